@@ -1,0 +1,109 @@
+#include "Library/core/CanonicalJson.h"
+
+#include "Library/core/DomainError.h"
+#include "Library/core/Utf8.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kelvra::CanonicalJson {
+namespace {
+
+void writeString(const std::string& text, QByteArray& out)
+{
+    if (!Utf8::isValid(text)) {
+        throw DomainError(QStringLiteral("KelvraJSON"), 1, QStringLiteral("The text is not valid UTF-8 and cannot be written as JSON."));
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('"');
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '/': out.append("\\/"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 0xF]);
+            } else {
+                out.append(static_cast<char>(c));
+            }
+        }
+    }
+    out.append('"');
+}
+
+template <typename Json>
+void writeValue(const Json& value, QByteArray& out)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+        std::vector<const std::string*> keys;
+        keys.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            keys.push_back(&it.key());
+        }
+        std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
+        out.append('{');
+        bool first = true;
+        for (const std::string* key : keys) {
+            if (!first) {
+                out.append(',');
+            }
+            first = false;
+            writeString(*key, out);
+            out.append(':');
+            writeValue(value.at(*key), out);
+        }
+        out.append('}');
+        break;
+    }
+    case nlohmann::json::value_t::array: {
+        out.append('[');
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first) {
+                out.append(',');
+            }
+            first = false;
+            writeValue(item, out);
+        }
+        out.append(']');
+        break;
+    }
+    case nlohmann::json::value_t::string:
+        writeString(value.template get_ref<const std::string&>(), out);
+        break;
+    case nlohmann::json::value_t::discarded:
+        throw DomainError(QStringLiteral("KelvraJSON"), 2, QStringLiteral("A discarded JSON value cannot be written."));
+    default:
+        // null, booleans and numbers: nlohmann already writes the shortest round-trip form.
+        out.append(QByteArray::fromStdString(value.dump()));
+    }
+}
+
+} // namespace
+
+QByteArray write(const nlohmann::json& value)
+{
+    QByteArray out;
+    writeValue(value, out);
+    return out;
+}
+
+QByteArray write(const nlohmann::ordered_json& value)
+{
+    QByteArray out;
+    writeValue(value, out);
+    return out;
+}
+
+QString writeText(const nlohmann::json& value) { return QString::fromUtf8(write(value)); }
+
+} // namespace kelvra::CanonicalJson

@@ -1,0 +1,72 @@
+#include "Library/core/FilePath.h"
+
+#include "Library/core/DomainError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvra::FilePath {
+namespace {
+
+QString home()
+{
+    return qEnvironmentVariable("KELVRA_HOME");
+}
+
+QString xdg(const char* variable, const QString& fallbackBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return value;
+    }
+    return QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+}
+
+QString resolve(const QString& homeName, const QString& systemPath)
+{
+    const QString root = home();
+    return ensurePrivateDirectory(root.isEmpty() ? systemPath : root + QLatin1Char('/') + homeName);
+}
+
+QString dataRoot() { return xdg("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/kelvra"); }
+
+} // namespace
+
+QString ensurePrivateDirectory(const QString& path)
+{
+    QDir dir(path);
+    if (!dir.exists() && !QDir().mkpath(path)) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(path));
+    }
+    // A directory planted by someone else (or a link to one) is never adopted.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 3, QStringLiteral("The directory %1 is not a private directory of this user.").arg(path));
+    }
+    if (::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 2, QStringLiteral("Cannot protect the directory %1.").arg(path));
+    }
+    return QDir::cleanPath(path);
+}
+
+QString sharedDirectory() { return resolve(QStringLiteral("shared"), dataRoot()); }
+QString workingDirectory() { return resolve(QStringLiteral("working"), dataRoot() + QStringLiteral("/working")); }
+QString cacheDirectory() { return resolve(QStringLiteral("cache"), xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/kelvra")); }
+QString settingsDirectory() { return resolve(QStringLiteral("settings"), xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/kelvra")); }
+QString iCloudDirectory() { return resolve(QStringLiteral("icloud"), dataRoot() + QStringLiteral("/icloud")); }
+
+QString runtimeDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString system = runtime.isEmpty() || !QDir::isAbsolutePath(runtime)
+        ? QStringLiteral("/tmp/kelvra-%1").arg(::getuid())
+        : runtime + QStringLiteral("/kelvra");
+    return resolve(QStringLiteral("runtime"), system);
+}
+
+} // namespace kelvra::FilePath

@@ -1,0 +1,13 @@
+#pragma once
+// Gives a product file its protection after each atomic write: mode 0600 (must succeed),
+// and the freedesktop "do not back up" mark (extended attribute user.xdg.robots.backup =
+// "false"), best effort: file systems without user attributes are ignored.
+
+#include <QString>
+
+namespace kelvra::KelvraProtectedFile {
+
+// Throws a DomainError("KelvraFiles", …) when the mode cannot be set.
+void protect(const QString& path);
+
+} // namespace kelvra::KelvraProtectedFile

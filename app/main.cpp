@@ -1,0 +1,23 @@
+// Entry of the desktop application.
+
+#include "Library/core/FilePath.h"
+#include "Library/core/SystemLog.h"
+#include "Library/core/Variant.h"
+
+#include <QApplication>
+#include <QLabel>
+
+int main(int argc, char** argv)
+{
+    kelvra::Variant::useSystemExtension = true;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvra"));
+    kelvra::SystemLog("Application").info(QStringLiteral("Here I stand"));
+
+    QLabel window(QStringLiteral("Kelvra"));
+    window.setObjectName(QStringLiteral("main"));
+    window.setAlignment(Qt::AlignCenter);
+    window.resize(420, 720);
+    window.show();
+    return QApplication::exec();
+}

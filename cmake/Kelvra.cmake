@@ -1,0 +1,36 @@
+# Helpers that keep every area's CMakeLists to a few lines.
+
+# kelvra_add_library(<target> [DEPS <libs...>] [SOURCES <extra...>])
+# Builds a static library from every .cpp/.h in the calling folder (not its subfolders).
+# The repository root is the include root: #include "Library/core/FilePath.h".
+function(kelvra_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  add_library(${target} STATIC ${sources} ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+# kelvra_add_test(<target> [LIBS <libs...>] [SOURCES <files...>] [TIMEOUT <s>] [SERIAL])
+# A GoogleTest executable from every .cpp in the calling folder; each test case runs in
+# its own process (so each gets its own temporary KELVRA_HOME) with the offscreen platform.
+function(kelvra_add_test target)
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE kelvra_test_support ${ARG_LIBS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELVRA_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,64 @@
+#include "Library/core/AtomicFile.h"
+#include "Library/core/CanonicalJson.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/Sha256.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+
+TEST(FilePath, DirectoriesLieUnderKelvraHomeWithMode0700)
+{
+    const QString home = test::home();
+    for (const QString& dir : { FilePath::sharedDirectory(), FilePath::workingDirectory(), FilePath::cacheDirectory(),
+             FilePath::runtimeDirectory(), FilePath::settingsDirectory() }) {
+        EXPECT_TRUE(dir.startsWith(home)) << dir.toStdString();
+        EXPECT_EQ(test::posixMode(dir), 0700);
+    }
+}
+
+TEST(AtomicFile, FailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile)
+{
+    const QString dir = FilePath::sharedDirectory();
+    const QString path = dir + QStringLiteral("/data.json");
+    AtomicFile::write(path, "first");
+    EXPECT_EQ(AtomicFile::read(path), "first");
+    AtomicFile::write(path, "second");
+    EXPECT_EQ(AtomicFile::read(path), "second");
+
+    // A non-empty directory where the file should go makes the final rename fail.
+    const QString blocked = dir + QStringLiteral("/blocked.json");
+    QDir().mkpath(blocked + QStringLiteral("/inner"));
+    EXPECT_THROW(AtomicFile::write(blocked, "never"), DomainError);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList { QStringLiteral("data.json") });
+}
+
+TEST(KelvraProtectedFile, SetsMode0600AndFailsForMissingFiles)
+{
+    const QString path = FilePath::sharedDirectory() + QStringLiteral("/secret.json");
+    AtomicFile::write(path, "{}");
+    KelvraProtectedFile::protect(path);
+    EXPECT_EQ(test::posixMode(path), 0600);
+    EXPECT_THROW(KelvraProtectedFile::protect(path + QStringLiteral(".missing")), DomainError);
+}
+
+TEST(CanonicalJson, WritesCompactSortedEscapedUtf8)
+{
+    const auto value = nlohmann::json::parse(R"({"z":1,"a":{"y":[true,null,1.5],"b":"a/b"},"m":"é\"\\\n\u0001"})");
+    EXPECT_EQ(CanonicalJson::write(value), QByteArray(R"({"a":{"b":"a\/b","y":[true,null,1.5]},"m":"é\"\\\n\u0001","z":1})"));
+    nlohmann::ordered_json ordered;
+    ordered["b"] = 2;
+    ordered["a"] = 1;
+    EXPECT_EQ(CanonicalJson::write(ordered), QByteArray(R"({"a":1,"b":2})"));
+    EXPECT_THROW(CanonicalJson::write(nlohmann::json(std::string("\xff"))), DomainError);
+    EXPECT_EQ(Sha256::hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}

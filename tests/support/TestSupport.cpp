@@ -1,0 +1,49 @@
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace kelvra::test {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count()) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString outputDirectory(const QString& area)
+{
+    QString root = qEnvironmentVariable("KELVRA_TEST_OUTPUT");
+    if (root.isEmpty()) {
+        root = QDir::tempPath() + QStringLiteral("/kelvra-test-output");
+    }
+    const QString path = root + QLatin1Char('/') + area;
+    QDir().mkpath(path);
+    return path;
+}
+
+int posixMode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return int(info.st_mode & 07777);
+}
+
+QString home() { return qEnvironmentVariable("KELVRA_HOME"); }
+
+} // namespace kelvra::test

@@ -1,0 +1,65 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+#include <chrono>
+#include <functional>
+
+namespace kelvra::test {
+
+// Runs the coroutine to completion in a nested event loop and returns its value or
+// rethrows its exception. (QCoro::waitFor never returns when the task throws, so tests use
+// this instead.)
+template <typename T>
+T await(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(true);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        loop.exec();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
+
+// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
+QString outputDirectory(const QString& area);
+
+// The permission bits of a file (such as 0600), or -1 when it does not exist.
+int posixMode(const QString& path);
+
+// The KELVRA_HOME of this test process.
+QString home();
+
+} // namespace kelvra::test
