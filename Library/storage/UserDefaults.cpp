@@ -1,0 +1,172 @@
+#include "Library/storage/UserDefaults.h"
+
+#include "Library/core/FilePath.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSettings>
+
+#include <map>
+
+namespace kelvra {
+namespace {
+
+bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty()) {
+        return true;
+    }
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return false;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        map.insert(it.key(), it.value().toVariant());
+    }
+    return true;
+}
+
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    }
+    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QSettings::Format jsonFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
+    return format;
+}
+
+UserDefaults& instanceFor(const QString& suiteName)
+{
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<UserDefaults>> instances;
+    const QString path = FilePath::settingsDirectory() + QLatin1Char('/') + suiteName + QStringLiteral(".json");
+    QMutexLocker lock(&mutex);
+    auto& slot = instances[path];
+    if (!slot) {
+        slot = std::make_unique<UserDefaults>(path);
+    }
+    return *slot;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& filePath) : m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard() { return instanceFor(QStringLiteral("standard")); }
+
+UserDefaults& UserDefaults::suite(const QString& name) { return instanceFor(name); }
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->contains(key);
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return v.toString();
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d))) {
+            return qint64(d);
+        }
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const
+{
+    const QVariant v = value(key);
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::Bool) {
+        return std::nullopt;
+    }
+    return v.toBool();
+}
+
+std::optional<QStringList> UserDefaults::stringList(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList) {
+        return std::nullopt;
+    }
+    QStringList list;
+    for (const QVariant& item : v.toList()) {
+        if (item.typeId() != QMetaType::QString) {
+            return std::nullopt;
+        }
+        list.append(item.toString());
+    }
+    return list;
+}
+
+void UserDefaults::set(const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->setValue(key, value);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->remove(key);
+}
+
+void UserDefaults::synchronize()
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->sync();
+}
+
+} // namespace kelvra
