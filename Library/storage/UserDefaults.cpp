@@ -2,6 +2,7 @@
 
 #include "Library/core/FilePath.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
