@@ -1,0 +1,85 @@
+#pragma once
+// Serves the frames of an animated QR stream one at a time: it draws fresh blocks from its
+// source for as long as frames are shown, renders each into a QR image on a worker
+// thread, and keeps up to `bufferSize` frames ready ahead of the one on screen. A receiver
+// that keeps watching therefore always collects enough distinct blocks.
+//
+// Lives on the main thread; only the block source and the rendering run elsewhere.
+
+#include "ApplicationLibrary/qr/EncodedBlock.h"
+
+#include <QCoroTask>
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace kelvra {
+
+// The web page that decodes such streams in a browser; every frame text begins with it.
+QString qrsDecoderPageURL();
+
+class QRSImageGenerator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QImage currentImage READ currentImage NOTIFY currentImageChanged)
+
+public:
+    // Called on a worker thread, one call at a time; must not touch main-thread state.
+    using BlockSource = std::function<EncodedBlock()>;
+
+    static constexpr int bufferSize = 30;
+    static constexpr int imageDimension = 512;
+
+    explicit QRSImageGenerator(QObject* parent = nullptr);
+    ~QRSImageGenerator() override;
+
+    // Null until the first frame is stored (and while the current frame failed to render).
+    QImage currentImage() const { return m_currentImage; }
+    QColor foregroundColor() const { return m_foregroundColor; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    // Index of the last frame stored; -1 while there is none.
+    qint64 generatedUpTo() const { return m_generatedUpTo; }
+    qint64 currentFrameIndex() const { return m_currentFrameIndex; }
+
+    // Starts drawing frames from `source`, replacing an earlier source; frame 0 is shown as
+    // soon as it is rendered.
+    void start(BlockSource source);
+    // No further frames are drawn; a rendering in flight is discarded.
+    void stop();
+    // One tick of the display: moves to the next frame when it is ready and shows the
+    // current one; the freed slot is refilled with a fresh frame.
+    void advanceFrame();
+
+    // The decoder-page address, "#", and the padded standard Base64 of the block's binary form.
+    static QString frameText(const EncodedBlock& block);
+    // A QR code of `text` (UTF-8, level L, 4 quiet-zone modules) as a square image of
+    // `dimension` pixels; null when the text does not fit into a QR code.
+    static QImage renderQRImage(const QString& text, const QColor& foreground, const QColor& background, int dimension);
+
+Q_SIGNALS:
+    void currentImageChanged();
+    void frameStored(qint64 index);
+
+private:
+    bool hasSpace() const;
+    QCoro::Task<void> fillLookAhead();
+    void storeFrame(QImage image);
+    void showCurrentFrame();
+
+    QImage m_currentImage;
+    QColor m_foregroundColor;
+    QColor m_backgroundColor;
+    std::array<QImage, bufferSize> m_imageBuffer;
+    qint64 m_generatedUpTo = -1;
+    qint64 m_currentFrameIndex = 0;
+    std::shared_ptr<const BlockSource> m_source;
+    // Bumped by start() and stop(), so that a frame drawn from an older source is dropped.
+    quint64 m_sourceGeneration = 0;
+    bool m_filling = false;
+};
+
+} // namespace kelvra
