@@ -1,0 +1,211 @@
+#include "Library/storage/KelvraTunnelStateStore.h"
+
+#include "Library/core/AtomicFile.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/SystemLog.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("KelvraTunnelStateStore");
+
+QString pathOf(const char* name) { return FilePath::sharedDirectory() + QLatin1Char('/') + QLatin1String(name); }
+
+constexpr const char* kStateFile = "kelvra_tunnel_state.json";
+constexpr const char* kAppliedFile = "kelvra_tunnel_applied.json";
+constexpr const char* kJournalFile = "kelvra_tunnel_journal.json";
+
+// A missing or unreadable file reads as empty: the other program may be mid-install.
+QJsonObject readObject(const char* name)
+{
+    QFile file(pathOf(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+void writeObject(const char* name, const QJsonObject& object)
+{
+    const QString path = pathOf(name);
+    AtomicFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    KelvraProtectedFile::protect(path);
+}
+
+QString text(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
+
+QJsonObject encode(const KelvraPreparedProfile& p)
+{
+    return { { "regionID", p.regionID }, { "countryName", p.countryName }, { "countryCode", p.countryCode },
+        { "ownerID", p.ownerID }, { "preparationID", p.preparationID }, { "configurationSHA256", p.configurationSHA256 },
+        { "routingRevision", p.routingRevision }, { "formatVersion", p.formatVersion }, { "reservedFlag", p.reservedFlag } };
+}
+
+std::optional<KelvraPreparedProfile> decodePrepared(const QJsonValue& value)
+{
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    KelvraPreparedProfile p;
+    p.regionID = text(o, "regionID");
+    p.countryName = text(o, "countryName");
+    p.countryCode = text(o, "countryCode");
+    p.ownerID = text(o, "ownerID");
+    p.preparationID = text(o, "preparationID");
+    p.configurationSHA256 = text(o, "configurationSHA256");
+    p.routingRevision = text(o, "routingRevision");
+    p.formatVersion = o.value(QLatin1String("formatVersion")).toInteger(1);
+    p.reservedFlag = o.value(QLatin1String("reservedFlag")).toBool(false);
+    return p;
+}
+
+} // namespace
+
+KelvraTunnelStateStore& KelvraTunnelStateStore::shared()
+{
+    static auto* instance = new KelvraTunnelStateStore();
+    return *instance;
+}
+
+std::optional<QString> KelvraTunnelStateStore::ownerID() const
+{
+    std::lock_guard lock(m_mutex);
+    const QJsonValue value = readObject(kStateFile).value(QLatin1String("ownerID"));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+void KelvraTunnelStateStore::setOwner(const QString& owner)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!pattern.match(owner).hasMatch()) {
+        throw DomainError(QStringLiteral("KelvraTunnelState"), 1, QStringLiteral("The account owner id is not valid."));
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        QJsonObject state = readObject(kStateFile);
+        if (state.value(QLatin1String("ownerID")).toString() == owner) {
+            return;
+        }
+        state.insert(QLatin1String("ownerID"), owner);
+        writeObject(kStateFile, state);
+    }
+    Q_EMIT ownerChanged();
+}
+
+std::optional<KelvraPreparedProfile> KelvraTunnelStateStore::prepared() const
+{
+    std::lock_guard lock(m_mutex);
+    return decodePrepared(readObject(kStateFile).value(QLatin1String("prepared")));
+}
+
+void KelvraTunnelStateStore::setPrepared(const KelvraPreparedProfile& profile)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        QJsonObject state = readObject(kStateFile);
+        state.insert(QLatin1String("prepared"), encode(profile));
+        writeObject(kStateFile, state);
+    }
+    Q_EMIT preparedChanged();
+}
+
+std::optional<KelvraTunnelIntent> KelvraTunnelStateStore::intent() const
+{
+    std::lock_guard lock(m_mutex);
+    const QJsonValue value = readObject(kStateFile).value(QLatin1String("intent"));
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    return KelvraTunnelIntent { o.value(QLatin1String("wantsRunning")).toBool(),
+        QDateTime::fromString(text(o, "updatedAt"), Qt::ISODateWithMs) };
+}
+
+void KelvraTunnelStateStore::setIntent(bool wantsRunning)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        QJsonObject state = readObject(kStateFile);
+        state.insert(QLatin1String("intent"), QJsonObject { { "wantsRunning", wantsRunning },
+            { "updatedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
+        writeObject(kStateFile, state);
+    }
+    Q_EMIT intentChanged();
+}
+
+std::optional<KelvraAppliedTunnel> KelvraTunnelStateStore::applied() const
+{
+    std::lock_guard lock(m_mutex);
+    const QJsonValue value = readObject(kAppliedFile).value(QLatin1String("applied"));
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    return KelvraAppliedTunnel { text(o, "regionID"), text(o, "regionName"), text(o, "countryCode"), text(o, "state") };
+}
+
+void KelvraTunnelStateStore::setApplied(const std::optional<KelvraAppliedTunnel>& applied)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        QJsonObject object;
+        if (applied) {
+            object.insert(QLatin1String("applied"), QJsonObject { { "regionID", applied->regionID },
+                { "regionName", applied->regionName }, { "countryCode", applied->countryCode }, { "state", applied->state } });
+        }
+        writeObject(kAppliedFile, object);
+    }
+    Q_EMIT appliedChanged();
+}
+
+QStringList KelvraTunnelStateStore::journalLines() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList lines;
+    for (const QJsonValue& line : readObject(kJournalFile).value(QLatin1String("lines")).toArray()) {
+        if (line.isString()) {
+            lines.append(line.toString());
+        }
+    }
+    return lines;
+}
+
+void KelvraTunnelStateStore::appendJournalLine(const QString& line)
+{
+    std::lock_guard lock(m_mutex);
+    QJsonArray lines = readObject(kJournalFile).value(QLatin1String("lines")).toArray();
+    lines.append(line);
+    while (lines.size() > kJournalLimit) {
+        lines.removeFirst();
+    }
+    try {
+        writeObject(kJournalFile, QJsonObject { { "lines", lines } });
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Cannot write the tunnel journal: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void KelvraTunnelStateStore::clearAccountState()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        QJsonObject state = readObject(kStateFile);
+        state.remove(QLatin1String("prepared"));
+        writeObject(kStateFile, state);
+        writeObject(kAppliedFile, {});
+    }
+    Q_EMIT preparedChanged();
+    Q_EMIT appliedChanged();
+}
+
+} // namespace kelvra

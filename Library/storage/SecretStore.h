@@ -1,0 +1,56 @@
+#pragma once
+// Secrets by service and account, kept in the freedesktop Secret Service (through
+// QtKeychain, never its plaintext fallback). The calls are synchronous: each job runs on the
+// store's own worker thread and the caller waits at most `timeout`; a keyring that is
+// absent, locked or stuck reads as `unavailable`, never as a hang.
+// Tests swap in the in-memory backend (useInMemoryBackend), which can also play a keyring
+// that refuses every operation.
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace kelvra {
+
+class SecretStore {
+public:
+    enum class Status { ok, notFound, duplicate, unavailable };
+
+    struct ReadResult {
+        Status status = Status::unavailable;
+        QByteArray data;
+    };
+
+    class Backend {
+    public:
+        virtual ~Backend() = default;
+        virtual ReadResult read(const QString& service, const QString& account) = 0;
+        virtual Status write(const QString& service, const QString& account, const QByteArray& data) = 0;
+        virtual Status remove(const QString& service, const QString& account) = 0;
+    };
+
+    static SecretStore& shared();
+
+    ReadResult read(const QString& service, const QString& account);
+    // Replaces any existing item.
+    Status write(const QString& service, const QString& account, const QByteArray& data);
+    // Stores only when no item exists; an existing one gives `duplicate` and stays.
+    Status add(const QString& service, const QString& account, const QByteArray& data);
+    // Removing an item that does not exist is `notFound`.
+    Status remove(const QString& service, const QString& account);
+    // True when the keyring answers at all (a read that finds or misses an item).
+    bool isUsable();
+
+    // Tests: an in-memory backend; with `refuseEverything` every call is `unavailable`.
+    static void useInMemoryBackend(bool refuseEverything = false);
+    static void setBackend(std::unique_ptr<Backend> backend);
+    static void setTimeout(std::chrono::milliseconds timeout);
+
+private:
+    SecretStore();
+    std::unique_ptr<Backend> m_backend;
+};
+
+} // namespace kelvra

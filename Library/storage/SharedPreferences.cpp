@@ -1,0 +1,103 @@
+#include "Library/storage/SharedPreferences.h"
+
+#include "Library/storage/SqliteDatabase.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace kelvra {
+
+namespace detail {
+
+std::optional<QString> readPreference(const QString& name)
+{
+    const auto rows = SqliteDatabase::shared().query("SELECT value FROM preferences WHERE name = ?1", { name });
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return rows.first().value(0).toString();
+}
+
+namespace {
+void announce(const QString& name)
+{
+    auto* notifier = SharedPreferences::notifier();
+    // Observers live on the main thread; a write from a worker is announced there.
+    if (QThread::currentThread() == notifier->thread()) {
+        Q_EMIT notifier->changed(name);
+    } else {
+        QMetaObject::invokeMethod(notifier, [notifier, name] { Q_EMIT notifier->changed(name); }, Qt::QueuedConnection);
+    }
+}
+} // namespace
+
+void writePreference(const QString& name, const QString& jsonText)
+{
+    SqliteDatabase::shared().query(
+        "INSERT INTO preferences (name, value) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+        { name, jsonText });
+    announce(name);
+}
+
+void removePreference(const QString& name)
+{
+    SqliteDatabase::shared().query("DELETE FROM preferences WHERE name = ?1", { name });
+    announce(name);
+}
+
+std::optional<QJsonValue> parseScalar(const std::optional<QString>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    // A scalar is parsed inside a one-element array, which every JSON reader accepts.
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + "]");
+    if (!document.isArray() || document.array().size() != 1) {
+        return std::nullopt;
+    }
+    return document.array().first();
+}
+
+QString writeScalar(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace detail
+
+namespace SharedPreferences {
+
+SharedPreferencesNotifier* notifier()
+{
+    static auto* instance = [] {
+        auto* n = new SharedPreferencesNotifier();
+        if (auto* app = QCoreApplication::instance()) {
+            n->moveToThread(app->thread());
+        }
+        return n;
+    }();
+    return instance;
+}
+
+const Preference<bool> showMenuBarExtra { "showMenuBarExtra", true };
+const Preference<bool> menuBarExtraInBackground { "menuBarExtraInBackground", false };
+const Preference<qint64> menuBarExtraSpeedMode { "menuBarExtraSpeedMode", 1 };
+const Preference<bool> startedByUser { "startedByUser", false };
+const Preference<bool> checkUpdateEnabled { "checkUpdateEnabled", true };
+const Preference<QString> cachedUpdateInfo { "cachedUpdateInfo", QString() };
+const Preference<QString> lastShownUpdateVersion { "lastShownUpdateVersion", QString() };
+const Preference<qint64> selectedProfileID { "selectedProfileID", -1 };
+const Preference<bool> alwaysOn { "alwaysOn", false };
+const Preference<bool> onDemandEnabled { "onDemandEnabled", false };
+const Preference<bool> enforceRoutes { "enforceRoutes", false };
+const Preference<QStringList> enabledDashboardCards { "enabledDashboardCards", QStringList() };
+const Preference<QStringList> dashboardCardOrder { "dashboardCardOrder", QStringList() };
+const Preference<bool> systemProxyEnabled { "systemProxyEnabled", false };
+const Preference<qint64> connectionStateFilter { "connectionStateFilter", 0 };
+const Preference<qint64> connectionSort { "connectionSort", 0 };
+
+} // namespace SharedPreferences
+
+} // namespace kelvra

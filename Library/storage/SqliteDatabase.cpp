@@ -1,0 +1,181 @@
+#include "Library/storage/SqliteDatabase.h"
+
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+
+#include <QFile>
+
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace kelvra {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS preferences (
+    name TEXT PRIMARY KEY NOT NULL,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS profiles (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    profile_order INTEGER NOT NULL DEFAULT 0,
+    type INTEGER NOT NULL DEFAULT 0,
+    path TEXT NOT NULL DEFAULT '',
+    remote_url TEXT,
+    auto_update INTEGER NOT NULL DEFAULT 0,
+    auto_update_interval INTEGER NOT NULL DEFAULT 0,
+    last_updated INTEGER
+);
+)sql";
+
+} // namespace
+
+SqliteDatabase& SqliteDatabase::shared()
+{
+    // Keyed by path so a test that switches KELVRA_HOME gets a database of its own.
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<SqliteDatabase>> instances;
+    const QString path = FilePath::sharedDirectory() + QStringLiteral("/kelvra.db");
+    std::lock_guard lock(mutex);
+    auto& slot = instances[path];
+    if (!slot) {
+        slot = std::make_unique<SqliteDatabase>(path);
+    }
+    return *slot;
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DomainError(QStringLiteral("KelvraStorage"), 1, QStringLiteral("Cannot open the database: %1").arg(message));
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
+        sqlite3_free(error); // WAL is an optimisation; the rollback journal works too.
+        error = nullptr;
+    }
+    if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw DomainError(QStringLiteral("KelvraStorage"), 2, QStringLiteral("Cannot prepare the database: %1").arg(message));
+    }
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    if (m_db) {
+        sqlite3_close(m_db);
+    }
+}
+
+void SqliteDatabase::fail(const char* what) const
+{
+    throw DomainError(QStringLiteral("KelvraStorage"), 3,
+        QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+QList<SqliteDatabase::Row> SqliteDatabase::query(const char* sql, const QVariantList& parameters)
+{
+    std::lock_guard lock(m_mutex);
+    return queryLocked(sql, parameters);
+}
+
+QList<SqliteDatabase::Row> SqliteDatabase::queryLocked(const char* sql, const QVariantList& parameters)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        fail("Cannot prepare a statement");
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QVariant& value = parameters[i];
+        int rc = SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, i + 1, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK) {
+            fail("Cannot bind a value");
+        }
+    }
+    QList<Row> rows;
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            fail("Cannot run a statement");
+        }
+        Row row;
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                row.append(QVariant::fromValue<qint64>(sqlite3_column_int64(statement, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.append(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT:
+                row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)), sqlite3_column_bytes(statement, c)));
+                break;
+            case SQLITE_BLOB:
+                row.append(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, c)), sqlite3_column_bytes(statement, c)));
+                break;
+            default:
+                row.append(QVariant());
+            }
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+qint64 SqliteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(m_db); }
+
+void SqliteDatabase::transaction(const std::function<void(SqliteDatabase&)>& body)
+{
+    std::lock_guard lock(m_mutex);
+    queryLocked("BEGIN IMMEDIATE", {});
+    try {
+        body(*this);
+        queryLocked("COMMIT", {});
+    } catch (...) {
+        try {
+            queryLocked("ROLLBACK", {});
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,63 @@
+#include "Library/storage/SecretStore.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+using Status = SecretStore::Status;
+
+namespace {
+
+const QString kService = QStringLiteral("com.holvrenta.kelvra.test");
+
+void exerciseStore(SecretStore& store)
+{
+    const QString account = QStringLiteral("account-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    EXPECT_EQ(store.read(kService, account).status, Status::notFound);
+    EXPECT_EQ(store.add(kService, account, "first"), Status::ok);
+    EXPECT_EQ(store.add(kService, account, "second"), Status::duplicate);
+    const auto stored = store.read(kService, account);
+    EXPECT_EQ(stored.status, Status::ok);
+    EXPECT_EQ(stored.data, QByteArray("first"));
+    EXPECT_EQ(store.write(kService, account, QByteArray("\x00\xff" "binary", 8)), Status::ok);
+    EXPECT_EQ(store.read(kService, account).data, QByteArray("\x00\xff" "binary", 8));
+    EXPECT_EQ(store.remove(kService, account), Status::ok);
+    EXPECT_EQ(store.read(kService, account).status, Status::notFound);
+    EXPECT_TRUE(store.isUsable());
+}
+
+} // namespace
+
+TEST(SecretStore, RealKeyringStoresReadsAndRemoves)
+{
+    if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
+        GTEST_SKIP() << "needs the private keyring of scripts/with-test-session";
+    }
+    exerciseStore(SecretStore::shared());
+}
+
+TEST(SecretStore, AbsentKeyringIsUnavailableNotAHang)
+{
+    // No session bus at all: every call must fail fast as unavailable.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvra-no-bus");
+    SecretStore::setTimeout(std::chrono::seconds(3));
+    QElapsedTimer timer;
+    timer.start();
+    auto& store = SecretStore::shared();
+    EXPECT_EQ(store.read(kService, QStringLiteral("a")).status, Status::unavailable);
+    EXPECT_EQ(store.write(kService, QStringLiteral("a"), "x"), Status::unavailable);
+    EXPECT_FALSE(store.isUsable());
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+TEST(SecretStore, InMemoryBackendBehavesLikeTheKeyringAndCanRefuse)
+{
+    SecretStore::useInMemoryBackend();
+    exerciseStore(SecretStore::shared());
+    SecretStore::useInMemoryBackend(true);
+    EXPECT_EQ(SecretStore::shared().read(kService, QStringLiteral("a")).status, Status::unavailable);
+    EXPECT_EQ(SecretStore::shared().add(kService, QStringLiteral("a"), "x"), Status::unavailable);
+    EXPECT_FALSE(SecretStore::shared().isUsable());
+}
