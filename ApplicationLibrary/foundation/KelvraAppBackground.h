@@ -1,0 +1,34 @@
+#pragma once
+// The graphite background behind product screens: a flat dark fill, the graphite texture
+// scaled to cover the whole area (aspect kept, overflow cropped), and a darkening towards
+// the bottom. It never takes a click.
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace kelvra {
+
+class KelvraAppBackground : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KelvraAppBackground(QWidget* parent = nullptr);
+
+    // Puts a background under all of `screen`'s children and keeps it at the screen's size.
+    static KelvraAppBackground* attach(QWidget* screen);
+
+    // The flat colour under the texture (sRGB 0.082, 0.098, 0.11).
+    static QColor baseColor();
+    // The part of an image of `imageSize` that covers `area` at the same aspect ratio.
+    static QRectF coverSourceRect(const QSizeF& imageSize, const QSizeF& area);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPixmap m_scaled;
+};
+
+} // namespace kelvra

@@ -1,0 +1,46 @@
+#pragma once
+// The base of every product button: at least 44 by 44 pixels, the label font `button`
+// unless the content sets its own, clicks answered anywhere inside the style's shape, and
+// no pressed or hover effect. A button either paints itself (subclasses) or shows a content
+// widget, which is centred and lets every click through to the button.
+
+#include "ApplicationLibrary/foundation/KelvraHitAreaButtonStyle.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace kelvra {
+
+class KelvraHitAreaButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit KelvraHitAreaButton(QWidget* parent = nullptr,
+                                 KelvraHitAreaButtonStyle style = KelvraHitAreaButtonStyle::rectangle());
+
+    // Takes ownership of `content`; it fills the button up to its own maximum size.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    void setHitAreaStyle(KelvraHitAreaButtonStyle style);
+    // Runs `action` on every click (in addition to the clicked() signal).
+    void setAction(std::function<void()> action);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool hitButton(const QPoint& position) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeContent();
+
+    KelvraHitAreaButtonStyle m_style;
+    QWidget* m_content = nullptr;
+    QMetaObject::Connection m_action;
+};
+
+} // namespace kelvra

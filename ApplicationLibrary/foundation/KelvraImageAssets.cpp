@@ -1,0 +1,88 @@
+#include "ApplicationLibrary/foundation/KelvraImageAssets.h"
+
+#include "ApplicationLibrary/foundation/KelvraFoundationResources.h"
+
+#include <QtMath>
+
+#include <cstdint>
+
+namespace kelvra {
+
+namespace {
+
+constexpr int textureWidth = 1280;
+constexpr int textureHeight = 800;
+
+// A fixed integer hash, so the texture's grain is the same on every run.
+uint32_t hash(uint32_t x, uint32_t y)
+{
+    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return h;
+}
+
+// -1 to 1.
+qreal grain(uint32_t x, uint32_t y)
+{
+    return (hash(x, y) & 0xffff) / 32767.5 - 1.0;
+}
+
+// Smooth noise of one cell size: bilinear between hashed lattice values.
+qreal cloud(qreal x, qreal y, qreal cell, uint32_t seed)
+{
+    const qreal fx = x / cell;
+    const qreal fy = y / cell;
+    const auto ix = uint32_t(fx);
+    const auto iy = uint32_t(fy);
+    const qreal tx = fx - ix;
+    const qreal ty = fy - iy;
+    const qreal sx = tx * tx * (3 - 2 * tx);
+    const qreal sy = ty * ty * (3 - 2 * ty);
+    const qreal a = grain(ix + seed, iy);
+    const qreal b = grain(ix + 1 + seed, iy);
+    const qreal c = grain(ix + seed, iy + 1);
+    const qreal d = grain(ix + 1 + seed, iy + 1);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+QImage makeGraphite()
+{
+    QImage image(textureWidth, textureHeight, QImage::Format_RGB32);
+    for (int y = 0; y < textureHeight; ++y) {
+        // Brushed look: each row carries a faint streak of its own.
+        const qreal streak = cloud(0, y, 3, 17) * 1.6 + cloud(0, y, 23, 29) * 1.2;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < textureWidth; ++x) {
+            const qreal dx = (x - textureWidth * 0.28) / textureWidth;
+            const qreal dy = (y - textureHeight * 0.18) / textureHeight;
+            const qreal light = 13.0 * qExp(-(dx * dx + dy * dy) * 3.2);
+            const qreal cloudy = cloud(x, y, 210, 5) * 3.5 + cloud(x, y, 70, 11) * 1.5;
+            const qreal level = 27.0 + light + cloudy + streak + grain(x, y) * 2.2;
+            line[x] = qRgb(qBound(0, qRound(level - 1), 255), qBound(0, qRound(level + 2), 255),
+                           qBound(0, qRound(level + 4), 255));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+const QImage& KelvraImageAssets::graphiteBackground()
+{
+    static const QImage image = makeGraphite();
+    return image;
+}
+
+QIcon KelvraImageAssets::menuIcon()
+{
+    KelvraFoundationResources::ensureLoaded();
+    QIcon icon(QStringLiteral(":/Images/KelvraMenuIcon.svg"));
+    icon.setIsMask(true);
+    return icon;
+}
+
+} // namespace kelvra

@@ -1,0 +1,100 @@
+#include "ApplicationLibrary/foundation/KelvraLanguageBottomSheet.h"
+
+#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraTextButton.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/KelvraTypography.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+// One row of the picker: the native name centred across the row.
+class KelvraLanguageOptionButton : public KelvraTextButton {
+public:
+    KelvraLanguageOptionButton(const QString& label, bool selected, std::function<void()> action)
+        : KelvraTextButton(lookFor(selected), label, true, std::move(action))
+    {
+    }
+
+    static Look lookFor(bool selected)
+    {
+        return {KelvraTypography::rowTitleLarge(), selected ? KelvraColors::accent() : KelvraColors::textPrimary(),
+                KelvraLanguageBottomSheet::rowHeight};
+    }
+};
+
+QScrollArea* transparentScrollArea(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+KelvraLanguageBottomSheet::KelvraLanguageBottomSheet(const KelvraStrings& strings, KelvraLanguage selected,
+                                                     std::function<void(KelvraLanguage)> onSelect, QWidget* parent)
+    : QWidget(parent)
+    , m_title(new KelvraTextLabel(strings.languagePickerTitle, KelvraTypography::dialogTitle(), KelvraColors::textPrimary()))
+    , m_selected(selected)
+    , m_onSelect(std::move(onSelect))
+{
+    KelvraAppBackground::attach(this);
+    setFont(KelvraTypography::bodyLarge());
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_title->setWrapping(true);
+    m_title->setContentsMargins(0, 8, 0, 24);
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (KelvraLanguage language : KelvraLanguage::allCases()) {
+        auto* row = new KelvraLanguageOptionButton(language.nativeName(), language == selected, [this, language] {
+            Q_EMIT languageTapped(language);
+            if (m_onSelect) {
+                m_onSelect(language);
+            }
+        });
+        row->setObjectName(QStringLiteral("kelvra.language.") + language.rawValue());
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    rows->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 32);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    layout->addWidget(transparentScrollArea(list), 1);
+}
+
+void KelvraLanguageBottomSheet::setStrings(const KelvraStrings& strings)
+{
+    m_title->setText(strings.languagePickerTitle);
+}
+
+void KelvraLanguageBottomSheet::setSelected(KelvraLanguage selected)
+{
+    if (selected == m_selected) {
+        return;
+    }
+    m_selected = selected;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto* row = static_cast<KelvraLanguageOptionButton*>(m_rows.at(i));
+        row->setLook(KelvraLanguageOptionButton::lookFor(KelvraLanguage::allCases()[i] == selected));
+    }
+}
+
+} // namespace kelvra
