@@ -1,0 +1,121 @@
+#include "GhosttyTerminal/TerminalDebugLog.h"
+
+#include "GhosttyTerminal/TerminalDebugText.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace kelvra {
+
+namespace {
+
+// One write per line, so lines from several threads never mix on standard output.
+void writeToStandardOutput(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+struct Store {
+    std::mutex lock;
+    bool isEnabled = false;
+    TerminalDebugCategory categories = TerminalDebugCategory::standard;
+    std::shared_ptr<const TerminalDebugLog::Sink> sink
+        = std::make_shared<const TerminalDebugLog::Sink>(writeToStandardOutput);
+};
+
+// Made on first use and never destroyed: threads of the terminal kit may still log while
+// the process exits.
+Store& store()
+{
+    static Store* const instance = new Store;
+    return *instance;
+}
+
+double secondsSince1970()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count();
+}
+
+} // namespace
+
+bool TerminalDebugLog::isEnabled()
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    return s.isEnabled;
+}
+
+void TerminalDebugLog::setEnabled(bool enabled)
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    s.isEnabled = enabled;
+}
+
+TerminalDebugCategory TerminalDebugLog::categories()
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    return s.categories;
+}
+
+void TerminalDebugLog::setCategories(TerminalDebugCategory categories)
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    s.categories = categories;
+}
+
+TerminalDebugLog::Sink TerminalDebugLog::sink()
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    return *s.sink;
+}
+
+void TerminalDebugLog::setSink(Sink sink)
+{
+    auto replacement = std::make_shared<const Sink>(std::move(sink));
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    s.sink = std::move(replacement);
+}
+
+void TerminalDebugLog::enable(TerminalDebugCategory categories)
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    s.isEnabled = true;
+    s.categories = categories;
+}
+
+void TerminalDebugLog::disable()
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    s.isEnabled = false;
+}
+
+std::shared_ptr<const TerminalDebugLog::Sink> TerminalDebugLog::sinkFor(TerminalDebugCategory category)
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    if (!s.isEnabled || !category.isSubset(s.categories) || !*s.sink) {
+        return nullptr;
+    }
+    return s.sink;
+}
+
+void TerminalDebugLog::write(const Sink& sink, TerminalDebugCategory category, const QString& message)
+{
+    sink(QLatin1String("[GhosttyTerminal][") + QString::asprintf("%.3f", secondsSince1970()) + QLatin1String("][")
+        + TerminalDebugText::categoryName(category) + QLatin1String("] ") + message);
+}
+
+} // namespace kelvra
