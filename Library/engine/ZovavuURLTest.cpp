@@ -2,8 +2,8 @@
 
 #include "Library/engine/ZovavuPlatformInterface.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
+#include "Library/core/BlockingIO.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,11 +29,66 @@ qint64 ZovavuUptimeNanoseconds()
 
 namespace {
 
-QString endpointText(const QHostAddress& address, quint16 port)
+using Address = sockaddr_storage;
+
+QString addressText(const Address& address)
 {
-    return address.protocol() == QAbstractSocket::IPv6Protocol
-        ? QStringLiteral("[%1]:%2").arg(address.toString()).arg(port)
-        : QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, buffer, sizeof(buffer));
+    } else {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, buffer, sizeof(buffer));
+    }
+    return QString::fromLatin1(buffer);
+}
+
+quint16 portOf(const Address& address)
+{
+    return address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                                         : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
+QString endpointText(const Address& address)
+{
+    return address.ss_family == AF_INET6 ? QStringLiteral("[%1]:%2").arg(addressText(address)).arg(portOf(address))
+                                         : QStringLiteral("%1:%2").arg(addressText(address)).arg(portOf(address));
+}
+
+socklen_t lengthOf(const Address& address)
+{
+    return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// The addresses of a host (IPv4 first: what most servers are reached by), or the resolver's
+// message. Blocking; runs on a worker thread.
+struct Resolution {
+    QList<Address> addresses;
+    QString error;
+};
+
+Resolution resolve(const QString& host, quint16 port)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const QByteArray name = host.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    const int status = ::getaddrinfo(name.constData(), service.constData(), &hints, &list);
+    Resolution result;
+    if (status != 0) {
+        result.error = QString::fromLocal8Bit(::gai_strerror(status));
+        return result;
+    }
+    QList<Address> v6;
+    for (addrinfo* item = list; item; item = item->ai_next) {
+        Address address {};
+        std::memcpy(&address, item->ai_addr, std::min<size_t>(item->ai_addrlen, sizeof(address)));
+        (item->ai_family == AF_INET ? result.addresses : v6).append(address);
+    }
+    ::freeaddrinfo(list);
+    result.addresses.append(v6);
+    return result;
 }
 
 // One probe; deletes itself after reporting.
@@ -42,10 +98,10 @@ public:
         : m_request(std::move(request)), m_done(std::move(done))
     {
         m_result.startNs = ZovavuUptimeNanoseconds();
-        event("setup");
+        markEvent("setup");
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            event("timeout");
+            markEvent("timeout");
             fail(QStringLiteral("timeout"), QStringLiteral("The TCP handshake timed out."));
         });
         m_timer.start(std::max<std::chrono::milliseconds>(m_request.timeout, std::chrono::milliseconds(1)));
@@ -55,64 +111,45 @@ public:
 
     void begin()
     {
-        QHostAddress literal;
-        if (literal.setAddress(m_request.host)) {
-            connectTo(literal);
-            return;
-        }
         QPointer<HandshakeProbe> self(this);
-        m_lookupID = QHostInfo::lookupHost(m_request.host, this, [self](const QHostInfo& info) {
+        const QString host = m_request.host;
+        const quint16 port = m_request.port;
+        // The probe's thread keeps running while a slow resolver answers; a late answer
+        // after the time-out finds the probe gone and is dropped.
+        BlockingIO::pool()->start([self, host, port] {
+            Resolution resolution = resolve(host, port);
             if (self) {
-                self->resolved(info);
+                QMetaObject::invokeMethod(self.data(), [self, resolution] {
+                    if (self) {
+                        self->resolved(resolution);
+                    }
+                });
             }
         });
     }
 
 private:
-    void event(const char* name) { m_result.stateEvents.append({ QString::fromLatin1(name), ZovavuUptimeNanoseconds() }); }
+    void markEvent(const char* name) { m_result.stateEvents.append({ QString::fromLatin1(name), ZovavuUptimeNanoseconds() }); }
 
-    void resolved(const QHostInfo& info)
+    void resolved(const Resolution& resolution)
     {
-        m_lookupID = -1;
-        for (const QHostAddress& address : info.addresses()) {
-            m_result.resolvedAddresses.append(address.toString());
-        }
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            fail(QStringLiteral("resolve_failed"), QStringLiteral("Cannot resolve %1: %2").arg(m_request.host, info.errorString()));
+        if (m_finished) {
             return;
         }
-        // IPv4 first: it is what most servers are reached by.
-        for (const QHostAddress& address : info.addresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                connectTo(address);
-                return;
-            }
+        for (const Address& address : resolution.addresses) {
+            m_result.resolvedAddresses.append(addressText(address));
         }
-        connectTo(info.addresses().first());
+        if (resolution.addresses.isEmpty()) {
+            fail(QStringLiteral("resolve_failed"), QStringLiteral("Cannot resolve %1: %2").arg(m_request.host, resolution.error));
+            return;
+        }
+        connectTo(resolution.addresses.first());
     }
 
-    void connectTo(const QHostAddress& address)
+    void connectTo(const Address& storage)
     {
-        if (m_result.resolvedAddresses.isEmpty()) {
-            m_result.resolvedAddresses.append(address.toString());
-        }
-        m_result.remoteEndpoint = endpointText(address, m_request.port);
-        sockaddr_storage storage {};
-        socklen_t length = 0;
-        if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            in6->sin6_family = AF_INET6;
-            in6->sin6_port = htons(m_request.port);
-            const Q_IPV6ADDR raw = address.toIPv6Address();
-            std::memcpy(&in6->sin6_addr, &raw, sizeof(raw));
-            length = sizeof(sockaddr_in6);
-        } else {
-            auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
-            in4->sin_family = AF_INET;
-            in4->sin_port = htons(m_request.port);
-            in4->sin_addr.s_addr = htonl(address.toIPv4Address());
-            length = sizeof(sockaddr_in);
-        }
+        m_result.remoteEndpoint = endpointText(storage);
+        const socklen_t length = lengthOf(storage);
         m_fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_fd < 0) {
             fail(QStringLiteral("tcp_connect_failed"), QStringLiteral("Cannot open a socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -122,8 +159,8 @@ private:
             return;
         }
         m_result.connectionStartNs = ZovavuUptimeNanoseconds();
-        event("preparing");
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&storage), length) == 0) {
+        markEvent("preparing");
+        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
             connected();
             return;
         }
@@ -170,14 +207,11 @@ private:
     void connected()
     {
         const qint64 now = ZovavuUptimeNanoseconds();
-        event("ready");
+        markEvent("ready");
         sockaddr_storage local {};
         socklen_t size = sizeof(local);
         if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
-            QHostAddress address(reinterpret_cast<sockaddr*>(&local));
-            const quint16 port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
-                                                             : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-            m_result.localEndpoint = endpointText(address, port);
+            m_result.localEndpoint = endpointText(local);
         }
         // A handshake always takes some time; at least 1 ms keeps "measured" apart from
         // the 0 that readers take as "no delay".
@@ -189,7 +223,7 @@ private:
 
     void connectFailed(int error)
     {
-        event("failed");
+        markEvent("failed");
         fail(QStringLiteral("tcp_connect_failed"),
             QStringLiteral("Cannot connect to %1: %2").arg(m_result.remoteEndpoint, QString::fromLocal8Bit(std::strerror(error))));
     }
@@ -208,9 +242,6 @@ private:
         }
         m_finished = true;
         m_timer.stop();
-        if (m_lookupID >= 0) {
-            QHostInfo::abortHostLookup(m_lookupID);
-        }
         closeSocket();
         m_result.endNs = ZovavuUptimeNanoseconds();
         auto done = std::move(m_done);
@@ -238,7 +269,6 @@ private:
     QTimer m_timer;
     QSocketNotifier* m_notifier = nullptr;
     int m_fd = -1;
-    int m_lookupID = -1;
     bool m_finished = false;
 };
 
