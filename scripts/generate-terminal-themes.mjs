@@ -351,7 +351,6 @@ function writeConstants(themes) {
 
 const themes = assemble();
 const problems = check(themes);
-if (process.env.DEBUG_THEMES) for (const t of themes) console.log(t.name, t.colors[0], luminance(t.colors[0]).toFixed(3), t.source);
 if (problems.length > 0) {
     console.error(`the table does not have its shape:\n  ${problems.join('\n  ')}`);
     process.exit(1);
