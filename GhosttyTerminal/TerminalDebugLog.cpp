@@ -36,6 +36,15 @@ Store& store()
     return *instance;
 }
 
+// Runs `access` on the store under its lock; the lock is held for nothing else.
+template <typename Access>
+auto locked(Access&& access)
+{
+    Store& s = store();
+    const std::lock_guard guard(s.lock);
+    return access(s);
+}
+
 double secondsSince1970()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -46,70 +55,56 @@ double secondsSince1970()
 
 bool TerminalDebugLog::isEnabled()
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    return s.isEnabled;
+    return locked([](Store& s) { return s.isEnabled; });
 }
 
 void TerminalDebugLog::setEnabled(bool enabled)
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    s.isEnabled = enabled;
+    locked([&](Store& s) { s.isEnabled = enabled; });
 }
 
 TerminalDebugCategory TerminalDebugLog::categories()
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    return s.categories;
+    return locked([](Store& s) { return s.categories; });
 }
 
 void TerminalDebugLog::setCategories(TerminalDebugCategory categories)
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    s.categories = categories;
+    locked([&](Store& s) { s.categories = categories; });
 }
 
 TerminalDebugLog::Sink TerminalDebugLog::sink()
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    return *s.sink;
+    return locked([](Store& s) { return *s.sink; });
 }
 
 void TerminalDebugLog::setSink(Sink sink)
 {
     auto replacement = std::make_shared<const Sink>(std::move(sink));
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    s.sink = std::move(replacement);
+    locked([&](Store& s) { s.sink = std::move(replacement); });
 }
 
 void TerminalDebugLog::enable(TerminalDebugCategory categories)
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    s.isEnabled = true;
-    s.categories = categories;
+    locked([&](Store& s) {
+        s.isEnabled = true;
+        s.categories = categories;
+    });
 }
 
 void TerminalDebugLog::disable()
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    s.isEnabled = false;
+    locked([](Store& s) { s.isEnabled = false; });
 }
 
 std::shared_ptr<const TerminalDebugLog::Sink> TerminalDebugLog::sinkFor(TerminalDebugCategory category)
 {
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    if (!s.isEnabled || !category.isSubset(s.categories) || !*s.sink) {
-        return nullptr;
-    }
-    return s.sink;
+    return locked([&](Store& s) -> std::shared_ptr<const Sink> {
+        if (!s.isEnabled || !category.isSubset(s.categories) || !*s.sink) {
+            return nullptr;
+        }
+        return s.sink;
+    });
 }
 
 void TerminalDebugLog::write(const Sink& sink, TerminalDebugCategory category, const QString& message)
