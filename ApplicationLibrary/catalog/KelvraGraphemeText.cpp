@@ -1,0 +1,84 @@
+#include "ApplicationLibrary/catalog/KelvraGraphemeText.h"
+
+#include <QTextBoundaryFinder>
+
+#include <vector>
+
+namespace kelvra::GraphemeText {
+namespace {
+
+// Positions of every `separator` that is a character of its own, in text order.
+std::vector<qsizetype> separatorPositions(const QString& text, QChar separator)
+{
+    std::vector<qsizetype> positions;
+    if (!text.contains(separator)) {
+        return positions;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    auto boundaryAt = [&finder](qsizetype index) {
+        finder.setPosition(index);
+        return finder.isAtBoundary();
+    };
+    for (qsizetype i = text.indexOf(separator); i >= 0; i = text.indexOf(separator, i + 1)) {
+        if (boundaryAt(i) && boundaryAt(i + 1)) {
+            positions.push_back(i);
+        }
+    }
+    return positions;
+}
+
+} // namespace
+
+bool isBoundary(const QString& text, qsizetype index)
+{
+    if (index <= 0 || index >= text.size()) {
+        return true;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(index);
+    return finder.isAtBoundary();
+}
+
+qsizetype indexOf(const QString& text, QChar separator, qsizetype from)
+{
+    for (qsizetype position : separatorPositions(text, separator)) {
+        if (position >= from) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+qsizetype lastIndexOf(const QString& text, QChar separator)
+{
+    const auto positions = separatorPositions(text, separator);
+    return positions.empty() ? -1 : positions.back();
+}
+
+QStringList splitSkippingEmpty(const QString& text, QChar separator)
+{
+    return splitSkippingEmpty(text, separator, -1);
+}
+
+QStringList splitSkippingEmpty(const QString& text, QChar separator, int maxSplits)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    int splits = 0;
+    for (qsizetype position : separatorPositions(text, separator)) {
+        if (maxSplits >= 0 && splits == maxSplits) {
+            break;
+        }
+        if (position > start) {
+            pieces.append(text.mid(start, position - start));
+            ++splits;
+        }
+        start = position + 1;
+    }
+    if (start < text.size()) {
+        pieces.append(text.mid(start));
+    }
+    return pieces;
+}
+
+} // namespace kelvra::GraphemeText

@@ -1,0 +1,21 @@
+#include "ApplicationLibrary/catalog/KelvraLatencyResult.h"
+
+namespace kelvra {
+
+KelvraLatencyResult KelvraLatencyResult::fromTcpHandshake(qint64 milliseconds)
+{
+    if (milliseconds > 8) {
+        return { connectionQualityFromLatency(milliseconds), milliseconds, std::nullopt, QStringLiteral("tcp_handshake") };
+    }
+    return { KelvraConnectionQuality::medium, std::nullopt, std::nullopt, QStringLiteral("tcp_interceptor_suspected") };
+}
+
+KelvraLatencyResult KelvraLatencyResult::checking() { return {}; }
+
+bool KelvraLatencyResult::isMeasured() const
+{
+    return quality != KelvraConnectionQuality::checking && quality != KelvraConnectionQuality::unavailable
+        && latencyMs && *latencyMs >= 0;
+}
+
+} // namespace kelvra

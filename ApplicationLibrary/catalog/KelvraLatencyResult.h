@@ -1,0 +1,28 @@
+#pragma once
+// The outcome of one latency measurement.
+
+#include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kelvra {
+
+struct KelvraLatencyResult {
+    KelvraConnectionQuality quality = KelvraConnectionQuality::checking;
+    std::optional<qint64> latencyMs;
+    std::optional<QString> error;
+    // How the result was obtained, such as "tcp_handshake".
+    std::optional<QString> diagnosticStatus;
+
+    // A handshake of 8 ms or less is taken as answered by a local interceptor, not the server.
+    static KelvraLatencyResult fromTcpHandshake(qint64 milliseconds);
+    static KelvraLatencyResult checking();
+
+    bool isMeasured() const;
+
+    bool operator==(const KelvraLatencyResult&) const = default;
+};
+
+} // namespace kelvra

@@ -1,0 +1,20 @@
+#include "ApplicationLibrary/catalog/KelvraRoutingAction.h"
+
+#include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
+
+namespace kelvra {
+namespace {
+
+constexpr KelvraRawValueTable<KelvraRoutingAction, 3> table { {
+    std::pair { KelvraRoutingAction::vpn, "vpn" },
+    std::pair { KelvraRoutingAction::direct, "direct" },
+    std::pair { KelvraRoutingAction::block, "block" },
+} };
+
+} // namespace
+
+QString rawValue(KelvraRoutingAction action) { return table.rawValue(action); }
+
+std::optional<KelvraRoutingAction> routingActionFromRawValue(const QString& text) { return table.fromRawValue(text); }
+
+} // namespace kelvra

@@ -1,0 +1,33 @@
+#pragma once
+// The host names the routing rewrite singles out: the service API's host, which goes direct
+// and is resolved locally outside full-VPN mode, and the operating system vendor's domain
+// suffixes, which go through the tunnel in country-direct mode. A list that is empty leaves
+// its rules out of the configuration (a rule with an empty match list would match
+// everything).
+
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace kelvra {
+
+struct KelvraRoutingHosts {
+    QStringList serviceApiHosts;
+    QStringList vendorDomainSuffixes;
+
+    // From the settings, read at every call: the host of the service API's base address and
+    // the user default vendorDomainSuffixesKey (a list of texts; empty unless set, since
+    // this platform's vendor has no domains of its own to exempt).
+    static KelvraRoutingHosts current();
+
+    // The service API client installs the source of its base address here. Until one is
+    // installed, the KELVRA_API_BASE override is used.
+    static void setServiceApiBaseSource(std::function<QUrl()> source);
+
+    static inline const QString vendorDomainSuffixesKey = QStringLiteral("kelvra_routing_vendor_domain_suffixes");
+
+    bool operator==(const KelvraRoutingHosts&) const = default;
+};
+
+} // namespace kelvra

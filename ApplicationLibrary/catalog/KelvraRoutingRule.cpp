@@ -1,0 +1,175 @@
+#include "ApplicationLibrary/catalog/KelvraRoutingRule.h"
+
+#include "ApplicationLibrary/catalog/KelvraJsonMembers.h"
+#include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingError.h"
+#include "ApplicationLibrary/catalog/KelvraUuidText.h"
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+
+#include <nlohmann/json.hpp>
+
+namespace kelvra {
+namespace {
+
+using Kind = KelvraRoutingRule::Kind;
+
+constexpr KelvraRawValueTable<Kind, 3> kindTable { {
+    std::pair { Kind::domain, "domain" },
+    std::pair { Kind::domainSuffix, "domainSuffix" },
+    std::pair { Kind::ipCIDR, "ipCIDR" },
+} };
+
+[[noreturn]] void refuse() { throw KelvraRoutingError(KelvraRoutingError::Case::invalidRule); }
+
+bool isValidLabel(const QString& label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-'))) {
+        return false;
+    }
+    return std::all_of(label.begin(), label.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('-');
+    });
+}
+
+// Internationalised names must come in their punycode form; single labels such as
+// "localhost" are fine.
+void checkDomainName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 253) {
+        refuse();
+    }
+    const QStringList labels = name.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (!std::all_of(labels.begin(), labels.end(), isValidLabel)) {
+        refuse();
+    }
+}
+
+// A decimal prefix length with at most one sign, within 64 bits.
+std::optional<qint64> parsePrefixLength(const QString& text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    if (!pattern.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+bool parsesAs(int family, const QString& address)
+{
+    // inet_pton reads a C string, so an embedded NUL would hide whatever follows it.
+    const std::string text = address.toStdString();
+    if (text.find('\0') != std::string::npos) {
+        return false;
+    }
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(family, text.c_str(), buffer) == 1;
+}
+
+// The range with its prefix written canonically: the engine's reader takes no sign and
+// no leading zeros, and one such stored rule would make every later import fail its check.
+QString normalizedRange(const QString& value)
+{
+    const QStringList pieces = value.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    if (pieces.size() != 2) {
+        refuse();
+    }
+    const QString& address = pieces[0];
+    const std::optional<qint64> prefix = parsePrefixLength(pieces[1]);
+    if (!prefix) {
+        refuse();
+    }
+    const bool valid = (parsesAs(AF_INET, address) && *prefix >= 0 && *prefix <= 32)
+        || (parsesAs(AF_INET6, address) && *prefix >= 0 && *prefix <= 128);
+    if (!valid) {
+        refuse();
+    }
+    return address + QLatin1Char('/') + QString::number(*prefix);
+}
+
+const char* kindMember(Kind kind)
+{
+    switch (kind) {
+    case Kind::domain: return "domain";
+    case Kind::domainSuffix: return "domain_suffix";
+    case Kind::ipCIDR: return "ip_cidr";
+    }
+    return "";
+}
+
+} // namespace
+
+QString rawValue(Kind kind) { return kindTable.rawValue(kind); }
+
+std::optional<Kind> routingRuleKindFromRawValue(const QString& text) { return kindTable.fromRawValue(text); }
+
+KelvraRoutingRule KelvraRoutingRule::validated(Kind kind, const QString& value, KelvraRoutingAction action)
+{
+    QString normalized = value.trimmed().toLower();
+    if (kind == Kind::ipCIDR) {
+        normalized = normalizedRange(normalized);
+    } else {
+        checkDomainName(normalized);
+    }
+    return { QUuid::createUuid(), kind, normalized, action };
+}
+
+nlohmann::json KelvraRoutingRule::routeRule() const
+{
+    nlohmann::json entry = { { kindMember(kind), nlohmann::json::array({ value.toStdString() }) } };
+    switch (action) {
+    case KelvraRoutingAction::vpn: entry["outbound"] = "proxy"; break;
+    case KelvraRoutingAction::direct: entry["outbound"] = "direct"; break;
+    case KelvraRoutingAction::block: entry["action"] = "reject"; break;
+    }
+    return entry;
+}
+
+std::optional<nlohmann::json> KelvraRoutingRule::dnsRule() const
+{
+    if (kind == Kind::ipCIDR) {
+        return std::nullopt;
+    }
+    nlohmann::json entry = { { kindMember(kind), nlohmann::json::array({ value.toStdString() }) } };
+    switch (action) {
+    case KelvraRoutingAction::vpn: entry["server"] = "cloudflare"; break;
+    case KelvraRoutingAction::direct: entry["server"] = "local"; break;
+    case KelvraRoutingAction::block: entry["action"] = "reject"; break;
+    }
+    return entry;
+}
+
+nlohmann::json KelvraRoutingRule::toJson() const
+{
+    return {
+        { "id", UuidText::upperCase(id).toStdString() },
+        { "kind", rawValue(kind).toStdString() },
+        { "value", value.toStdString() },
+        { "action", rawValue(action).toStdString() },
+    };
+}
+
+std::optional<KelvraRoutingRule> KelvraRoutingRule::fromJson(const nlohmann::json& json)
+{
+    const auto id = JsonMembers::string(json, "id");
+    const auto kindText = JsonMembers::string(json, "kind");
+    const auto value = JsonMembers::string(json, "value");
+    const auto actionText = JsonMembers::string(json, "action");
+    if (!id || !kindText || !value || !actionText) {
+        return std::nullopt;
+    }
+    const auto uuid = UuidText::parse(*id);
+    const auto kind = routingRuleKindFromRawValue(*kindText);
+    const auto action = routingActionFromRawValue(*actionText);
+    if (!uuid || !kind || !action) {
+        return std::nullopt;
+    }
+    return KelvraRoutingRule { *uuid, *kind, *value, *action };
+}
+
+} // namespace kelvra
