@@ -20,6 +20,10 @@ namespace {
 // What one kept entry costs beyond its own bytes: hash nodes, pointers, list slots.
 constexpr qint64 entryOverhead = 64;
 
+// Sub-keys cost time and memory in the square of the degree. A QR frame holds fewer
+// indices than this, so only a block that came by another road goes without them.
+constexpr size_t maxSubkeyDegree = 1024;
+
 // "0,3,17" for the ascending slice numbers 0, 3, 17.
 std::string sliceListKey(const std::vector<qint64>& indices)
 {
@@ -105,7 +109,7 @@ void LubyTransformDecoder::reduceBlock(const Key& key, const WrapperPtr& wrapper
         removeKnownSlices(indices, data);
     }
     std::vector<std::pair<qint64, Key>> pending;
-    if (indices.size() >= 3) {
+    if (indices.size() >= 3 && indices.size() <= maxSubkeyDegree) {
         pending = reduceBySubkeys(indices, data);
     }
     if (indices.size() >= 2) {
@@ -146,6 +150,10 @@ std::vector<std::pair<qint64, LubyTransformDecoder::Key>> LubyTransformDecoder::
     std::vector<qint64>& indices, QByteArray& data) const
 {
     std::vector<std::pair<qint64, Key>> pending;
+    // The sub-keys of a block of degree d take about d² bytes; past the budget the block
+    // only looks for a match and will not wait under them.
+    qint64 pendingBytes = 0;
+    bool withinBudget = true;
     for (qint64 x : indices) {
         Key subkey = sliceListKey(without(indices, x));
         const auto found = m_encodedBlockKeyMap.find(subkey);
@@ -155,7 +163,14 @@ std::vector<std::pair<qint64, LubyTransformDecoder::Key>> LubyTransformDecoder::
             indices = difference(indices, match.indices);
             return {};
         }
-        pending.emplace_back(x, std::move(subkey));
+        pendingBytes += entryOverhead + qint64(subkey.size());
+        withinBudget = withinBudget && m_storedBytes + pendingBytes <= maxStoredBytes;
+        if (withinBudget) {
+            pending.emplace_back(x, std::move(subkey));
+        }
+    }
+    if (!withinBudget) {
+        pending.clear();
     }
     return pending;
 }

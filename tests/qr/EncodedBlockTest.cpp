@@ -126,7 +126,7 @@ TEST(EncodedBlock, PlausibilityBoundsEveryField)
         { "bytes at (k−1)·L", with([](EncodedBlock& b) { b.bytes = 6; }), false },
         { "bytes above k·L", with([](EncodedBlock& b) { b.bytes = 10; }), false },
         { "more than the payload bound",
-          with([](EncodedBlock& b) { b.k = 1; b.indices = { 0 }; b.data = QByteArray(17 << 20, 'x'); b.bytes = 17 << 20; }),
+          with([](EncodedBlock& b) { b.k = 19980; b.data = QByteArray(840, 'x'); b.bytes = 16783000; }),
           false },
     };
     for (const auto& c : cases) {
