@@ -1,0 +1,289 @@
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+
+#include "ApplicationLibrary/account/KelvraAccountDetails.h"
+#include "ApplicationLibrary/account/KelvraAccountHooks.h"
+#include "ApplicationLibrary/account/KelvraApiException.h"
+#include "ApplicationLibrary/account/KelvraAuthService.h"
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "Library/core/CancelledError.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/Sha256.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/SecretStore.h"
+
+#include <QTimer>
+
+namespace kelvra {
+namespace {
+
+void logAuth(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("auth"), message); }
+
+bool isUnauthorized(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KelvraApiException& e) {
+        return e.statusCode() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Awaits a hook from a copy of its slot, so the callable outlives the wait even when the
+// slots are replaced meanwhile. Failures are ignored.
+QCoro::Task<void> runIgnoringFailure(std::function<QCoro::Task<void>()> operation)
+{
+    try {
+        co_await operation();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+KelvraAccountStore& KelvraAccountStore::shared()
+{
+    static KelvraAccountStore* instance = new KelvraAccountStore();
+    return *instance;
+}
+
+KelvraAccountStore::KelvraAccountStore() : m_generation(QUuid::createUuid())
+{
+    if (std::optional<AuthSession> stored = KelvraAuthStorage::load(); stored && stored->isValid()) {
+        m_session = std::move(stored);
+    }
+    writeOwner();
+    // Started from the event loop, once the store exists: the restore may sign out, and
+    // sign-out reaches code that may itself ask for the store.
+    QTimer::singleShot(0, this, [this] { restoreSession(); });
+}
+
+QString KelvraAccountStore::accountOwnerID() const
+{
+    const QString basis = m_session ? m_session->token : QStringLiteral("installation:") + KelvraInstallId::value();
+    return Sha256::hex(basis.toUtf8());
+}
+
+void KelvraAccountStore::ensureCurrent(const QUuid& expected, const CancellationToken& cancel)
+{
+    if (cancel.isCancelled()) {
+        logAuth(QStringLiteral("account_operation_cancelled"));
+        throw CancelledError();
+    }
+    if (m_generation != expected) {
+        logAuth(QStringLiteral("account_operation_cancelled reason=generation_changed"));
+        throw CancelledError();
+    }
+}
+
+QCoro::Task<void> KelvraAccountStore::restoreSession()
+{
+    const QUuid expected = m_generation;
+    logAuth(QStringLiteral("Restore session start"));
+    const std::optional<AuthSession> stored = KelvraAuthStorage::load();
+    if (!stored) {
+        logAuth(QStringLiteral("Restore session: no stored session"));
+        markRestored();
+        co_return;
+    }
+    if (stored->token.isEmpty()) {
+        markRestored();
+        co_return;
+    }
+    if (stored->expiresAt && *stored->expiresAt <= QDateTime::currentDateTimeUtc()) {
+        co_await signOut();
+        markRestored();
+        co_return;
+    }
+    setSession(*stored);
+
+    std::exception_ptr failure;
+    try {
+        const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(stored->token);
+        ensureCurrent(expected);
+        setDevices(details.devices);
+        setDeviceLimit(details.deviceLimit);
+        // The token is always the stored one; the service's e-mail and expiry win when it
+        // gives them.
+        AuthSession merged = *stored;
+        if (!details.session.email.isEmpty()) {
+            merged.email = details.session.email;
+        }
+        if (details.session.expiresAt) {
+            merged.expiresAt = details.session.expiresAt;
+        }
+        KelvraAuthStorage::save(merged);
+        setSession(merged);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isUnauthorized(failure)) {
+            if (m_generation == expected) {
+                logAuth(QStringLiteral("Restore session fail: unauthorized"));
+                co_await signOut();
+            }
+            markRestored();
+            co_return;
+        }
+        if (m_generation != expected || isCancellation(failure)) {
+            markRestored();
+            co_return;
+        }
+        logAuth(QStringLiteral("Restore account network fail: ") + describeError(failure));
+    }
+    if (m_generation == expected && m_session) {
+        logAuth(QStringLiteral("Restore session success"));
+    }
+    markRestored();
+}
+
+void KelvraAccountStore::requireUsableSecretStore() const
+{
+    if (!SecretStore::shared().isUsable()) {
+        throw DomainError(QStringLiteral("KelvraKeychain"), 1, QStringLiteral("Unable to securely save the account session"));
+    }
+}
+
+QCoro::Task<void> KelvraAccountStore::requestEmailCode(QString email, CancellationToken cancel)
+{
+    logAuth(QStringLiteral("Request email code start"));
+    std::exception_ptr failure;
+    try {
+        requireUsableSecretStore();
+        co_await KelvraAuthService::requestCode(email, cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logAuth(QStringLiteral("Request email code fail: ") + describeError(failure));
+        std::rethrow_exception(failure);
+    }
+    logAuth(QStringLiteral("Request email code success"));
+}
+
+QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, CancellationToken cancel)
+{
+    logAuth(QStringLiteral("Verify code start"));
+    std::exception_ptr failure;
+    try {
+        requireUsableSecretStore();
+        const AuthSession session = co_await KelvraAuthService::verifyCode(email, code, cancel);
+
+        // The service accepted the code: from here on this is the account, and every
+        // operation of the previous one stops at its next check.
+        m_generation = QUuid::createUuid();
+        const QUuid expected = m_generation;
+        ensureCurrent(expected, cancel);
+        co_await runIgnoringFailure(KelvraAccountHooks::installed().stopAllTunnels);
+        ensureCurrent(expected, cancel);
+
+        if (!KelvraAuthStorage::save(session)) {
+            throw DomainError(QStringLiteral("KelvraKeychain"), 1, QStringLiteral("Unable to securely save the account session"));
+        }
+        setSession(session);
+        setDevices({});
+        writeOwner();
+        KelvraAccountHooks::installed().resetRegionManager();
+        if (!m_session || !m_session->isValid()) {
+            throw KelvraApiException(401, QStringLiteral("Invalid session token"));
+        }
+        QTimer::singleShot(0, this, [this, expected] { postSignInRefresh(expected); });
+        logAuth(QStringLiteral("Verify code success"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logAuth(QStringLiteral("Verify code fail: ") + describeError(failure));
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> KelvraAccountStore::postSignInRefresh(QUuid expected)
+{
+    if (m_generation != expected) {
+        co_return;
+    }
+    try {
+        co_await refreshAccountDetails();
+    } catch (...) {
+    }
+    if (m_generation != expected) {
+        co_return;
+    }
+    co_await runIgnoringFailure(KelvraAccountHooks::installed().refreshRegions);
+}
+
+QCoro::Task<void> KelvraAccountStore::refreshAccountDetails(CancellationToken cancel)
+{
+    const QUuid expected = m_generation;
+    if (!m_session) {
+        co_return;
+    }
+    const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_session->token, cancel);
+    ensureCurrent(expected, cancel);
+    setDevices(details.devices);
+    setDeviceLimit(details.deviceLimit);
+}
+
+QCoro::Task<void> KelvraAccountStore::signOut()
+{
+    // Up to the first suspension nothing else runs, so no one sees half a sign-out.
+    m_generation = QUuid::createUuid();
+    KelvraAuthStorage::clear();
+    setSession(std::nullopt);
+    setDevices({});
+    writeOwner();
+    KelvraAccountHooks::installed().resetRegionManager();
+    co_await runIgnoringFailure(KelvraAccountHooks::installed().stopAllTunnels);
+    co_await runIgnoringFailure(KelvraAccountHooks::installed().removeProductProfile);
+}
+
+void KelvraAccountStore::writeOwner()
+{
+    try {
+        KelvraTunnelStateStore::shared().setOwner(accountOwnerID());
+    } catch (...) {
+        KelvraDiagnosticsLogger::log(QStringLiteral("storage"), QStringLiteral("account_owner_write_failed"));
+    }
+}
+
+void KelvraAccountStore::setSession(std::optional<AuthSession> session)
+{
+    if (m_session == session) {
+        return;
+    }
+    m_session = std::move(session);
+    Q_EMIT sessionChanged();
+}
+
+void KelvraAccountStore::setDevices(QList<KelvraAccountDevice> devices)
+{
+    if (m_devices == devices) {
+        return;
+    }
+    m_devices = std::move(devices);
+    Q_EMIT devicesChanged();
+}
+
+void KelvraAccountStore::setDeviceLimit(qint64 limit)
+{
+    if (m_deviceLimit == limit) {
+        return;
+    }
+    m_deviceLimit = limit;
+    Q_EMIT deviceLimitChanged();
+}
+
+void KelvraAccountStore::markRestored()
+{
+    if (m_sessionRestored) {
+        return;
+    }
+    m_sessionRestored = true;
+    Q_EMIT sessionRestoredChanged();
+}
+
+} // namespace kelvra

@@ -1,0 +1,91 @@
+#pragma once
+// The application's one account store: the signed-in session and the account's devices.
+// It restores the stored session at start-up, signs in with an e-mail code, refreshes the
+// account, removes devices, deletes the account and signs out. It also owns the account
+// generation, which every long operation of the product layer captures and re-checks with
+// ensureCurrent() after each suspension, and the account owner id that marks whose data
+// the shared tunnel state holds. Main thread only.
+
+#include "ApplicationLibrary/account/AuthSession.h"
+#include "ApplicationLibrary/account/KelvraAccountDevice.h"
+#include "Library/core/CancellationToken.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <optional>
+
+namespace kelvra {
+
+class KelvraAccountStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<kelvra::AuthSession> session READ session NOTIFY sessionChanged)
+    Q_PROPERTY(bool sessionRestored READ sessionRestored NOTIFY sessionRestoredChanged)
+    Q_PROPERTY(QList<kelvra::KelvraAccountDevice> devices READ devices NOTIFY devicesChanged)
+    Q_PROPERTY(qint64 deviceLimit READ deviceLimit NOTIFY deviceLimitChanged)
+
+public:
+    // Made on first use: the stored session is published when it is valid, the owner id is
+    // written, and the restore against the service starts right after.
+    static KelvraAccountStore& shared();
+
+    const std::optional<AuthSession>& session() const { return m_session; }
+    bool sessionRestored() const { return m_sessionRestored; }
+    const QList<KelvraAccountDevice>& devices() const { return m_devices; }
+    qint64 deviceLimit() const { return m_deviceLimit; }
+    // Replaced at every sign-in and sign-out, and nowhere else.
+    QUuid generation() const { return m_generation; }
+
+    // Lower-case hex SHA-256 of the session token, or of "installation:" and the
+    // installation id when nobody is signed in.
+    QString accountOwnerID() const;
+
+    // Throws CancelledError (after one "auth" journal line) when `cancel` was cancelled or
+    // the generation is no longer `expected`.
+    void ensureCurrent(const QUuid& expected, const CancellationToken& cancel = {});
+
+    // Both fail at once with "Unable to securely save the account session" when the Secret
+    // Service cannot keep a session, before the code is sent or spent.
+    QCoro::Task<void> requestEmailCode(QString email, CancellationToken cancel = {});
+    // Signs in. The generation changes only once the service has accepted the code, so a
+    // wrong code cancels nothing.
+    QCoro::Task<void> verifyCode(QString email, QString code, CancellationToken cancel = {});
+    // Updates the devices and the device limit; nothing while signed out.
+    QCoro::Task<void> refreshAccountDetails(CancellationToken cancel = {});
+    // Never fails.
+    QCoro::Task<void> signOut();
+    // Removes another installation from the account, then reloads the devices. This
+    // installation's own id and a signed-out store do nothing.
+    QCoro::Task<void> disconnectDevice(QString installId, CancellationToken cancel = {});
+    // Deletes the account on the service, then signs out here.
+    QCoro::Task<void> deleteAccount(CancellationToken cancel = {});
+
+Q_SIGNALS:
+    void sessionChanged();
+    void sessionRestoredChanged();
+    void devicesChanged();
+    void deviceLimitChanged();
+
+private:
+    KelvraAccountStore();
+
+    QCoro::Task<void> restoreSession();
+    QCoro::Task<void> postSignInRefresh(QUuid expected);
+    void requireUsableSecretStore() const;
+    void writeOwner();
+
+    void setSession(std::optional<AuthSession> session);
+    void setDevices(QList<KelvraAccountDevice> devices);
+    void setDeviceLimit(qint64 limit);
+    void markRestored();
+
+    std::optional<AuthSession> m_session;
+    bool m_sessionRestored = false;
+    QList<KelvraAccountDevice> m_devices;
+    qint64 m_deviceLimit = 3;
+    QUuid m_generation;
+};
+
+} // namespace kelvra
