@@ -136,16 +136,21 @@ void KelvraConfirmDialog::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(scrimOpacity)));
 }
 
+bool KelvraConfirmDialog::onScrim(const QPoint& position) const
+{
+    return rect().contains(position) && !m_card->geometry().contains(position);
+}
+
 void KelvraConfirmDialog::mousePressEvent(QMouseEvent* event)
 {
-    m_scrimPressed = event->button() == Qt::LeftButton;
+    m_scrimPressed = event->button() == Qt::LeftButton && onScrim(event->position().toPoint());
     event->accept();
 }
 
 void KelvraConfirmDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    const bool tapped = m_scrimPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tapped = m_scrimPressed && event->button() == Qt::LeftButton && onScrim(event->position().toPoint());
     m_scrimPressed = false;
     if (tapped) {
         dismiss();

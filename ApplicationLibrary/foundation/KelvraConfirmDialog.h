@@ -65,6 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool onScrim(const QPoint& position) const;
     bool canDismiss() const;
     void dismiss();
     void confirm();

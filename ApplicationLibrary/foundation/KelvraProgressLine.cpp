@@ -19,7 +19,7 @@ KelvraProgressLine::KelvraProgressLine(QWidget* parent)
     , m_animation(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(height);
+    setFixedHeight(lineHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -37,7 +37,7 @@ void KelvraProgressLine::setPhase(qreal phase)
 
 QSize KelvraProgressLine::sizeHint() const
 {
-    return QSize(120, height);
+    return QSize(120, lineHeight);
 }
 
 void KelvraProgressLine::paintEvent(QPaintEvent*)

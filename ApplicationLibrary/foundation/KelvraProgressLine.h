@@ -14,7 +14,7 @@ class KelvraProgressLine : public QWidget {
     Q_PROPERTY(qreal phase READ phase WRITE setPhase)
 
 public:
-    static constexpr int height = 3;
+    static constexpr int lineHeight = 3;
     static constexpr qreal cornerRadius = 2;
 
     explicit KelvraProgressLine(QWidget* parent = nullptr);

@@ -1,0 +1,53 @@
+// Bundle words: per-language word tables in the resources (this test ships French and
+// Japanese ones), the English word as key and fallback.
+
+#include "ApplicationLibrary/foundation/KelvraBundleWords.h"
+#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+using L = KelvraLanguage;
+
+class KelvraBundleWordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", "en_US.UTF-8");
+    }
+};
+
+TEST_F(KelvraBundleWordsTest, WordsComeFromEveryTableOfTheLanguageFolder)
+{
+    EXPECT_EQ(KelvraBundleWords::folder(L::zh), QStringLiteral(":/Localization/zh-Hans.lproj"));
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Update app"), L::fr), QStringLiteral("Mettre à jour l’app"));
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Routing"), L::fr), QStringLiteral("Routage"));
+    // A folder whose tables lack the word answers with the English key.
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Update app"), L::ja), QStringLiteral("Update app"));
+}
+
+TEST_F(KelvraBundleWordsTest, LanguageWithoutFolderFallsBackToTheSystemLanguage)
+{
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::de), QStringLiteral("Traffic"));
+    qputenv("LANG", "ja_JP.UTF-8");
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::de), QStringLiteral("トラフィック"));
+    EXPECT_EQ(KelvraBundleWords::standard(QStringLiteral("Traffic")), QStringLiteral("トラフィック"));
+}
+
+TEST_F(KelvraBundleWordsTest, EffectiveLanguageIsReadAfreshOnEveryLookup)
+{
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic")), QStringLiteral("Traffic"));
+    KelvraLocaleStorage::save(L::fr);
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic")), QStringLiteral("Trafic"));
+    KelvraLocaleStorage::save(L::ja);
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic")), QStringLiteral("トラフィック"));
+    // The standard lookup ignores the saved choice.
+    EXPECT_EQ(KelvraBundleWords::standard(QStringLiteral("Traffic")), QStringLiteral("Traffic"));
+}
+
+} // namespace
+} // namespace kelvra
