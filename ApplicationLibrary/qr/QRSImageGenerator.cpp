@@ -4,10 +4,12 @@
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kelvra {
@@ -22,17 +24,24 @@ const SystemLog& log()
 
 constexpr int quietZoneModules = 4;
 
-QImage moduleImage(const QRcode& code, const QColor& foreground, const QColor& background)
+// Every module is a square of whole pixels: modules of uneven size defeat some readers.
+// What the whole-pixel grid leaves of the image is background, around the quiet zone.
+QImage codeImage(const QRcode& code, const QColor& foreground, const QColor& background, int dimension)
 {
-    const int side = code.width + 2 * quietZoneModules;
-    QImage image(side, side, QImage::Format_ARGB32);
+    const int modules = code.width + 2 * quietZoneModules;
+    const int moduleSize = std::max(1, dimension / modules);
+    const int origin = (dimension - moduleSize * code.width) / 2;
+    QImage image(dimension, dimension, QImage::Format_ARGB32);
     image.fill(background);
     const QRgb dark = foreground.rgba();
     for (int y = 0; y < code.width; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y + quietZoneModules));
         for (int x = 0; x < code.width; ++x) {
-            if (code.data[y * code.width + x] & 1) {
-                line[x + quietZoneModules] = dark;
+            if (!(code.data[y * code.width + x] & 1)) {
+                continue;
+            }
+            for (int py = 0; py < moduleSize; ++py) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(origin + y * moduleSize + py));
+                std::fill_n(line + origin + x * moduleSize, moduleSize, dark);
             }
         }
     }
@@ -65,9 +74,10 @@ QImage QRSImageGenerator::renderQRImage(const QString& text, const QColor& foreg
     if (!code) {
         return {};
     }
-    // Nearest-neighbour scaling keeps every module a solid square of one colour.
-    return moduleImage(*code, foreground, background)
-        .scaled(dimension, dimension, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (code->width + 2 * quietZoneModules > dimension) {
+        return {};
+    }
+    return codeImage(*code, foreground, background, dimension);
 }
 
 void QRSImageGenerator::start(BlockSource source)
@@ -98,36 +108,34 @@ void QRSImageGenerator::advanceFrame()
 // Frames from the one on screen up to the newest each hold their own slot.
 bool QRSImageGenerator::hasSpace() const { return m_generatedUpTo - m_currentFrameIndex + 1 < bufferSize; }
 
-QCoro::Task<void> QRSImageGenerator::fillLookAhead()
+void QRSImageGenerator::fillLookAhead()
 {
-    if (m_filling) {
-        co_return;
+    if (m_rendering || !m_source || !hasSpace()) {
+        return;
     }
-    m_filling = true;
-    QPointer<QRSImageGenerator> self(this);
-    while (m_source && hasSpace()) {
-        const quint64 generation = m_sourceGeneration;
+    m_rendering = true;
+    // The watcher is our child: when we go first, the finished rendering reaches no one.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_sourceGeneration] {
+        watcher->deleteLater();
+        m_rendering = false;
         QImage image;
         try {
-            image = co_await BlockingIO::run([source = m_source, foreground = m_foregroundColor, background = m_backgroundColor] {
-                return renderQRImage(frameText((*source)()), foreground, background, imageDimension);
-            });
+            image = watcher->result();
         } catch (...) {
-            if (!self) {
-                co_return;
-            }
             log().warning(QStringLiteral("Frame generation stopped: %1").arg(describeError(std::current_exception())));
-            m_source.reset();
-            break;
-        }
-        if (!self) {
-            co_return;
+            stop();
+            return;
         }
         if (generation == m_sourceGeneration) {
             storeFrame(std::move(image));
         }
-    }
-    m_filling = false;
+        fillLookAhead();
+    });
+    watcher->setFuture(QtConcurrent::run(BlockingIO::pool(), [source = m_source, foreground = m_foregroundColor,
+                                                              background = m_backgroundColor] {
+        return renderQRImage(frameText((*source)()), foreground, background, imageDimension);
+    }));
 }
 
 void QRSImageGenerator::storeFrame(QImage image)

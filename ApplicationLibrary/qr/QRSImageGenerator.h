@@ -4,11 +4,11 @@
 // thread, and keeps up to `bufferSize` frames ready ahead of the one on screen. A receiver
 // that keeps watching therefore always collects enough distinct blocks.
 //
-// Lives on the main thread; only the block source and the rendering run elsewhere.
+// Lives on the main thread; the block source and the rendering run on the BlockingIO pool,
+// one frame at a time.
 
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 
-#include <QCoroTask>
 #include <QColor>
 #include <QImage>
 #include <QObject>
@@ -56,8 +56,9 @@ public:
 
     // The decoder-page address, "#", and the padded standard Base64 of the block's binary form.
     static QString frameText(const EncodedBlock& block);
-    // A QR code of `text` (UTF-8, level L, 4 quiet-zone modules) as a square image of
-    // `dimension` pixels; null when the text does not fit into a QR code.
+    // A QR code of `text` (UTF-8, level L) as a square image of `dimension` pixels, with
+    // modules of whole pixels and at least 4 modules of quiet zone; null when the text
+    // does not fit into a QR code.
     static QImage renderQRImage(const QString& text, const QColor& foreground, const QColor& background, int dimension);
 
 Q_SIGNALS:
@@ -66,7 +67,7 @@ Q_SIGNALS:
 
 private:
     bool hasSpace() const;
-    QCoro::Task<void> fillLookAhead();
+    void fillLookAhead();
     void storeFrame(QImage image);
     void showCurrentFrame();
 
@@ -79,7 +80,7 @@ private:
     std::shared_ptr<const BlockSource> m_source;
     // Bumped by start() and stop(), so that a frame drawn from an older source is dropped.
     quint64 m_sourceGeneration = 0;
-    bool m_filling = false;
+    bool m_rendering = false;
 };
 
 } // namespace kelvra
