@@ -2,11 +2,11 @@
 
 #include "ApplicationLibrary/foundation/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvra {
@@ -27,19 +27,6 @@ public:
                 KelvraLanguageBottomSheet::rowHeight};
     }
 };
-
-QScrollArea* transparentScrollArea(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    return scroll;
-}
 
 } // namespace
 
@@ -77,7 +64,7 @@ KelvraLanguageBottomSheet::KelvraLanguageBottomSheet(const KelvraStrings& string
     layout->setContentsMargins(24, 0, 24, 32);
     layout->setSpacing(0);
     layout->addWidget(m_title);
-    layout->addWidget(transparentScrollArea(list), 1);
+    layout->addWidget(new KelvraScrollArea(list), 1);
 }
 
 void KelvraLanguageBottomSheet::setStrings(const KelvraStrings& strings)

@@ -241,12 +241,7 @@ TEST(KelvraInfoCardTest, LabelAboveValueInTheirStylesAndPadding)
 TEST(KelvraMenuActionRowTest, IconColumnTitleAndPaddingAndTheWholeRowAnswers)
 {
     int taps = 0;
-    auto* icon = new QWidget;
-    icon->setFixedSize(18, 18);
-    icon->setAutoFillBackground(true);
-    QPalette palette = icon->palette();
-    palette.setColor(QPalette::Window, KelvraColors::accent());
-    icon->setPalette(palette);
+    auto* icon = new KelvraTextLabel(QStringLiteral("?"), KelvraTypography::icon(), KelvraColors::accent());
     auto* row = new KelvraMenuActionRow(QStringLiteral("Support"), icon, [&taps] { ++taps; });
     auto host = column({row});
     const QImage image = render(*host, {320, 120}, canvas());
@@ -254,7 +249,10 @@ TEST(KelvraMenuActionRowTest, IconColumnTitleAndPaddingAndTheWholeRowAnswers)
 
     const QPoint iconCentre = icon->mapTo(row, icon->rect().center());
     EXPECT_NEAR(iconCentre.x(), 16 + 13, 1);
-    const QWidget* title = row->findChild<KelvraTextLabel*>();
+    const KelvraTextLabel* title = nullptr;
+    for (const KelvraTextLabel* label : row->findChildren<KelvraTextLabel*>()) {
+        title = label->text() == QStringLiteral("Support") ? label : title;
+    }
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->mapTo(row, QPoint()).x(), 16 + 26 + 16);
     EXPECT_EQ(row->height(), 15 + title->height() + 15);
