@@ -24,6 +24,8 @@ QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, CancellationToken
     token.throwIfCancelled();
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; a wait must last at least its duration.
+    timer.setTimerType(Qt::PreciseTimer);
     auto handle = std::make_shared<TimerHandle>();
     handle->timer = &timer;
     // Cancelling re-arms the timer to fire at once, on the timer's own thread.
