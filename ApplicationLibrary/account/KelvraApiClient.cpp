@@ -137,6 +137,7 @@ QCoro::Task<AttemptEnd> awaitReply(QNetworkReply* reply, CancellationToken cance
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
         timedOut = true;
         reply->abort();

@@ -1,0 +1,62 @@
+#pragma once
+// Shared set-up of the account tests: a fixture server as the service, the in-memory
+// keyring, and readers of what requests carried and what the journal holds.
+
+#include "tests/fixtures/FixtureServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QByteArrayList>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace kelvra::test {
+
+// Points KELVRA_API_BASE at its own fixture server and swaps in the in-memory keyring
+// (refusing every call when asked to).
+struct ServiceFixture {
+    explicit ServiceFixture(bool keyringRefuses = false);
+    FixtureServer server;
+};
+
+// The names of the headers a request carried, in the order they arrived, limited to the
+// headers the client sets itself.
+QByteArrayList commonHeaderNames(const FixtureRequest& request);
+
+nlohmann::json jsonBody(const FixtureRequest& request);
+
+// The journal's lines without their time stamps ("[auth] Verify code start").
+QStringList journalEntries();
+
+// Runs the coroutine and hands back what it threw (nothing when it succeeded).
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        kelvra::test::await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The thrown value as E, or nullptr when it is something else.
+template <typename E>
+std::optional<E> as(std::exception_ptr error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace kelvra::test
