@@ -37,7 +37,9 @@ function(kelvra_add_test target)
   target_link_libraries(${target} PRIVATE kelvra_test_support ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   kelvra_use_pch(${target})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELVRA_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output" TIMEOUT ${ARG_TIMEOUT})
+  # One variable only: gtest_discover_tests splits a list value. The test main sets the
+  # offscreen platform itself.
+  set(props ENVIRONMENT "KELVRA_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
