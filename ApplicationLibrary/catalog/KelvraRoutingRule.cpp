@@ -102,6 +102,25 @@ const char* kindMember(Kind kind)
     return "";
 }
 
+// Where a rule's traffic (or its name lookup) goes: the member naming the target, and the
+// targets of the vpn and direct actions. A blocked rule is refused in both lists.
+struct Targets {
+    const char* member;
+    const char* vpn;
+    const char* direct;
+};
+
+nlohmann::json matchEntry(Kind kind, const QString& value, KelvraRoutingAction action, Targets targets)
+{
+    nlohmann::json entry = { { kindMember(kind), nlohmann::json::array({ value.toStdString() }) } };
+    switch (action) {
+    case KelvraRoutingAction::vpn: entry[targets.member] = targets.vpn; break;
+    case KelvraRoutingAction::direct: entry[targets.member] = targets.direct; break;
+    case KelvraRoutingAction::block: entry["action"] = "reject"; break;
+    }
+    return entry;
+}
+
 } // namespace
 
 QString rawValue(Kind kind) { return kindTable.rawValue(kind); }
@@ -121,13 +140,7 @@ KelvraRoutingRule KelvraRoutingRule::validated(Kind kind, const QString& value, 
 
 nlohmann::json KelvraRoutingRule::routeRule() const
 {
-    nlohmann::json entry = { { kindMember(kind), nlohmann::json::array({ value.toStdString() }) } };
-    switch (action) {
-    case KelvraRoutingAction::vpn: entry["outbound"] = "proxy"; break;
-    case KelvraRoutingAction::direct: entry["outbound"] = "direct"; break;
-    case KelvraRoutingAction::block: entry["action"] = "reject"; break;
-    }
-    return entry;
+    return matchEntry(kind, value, action, { "outbound", "proxy", "direct" });
 }
 
 std::optional<nlohmann::json> KelvraRoutingRule::dnsRule() const
@@ -135,13 +148,7 @@ std::optional<nlohmann::json> KelvraRoutingRule::dnsRule() const
     if (kind == Kind::ipCIDR) {
         return std::nullopt;
     }
-    nlohmann::json entry = { { kindMember(kind), nlohmann::json::array({ value.toStdString() }) } };
-    switch (action) {
-    case KelvraRoutingAction::vpn: entry["server"] = "cloudflare"; break;
-    case KelvraRoutingAction::direct: entry["server"] = "local"; break;
-    case KelvraRoutingAction::block: entry["action"] = "reject"; break;
-    }
-    return entry;
+    return matchEntry(kind, value, action, { "server", "cloudflare", "local" });
 }
 
 nlohmann::json KelvraRoutingRule::toJson() const
