@@ -1,0 +1,210 @@
+#include "Library/tunnel/CommandClient.h"
+
+#include "Library/core/CancellableSleep.h"
+#include "Library/core/Error.h"
+#include "Library/core/SystemLog.h"
+#include "Library/tunnel/TunnelCodec.h"
+#include "Library/tunnel/TunnelSocket.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("CommandClient");
+constexpr int kConnectAttempts = 10;
+constexpr std::chrono::milliseconds kRetryDelay(200);
+
+ZovavuCommand commandOf(CommandClient::ConnectionType type)
+{
+    switch (type) {
+    case CommandClient::ConnectionType::status:
+        return ZovavuCommand::status;
+    case CommandClient::ConnectionType::groups:
+        return ZovavuCommand::groups;
+    case CommandClient::ConnectionType::log:
+        return ZovavuCommand::log;
+    case CommandClient::ConnectionType::clashMode:
+        return ZovavuCommand::clashMode;
+    case CommandClient::ConnectionType::connections:
+        return ZovavuCommand::connections;
+    case CommandClient::ConnectionType::outbounds:
+        return ZovavuCommand::outbounds;
+    }
+    return ZovavuCommand::status;
+}
+
+void appendHistory(QList<double>& history, double value)
+{
+    history.append(value);
+    if (history.size() > CommandClient::kHistoryLength) {
+        history.removeFirst();
+    }
+}
+
+} // namespace
+
+CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, bool localOnly, QObject* parent)
+    : QObject(parent), m_types(std::move(types)), m_logMaxLines(logMaxLines), m_localOnly(localOnly)
+{
+}
+
+CommandClient::~CommandClient() { ++m_attempt; }
+
+void CommandClient::connect()
+{
+    if (m_connected || m_connecting) {
+        return;
+    }
+    m_connecting = true;
+    run(++m_attempt);
+}
+
+void CommandClient::disconnect()
+{
+    ++m_attempt;
+    m_connecting = false;
+    m_socket.reset();
+    setConnected(false);
+}
+
+void CommandClient::refresh()
+{
+    disconnect();
+    connect();
+}
+
+void CommandClient::clearLogs()
+{
+    m_logs.clear();
+    Q_EMIT logListChanged();
+}
+
+QCoro::Task<void> CommandClient::run(quint64 attempt)
+{
+    QPointer<CommandClient> self(this);
+    QJsonArray commands;
+    for (ConnectionType type : m_types) {
+        commands.append(TunnelCodec::commandName(commandOf(type)));
+    }
+    const QJsonObject params { { "commands", commands }, { "logMaxLines", m_logMaxLines },
+        { "connectionStateFilter", int(m_stateFilter) }, { "connectionSort", int(m_sort) } };
+    for (int round = 0; round < kConnectAttempts; ++round) {
+        if (round > 0) {
+            co_await sleepFor(kRetryDelay);
+        }
+        if (!self || m_attempt != attempt) {
+            co_return;
+        }
+        try {
+            auto socket = co_await TunnelSocket::connectToHost(std::chrono::seconds(2));
+            if (!self || m_attempt != attempt) {
+                co_return;
+            }
+            TunnelSocket* raw = socket.get();
+            QObject::connect(raw, &TunnelSocket::eventReceived, this, &CommandClient::handleEvent);
+            QObject::connect(raw, &TunnelSocket::closed, this, [this, raw] {
+                if (m_socket.get() == raw) {
+                    m_socket.release()->deleteLater();
+                    m_status.reset();
+                    Q_EMIT statusChanged();
+                    setConnected(false);
+                }
+            });
+            m_socket = std::move(socket);
+            co_await raw->call(QStringLiteral("command.subscribe"), params, std::chrono::seconds(5));
+            if (!self || m_attempt != attempt) {
+                co_return;
+            }
+            m_connecting = false;
+            setConnected(m_socket && m_socket->isOpen());
+            co_return;
+        } catch (const std::exception& error) {
+            if (!self || m_attempt != attempt) {
+                co_return;
+            }
+            m_socket.reset();
+            if (round == kConnectAttempts - 1) {
+                kLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
+            }
+        }
+    }
+    if (self && m_attempt == attempt) {
+        m_connecting = false;
+    }
+}
+
+void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
+{
+    if (name == QLatin1String("status")) {
+        m_status = TunnelCodec::decodeStatus(data);
+        appendHistory(m_uplinkHistory, double(m_status->uplink));
+        appendHistory(m_downlinkHistory, double(m_status->downlink));
+        Q_EMIT statusChanged();
+    } else if (name == QLatin1String("groups")) {
+        m_groups = TunnelCodec::decodeGroups(data.value(QLatin1String("groups")).toArray());
+        Q_EMIT groupsChanged();
+    } else if (name == QLatin1String("outbounds")) {
+        m_outbounds = TunnelCodec::decodeItems(data.value(QLatin1String("outbounds")).toArray());
+        Q_EMIT outboundsChanged();
+    } else if (name == QLatin1String("logs")) {
+        QList<LogEntry> lines;
+        for (const ZovavuLogEntry& entry : TunnelCodec::decodeLogs(data.value(QLatin1String("entries")).toArray())) {
+            lines.append({ QUuid::createUuid(), entry.level, entry.message });
+        }
+        m_logs.append(lines, m_logMaxLines);
+        Q_EMIT logListChanged();
+        if (!m_initialLogsReceived) {
+            m_initialLogsReceived = true;
+            Q_EMIT initialLogsReceivedChanged();
+        }
+    } else if (name == QLatin1String("logs.clear")) {
+        clearLogs();
+    } else if (name == QLatin1String("logs.level")) {
+        m_defaultLogLevel = data.value(QLatin1String("level")).toInt(m_defaultLogLevel);
+        Q_EMIT defaultLogLevelChanged();
+    } else if (name == QLatin1String("clashMode.initialize")) {
+        m_clashModes.clear();
+        for (const QJsonValue& mode : data.value(QLatin1String("modes")).toArray()) {
+            m_clashModes.append(mode.toString());
+        }
+        m_clashMode = data.value(QLatin1String("current")).toString();
+        Q_EMIT clashModeChanged();
+    } else if (name == QLatin1String("clashMode.update")) {
+        m_clashMode = data.value(QLatin1String("mode")).toString();
+        Q_EMIT clashModeChanged();
+    } else if (name == QLatin1String("connections")) {
+        applyConnections(TunnelCodec::decodeConnectionEvents(data));
+    } else if (name == QLatin1String("disconnected")) {
+        disconnect();
+    }
+}
+
+void CommandClient::applyConnections(const ZovavuConnectionEvents& events)
+{
+    QList<ZovavuConnection> list = events.reset ? QList<ZovavuConnection>() : m_connections.value_or(QList<ZovavuConnection>());
+    for (const ZovavuConnection& connection : events.connections) {
+        const auto existing = std::find_if(list.begin(), list.end(), [&](const ZovavuConnection& c) { return c.id == connection.id; });
+        if (existing != list.end()) {
+            *existing = connection;
+        } else {
+            list.append(connection);
+        }
+    }
+    list.removeIf([&](const ZovavuConnection& c) { return events.closedIDs.contains(c.id); });
+    m_connections = list;
+    Q_EMIT connectionsChanged();
+}
+
+void CommandClient::setConnected(bool connected)
+{
+    if (m_connected != connected) {
+        m_connected = connected;
+        Q_EMIT isConnectedChanged();
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,113 @@
+#pragma once
+// A client of the running engine's streams (status, groups, log, clash modes, connections,
+// outbounds) in kelvra-system, publishing what it receives. Each subscriber makes its own
+// client with its own log line limit. connect() is harmless when already connected and
+// gives up after a few attempts when no host answers; the client then stays disconnected.
+
+#include "Library/engine/ConnectionSort.h"
+#include "Library/engine/ConnectionStateFilter.h"
+#include "Library/engine/ZovavuConnection.h"
+#include "Library/engine/ZovavuOutboundGroup.h"
+#include "Library/engine/ZovavuStatusMessage.h"
+#include "Library/tunnel/LogBuffer.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace kelvra {
+
+class TunnelSocket;
+
+class CommandClient : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(std::optional<kelvra::ZovavuStatusMessage> status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QList<double> uplinkHistory READ uplinkHistory NOTIFY statusChanged)
+    Q_PROPERTY(QList<double> downlinkHistory READ downlinkHistory NOTIFY statusChanged)
+    Q_PROPERTY(std::optional<QList<kelvra::ZovavuOutboundGroup>> groups READ groups NOTIFY groupsChanged)
+    Q_PROPERTY(QList<kelvra::ZovavuOutboundGroupItem> outbounds READ outbounds NOTIFY outboundsChanged)
+    Q_PROPERTY(kelvra::LogBuffer logList READ logList NOTIFY logListChanged)
+    Q_PROPERTY(int defaultLogLevel READ defaultLogLevel NOTIFY defaultLogLevelChanged)
+    Q_PROPERTY(bool initialLogsReceived READ initialLogsReceived NOTIFY initialLogsReceivedChanged)
+    Q_PROPERTY(QStringList clashModeList READ clashModeList NOTIFY clashModeChanged)
+    Q_PROPERTY(QString currentClashMode READ currentClashMode NOTIFY clashModeChanged)
+    Q_PROPERTY(std::optional<QList<kelvra::ZovavuConnection>> connections READ connections NOTIFY connectionsChanged)
+
+public:
+    enum class ConnectionType { status, groups, log, clashMode, connections, outbounds };
+
+    static constexpr int kHistoryLength = 30;
+
+    explicit CommandClient(QList<ConnectionType> types, int logMaxLines = 300, bool localOnly = false, QObject* parent = nullptr);
+    ~CommandClient() override;
+
+    void connect();
+    void disconnect();
+    // Re-subscribes, so that a changed filter or sort takes effect.
+    void refresh();
+    void setConnectionStateFilter(ConnectionStateFilter filter) { m_stateFilter = filter; }
+    void setConnectionSort(ConnectionSort sort) { m_sort = sort; }
+    // Empties this client's own log buffer (not the engine's).
+    void clearLogs();
+
+    bool isConnected() const { return m_connected; }
+    bool localOnly() const { return m_localOnly; }
+    std::optional<ZovavuStatusMessage> status() const { return m_status; }
+    QList<double> uplinkHistory() const { return m_uplinkHistory; }
+    QList<double> downlinkHistory() const { return m_downlinkHistory; }
+    std::optional<QList<ZovavuOutboundGroup>> groups() const { return m_groups; }
+    QList<ZovavuOutboundGroupItem> outbounds() const { return m_outbounds; }
+    LogBuffer logList() const { return m_logs; }
+    int defaultLogLevel() const { return m_defaultLogLevel; }
+    bool initialLogsReceived() const { return m_initialLogsReceived; }
+    QStringList clashModeList() const { return m_clashModes; }
+    QString currentClashMode() const { return m_clashMode; }
+    std::optional<QList<ZovavuConnection>> connections() const { return m_connections; }
+
+Q_SIGNALS:
+    void isConnectedChanged();
+    void statusChanged();
+    void groupsChanged();
+    void outboundsChanged();
+    void logListChanged();
+    void defaultLogLevelChanged();
+    void initialLogsReceivedChanged();
+    void clashModeChanged();
+    void connectionsChanged();
+
+private:
+    QCoro::Task<void> run(quint64 attempt);
+    void handleEvent(const QString& name, const QJsonObject& data);
+    void applyConnections(const ZovavuConnectionEvents& events);
+    void setConnected(bool connected);
+
+    QList<ConnectionType> m_types;
+    int m_logMaxLines;
+    bool m_localOnly;
+    ConnectionStateFilter m_stateFilter = ConnectionStateFilter::active;
+    ConnectionSort m_sort = ConnectionSort::byDate;
+    std::unique_ptr<TunnelSocket> m_socket;
+    quint64 m_attempt = 0;
+    bool m_connecting = false;
+    bool m_connected = false;
+    std::optional<ZovavuStatusMessage> m_status;
+    QList<double> m_uplinkHistory;
+    QList<double> m_downlinkHistory;
+    std::optional<QList<ZovavuOutboundGroup>> m_groups;
+    QList<ZovavuOutboundGroupItem> m_outbounds;
+    LogBuffer m_logs;
+    int m_defaultLogLevel = 4;
+    bool m_initialLogsReceived = false;
+    QStringList m_clashModes;
+    QString m_clashMode;
+    std::optional<QList<ZovavuConnection>> m_connections;
+};
+
+} // namespace kelvra
+
+Q_DECLARE_METATYPE(kelvra::LogBuffer)

@@ -1,0 +1,90 @@
+#include "Library/tunnel/ExtensionEnvironments.h"
+
+#include "Library/core/Error.h"
+#include "Library/core/SystemLog.h"
+#include "Library/storage/ProfileManager.h"
+
+namespace kelvra {
+namespace {
+const SystemLog kLog("ExtensionEnvironments");
+}
+
+ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
+    : QObject(parent)
+    , m_commandClient(new CommandClient({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::groups,
+                                            CommandClient::ConnectionType::log, CommandClient::ConnectionType::clashMode },
+          3000, false, this))
+{
+}
+
+QCoro::Task<void> ExtensionEnvironments::reload()
+{
+    const quint64 generation = ++m_reloadGeneration;
+    if (!m_loading) {
+        m_loading = true;
+        Q_EMIT extensionProfileLoadingChanged();
+    }
+    ExtensionProfile* profile = nullptr;
+    bool empty = m_profileListEmpty;
+    try {
+        profile = co_await ExtensionProfile::load();
+        empty = (co_await ProfileManager::list()).isEmpty();
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("reload failed: %1").arg(describeError(error)));
+    }
+    if (generation != m_reloadGeneration) {
+        co_return; // a newer reload owns the result
+    }
+    if (m_profile != profile) {
+        m_profile = profile;
+        Q_EMIT extensionProfileChanged();
+    }
+    if (m_profileListEmpty != empty) {
+        m_profileListEmpty = empty;
+        Q_EMIT profileListEmptyChanged();
+    }
+    m_loading = false;
+    Q_EMIT extensionProfileLoadingChanged();
+}
+
+void ExtensionEnvironments::connectCommandClient() { m_commandClient->connect(); }
+
+void ExtensionEnvironments::setPendingImportRemoteProfile(std::optional<ImportRemoteProfileRequest> request)
+{
+    if (m_pendingImport != request) {
+        m_pendingImport = std::move(request);
+        Q_EMIT pendingImportRemoteProfileChanged();
+    }
+}
+
+void ExtensionEnvironments::setAlert(std::optional<AlertState> alert)
+{
+    m_alert = std::move(alert);
+    Q_EMIT alertChanged();
+}
+
+void ExtensionEnvironments::setConnectionSearchText(const QString& text)
+{
+    if (m_connectionSearchText != text) {
+        m_connectionSearchText = text;
+        Q_EMIT connectionSearchTextChanged();
+    }
+}
+
+void ExtensionEnvironments::setLogSearchText(const QString& text)
+{
+    if (m_logSearchText != text) {
+        m_logSearchText = text;
+        Q_EMIT logSearchTextChanged();
+    }
+}
+
+void ExtensionEnvironments::setToolsBadgeCount(int count)
+{
+    if (m_toolsBadgeCount != count) {
+        m_toolsBadgeCount = count;
+        Q_EMIT toolsBadgeCountChanged();
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,83 @@
+#pragma once
+// The tunnel state the engine screens share for one run: the loaded extension profile,
+// the shared command client, the engine-profile list's emptiness and a few pending values
+// that pass between pages. The scene makes one and hands it to every window.
+
+#include "Library/core/AlertState.h"
+#include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/ImportRemoteProfileRequest.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace kelvra {
+
+class ExtensionEnvironments : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kelvra::ExtensionProfile* extensionProfile READ extensionProfile NOTIFY extensionProfileChanged)
+    Q_PROPERTY(bool extensionProfileLoading READ extensionProfileLoading NOTIFY extensionProfileLoadingChanged)
+    Q_PROPERTY(kelvra::CommandClient* commandClient READ commandClient CONSTANT)
+    Q_PROPERTY(bool profileListEmpty READ profileListEmpty NOTIFY profileListEmptyChanged)
+    Q_PROPERTY(QString connectionSearchText READ connectionSearchText WRITE setConnectionSearchText NOTIFY connectionSearchTextChanged)
+    Q_PROPERTY(QString logSearchText READ logSearchText WRITE setLogSearchText NOTIFY logSearchTextChanged)
+    Q_PROPERTY(int toolsBadgeCount READ toolsBadgeCount WRITE setToolsBadgeCount NOTIFY toolsBadgeCountChanged)
+
+public:
+    explicit ExtensionEnvironments(QObject* parent = nullptr);
+
+    ExtensionProfile* extensionProfile() const { return m_profile; }
+    bool extensionProfileLoading() const { return m_loading; }
+    CommandClient* commandClient() const { return m_commandClient; }
+    bool profileListEmpty() const { return m_profileListEmpty; }
+
+    // Loads the installed profile and the engine-profile list again; afterwards
+    // extensionProfile() is current. Failures are logged and leave no profile.
+    QCoro::Task<void> reload();
+    // Connects the shared command client; harmless when it is connected.
+    void connectCommandClient();
+
+    const std::optional<ImportRemoteProfileRequest>& pendingImportRemoteProfile() const { return m_pendingImport; }
+    void setPendingImportRemoteProfile(std::optional<ImportRemoteProfileRequest> request);
+    const std::optional<AlertState>& alert() const { return m_alert; }
+    void setAlert(std::optional<AlertState> alert);
+    QString connectionSearchText() const { return m_connectionSearchText; }
+    void setConnectionSearchText(const QString& text);
+    QString logSearchText() const { return m_logSearchText; }
+    void setLogSearchText(const QString& text);
+    int toolsBadgeCount() const { return m_toolsBadgeCount; }
+    void setToolsBadgeCount(int count);
+
+Q_SIGNALS:
+    void extensionProfileChanged();
+    void extensionProfileLoadingChanged();
+    void profileListEmptyChanged();
+    void pendingImportRemoteProfileChanged();
+    void alertChanged();
+    void connectionSearchTextChanged();
+    void logSearchTextChanged();
+    void toolsBadgeCountChanged();
+    // Something changed the engine-profile list.
+    void profileUpdate();
+    // Something changed the selected engine profile.
+    void selectedProfileUpdate();
+    // The application's Settings command.
+    void openSettings();
+
+private:
+    QPointer<ExtensionProfile> m_profile;
+    bool m_loading = false;
+    CommandClient* m_commandClient;
+    bool m_profileListEmpty = false;
+    std::optional<ImportRemoteProfileRequest> m_pendingImport;
+    std::optional<AlertState> m_alert;
+    QString m_connectionSearchText;
+    QString m_logSearchText;
+    int m_toolsBadgeCount = 0;
+    quint64 m_reloadGeneration = 0;
+};
+
+} // namespace kelvra

@@ -1,0 +1,92 @@
+#pragma once
+// The installed tunnel configuration and the control of its tunnel host, kelvra-system.
+//
+// Connecting starts kelvra-system when it is not running (ExtensionProcess) and asks it to
+// start the engine with the selected engine profile. The status follows the host: while a
+// host runs, a watch connection receives its status; with no host the tunnel is
+// disconnected (1). Starts and stops go through VPNOperationCoordinator, one at a time.
+// Every wait on the host has a time-out and none blocks the main thread.
+
+#include "Library/tunnel/KelvraAppFilterStatus.h"
+#include "Library/tunnel/KelvraLatencyProbe.h"
+
+#include "Library/core/CancellationToken.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelvra {
+
+class TunnelSocket;
+
+class ExtensionProfile : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QDateTime connectedDate READ connectedDateValue NOTIFY connectedDateChanged)
+
+public:
+    // A main-thread step run before the tunnel starts; its error stops the start.
+    using Preparation = std::function<QCoro::Task<void>()>;
+
+    // The installed configuration, or null when none is installed.
+    static QCoro::Task<ExtensionProfile*> load();
+    static QCoro::Task<void> install();
+    // Runs the preparation, installs the configuration when needed and starts the tunnel;
+    // returns the started profile. The preparation's error is rethrown unchanged and
+    // nothing is started; a start that fails or is cancelled leaves the tunnel stopped.
+    static QCoro::Task<ExtensionProfile*> connect(Preparation preparation);
+    // Cancels a start in progress and stops the tunnel; harmless when nothing runs.
+    static QCoro::Task<void> stopAll();
+    // A profile that is always disconnected, for screens without an installed one.
+    static ExtensionProfile* prototypeDisconnected();
+
+    int status() const { return m_status; }
+    std::optional<QDateTime> connectedDate() const { return m_connectedDate; }
+    QDateTime connectedDateValue() const { return m_connectedDate.value_or(QDateTime()); }
+
+    // Asks the host; afterwards status() is current. Never throws.
+    QCoro::Task<void> refreshStatus();
+    QCoro::Task<void> start();
+    QCoro::Task<void> startService();
+    QCoro::Task<void> stop();
+    // Stops the tunnel, runs the preparation and starts it again.
+    QCoro::Task<void> restart(Preparation preparation = {});
+    // The running engine takes the profile named by selectedProfileID.
+    QCoro::Task<void> reloadService();
+
+    // A TCP handshake timing measured by the running host; throws when it cannot be asked.
+    QCoro::Task<KelvraLatencyProbeResponse> requestLatencyProbe(KelvraLatencyProbeRequest request);
+    // The host's per-application filter report; none when no host answers. Never throws.
+    QCoro::Task<std::optional<KelvraAppFilterStatus>> requestAppFilterStatus();
+
+Q_SIGNALS:
+    void statusChanged(int status);
+    void connectedDateChanged();
+
+private:
+    explicit ExtensionProfile(bool prototype);
+    static ExtensionProfile& shared();
+
+    QCoro::Task<void> startHost(CancellationToken token);
+    QCoro::Task<void> shutdownHost();
+    QCoro::Task<bool> hostAnswers();
+    QCoro::Task<void> ensureWatch();
+    void applyStatus(const QJsonObject& status);
+    void setStatus(int status);
+    void setConnectedDate(std::optional<QDateTime> date);
+
+    const bool m_prototype;
+    int m_status = 1;
+    std::optional<QDateTime> m_connectedDate;
+    std::unique_ptr<TunnelSocket> m_watch;
+    bool m_watchStarting = false;
+    qint64 m_hostPid = 0;
+};
+
+} // namespace kelvra

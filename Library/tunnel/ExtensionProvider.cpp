@@ -1,0 +1,467 @@
+#include "Library/tunnel/ExtensionProvider.h"
+
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/SystemLog.h"
+#include "Library/core/Variant.h"
+#include "Library/engine/ZovavuCommandError.h"
+#include "Library/engine/ZovavuSetup.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/tunnel/ExtensionLatencyProbe.h"
+#include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/TunnelCodec.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelSocket.h"
+#include "Library/tunnel/TunnelStatus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("ExtensionProvider");
+
+ExtensionProvider::AppFilterLoader& appFilterLoader()
+{
+    static ExtensionProvider::AppFilterLoader loader;
+    return loader;
+}
+
+int signalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+// The host's side of the engine's requests. This engine carries no traffic, so it cannot
+// stand in as the system's proxy; asking it to is refused rather than pretended.
+class ProviderServerHandler : public ZovavuCommandServerHandler {
+public:
+    ZovavuSystemProxyStatus getSystemProxyStatus() override { return { false, false }; }
+    void setSystemProxyEnabled(bool enabled) override
+    {
+        if (enabled) {
+            throw ZovavuCommandError(ZovavuCommandError::unsupported,
+                QStringLiteral("The system proxy is not available: this engine carries no traffic."));
+        }
+        SharedPreferences::systemProxyEnabled.set(false);
+    }
+};
+
+} // namespace
+
+void ExtensionProvider::setAppFilterLoader(AppFilterLoader loader) { appFilterLoader() = std::move(loader); }
+
+ExtensionProvider::ExtensionProvider() = default;
+
+ExtensionProvider::~ExtensionProvider()
+{
+    m_subscriptions.clear();
+    if (m_engine) {
+        m_engine->close();
+    }
+    if (m_lockDescriptor >= 0) {
+        ::close(m_lockDescriptor);
+    }
+}
+
+int ExtensionProvider::run()
+{
+    ZovavuSetupOptions setup;
+    try {
+        setup.basePath = FilePath::sharedDirectory();
+        setup.workingPath = FilePath::workingDirectory();
+        setup.tempPath = FilePath::cacheDirectory();
+        setup.crashReportSource = QStringLiteral("Extension");
+        if (const auto error = ZovavuSetup(setup)) {
+            kLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
+        }
+        const QString lock = TunnelProtocol::lockPath();
+        m_lockDescriptor = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockDescriptor < 0) {
+            kLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
+            return 1;
+        }
+        if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+            kLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
+            return 0;
+        }
+        if (!listen()) {
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        kLog.error(QStringLiteral("cannot start: %1").arg(describeError(error)));
+        return 1;
+    }
+    m_engine = ZovavuNewCommandServer(std::make_shared<ProviderServerHandler>(), nullptr);
+    m_engine->start();
+    m_commands = ZovavuNewCommandClient(nullptr, {});
+    installSignalHandlers();
+    watchSocketFile();
+    QTimer::singleShot(kIdleLimit, this, [this] {
+        if (!m_everStarted && !m_finishing) {
+            kLog.info(QStringLiteral("no tunnel was started; ending"));
+            finishSoon();
+        }
+    });
+    kLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    const int status = QCoreApplication::exec();
+    if (m_status != TunnelStatus::disconnected) {
+        try {
+            stopTunnel();
+        } catch (const std::exception& error) {
+            kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
+        }
+    }
+    m_subscriptions.clear();
+    m_engine->close();
+    if (m_server && inodeOf(m_server->fullServerName()) == m_socketInode) {
+        QFile::remove(m_server->fullServerName());
+    }
+    return status;
+}
+
+bool ExtensionProvider::listen()
+{
+    const QString path = TunnelProtocol::socketPath();
+    // We hold the user's lock, so a socket file left here belongs to a host that is gone.
+    QFile::remove(path);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        kLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
+        return false;
+    }
+    m_socketInode = inodeOf(path);
+    QObject::connect(m_server, &QLocalServer::newConnection, this, &ExtensionProvider::acceptConnections);
+    return true;
+}
+
+void ExtensionProvider::acceptConnections()
+{
+    while (QLocalSocket* connection = m_server->nextPendingConnection()) {
+        const auto peer = peerCredentialsOf(int(connection->socketDescriptor()));
+        if (!peer || peer->uid != ::getuid()) {
+            kLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
+                             .arg(peer ? qint64(peer->uid) : -1)
+                             .arg(peer ? qint64(peer->pid) : -1));
+            connection->abort();
+            connection->deleteLater();
+            continue;
+        }
+        auto* socket = new TunnelSocket(connection, this);
+        QObject::connect(socket, &TunnelSocket::requestReceived, this,
+            [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handleRequest(socket, id, method, params); });
+        QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
+            m_subscriptions.remove(socket);
+            m_watchers.removeAll(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params)
+{
+    QPointer<TunnelSocket> target(socket);
+    if (method == QLatin1String("probe.latency")) {
+        ExtensionLatencyProbe::measure(TunnelCodec::decodeProbeRequest(params), [target, id](const KelvraLatencyProbeResponse& response) {
+            if (target) {
+                target->send(TunnelProtocol::reply(id, TunnelCodec::encode(response)));
+            }
+        });
+        return;
+    }
+    try {
+        socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params)));
+    } catch (const DomainError& error) {
+        socket->send(TunnelProtocol::errorReply(id, error.domain(), error.code(), error.description()));
+    } catch (const std::exception& error) {
+        socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), 0, describeError(error)));
+    }
+}
+
+QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& method, const QJsonObject& params)
+{
+    if (method == QLatin1String("tunnel.status")) {
+        return statusObject();
+    }
+    if (method == QLatin1String("tunnel.watch")) {
+        if (!m_watchers.contains(socket)) {
+            m_watchers.append(socket);
+        }
+        return statusObject();
+    }
+    if (method == QLatin1String("tunnel.start")) {
+        startTunnel();
+        return statusObject();
+    }
+    if (method == QLatin1String("tunnel.stop")) {
+        stopTunnel();
+        finishSoon();
+        return {};
+    }
+    if (method == QLatin1String("tunnel.reload")) {
+        reloadService();
+        return statusObject();
+    }
+    if (method == QLatin1String("appFilter.status")) {
+        return TunnelCodec::encode(appFilterStatus());
+    }
+    if (method == QLatin1String("command.subscribe")) {
+        subscribe(socket, params);
+        return {};
+    }
+    if (method.startsWith(QLatin1String("command."))) {
+        return runCommand(method.mid(8), params);
+    }
+    throw TunnelError(TunnelError::protocolError, QStringLiteral("Unknown request \"%1\".").arg(method));
+}
+
+QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject& params)
+{
+    const auto text = [&](const char* key) { return params.value(QLatin1String(key)).toString(); };
+    if (name == QLatin1String("selectOutbound")) {
+        m_commands->selectOutbound(text("group"), text("outbound"));
+    } else if (name == QLatin1String("setGroupExpand")) {
+        m_commands->setGroupExpand(text("group"), params.value(QLatin1String("expand")).toBool());
+    } else if (name == QLatin1String("urlTest")) {
+        m_commands->urlTest(text("group"));
+    } else if (name == QLatin1String("closeConnections")) {
+        m_commands->closeConnections();
+    } else if (name == QLatin1String("closeConnection")) {
+        m_commands->closeConnection(text("id"));
+    } else if (name == QLatin1String("setClashMode")) {
+        m_commands->setClashMode(text("mode"));
+    } else if (name == QLatin1String("getSystemProxyStatus")) {
+        return TunnelCodec::encode(m_commands->getSystemProxyStatus());
+    } else if (name == QLatin1String("setSystemProxyEnabled")) {
+        m_commands->setSystemProxyEnabled(params.value(QLatin1String("enabled")).toBool());
+    } else if (name == QLatin1String("clearLogs")) {
+        m_commands->clearLogs();
+    } else if (name == QLatin1String("setDefaultLogLevel")) {
+        m_commands->setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
+    } else if (name == QLatin1String("getDeprecatedNotes")) {
+        return { { "notes", QJsonArray::fromStringList(m_commands->getDeprecatedNotes()) } };
+    } else {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("Unknown command \"%1\".").arg(name));
+    }
+    return {};
+}
+
+void ExtensionProvider::subscribe(TunnelSocket* socket, const QJsonObject& params)
+{
+    ZovavuCommandClientOptions options;
+    for (const QJsonValue& value : params.value(QLatin1String("commands")).toArray()) {
+        if (const auto command = TunnelCodec::commandFromName(value.toString())) {
+            options.addCommand(*command);
+        }
+    }
+    options.logMaxLines = std::clamp(params.value(QLatin1String("logMaxLines")).toInt(300), 0, 100000);
+    options.connectionStateFilter = params.value(QLatin1String("connectionStateFilter")).toInt(1);
+    options.connectionSort = params.value(QLatin1String("connectionSort")).toInt(0);
+    m_subscriptions.remove(socket);
+    auto client = ZovavuNewCommandClient(std::make_shared<ExtensionStreamBridge>(socket), options);
+    client->connect();
+    m_subscriptions.insert(socket, client);
+}
+
+QJsonObject ExtensionProvider::statusObject() const
+{
+    return { { "status", m_status }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
+        { "pid", qint64(::getpid()) } };
+}
+
+KelvraAppFilterStatus ExtensionProvider::appFilterStatus() const
+{
+    KelvraAppFilterStatus status;
+    status.engine = QStringLiteral("handshake-only engine without traffic");
+    if (m_status != TunnelStatus::connected) {
+        status.reason = QStringLiteral("service_not_running");
+        return status;
+    }
+    if (m_appFilter) {
+        status.loadedRulesMarker = m_appFilter->marker;
+        status.loadedSnapshotSHA256 = m_appFilter->snapshotSHA256;
+    }
+    // This engine carries no connections, so it cannot attribute one to an application.
+    status.reason = QStringLiteral("edition_unsupported");
+    return status;
+}
+
+QString ExtensionProvider::selectedConfiguration() const
+{
+    const qint64 id = SharedPreferences::selectedProfileID.get();
+    const auto profile = ProfileManager::blocking::get(id);
+    if (!profile) {
+        throw TunnelError(TunnelError::noProfile, QStringLiteral("No engine profile is selected."));
+    }
+    return profile->read();
+}
+
+void ExtensionProvider::startTunnel()
+{
+    if (m_status == TunnelStatus::connected) {
+        return;
+    }
+    setStatus(TunnelStatus::connecting);
+    journal(QStringLiteral("extension_start_requested"));
+    try {
+        const QString configuration = selectedConfiguration();
+        m_engine->startOrReloadService(configuration);
+        m_appFilter = appFilterLoader() ? appFilterLoader()(configuration) : std::nullopt;
+    } catch (const std::exception& error) {
+        journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
+        setStatus(TunnelStatus::disconnected);
+        finishSoon();
+        throw;
+    }
+    m_everStarted = true;
+    if (SharedPreferences::systemProxyEnabled.get()) {
+        journal(QStringLiteral("system_proxy_unavailable"));
+    }
+    const auto prepared = KelvraTunnelStateStore::shared().prepared();
+    KelvraAppliedTunnel applied;
+    if (prepared) {
+        applied.regionID = prepared->regionID;
+        applied.regionName = prepared->countryName;
+        applied.countryCode = prepared->countryCode;
+    }
+    applied.state = QStringLiteral("coreReady");
+    KelvraTunnelStateStore::shared().setApplied(applied);
+    m_connectedAt = QDateTime::currentDateTimeUtc();
+    setStatus(TunnelStatus::connected);
+    journal(QStringLiteral("core_ready region=%1").arg(applied.regionID.isEmpty() ? QStringLiteral("none") : applied.regionID));
+}
+
+void ExtensionProvider::stopTunnel()
+{
+    if (m_status == TunnelStatus::disconnected) {
+        return;
+    }
+    setStatus(TunnelStatus::disconnecting);
+    m_engine->closeService();
+    m_appFilter.reset();
+    try {
+        KelvraTunnelStateStore::shared().setApplied(std::nullopt);
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("cannot clear the applied tunnel: %1").arg(describeError(error)));
+    }
+    m_connectedAt.reset();
+    setStatus(TunnelStatus::disconnected);
+    journal(QStringLiteral("core_stopped"));
+}
+
+void ExtensionProvider::reloadService()
+{
+    if (m_status != TunnelStatus::connected) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
+    }
+    const QString configuration = selectedConfiguration();
+    try {
+        m_engine->startOrReloadService(configuration);
+    } catch (const std::exception& error) {
+        journal(QStringLiteral("core_reload_failed error=%1").arg(describeError(error)));
+        throw;
+    }
+    m_appFilter = appFilterLoader() ? appFilterLoader()(configuration) : std::nullopt;
+    journal(QStringLiteral("core_reloaded"));
+}
+
+void ExtensionProvider::setStatus(int status)
+{
+    if (m_status == status) {
+        return;
+    }
+    m_status = status;
+    const QJsonObject message = TunnelProtocol::event(QStringLiteral("tunnel.status"), statusObject());
+    for (const QPointer<TunnelSocket>& watcher : std::as_const(m_watchers)) {
+        if (watcher) {
+            watcher->send(message);
+        }
+    }
+}
+
+void ExtensionProvider::journal(const QString& message) const
+{
+    try {
+        KelvraTunnelStateStore::shared().appendJournalLine(
+            QStringLiteral("%1 [extension] %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), message));
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("cannot write the journal: %1").arg(describeError(error)));
+    }
+}
+
+void ExtensionProvider::finishSoon()
+{
+    if (m_finishing) {
+        return;
+    }
+    m_finishing = true;
+    // Long enough for the last replies to leave; watchers then see the socket close.
+    QTimer::singleShot(150, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+void ExtensionProvider::installSignalHandlers()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        }
+        kLog.info(QStringLiteral("asked to end; stopping the tunnel"));
+        try {
+            stopTunnel();
+        } catch (const std::exception& error) {
+            kLog.warning(QStringLiteral("stop failed: %1").arg(describeError(error)));
+        }
+        finishSoon();
+    });
+}
+
+void ExtensionProvider::watchSocketFile()
+{
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this] {
+        if (!m_finishing && inodeOf(m_server->fullServerName()) != m_socketInode) {
+            // The user's directories are gone (a test or demo home was removed): end without
+            // writing state, which would create them again.
+            kLog.info(QStringLiteral("the tunnel socket was removed; ending"));
+            m_engine->closeService();
+            m_status = TunnelStatus::disconnected;
+            finishSoon();
+        }
+    });
+    timer->start(2000);
+}
+
+} // namespace kelvra

@@ -1,0 +1,88 @@
+#pragma once
+// The packet-tunnel provider of kelvra-system: it owns the process after the entry point.
+// It listens on the user's tunnel socket (TunnelProtocol.h) and accepts only peers of the
+// same user; it starts, stops, reloads and restarts the engine service with the selected
+// engine profile, records the applied tunnel and its journal lines in
+// KelvraTunnelStateStore, serves the command channel, the latency probe and the
+// per-application filter status.
+//
+// Lifetime: one provider per user (a second start finds the lock taken and ends with
+// status 0). The process ends when the tunnel stops, when a start fails, when no start
+// arrives within kIdleLimit of launch, on SIGTERM/SIGINT (after stopping the tunnel) and
+// when its socket file disappears (its directory was removed).
+
+#include "Library/engine/ZovavuCommandClient.h"
+#include "Library/engine/ZovavuCommandServer.h"
+#include "Library/tunnel/KelvraAppFilterStatus.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+
+namespace kelvra {
+
+class TunnelSocket;
+
+class ExtensionProvider : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds kIdleLimit { 30 };
+
+    // Reads what the host loaded of the per-application filter for a configuration; the
+    // filter model installs it. Without one the host reports no loaded rules.
+    using AppFilterLoader = std::function<std::optional<KelvraAppFilterLoaded>(const QString& configuration)>;
+    static void setAppFilterLoader(AppFilterLoader loader);
+
+    ExtensionProvider();
+    ~ExtensionProvider() override;
+
+    // Serves until the tunnel stops; returns the process's exit status.
+    int run();
+
+    // Provider callbacks. Each throws the failure it reports.
+    virtual void startTunnel();
+    virtual void stopTunnel();
+    virtual void reloadService();
+
+private:
+    bool listen();
+    void acceptConnections();
+    void handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params);
+    QJsonObject runRequest(TunnelSocket* socket, const QString& method, const QJsonObject& params);
+    QJsonObject runCommand(const QString& method, const QJsonObject& params);
+    void subscribe(TunnelSocket* socket, const QJsonObject& params);
+    QJsonObject statusObject() const;
+    KelvraAppFilterStatus appFilterStatus() const;
+    QString selectedConfiguration() const;
+    void setStatus(int status);
+    void journal(const QString& message) const;
+    void finishSoon();
+    void installSignalHandlers();
+    void watchSocketFile();
+
+    QLocalServer* m_server = nullptr;
+    std::shared_ptr<ZovavuCommandServer> m_engine;
+    std::shared_ptr<ZovavuCommandClient> m_commands;
+    QList<QPointer<TunnelSocket>> m_watchers;
+    int m_status = 1;
+    std::optional<QDateTime> m_connectedAt;
+    std::optional<KelvraAppFilterLoaded> m_appFilter;
+    QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
+    bool m_everStarted = false;
+    bool m_finishing = false;
+    int m_lockDescriptor = -1;
+    quint64 m_socketInode = 0;
+};
+
+} // namespace kelvra

@@ -1,0 +1,35 @@
+#pragma once
+// Stand-in for the privileged root helper that identifies the application behind a
+// connection. This platform build has no such helper, so its status is "not found" and
+// registering it fails; the state is observable, and settable for tests.
+
+#include <QCoroTask>
+#include <QObject>
+
+namespace kelvra {
+
+class HelperServiceManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kelvra::HelperServiceManager::Status rootHelperStatus READ rootHelperStatus WRITE setRootHelperStatus NOTIFY rootHelperStatusChanged)
+
+public:
+    enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
+    Q_ENUM(Status)
+
+    static HelperServiceManager& shared();
+
+    Status rootHelperStatus() const { return m_status; }
+    void setRootHelperStatus(Status status);
+
+    // Throws: there is no helper to register.
+    QCoro::Task<void> registerRootHelper();
+
+Q_SIGNALS:
+    void rootHelperStatusChanged();
+
+private:
+    HelperServiceManager() = default;
+    Status m_status = Status::notFound;
+};
+
+} // namespace kelvra

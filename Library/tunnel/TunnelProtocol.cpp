@@ -1,0 +1,69 @@
+#include "Library/tunnel/TunnelProtocol.h"
+
+#include "Library/core/FilePath.h"
+#include "Library/tunnel/TunnelError.h"
+
+#include <QJsonDocument>
+#include <QtEndian>
+
+namespace kelvra::TunnelProtocol {
+
+QString socketPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.sock"); }
+QString lockPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.lock"); }
+
+QByteArray encodeFrame(const QJsonObject& message)
+{
+    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    if (body.size() > qsizetype(kMaxFrameBytes)) {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("A message to the tunnel host is too large."));
+    }
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(body.size()), frame.data());
+    frame.append(body);
+    return frame;
+}
+
+std::optional<QJsonObject> FrameReader::next()
+{
+    if (m_buffer.size() < 4) {
+        return std::nullopt;
+    }
+    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+    if (length == 0 || length > kMaxFrameBytes) {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("A frame of %1 bytes breaks the tunnel protocol.").arg(length));
+    }
+    if (m_buffer.size() < qsizetype(4 + length)) {
+        return std::nullopt;
+    }
+    const QByteArray body = m_buffer.mid(4, length);
+    m_buffer.remove(0, 4 + length);
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("A frame that is not a JSON object breaks the tunnel protocol."));
+    }
+    return document.object();
+}
+
+QJsonObject request(qint64 id, const QString& method, const QJsonObject& params)
+{
+    return { { "version", kVersion }, { "id", id }, { "method", method }, { "params", params } };
+}
+
+QJsonObject reply(qint64 id, const QJsonObject& result)
+{
+    return { { "version", kVersion }, { "id", id }, { "result", result } };
+}
+
+QJsonObject errorReply(qint64 id, const QString& domain, int code, const QString& description)
+{
+    return { { "version", kVersion }, { "id", id },
+        { "error", QJsonObject { { "domain", domain }, { "code", code }, { "description", description } } } };
+}
+
+QJsonObject event(const QString& name, const QJsonObject& data)
+{
+    return { { "version", kVersion }, { "event", name }, { "data", data } };
+}
+
+} // namespace kelvra::TunnelProtocol

@@ -1,0 +1,72 @@
+#pragma once
+// The socket protocol between the application (Library/tunnel) and kelvra-system.
+//
+// Transport: a Unix-domain stream socket at TunnelProtocol::socketPath() inside the
+// per-user 0700 runtime directory. Each side checks with SO_PEERCRED that the other runs
+// as the same user and drops the connection otherwise.
+//
+// Framing: every message is one frame: a 4-byte unsigned big-endian length N
+// (1 ≤ N ≤ kMaxFrameBytes) followed by N bytes of UTF-8 JSON text holding one object.
+// A frame of another length, or whose text is not a JSON object, ends the connection.
+//
+// Messages: every object has "version": kVersion; a message of another version is
+// answered with a protocolError (when it carries an id) and the connection is closed.
+//   request  {"version":1, "id":<integer>, "method":<text>, "params":{…}}     app → host
+//   reply    {"version":1, "id":<integer>, "result":{…}}                      host → app
+//            {"version":1, "id":<integer>, "error":{"domain","code","description"}}
+//   event    {"version":1, "event":<text>, "data":{…}}                        host → app
+//
+// Methods (params → result):
+//   tunnel.status   {}                     → {"status", "connectedAt" (ms since 1970, or null), "pid"}
+//   tunnel.watch    {}                     → tunnel.status's result; then "tunnel.status" events
+//   tunnel.start    {}                     → tunnel.status's result once the engine runs
+//   tunnel.stop     {}                     → {}; the host then ends
+//   tunnel.reload   {}                     → tunnel.status's result
+//   probe.latency   KelvraLatencyProbeRequest → KelvraLatencyProbeResponse
+//   appFilter.status {}                    → KelvraAppFilterStatus
+//   command.subscribe {"commands":[names], "logMaxLines", "connectionStateFilter",
+//                      "connectionSort"}   → {}; then the stream events below
+//   command.selectOutbound {"group","outbound"}, command.setGroupExpand {"group","expand"},
+//   command.urlTest {"group"}, command.closeConnections {}, command.closeConnection {"id"},
+//   command.setClashMode {"mode"}, command.setSystemProxyEnabled {"enabled"},
+//   command.clearLogs {}, command.setDefaultLogLevel {"level"} → {}
+//   command.getSystemProxyStatus {} → {"available","enabled"}
+//   command.getDeprecatedNotes {}   → {"notes":[…]}
+// Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
+//   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
+//   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},
+//   "clashMode.update" {"mode"}, "connections" (ZovavuConnectionEvents).
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace kelvra::TunnelProtocol {
+
+constexpr int kVersion = 1;
+constexpr quint32 kMaxFrameBytes = 4 * 1024 * 1024;
+
+QString socketPath();
+// Held (flock) by the running kelvra-system of the user; a second one finds it taken.
+QString lockPath();
+
+QByteArray encodeFrame(const QJsonObject& message);
+
+// Collects bytes and yields whole messages; throws TunnelError(protocolError) on a bad frame.
+class FrameReader {
+public:
+    void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    std::optional<QJsonObject> next();
+
+private:
+    QByteArray m_buffer;
+};
+
+QJsonObject request(qint64 id, const QString& method, const QJsonObject& params);
+QJsonObject reply(qint64 id, const QJsonObject& result);
+QJsonObject errorReply(qint64 id, const QString& domain, int code, const QString& description);
+QJsonObject event(const QString& name, const QJsonObject& data);
+
+} // namespace kelvra::TunnelProtocol

@@ -1,0 +1,198 @@
+#include "Library/tunnel/TunnelSocket.h"
+
+#include "Library/core/CancelledError.h"
+#include "Library/core/SystemLog.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelWaiter.h"
+
+#include <QFile>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvra {
+namespace {
+const SystemLog kLog("TunnelSocket");
+
+// Wakes a waiting call from the event loop, never from inside this socket's own code: the
+// woken caller may close or delete the socket.
+void wake(const QPointer<TunnelWaiter>& waiter)
+{
+    if (waiter) {
+        QMetaObject::invokeMethod(waiter.data(), &TunnelWaiter::finish, Qt::QueuedConnection);
+    }
+}
+} // namespace
+
+std::optional<PeerCredentials> peerCredentialsOf(int socketDescriptor)
+{
+    ucred credentials {};
+    socklen_t size = sizeof(credentials);
+    if (socketDescriptor < 0 || ::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return std::nullopt;
+    }
+    return PeerCredentials { credentials.pid, credentials.uid };
+}
+
+TunnelSocket::TunnelSocket(QLocalSocket* socket, QObject* parent)
+    : QObject(parent), m_socket(socket)
+{
+    m_socket->setParent(this);
+    QObject::connect(m_socket, &QLocalSocket::readyRead, this, &TunnelSocket::readFrames);
+    QObject::connect(m_socket, &QLocalSocket::disconnected, this, [this] {
+        if (!m_closed) {
+            m_closed = true;
+            failPending();
+            Q_EMIT closed();
+        }
+    });
+    if (m_socket->bytesAvailable() > 0) {
+        QMetaObject::invokeMethod(this, &TunnelSocket::readFrames, Qt::QueuedConnection);
+    }
+}
+
+TunnelSocket::~TunnelSocket()
+{
+    m_closed = true;
+    failPending();
+}
+
+QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToHost(std::chrono::milliseconds timeout, CancellationToken token)
+{
+    token.throwIfCancelled();
+    const QString path = TunnelProtocol::socketPath();
+    if (!QFile::exists(path)) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel host kelvra-system is not running."));
+    }
+    auto socket = std::make_unique<QLocalSocket>();
+    TunnelWaiter waiter;
+    QObject::connect(socket.get(), &QLocalSocket::connected, &waiter, &TunnelWaiter::finish);
+    QObject::connect(socket.get(), &QLocalSocket::errorOccurred, &waiter, &TunnelWaiter::finish);
+    socket->connectToServer(path);
+    const bool answered = co_await waiter.wait(timeout, token);
+    if (socket->state() != QLocalSocket::ConnectedState) {
+        if (!answered) {
+            throw TunnelError(TunnelError::timedOut, QStringLiteral("The tunnel host kelvra-system did not accept the connection in time."));
+        }
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel host kelvra-system is not running."));
+    }
+    const auto peer = peerCredentialsOf(int(socket->socketDescriptor()));
+    if (!peer || peer->uid != ::getuid()) {
+        throw TunnelError(TunnelError::foreignPeer, QStringLiteral("The tunnel socket belongs to another user; it was not used."));
+    }
+    co_return std::make_unique<TunnelSocket>(socket.release());
+}
+
+std::optional<PeerCredentials> TunnelSocket::peerCredentials() const
+{
+    return peerCredentialsOf(int(m_socket->socketDescriptor()));
+}
+
+bool TunnelSocket::isOpen() const { return !m_closed && m_socket->state() == QLocalSocket::ConnectedState; }
+
+void TunnelSocket::send(const QJsonObject& message)
+{
+    if (isOpen()) {
+        m_socket->write(TunnelProtocol::encodeFrame(message));
+    }
+}
+
+void TunnelSocket::close()
+{
+    if (m_socket->state() != QLocalSocket::UnconnectedState) {
+        m_socket->flush();
+        m_socket->disconnectFromServer();
+    }
+}
+
+QCoro::Task<QJsonObject> TunnelSocket::call(const QString& method, const QJsonObject& params, std::chrono::milliseconds timeout,
+    CancellationToken token)
+{
+    token.throwIfCancelled();
+    if (!isOpen()) {
+        throw TunnelError(TunnelError::closed, QStringLiteral("The connection to kelvra-system is closed."));
+    }
+    const qint64 id = m_nextID++;
+    auto waiter = std::make_unique<TunnelWaiter>();
+    auto reply = std::make_shared<std::optional<QJsonObject>>();
+    m_pending.insert(id, Pending { waiter.get(), reply });
+    send(TunnelProtocol::request(id, method, params));
+    QPointer<TunnelSocket> self(this);
+    bool answered = false;
+    try {
+        answered = co_await waiter->wait(timeout, token);
+    } catch (...) {
+        if (self) {
+            m_pending.remove(id);
+        }
+        throw;
+    }
+    if (self) {
+        m_pending.remove(id);
+    }
+    if (!answered) {
+        throw TunnelError(TunnelError::timedOut,
+            QStringLiteral("kelvra-system did not answer \"%1\" within %2 seconds.").arg(method).arg(double(timeout.count()) / 1000.0));
+    }
+    if (!reply->has_value()) {
+        throw TunnelError(TunnelError::closed, QStringLiteral("kelvra-system closed the connection before answering \"%1\".").arg(method));
+    }
+    const QJsonObject message = **reply;
+    if (message.contains(QLatin1String("error"))) {
+        const QJsonObject error = message.value(QLatin1String("error")).toObject();
+        throw DomainError(error.value(QLatin1String("domain")).toString(QStringLiteral("KelvraTunnel")),
+            error.value(QLatin1String("code")).toInt(), error.value(QLatin1String("description")).toString());
+    }
+    co_return message.value(QLatin1String("result")).toObject();
+}
+
+void TunnelSocket::readFrames()
+{
+    m_reader.append(m_socket->readAll());
+    try {
+        while (auto message = m_reader.next()) {
+            dispatch(*message);
+            if (m_closed) {
+                return;
+            }
+        }
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
+        m_socket->abort();
+    }
+}
+
+void TunnelSocket::dispatch(const QJsonObject& message)
+{
+    if (message.value(QLatin1String("version")).toInt(-1) != TunnelProtocol::kVersion) {
+        if (message.contains(QLatin1String("method"))) {
+            send(TunnelProtocol::errorReply(message.value(QLatin1String("id")).toInteger(), QStringLiteral("KelvraTunnel"),
+                TunnelError::protocolError, QStringLiteral("Unsupported tunnel protocol version.")));
+            m_socket->flush();
+        }
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("Unsupported tunnel protocol version."));
+    }
+    if (message.contains(QLatin1String("method"))) {
+        Q_EMIT requestReceived(message.value(QLatin1String("id")).toInteger(), message.value(QLatin1String("method")).toString(),
+            message.value(QLatin1String("params")).toObject());
+    } else if (message.contains(QLatin1String("event"))) {
+        Q_EMIT eventReceived(message.value(QLatin1String("event")).toString(), message.value(QLatin1String("data")).toObject());
+    } else if (message.contains(QLatin1String("id"))) {
+        const auto pending = m_pending.take(message.value(QLatin1String("id")).toInteger());
+        if (pending.reply) {
+            *pending.reply = message;
+            wake(pending.waiter);
+        }
+    }
+}
+
+void TunnelSocket::failPending()
+{
+    const auto pending = std::exchange(m_pending, {});
+    for (const Pending& entry : pending) {
+        wake(entry.waiter);
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,80 @@
+#pragma once
+// One connection of the tunnel protocol (TunnelProtocol.h), used by both ends: the
+// application's side connects with connectToHost() and sends requests with call(); the
+// host's side receives requests through requestReceived and answers with send().
+// Main thread only.
+
+#include "Library/core/CancellationToken.h"
+#include "Library/tunnel/TunnelProtocol.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <sys/types.h>
+
+class QLocalSocket;
+
+namespace kelvra {
+
+class TunnelWaiter;
+
+struct PeerCredentials {
+    pid_t pid = 0;
+    uid_t uid = 0;
+};
+
+// SO_PEERCRED of a connected Unix-domain socket.
+std::optional<PeerCredentials> peerCredentialsOf(int socketDescriptor);
+
+class TunnelSocket : public QObject {
+    Q_OBJECT
+
+public:
+    // Adopts `socket` (already connected).
+    explicit TunnelSocket(QLocalSocket* socket, QObject* parent = nullptr);
+    ~TunnelSocket() override;
+
+    // Connects to kelvra-system of this user. Throws TunnelError (notRunning when nothing
+    // listens, timedOut, foreignPeer) or CancelledError.
+    static QCoro::Task<std::unique_ptr<TunnelSocket>> connectToHost(std::chrono::milliseconds timeout, CancellationToken token = {});
+
+    std::optional<PeerCredentials> peerCredentials() const;
+    bool isOpen() const;
+    void send(const QJsonObject& message);
+    void close();
+
+    // Sends a request and returns its reply's result. Throws the reply's error (as a
+    // DomainError with the host's domain, code and description), TunnelError (timedOut,
+    // closed) or CancelledError.
+    QCoro::Task<QJsonObject> call(const QString& method, const QJsonObject& params, std::chrono::milliseconds timeout,
+        CancellationToken token = {});
+
+Q_SIGNALS:
+    void requestReceived(qint64 id, const QString& method, const QJsonObject& params);
+    void eventReceived(const QString& name, const QJsonObject& data);
+    void closed();
+
+private:
+    void readFrames();
+    void dispatch(const QJsonObject& message);
+    void failPending();
+
+    QLocalSocket* m_socket;
+    TunnelProtocol::FrameReader m_reader;
+    qint64 m_nextID = 1;
+    struct Pending {
+        QPointer<TunnelWaiter> waiter;
+        std::shared_ptr<std::optional<QJsonObject>> reply;
+    };
+    QHash<qint64, Pending> m_pending;
+    bool m_closed = false;
+};
+
+} // namespace kelvra

@@ -1,0 +1,80 @@
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+
+#include "Library/tunnel/ExtensionChannel.h"
+#include "Library/tunnel/TunnelCodec.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelProtocol.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+namespace kelvra {
+namespace {
+
+constexpr std::chrono::seconds kCommandTimeout(10);
+
+QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {})
+{
+    co_return co_await ExtensionChannel::request(QStringLiteral("command.") + QLatin1String(name), params, kCommandTimeout);
+}
+
+} // namespace
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::selectOutbound(QString groupTag, QString outboundTag)
+{
+    co_await command("selectOutbound", { { "group", groupTag }, { "outbound", outboundTag } });
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::setGroupExpand(QString groupTag, bool expand)
+{
+    co_await command("setGroupExpand", { { "group", groupTag }, { "expand", expand } });
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::urlTest(QString groupTag) { co_await command("urlTest", { { "group", groupTag } }); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::closeConnections() { co_await command("closeConnections"); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::closeConnection(QString connectionID)
+{
+    co_await command("closeConnection", { { "id", connectionID } });
+}
+QCoro::Task<void> ZovavuStandaloneCommandClient::setClashMode(QString mode) { co_await command("setClashMode", { { "mode", mode } }); }
+
+QCoro::Task<ZovavuSystemProxyStatus> ZovavuStandaloneCommandClient::getSystemProxyStatus()
+{
+    co_return TunnelCodec::decodeSystemProxyStatus(co_await command("getSystemProxyStatus"));
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::setSystemProxyEnabled(bool enabled)
+{
+    co_await command("setSystemProxyEnabled", { { "enabled", enabled } });
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::clearLogs() { co_await command("clearLogs"); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::setDefaultLogLevel(int level) { co_await command("setDefaultLogLevel", { { "level", level } }); }
+
+QCoro::Task<QStringList> ZovavuStandaloneCommandClient::getDeprecatedNotes()
+{
+    QStringList notes;
+    for (const QJsonValue& note : (co_await command("getDeprecatedNotes")).value(QLatin1String("notes")).toArray()) {
+        notes.append(note.toString());
+    }
+    co_return notes;
+}
+
+std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient()
+{
+    if (!QFile::exists(TunnelProtocol::socketPath())) {
+        return nullptr;
+    }
+    return std::make_shared<ZovavuStandaloneCommandClient>();
+}
+
+std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::standaloneClient()
+{
+    auto client = ZovavuNewStandaloneCommandClient();
+    if (!client) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel host kelvra-system is not running."));
+    }
+    return client;
+}
+
+} // namespace kelvra

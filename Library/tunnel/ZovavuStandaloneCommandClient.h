@@ -1,0 +1,39 @@
+#pragma once
+// One-shot commands to the engine running in kelvra-system. Each command returns when the
+// engine has handled it, or throws (its error, or TunnelError when the host cannot be
+// reached or does not answer in time). Main thread; nothing blocks.
+
+#include "Library/engine/ZovavuSystemProxyStatus.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kelvra {
+
+class ZovavuStandaloneCommandClient {
+public:
+    QCoro::Task<void> selectOutbound(QString groupTag, QString outboundTag);
+    QCoro::Task<void> setGroupExpand(QString groupTag, bool expand);
+    QCoro::Task<void> urlTest(QString groupTag);
+    QCoro::Task<void> closeConnections();
+    QCoro::Task<void> closeConnection(QString connectionID);
+    QCoro::Task<void> setClashMode(QString mode);
+    QCoro::Task<ZovavuSystemProxyStatus> getSystemProxyStatus();
+    QCoro::Task<void> setSystemProxyEnabled(bool enabled);
+    QCoro::Task<void> clearLogs();
+    QCoro::Task<void> setDefaultLogLevel(int level);
+    QCoro::Task<QStringList> getDeprecatedNotes();
+};
+
+// A client of the running host; null when no host's socket exists.
+std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient();
+
+namespace CommandTarget {
+// Like ZovavuNewStandaloneCommandClient, but throws TunnelError(notRunning) for none.
+std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient();
+} // namespace CommandTarget
+
+} // namespace kelvra
