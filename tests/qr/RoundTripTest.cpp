@@ -31,6 +31,8 @@ struct RoundTripCase {
     bool container = true;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // What a camera reads off the screen: the text of each frame, or nothing.
