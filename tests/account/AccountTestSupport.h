@@ -11,8 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <ostream>
 #include <functional>
 #include <optional>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace kelvra::test {
 

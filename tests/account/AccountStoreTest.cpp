@@ -1,0 +1,445 @@
+// The account store end to end against the fixture server: sign-in, restore, sign-out,
+// devices and account deletion, with the journal lines they write.
+
+#include "tests/account/AccountTestSupport.h"
+
+#include "ApplicationLibrary/account/KelvraAccountHooks.h"
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiException.h"
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "Library/core/CancelledError.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/Sha256.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/SecretStore.h"
+#include "Library/storage/UserDefaults.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+using namespace kelvra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRequestCode = QStringLiteral("/api/v2/auth/request-code");
+const QString kVerifyCode = QStringLiteral("/api/v2/auth/verify-code");
+const QString kMe = QStringLiteral("/api/v2/account/me");
+const QString kDelete = QStringLiteral("/api/v2/account/delete");
+
+const QByteArray kAccount = R"({"email":"ann@example.com","device_limit":5,"devices":[
+    {"install_id":"OTHER","device_name":"Laptop","app_version":"1.0+1"},{"install_id":"SECOND","device_name":"Desk"}]})";
+
+// Stands in for the parts built on top of the account (tunnel control, region manager,
+// profile importer): records what the store asked of them, in order.
+struct PartsAbove {
+    PartsAbove()
+    {
+        KelvraAccountHooks hooks;
+        hooks.stopAllTunnels = [this]() -> QCoro::Task<void> {
+            events.append(QStringLiteral("stopAll"));
+            if (onStopAll) {
+                onStopAll();
+            }
+            co_return;
+        };
+        hooks.resetRegionManager = [this] { events.append(QStringLiteral("resetRegions")); };
+        hooks.refreshRegions = [this]() -> QCoro::Task<void> {
+            events.append(QStringLiteral("refreshRegions"));
+            co_return;
+        };
+        hooks.removeProductProfile = [this]() -> QCoro::Task<void> {
+            events.append(QStringLiteral("removeProfile"));
+            co_return;
+        };
+        KelvraAccountHooks::install(hooks);
+    }
+    QStringList events;
+    std::function<void()> onStopAll;
+};
+
+void storeSession(const QString& token, const QString& email, const std::optional<QDateTime>& expiresAt)
+{
+    ASSERT_TRUE(KelvraAuthStorage::save({ token, email, expiresAt }));
+}
+
+QString ownerOf(const QString& token) { return Sha256::hex(token.toUtf8()); }
+QString installationOwner() { return Sha256::hex((QStringLiteral("installation:") + KelvraInstallId::value()).toUtf8()); }
+
+KelvraAccountStore& restoredStore()
+{
+    KelvraAccountStore& store = KelvraAccountStore::shared();
+    EXPECT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
+    return store;
+}
+
+QDateTime inOneDay() { return QDateTime::currentDateTimeUtc().addDays(1).addMSecs(-QDateTime::currentDateTimeUtc().time().msec()); }
+
+QStringList authEntries()
+{
+    QStringList entries;
+    for (const QString& entry : journalEntries()) {
+        if (entry.startsWith(QStringLiteral("[auth]")) || entry.startsWith(QStringLiteral("[storage]"))) {
+            entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(AccountStore, SignInByEmailCode)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    const QDateTime expiry = inOneDay();
+    fixture.server.on("POST", kRequestCode, FixtureResponse::json(200, "{}"));
+    fixture.server.on("POST", kVerifyCode,
+        FixtureResponse::json(200,
+            QByteArray(R"({"session_token":"tok-ann","user":{"email":"ann@example.com"},"session_expires_at":")")
+                + expiry.toString(Qt::ISODate).toUtf8() + "\"}"));
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    parts.onStopAll = [] { EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt) << "stopped after the session was saved"; };
+
+    KelvraAccountStore& store = restoredStore();
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
+    const QUuid before = store.generation();
+
+    await(store.requestEmailCode(QStringLiteral(" ann@example.com ")));
+    EXPECT_EQ(store.generation(), before);
+    await(store.verifyCode(QStringLiteral("ann@example.com"), QStringLiteral(" 424242 ")));
+
+    EXPECT_NE(store.generation(), before);
+    ASSERT_TRUE(store.session());
+    EXPECT_EQ(store.session()->token, QStringLiteral("tok-ann"));
+    EXPECT_EQ(store.session()->email, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(KelvraAuthStorage::load(), store.session());
+    EXPECT_EQ(store.accountOwnerID(), ownerOf(QStringLiteral("tok-ann")));
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), ownerOf(QStringLiteral("tok-ann")));
+    EXPECT_EQ(jsonBody(fixture.server.requests(kVerifyCode).at(0))["code"], "424242");
+
+    // The devices and then the regions of the new account load after the sign-in.
+    ASSERT_TRUE(waitUntil([&] { return parts.events.contains(QStringLiteral("refreshRegions")); }));
+    EXPECT_EQ(store.devices().size(), 2);
+    EXPECT_EQ(store.deviceLimit(), 5);
+    EXPECT_EQ(fixture.server.requests(kMe).at(0).header("Authorization"), "Bearer tok-ann");
+    EXPECT_EQ(parts.events, (QStringList { "stopAll", "resetRegions", "refreshRegions" }));
+    EXPECT_EQ(authEntries(),
+        // The journal's credential rule takes "session:" for a credential, even in its own event.
+        (QStringList { "[auth] Restore session start", "[auth] Restore session=[redacted] stored session", "[auth] Request email code start",
+            "[auth] Request email code success", "[auth] Verify code start", "[auth] Verify code success" }));
+}
+
+TEST(AccountStore, WrongCodeCancelsNothing)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
+    fixture.server.on("POST", kRequestCode, FixtureResponse::json(429, R"({"detail":"Too many requests"})"));
+    KelvraAccountStore& store = restoredStore();
+    const QUuid before = store.generation();
+
+    const auto requestError = as<KelvraApiException>(failureOf(store.requestEmailCode(QStringLiteral("a@b.io"))));
+    ASSERT_TRUE(requestError);
+    EXPECT_EQ(requestError->statusCode(), 429);
+    const auto error = as<KelvraApiException>(failureOf(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1111"))));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("Invalid or expired code"));
+    EXPECT_EQ(store.generation(), before);
+    EXPECT_FALSE(store.session());
+    EXPECT_TRUE(parts.events.isEmpty());
+    EXPECT_EQ(authEntries().mid(2),
+        (QStringList { "[auth] Request email code start", "[auth] Request email code fail: Too many requests", "[auth] Verify code start",
+            "[auth] Verify code fail: Invalid or expired code" }));
+}
+
+TEST(AccountStore, WithoutAUsableKeyringSignInFailsBeforeTheCodeIsSentOrSpent)
+{
+    ServiceFixture fixture(true);
+    PartsAbove parts;
+    KelvraAccountStore& store = restoredStore();
+    const QUuid before = store.generation();
+    for (auto error : { failureOf(store.requestEmailCode(QStringLiteral("a@b.io"))),
+             failureOf(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1111"))) }) {
+        const auto keychain = as<DomainError>(error);
+        ASSERT_TRUE(keychain);
+        EXPECT_EQ(keychain->domain(), QStringLiteral("KelvraKeychain"));
+        EXPECT_EQ(keychain->description(), QStringLiteral("Unable to securely save the account session"));
+    }
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+    EXPECT_EQ(store.generation(), before);
+    EXPECT_TRUE(parts.events.isEmpty());
+    EXPECT_TRUE(authEntries().contains(QStringLiteral("[auth] Verify code fail: Unable to securely save the account session")));
+}
+
+TEST(AccountStore, SessionThatCannotBeSavedAfterAcceptanceIsNotPublished)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"tok"})"));
+    KelvraAccountStore& store = restoredStore();
+    // The keyring goes away while the tunnels stop.
+    parts.onStopAll = [] { SecretStore::useInMemoryBackend(true); };
+    const auto error = as<DomainError>(failureOf(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1111"))));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 1);
+    EXPECT_EQ(error->description(), QStringLiteral("Unable to securely save the account session"));
+    EXPECT_FALSE(store.session());
+    EXPECT_EQ(parts.events, QStringList { "stopAll" });
+}
+
+TEST(AccountStore, RestoreMergesTheAccountIntoTheStoredSession)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    const QDateTime expiry = inOneDay();
+    storeSession(QStringLiteral("stored-token"), QStringLiteral("old@example.com"), expiry);
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+
+    KelvraAccountStore& store = KelvraAccountStore::shared();
+    // The first reader sees the cached session before the service answered.
+    ASSERT_TRUE(store.session());
+    EXPECT_FALSE(store.sessionRestored());
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), ownerOf(QStringLiteral("stored-token")));
+
+    ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
+    EXPECT_EQ(store.session(), (AuthSession { "stored-token", "ann@example.com", expiry }));
+    EXPECT_EQ(KelvraAuthStorage::load(), store.session());
+    EXPECT_EQ(store.devices().size(), 2);
+    EXPECT_EQ(store.deviceLimit(), 5);
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), ownerOf(QStringLiteral("stored-token")));
+    EXPECT_TRUE(parts.events.isEmpty());
+    EXPECT_EQ(authEntries(), (QStringList { "[auth] Restore session start", "[auth] Restore session success" }));
+}
+
+TEST(AccountStore, RestoreAnsweredUnauthorizedSignsOut)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("revoked"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kMe, FixtureResponse::json(401, R"({"message":"Session revoked"})"));
+    KelvraAccountStore& store = restoredStore();
+    EXPECT_FALSE(store.session());
+    EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt);
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
+    EXPECT_EQ(parts.events, (QStringList { "resetRegions", "stopAll", "removeProfile" }));
+    EXPECT_EQ(authEntries(), (QStringList { "[auth] Restore session start", "[auth] Restore session fail: unauthorized" }));
+}
+
+TEST(AccountStore, RestoreWithoutNetworkKeepsTheCachedSession)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    quint16 closedPort = 0;
+    {
+        FixtureServer gone;
+        closedPort = gone.port();
+    }
+    qputenv("KELVRA_API_BASE", QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort));
+    storeSession(QStringLiteral("stored-token"), QStringLiteral("a@b.io"), std::nullopt);
+    KelvraAccountStore& store = restoredStore();
+    EXPECT_EQ(store.session(), (AuthSession { "stored-token", "a@b.io", std::nullopt }));
+    EXPECT_TRUE(store.devices().isEmpty());
+    EXPECT_EQ(store.deviceLimit(), 3);
+    const QStringList entries = authEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[1].startsWith(QStringLiteral("[auth] Restore account network fail: Could not connect to the server.")));
+    EXPECT_EQ(entries[2], QStringLiteral("[auth] Restore session success"));
+}
+
+TEST(AccountStore, ExpiredStoredSessionIsSignedOutAtStart)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("expired"), QStringLiteral("a@b.io"), QDateTime::currentDateTimeUtc().addSecs(-60));
+    KelvraAccountStore& store = KelvraAccountStore::shared();
+    EXPECT_FALSE(store.session());
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
+    ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
+    EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt);
+    EXPECT_EQ(parts.events, (QStringList { "resetRegions", "stopAll", "removeProfile" }));
+    EXPECT_EQ(authEntries(), QStringList { "[auth] Restore session start" });
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+}
+
+TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("old-token"), QStringLiteral("old@b.io"), std::nullopt);
+    fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
+        if (request.path != kMe) {
+            return std::nullopt;
+        }
+        if (request.header("Authorization") == "Bearer old-token") {
+            FixtureResponse slow = FixtureResponse::json(200, R"({"device_limit":9,"devices":[{"install_id":"OLD"}]})");
+            slow.delay = 800ms;
+            return slow;
+        }
+        return FixtureResponse::json(200, R"({"device_limit":4,"devices":[{"install_id":"NEW"}]})");
+    });
+    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"new-token","email":"new@b.io"})"));
+
+    KelvraAccountStore& store = KelvraAccountStore::shared();
+    ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kMe) == 1; }));
+    await(store.verifyCode(QStringLiteral("new@b.io"), QStringLiteral("2222")));
+    ASSERT_TRUE(waitUntil([&] { return store.sessionRestored() && parts.events.contains(QStringLiteral("refreshRegions")); }));
+
+    EXPECT_EQ(store.session()->token, QStringLiteral("new-token"));
+    ASSERT_EQ(store.devices().size(), 1);
+    EXPECT_EQ(store.devices()[0].installId, QStringLiteral("NEW"));
+    EXPECT_EQ(store.deviceLimit(), 4);
+    const QStringList entries = authEntries();
+    EXPECT_TRUE(entries.contains(QStringLiteral("[auth] account_operation_cancelled reason=generation_changed")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("[auth] Restore session success")));
+}
+
+TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    KelvraAccountStore& store = restoredStore();
+    await(store.refreshAccountDetails());
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+
+    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"tok"})"));
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    await(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1234")));
+    await(store.refreshAccountDetails());
+    EXPECT_EQ(store.deviceLimit(), 5);
+
+    parts.events.clear();
+    await(store.signOut());
+    const QUuid afterFirst = store.generation();
+    await(store.signOut());
+    EXPECT_NE(store.generation(), afterFirst);
+    EXPECT_FALSE(store.session());
+    EXPECT_TRUE(store.devices().isEmpty());
+    EXPECT_EQ(store.deviceLimit(), 5);
+    EXPECT_TRUE(store.sessionRestored());
+    EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
+    EXPECT_EQ(parts.events.count(QStringLiteral("stopAll")), 2);
+    EXPECT_EQ(parts.events.count(QStringLiteral("removeProfile")), 2);
+    EXPECT_EQ(parts.events.count(QStringLiteral("resetRegions")), 2);
+}
+
+TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("first"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, R"({"devices":[{"install_id":"FIRST"}]})"));
+    KelvraAccountStore& store = restoredStore();
+
+    FixtureResponse slow = FixtureResponse::json(200, R"({"devices":[{"install_id":"STALE"}]})");
+    slow.delay = 600ms;
+    fixture.server.on("GET", kMe, slow);
+    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"second"})"));
+    std::exception_ptr refreshError;
+    bool refreshDone = false;
+    auto refresh = [&]() -> QCoro::Task<void> {
+        try {
+            co_await store.refreshAccountDetails();
+        } catch (...) {
+            refreshError = std::current_exception();
+        }
+        refreshDone = true;
+    };
+    auto running = refresh();
+    await(store.verifyCode(QStringLiteral("b@b.io"), QStringLiteral("9999")));
+    ASSERT_TRUE(waitUntil([&] { return refreshDone; }));
+    EXPECT_TRUE(isCancellation(refreshError));
+    for (const auto& device : store.devices()) {
+        EXPECT_NE(device.installId, QStringLiteral("STALE"));
+    }
+    EXPECT_TRUE(authEntries().contains(QStringLiteral("[auth] account_operation_cancelled reason=generation_changed")));
+}
+
+TEST(AccountStore, DisconnectingADevice)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kMe,
+        { FixtureResponse::json(200, kAccount), FixtureResponse::json(200, R"({"devices":[{"install_id":"SECOND"}],"device_limit":5})") });
+    fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/OTHER"), FixtureResponse::json(204, ""));
+    fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/SECOND"), FixtureResponse::json(404, R"({"detail":"Unknown device"})"));
+    KelvraAccountStore& store = restoredStore();
+    ASSERT_EQ(store.devices().size(), 2);
+    const int journalBefore = int(journalEntries().size());
+
+    // Its own id and a failed removal change nothing and reload nothing.
+    await(store.disconnectDevice(KelvraInstallId::value()));
+    const auto error = as<KelvraApiException>(failureOf(store.disconnectDevice(QStringLiteral("SECOND"))));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), 404);
+    EXPECT_EQ(store.devices().size(), 2);
+    EXPECT_EQ(fixture.server.count(kMe), 1);
+
+    await(store.disconnectDevice(QStringLiteral("OTHER")));
+    EXPECT_EQ(fixture.server.count(QStringLiteral("/api/v2/account/devices/OTHER")), 1);
+    ASSERT_EQ(store.devices().size(), 1);
+    EXPECT_EQ(store.devices()[0].installId, QStringLiteral("SECOND"));
+    EXPECT_EQ(journalEntries().size(), journalBefore);
+
+    await(store.signOut());
+    const int requests = int(fixture.server.requests().size());
+    await(store.disconnectDevice(QStringLiteral("OTHER")));
+    EXPECT_EQ(fixture.server.requests().size(), requests);
+}
+
+TEST(AccountStore, DeletingTheAccount)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    fixture.server.on("DELETE", kDelete, { FixtureResponse::json(500, R"({"message":"Deletion is paused"})"), FixtureResponse::json(204, "") });
+    KelvraAccountStore& store = restoredStore();
+    const qsizetype start = authEntries().size();
+
+    const auto error = as<KelvraApiException>(failureOf(store.deleteAccount()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), 500);
+    EXPECT_EQ(error->message(), QStringLiteral("Deletion is paused"));
+    EXPECT_TRUE(store.session());
+    EXPECT_TRUE(KelvraAuthStorage::load());
+
+    await(store.deleteAccount());
+    EXPECT_FALSE(store.session());
+    EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt);
+    EXPECT_EQ(parts.events, (QStringList { "resetRegions", "stopAll", "removeProfile" }));
+    EXPECT_EQ(authEntries().mid(start),
+        (QStringList { "[auth] account_delete_http_status status=500", "[auth] account_delete_server_fail reason=Deletion is paused",
+            "[auth] account_delete_http_status status=204", "[auth] account_delete_server_success", "[auth] account_delete_local_clear_done" }));
+
+    const qsizetype after = authEntries().size();
+    const auto notSignedIn = as<KelvraApiException>(failureOf(store.deleteAccount()));
+    ASSERT_TRUE(notSignedIn);
+    EXPECT_EQ(notSignedIn->statusCode(), 0);
+    EXPECT_EQ(notSignedIn->message(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(authEntries().size(), after);
+    EXPECT_EQ(fixture.server.count(kDelete), 2);
+}
+
+TEST(AccountStore, SignOutDuringTheDeletionStopsIt)
+{
+    ServiceFixture fixture;
+    PartsAbove parts;
+    storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    FixtureResponse slow = FixtureResponse::json(204, "");
+    slow.delay = 500ms;
+    fixture.server.on("DELETE", kDelete, slow);
+    KelvraAccountStore& store = restoredStore();
+    const qsizetype start = authEntries().size();
+
+    QTimer::singleShot(100, [&store] { store.signOut(); });
+    EXPECT_TRUE(isCancellation(failureOf(store.deleteAccount())));
+    EXPECT_EQ(authEntries().mid(start),
+        (QStringList { "[auth] account_operation_cancelled reason=generation_changed",
+            "[auth] account_delete_server_fail reason=The operation was cancelled." }));
+}
