@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "ApplicationLibrary/qr/MetaError.h"
+#include "tests/qr/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ QByteArray bytes(std::initializer_list<int> values)
         out.append(char(v));
     }
     return out;
-}
-
-template <typename F>
-std::optional<Code> metaErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const MetaError& error) {
-        return error.code();
-    }
-    return std::nullopt;
 }
 
 TEST(BinaryMeta, PartsAreBigEndianLengthPrefixedAndReadBack)
@@ -58,7 +48,7 @@ TEST(BinaryMeta, MalformedPartListsAreInvalidBuffers)
         { "huge length", bytes({ 0xff, 0xff, 0xff, 0xff, 1 }) },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(metaErrorOf([&] { BinaryMeta::unpackParts(c.input); }), Code::invalidBuffer) << c.name;
+        EXPECT_EQ(test::errorCodeOf<MetaError>([&] { BinaryMeta::unpackParts(c.input); }), Code::invalidBuffer) << c.name;
     }
 }
 
@@ -80,7 +70,7 @@ TEST(BinaryMeta, PayloadsNeedExactlyTwoPartsAndATextHeader)
         { "header not UTF-8", BinaryMeta::packParts({ "{\"filename\":\"\xff\"}", "a" }), Code::invalidMeta },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(metaErrorOf([&] { BinaryMeta::readFileHeaderMeta(c.payload); }), c.expected) << c.name;
+        EXPECT_EQ(test::errorCodeOf<MetaError>([&] { BinaryMeta::readFileHeaderMeta(c.payload); }), c.expected) << c.name;
     }
 }
 

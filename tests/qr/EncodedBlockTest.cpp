@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
+#include "tests/qr/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -103,30 +104,25 @@ TEST(EncodedBlock, ScannedTextsWithOrWithoutTheAddressGiveTheSameBlock)
 
 TEST(EncodedBlock, PlausibilityBoundsEveryField)
 {
-    const auto with = [](auto change) {
-        EncodedBlock block = plausibleBlock();
-        change(block);
-        return block;
-    };
     const struct {
         const char* name;
         EncodedBlock block;
         bool plausible;
     } cases[] = {
         { "as sent", plausibleBlock(), true },
-        { "no indices", with([](EncodedBlock& b) { b.indices.clear(); }), true },
-        { "bytes at k·L", with([](EncodedBlock& b) { b.bytes = 9; }), true },
-        { "bytes just above (k−1)·L", with([](EncodedBlock& b) { b.bytes = 7; }), true },
-        { "largest k", with([](EncodedBlock& b) { b.k = 20000; b.bytes = 20000 * 3; }), true },
-        { "k zero", with([](EncodedBlock& b) { b.k = 0; b.indices.clear(); b.bytes = 0; }), false },
-        { "k above the bound", with([](EncodedBlock& b) { b.k = 20001; b.bytes = 20001 * 3; }), false },
-        { "index at k", with([](EncodedBlock& b) { b.indices = { 3 }; }), false },
-        { "repeated index", with([](EncodedBlock& b) { b.indices = { 1, 1 }; }), false },
-        { "no data", with([](EncodedBlock& b) { b.data.clear(); }), false },
-        { "bytes at (k−1)·L", with([](EncodedBlock& b) { b.bytes = 6; }), false },
-        { "bytes above k·L", with([](EncodedBlock& b) { b.bytes = 10; }), false },
+        { "no indices", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.indices.clear(); }), true },
+        { "bytes at k·L", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.bytes = 9; }), true },
+        { "bytes just above (k−1)·L", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.bytes = 7; }), true },
+        { "largest k", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.k = 20000; b.bytes = 20000 * 3; }), true },
+        { "k zero", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.k = 0; b.indices.clear(); b.bytes = 0; }), false },
+        { "k above the bound", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.k = 20001; b.bytes = 20001 * 3; }), false },
+        { "index at k", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.indices = { 3 }; }), false },
+        { "repeated index", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.indices = { 1, 1 }; }), false },
+        { "no data", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.data.clear(); }), false },
+        { "bytes at (k−1)·L", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.bytes = 6; }), false },
+        { "bytes above k·L", test::changed(plausibleBlock(), [](EncodedBlock& b) { b.bytes = 10; }), false },
         { "more than the payload bound",
-          with([](EncodedBlock& b) { b.k = 19980; b.data = QByteArray(840, 'x'); b.bytes = 16783000; }),
+          test::changed(plausibleBlock(), [](EncodedBlock& b) { b.k = 19980; b.data = QByteArray(840, 'x'); b.bytes = 16783000; }),
           false },
     };
     for (const auto& c : cases) {

@@ -17,17 +17,6 @@ namespace {
 
 using Code = DecoderError::Code;
 
-template <typename F>
-std::optional<Code> decoderErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const DecoderError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
-
 // Feeds blocks until complete; answers the payload or the decoder's error.
 std::variant<QByteArray, Code> decodeStream(const LubyTransformEncoder& encoder)
 {
@@ -57,58 +46,48 @@ EncodedBlock validBlock()
 
 TEST(HostileStream, ImpossibleBlocksAreRefusedAndChangeNothing)
 {
-    const auto with = [](auto change) {
-        EncodedBlock block = validBlock();
-        change(block);
-        return block;
-    };
     const struct {
         const char* name;
         EncodedBlock block;
     } cases[] = {
-        { "k zero", with([](EncodedBlock& b) { b.k = 0; b.indices.clear(); b.bytes = 0; }) },
-        { "k above the bound", with([](EncodedBlock& b) { b.k = 4000000000LL; b.bytes = 3999999999LL * 10 + 1; }) },
-        { "index at k", with([](EncodedBlock& b) { b.indices = { 1, 4 }; }) },
-        { "index far out", with([](EncodedBlock& b) { b.indices = { 0xFFFFFFFFLL }; }) },
-        { "repeated index", with([](EncodedBlock& b) { b.indices = { 2, 0, 2 }; }) },
-        { "bytes too small", with([](EncodedBlock& b) { b.bytes = 30; }) },
-        { "bytes too large", with([](EncodedBlock& b) { b.bytes = 41; }) },
-        { "no data", with([](EncodedBlock& b) { b.data.clear(); }) },
+        { "k zero", test::changed(validBlock(), [](EncodedBlock& b) { b.k = 0; b.indices.clear(); b.bytes = 0; }) },
+        { "k above the bound", test::changed(validBlock(), [](EncodedBlock& b) { b.k = 4000000000LL; b.bytes = 3999999999LL * 10 + 1; }) },
+        { "index at k", test::changed(validBlock(), [](EncodedBlock& b) { b.indices = { 1, 4 }; }) },
+        { "index far out", test::changed(validBlock(), [](EncodedBlock& b) { b.indices = { 0xFFFFFFFFLL }; }) },
+        { "repeated index", test::changed(validBlock(), [](EncodedBlock& b) { b.indices = { 2, 0, 2 }; }) },
+        { "bytes too small", test::changed(validBlock(), [](EncodedBlock& b) { b.bytes = 30; }) },
+        { "bytes too large", test::changed(validBlock(), [](EncodedBlock& b) { b.bytes = 41; }) },
+        { "no data", test::changed(validBlock(), [](EncodedBlock& b) { b.data.clear(); }) },
     };
     for (const auto& c : cases) {
         LubyTransformDecoder fresh;
-        EXPECT_EQ(decoderErrorOf([&] { fresh.addBlock(c.block); }), Code::invalidBlock) << c.name;
+        EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { fresh.addBlock(c.block); }), Code::invalidBlock) << c.name;
         EXPECT_FALSE(fresh.meta()) << c.name;
-        EXPECT_EQ(decoderErrorOf([&] { fresh.getDecoded(); }), Code::noMeta) << c.name;
+        EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { fresh.getDecoded(); }), Code::noMeta) << c.name;
 
         LubyTransformDecoder started;
         started.addBlock(validBlock());
-        EXPECT_EQ(decoderErrorOf([&] { started.addBlock(c.block); }), Code::invalidBlock) << c.name;
+        EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { started.addBlock(c.block); }), Code::invalidBlock) << c.name;
         EXPECT_EQ(started.encodedCount(), 1) << c.name;
     }
 }
 
 TEST(HostileStream, BlocksMustMatchTheFirstBlocksShape)
 {
-    const auto with = [](auto change) {
-        EncodedBlock block = validBlock();
-        change(block);
-        return block;
-    };
     const struct {
         const char* name;
         EncodedBlock block;
     } cases[] = {
-        { "longer data", with([](EncodedBlock& b) { b.data = QByteArray(11, 'd'); b.bytes = 41; }) },
-        { "shorter data", with([](EncodedBlock& b) { b.data = QByteArray(9, 'd'); b.bytes = 28; }) },
-        { "other k", with([](EncodedBlock& b) { b.k = 5; b.bytes = 45; }) },
-        { "other byte count", with([](EncodedBlock& b) { b.bytes = 36; }) },
+        { "longer data", test::changed(validBlock(), [](EncodedBlock& b) { b.data = QByteArray(11, 'd'); b.bytes = 41; }) },
+        { "shorter data", test::changed(validBlock(), [](EncodedBlock& b) { b.data = QByteArray(9, 'd'); b.bytes = 28; }) },
+        { "other k", test::changed(validBlock(), [](EncodedBlock& b) { b.k = 5; b.bytes = 45; }) },
+        { "other byte count", test::changed(validBlock(), [](EncodedBlock& b) { b.bytes = 36; }) },
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.block.isPlausible()) << c.name;
         LubyTransformDecoder decoder;
         decoder.addBlock(validBlock());
-        EXPECT_EQ(decoderErrorOf([&] { decoder.addBlock(c.block); }), Code::invalidBlock) << c.name;
+        EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { decoder.addBlock(c.block); }), Code::invalidBlock) << c.name;
         EXPECT_EQ(decoder.encodedCount(), 1) << c.name;
     }
 }
@@ -141,7 +120,7 @@ TEST(HostileStream, ScannedTextWithAHugeSliceCountIsNoBlock)
     huge.bytes = 0xFFFFFFFFLL;
     EXPECT_FALSE(EncodedBlock::fromScannedText(QRSImageGenerator::frameText(huge)));
     LubyTransformDecoder decoder;
-    EXPECT_EQ(decoderErrorOf([&] { decoder.addBlock(huge); }), Code::invalidBlock);
+    EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { decoder.addBlock(huge); }), Code::invalidBlock);
 }
 
 TEST(HostileStream, ZlibBombEndsInTheDecodeFailure)

@@ -29,17 +29,6 @@ EncodedBlock block(std::vector<qint64> indices, qint64 k, quint32 checksum = str
     return b;
 }
 
-template <typename F>
-std::optional<Code> decoderErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const DecoderError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
-
 // Feeds fresh blocks until the decoder is complete; gives up after `limit` blocks.
 bool decodeFrom(const LubyTransformEncoder& encoder, LubyTransformDecoder& decoder, int limit)
 {
@@ -104,7 +93,7 @@ TEST(LubyTransformDecoder, BlockOfAnotherStreamLeavesEverythingAsItWas)
     LubyTransformDecoder decoder;
     decoder.addBlock(block({ 0, 1 }, 3));
     decoder.addBlock(block({ 2 }, 3));
-    EXPECT_EQ(decoderErrorOf([&] { decoder.addBlock(block({ 0 }, 3, streamChecksum + 1)); }), Code::checksumMismatch);
+    EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { decoder.addBlock(block({ 0 }, 3, streamChecksum + 1)); }), Code::checksumMismatch);
     EXPECT_EQ(decoder.encodedCount(), 2);
     EXPECT_EQ(decoder.decodedCount(), 1);
     EXPECT_EQ(decoder.meta()->checksum, streamChecksum);
@@ -113,9 +102,9 @@ TEST(LubyTransformDecoder, BlockOfAnotherStreamLeavesEverythingAsItWas)
 TEST(LubyTransformDecoder, GetDecodedNeedsAllSlices)
 {
     LubyTransformDecoder decoder;
-    EXPECT_EQ(decoderErrorOf([&] { decoder.getDecoded(); }), Code::noMeta);
+    EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { decoder.getDecoded(); }), Code::noMeta);
     decoder.addBlock(block({ 0 }, 2));
-    EXPECT_EQ(decoderErrorOf([&] { decoder.getDecoded(); }), Code::incomplete);
+    EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { decoder.getDecoded(); }), Code::incomplete);
 }
 
 TEST(LubyTransformDecoder, JoinedSlicesStopAtTheByteCount)
@@ -145,7 +134,7 @@ TEST(LubyTransformDecoder, ChecksumChoosesBetweenInflatedAndRaw)
     LubyTransformDecoder wrong;
     wrong.addBlock(block({ 0 }, 2));
     wrong.addBlock(block({ 1 }, 2));
-    EXPECT_EQ(decoderErrorOf([&] { wrong.getDecoded(); }), Code::checksumMismatch);
+    EXPECT_EQ(test::errorCodeOf<DecoderError>([&] { wrong.getDecoded(); }), Code::checksumMismatch);
 }
 
 // Many small random streams, so that every reduction path (known slices, sub-keys,
