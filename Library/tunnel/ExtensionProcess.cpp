@@ -80,16 +80,33 @@ QCoro::Task<void> ensureRunning(CancellationToken token, std::chrono::millisecon
         throw TunnelError(TunnelError::launchFailed,
             QStringLiteral("The tunnel host kelvra-system was not found beside Kelvra. Set KELVRA_SYSTEM_BIN to its path."));
     }
+    // The host outlives the application like a system extension, so it must not hold the
+    // application's terminal or pipes; it logs to the system log.
+    QProcess launcher;
+    launcher.setProgram(program);
+    launcher.setStandardInputFile(QProcess::nullDevice());
+    launcher.setStandardOutputFile(QProcess::nullDevice());
+    launcher.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, {}, QString(), &pid)) {
+    if (!launcher.startDetached(&pid)) {
         throw TunnelError(TunnelError::launchFailed, QStringLiteral("The tunnel host %1 could not be started.").arg(program));
     }
     kLog.info(QStringLiteral("started %1 (process %2)").arg(program).arg(pid));
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        co_await sleepFor(std::chrono::milliseconds(50), token);
-        if (co_await answers(token)) {
+        bool ready = false;
+        try {
+            co_await sleepFor(std::chrono::milliseconds(50), token);
+            ready = co_await answers(token);
+        } catch (const CancelledError&) {
+            // A start given up before the host answered leaves no host behind.
+            if (!hasEnded(pid)) {
+                ::kill(pid_t(pid), SIGTERM);
+            }
+            throw;
+        }
+        if (ready) {
             co_return;
         }
         // A host that lost the race to another one ends at once; the winner answers soon.

@@ -1,0 +1,229 @@
+// Starting, stopping and observing the real kelvra-system through ExtensionProfile.
+
+#include "Library/core/CancellableSleep.h"
+#include "Library/core/CancelledError.h"
+#include "Library/core/DomainError.h"
+#include "Library/engine/ZovavuCheckConfig.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/tunnel/ExtensionChannel.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/VPNOperationCoordinator.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tunnel/TunnelTestSupport.h"
+
+#include <QProcess>
+
+#include <csignal>
+
+namespace kelvra::test {
+namespace {
+
+class TunnelControlTest : public TunnelTest { };
+
+TEST_F(TunnelControlTest, ConnectWithAGoodProfileReachesConnectedAndRecordsCoreReady)
+{
+    auto server = listener();
+    selectProfile(loopbackConfiguration(server->serverPort(), closedPort()));
+    setPrepared(QStringLiteral("nl-ams"));
+    bool prepared = false;
+
+    ExtensionProfile* profile = await(ExtensionProfile::connect([&]() -> QCoro::Task<void> {
+        prepared = true;
+        co_return;
+    }));
+
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(profile->status(), TunnelStatus::connected);
+    EXPECT_TRUE(profile->connectedDate().has_value());
+    const auto applied = KelvraTunnelStateStore::shared().applied();
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_EQ(applied->state, QStringLiteral("coreReady"));
+    EXPECT_EQ(applied->regionID, QStringLiteral("nl-ams"));
+    EXPECT_EQ(applied->regionName, QStringLiteral("Netherlands"));
+    EXPECT_EQ(applied->countryCode, QStringLiteral("NL"));
+    EXPECT_TRUE(KelvraTunnelStateStore::shared().journalLines().join('\n').contains(QStringLiteral("core_ready region=nl-ams")));
+    EXPECT_EQ(await(ExtensionProfile::load()), profile);
+
+    await(profile->stop());
+    EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+    EXPECT_FALSE(profile->connectedDate().has_value());
+    EXPECT_FALSE(KelvraTunnelStateStore::shared().applied().has_value());
+    EXPECT_TRUE(hostGone());
+    await(profile->refreshStatus());
+    EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+}
+
+TEST_F(TunnelControlTest, AProfileTheCheckerRefusesFailsWithItsMessageAndStaysDisconnected)
+{
+    const QString refused = QStringLiteral(R"({"outbounds": [{"type": "socks", "tag": "a", "server": "127.0.0.1", "server_port": 70000}]})");
+    const auto expected = ZovavuCheckConfig(refused);
+    ASSERT_TRUE(expected.has_value());
+    selectProfile(refused);
+
+    try {
+        await(ExtensionProfile::connect({}));
+        FAIL() << "connect succeeded";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.description(), expected->description());
+        EXPECT_EQ(error.domain(), QStringLiteral("Zovavu"));
+    }
+    EXPECT_EQ(ExtensionProfile::prototypeDisconnected()->status(), TunnelStatus::disconnected);
+    ExtensionProfile* profile = await(ExtensionProfile::load());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+    EXPECT_TRUE(hostGone());
+    EXPECT_FALSE(KelvraTunnelStateStore::shared().applied().has_value());
+    EXPECT_TRUE(KelvraTunnelStateStore::shared().journalLines().join('\n').contains(QStringLiteral("core_start_failed")));
+}
+
+TEST_F(TunnelControlTest, AThrowingPreparationStartsNothingAndIsRethrownUnchanged)
+{
+    selectProfile(loopbackConfiguration(1, 2));
+    try {
+        await(ExtensionProfile::connect([]() -> QCoro::Task<void> {
+            throw DomainError(QStringLiteral("KelvraProfile"), 1, QStringLiteral("Profile is not ready yet"));
+            co_return;
+        }));
+        FAIL() << "connect succeeded";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("KelvraProfile"));
+        EXPECT_EQ(error.description(), QStringLiteral("Profile is not ready yet"));
+    }
+    EXPECT_FALSE(hostAnswers());
+    EXPECT_EQ(await(ExtensionProfile::load()), nullptr); // nothing was even installed
+    EXPECT_FALSE(VPNOperationCoordinator::shared().isBusy());
+}
+
+TEST_F(TunnelControlTest, StopAllDuringAStartEndsDisconnected)
+{
+    selectProfile(loopbackConfiguration(1, 2));
+    const quint64 before = VPNOperationCoordinator::shared().generation();
+    auto connecting = ExtensionProfile::connect([]() -> QCoro::Task<void> { co_await sleepFor(std::chrono::milliseconds(400)); });
+    EXPECT_TRUE(VPNOperationCoordinator::shared().isBusy());
+    EXPECT_TRUE(VPNOperationCoordinator::shared().desiredRunning());
+
+    await(ExtensionProfile::stopAll());
+
+    EXPECT_THROW(await(std::move(connecting)), CancelledError);
+    EXPECT_FALSE(VPNOperationCoordinator::shared().isBusy());
+    EXPECT_FALSE(VPNOperationCoordinator::shared().desiredRunning());
+    EXPECT_EQ(VPNOperationCoordinator::shared().generation(), before + 2);
+    EXPECT_FALSE(hostAnswers());
+    EXPECT_EQ(ExtensionProfile::prototypeDisconnected()->status(), TunnelStatus::disconnected);
+}
+
+TEST_F(TunnelControlTest, StopAllWhileTheHostIsStartingEndsDisconnected)
+{
+    auto server = listener();
+    selectProfile(loopbackConfiguration(server->serverPort(), closedPort()));
+    auto connecting = ExtensionProfile::connect({});
+    // The host is being launched now; stop all cancels that start.
+    await(ExtensionProfile::stopAll());
+    try {
+        ExtensionProfile* profile = await(std::move(connecting));
+        // The start may have finished before the stop began; then the stop stopped it.
+        EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+    } catch (const CancelledError&) {
+    }
+    EXPECT_TRUE(hostGone());
+    ExtensionProfile* profile = await(ExtensionProfile::load());
+    if (profile) {
+        EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+    }
+}
+
+TEST_F(TunnelControlTest, StopAllWithNothingRunningIsHarmless)
+{
+    await(ExtensionProfile::stopAll());
+    await(ExtensionProfile::stopAll());
+    EXPECT_FALSE(hostAnswers());
+}
+
+TEST_F(TunnelControlTest, AMissingHostProgramFailsWithAClearError)
+{
+    qputenv("KELVRA_SYSTEM_BIN", "/nonexistent/kelvra-system");
+    selectProfile(loopbackConfiguration(1, 2));
+    try {
+        await(ExtensionProfile::connect({}));
+        FAIL() << "connect succeeded";
+    } catch (const TunnelError& error) {
+        EXPECT_EQ(error.code(), TunnelError::launchFailed);
+        EXPECT_TRUE(error.description().contains(QStringLiteral("KELVRA_SYSTEM_BIN")));
+    }
+}
+
+TEST_F(TunnelControlTest, ASecondHostForTheSameUserEndsCleanly)
+{
+    auto server = listener();
+    selectProfile(loopbackConfiguration(server->serverPort(), closedPort()));
+    ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+    ASSERT_EQ(profile->status(), TunnelStatus::connected);
+
+    QProcess second;
+    second.start(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    await(profile->refreshStatus());
+    EXPECT_EQ(profile->status(), TunnelStatus::connected);
+}
+
+TEST_F(TunnelControlTest, RestartAndReloadKeepTheTunnelRunningAndReloadRechecksTheProfile)
+{
+    auto server = listener();
+    const QString good = loopbackConfiguration(server->serverPort(), closedPort());
+    selectProfile(good);
+    ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+    const QDateTime firstDate = *profile->connectedDate();
+
+    bool prepared = false;
+    await(profile->restart([&]() -> QCoro::Task<void> {
+        prepared = true;
+        co_return;
+    }));
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(profile->status(), TunnelStatus::connected);
+    ASSERT_TRUE(profile->connectedDate().has_value());
+    EXPECT_GE(*profile->connectedDate(), firstDate);
+
+    selectProfile(QStringLiteral(R"({"outbounds": [{"type": "nonsense", "tag": "x"}]})"), QStringLiteral("broken"));
+    EXPECT_THROW(await(profile->reloadService()), DomainError);
+    await(profile->refreshStatus());
+    EXPECT_EQ(profile->status(), TunnelStatus::connected);
+
+    selectProfile(good, QStringLiteral("good again"));
+    await(profile->reloadService());
+    EXPECT_EQ(profile->status(), TunnelStatus::connected);
+}
+
+TEST_F(TunnelControlTest, EnvironmentsLoadTheProfileAndFollowItsStatus)
+{
+    auto server = listener();
+    selectProfile(loopbackConfiguration(server->serverPort(), closedPort()));
+    ExtensionEnvironments environments;
+    await(environments.reload());
+    EXPECT_EQ(environments.extensionProfile(), nullptr);
+    EXPECT_FALSE(environments.extensionProfileLoading());
+    EXPECT_FALSE(environments.profileListEmpty());
+
+    ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+    await(environments.reload());
+    EXPECT_EQ(environments.extensionProfile(), profile);
+
+    // The host ends on its own (asked by a signal); the watch notices without a refresh,
+    // and the host clears what it applied on the way out.
+    const QJsonObject status = await(ExtensionChannel::request(QStringLiteral("tunnel.status")));
+    const pid_t pid = pid_t(status.value(QStringLiteral("pid")).toInteger());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return profile->status() == TunnelStatus::disconnected; }));
+    EXPECT_TRUE(hostGone());
+    EXPECT_FALSE(KelvraTunnelStateStore::shared().applied().has_value());
+}
+
+} // namespace
+} // namespace kelvra::test
