@@ -334,9 +334,17 @@ TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
     fixture.server.on("GET", kMe, FixtureResponse::json(200, R"({"devices":[{"install_id":"FIRST"}]})"));
     KelvraAccountStore& store = restoredStore();
 
-    FixtureResponse slow = FixtureResponse::json(200, R"({"devices":[{"install_id":"STALE"}]})");
-    slow.delay = 600ms;
-    fixture.server.on("GET", kMe, slow);
+    fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
+        if (request.path != kMe) {
+            return std::nullopt;
+        }
+        if (request.header("Authorization") == "Bearer first") {
+            FixtureResponse slow = FixtureResponse::json(200, R"({"devices":[{"install_id":"STALE"}]})");
+            slow.delay = 600ms;
+            return slow;
+        }
+        return FixtureResponse::json(200, R"({"devices":[{"install_id":"SECOND"}]})");
+    });
     fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"second"})"));
     std::exception_ptr refreshError;
     bool refreshDone = false;
@@ -350,11 +358,10 @@ TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
     };
     auto running = refresh();
     await(store.verifyCode(QStringLiteral("b@b.io"), QStringLiteral("9999")));
-    ASSERT_TRUE(waitUntil([&] { return refreshDone; }));
+    ASSERT_TRUE(waitUntil([&] { return refreshDone && parts.events.contains(QStringLiteral("refreshRegions")); }));
     EXPECT_TRUE(isCancellation(refreshError));
-    for (const auto& device : store.devices()) {
-        EXPECT_NE(device.installId, QStringLiteral("STALE"));
-    }
+    ASSERT_EQ(store.devices().size(), 1);
+    EXPECT_EQ(store.devices()[0].installId, QStringLiteral("SECOND"));
     EXPECT_TRUE(authEntries().contains(QStringLiteral("[auth] account_operation_cancelled reason=generation_changed")));
 }
 
