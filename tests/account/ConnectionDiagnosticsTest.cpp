@@ -1,0 +1,134 @@
+// The connection report.
+
+#include "ApplicationLibrary/account/KelvraAccountHooks.h"
+#include "ApplicationLibrary/account/KelvraConnectionDiagnostics.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "Library/core/AtomicFile.h"
+#include "Library/core/FilePath.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+
+namespace {
+
+QStringList reportLines(std::optional<int> status) { return KelvraConnectionDiagnostics::report(status).split(QLatin1Char('\n')); }
+
+void selectRegion(std::optional<KelvraReportRegion> region, std::optional<KelvraReportEndpoint> endpoint)
+{
+    KelvraAccountHooks hooks;
+    hooks.selectedRegion = [region] { return region; };
+    hooks.endpointFromVlessUri = [endpoint](const QString& uri) {
+        return uri == QLatin1String("vless://u@de.example.net:443#de") ? endpoint : std::nullopt;
+    };
+    KelvraAccountHooks::install(hooks);
+}
+
+void storeProductProfile(const QByteArray& content)
+{
+    QDir().mkpath(FilePath::sharedDirectory() + QStringLiteral("/configs"));
+    const qint64 id = ProfileManager::blocking::nextID();
+    Profile profile;
+    profile.id = id;
+    profile.name = QStringLiteral("Kelvra");
+    profile.path = QStringLiteral("configs/config_%1.json").arg(id);
+    AtomicFile::write(profile.contentPath(), content);
+    ProfileManager::blocking::create(profile);
+}
+
+} // namespace
+
+TEST(ConnectionDiagnostics, StatusLines)
+{
+    struct Case {
+        std::optional<int> status;
+        const char* connection;
+        const char* core;
+        const char* interface;
+    };
+    const Case cases[] = {
+        { std::nullopt, "Unknown", "Unknown", "Unknown" }, { 0, "Invalid", "Stopped", "Unknown" },
+        { 1, "Disconnected", "Stopped", "Unknown" }, { 2, "Connecting", "Starting", "Establishing" },
+        { 3, "Connected", "Running", "utun" }, { 4, "Connected", "Running", "utun" }, { 5, "Disconnecting", "Stopping", "Unknown" },
+        { 9, "Unknown", "Unknown", "Unknown" },
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = reportLines(c.status);
+        EXPECT_EQ(lines.mid(1, 3),
+            (QStringList { QStringLiteral("Connection status: ") + QLatin1String(c.connection), QStringLiteral("Core status: ") + QLatin1String(c.core),
+                QStringLiteral("Connection interface: ") + QLatin1String(c.interface) }))
+            << c.status.value_or(-1);
+    }
+}
+
+TEST(ConnectionDiagnostics, WholeReportOfAKnownState)
+{
+    selectRegion(KelvraReportRegion { QStringLiteral("Germany"), 0, QStringLiteral("vless://u@de.example.net:443#de") },
+        KelvraReportEndpoint { QStringLiteral("de.example.net"), 443 });
+    KelvraDiagnosticsState::lastConnectError = QStringLiteral("start timeout");
+    KelvraDiagnosticsState::lastDisconnectReason = QString();
+    KelvraDiagnosticsState::recordTraffic(1024, -1);
+    storeProductProfile(R"({"outbounds":[{"type":"direct","tag":"direct"}],"route":{"final":"proxy"}})");
+
+    const QString report = KelvraConnectionDiagnostics::report(3);
+    EXPECT_FALSE(report.endsWith(QLatin1Char('\n')));
+    QStringList lines = report.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 26);
+    // Facts of this machine.
+    for (const int i : { 10, 11 }) {
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": yes")) || lines[i].endsWith(QStringLiteral(": Unknown"))) << lines[i].toStdString();
+        lines[i] = lines[i].section(QLatin1Char(':'), 0, 0);
+    }
+    EXPECT_TRUE(lines[22] == QLatin1String("Battery saver: on") || lines[22] == QLatin1String("Battery saver: off"));
+    lines[22] = QStringLiteral("Battery saver");
+    EXPECT_EQ(lines,
+        (QStringList { "Connection diagnostics", "Connection status: Connected", "Core status: Running", "Connection interface: utun",
+            "Selected region: Germany", "Selected latency: 0 ms", "Server endpoint: de.example.net:443", "App filter mode: Unknown",
+            "Protected apps count: Unknown", "Current network: Unknown", "IPv4 available", "IPv6 available", "DNS mode: HTTPS (DoH)",
+            "DNS server: 1.1.1.1", "UDP 443: blocked", "Route final outbound: proxy", "Traffic: tx=1024 rx=-1",
+            "Last connect error: start timeout", "Last disconnect reason: Unknown", "Last profile import error: Unknown",
+            "Last DNS error: Unknown", "Last latency error: Unknown", "Battery saver", "Data saver: Unknown",
+            "Always-on connection / lockdown: off", "System connection permission granted: Unknown" }));
+    EXPECT_EQ(reportLines(3)[1], reportLines(4)[1]);
+}
+
+TEST(ConnectionDiagnostics, UnknownRegionLatencyEndpointAndOutbound)
+{
+    selectRegion(std::nullopt, std::nullopt);
+    QStringList lines = reportLines(std::nullopt);
+    EXPECT_EQ(lines.mid(4, 3), (QStringList { "Selected region: Unknown", "Selected latency: Unknown", "Server endpoint: Unknown" }));
+    EXPECT_EQ(lines[15], QStringLiteral("Route final outbound: Unknown"));
+    EXPECT_EQ(lines[16], QStringLiteral("Traffic: Unknown"));
+
+    selectRegion(KelvraReportRegion { QStringLiteral("Japan"), -5, QStringLiteral("vless://other") }, KelvraReportEndpoint { "x", 1 });
+    lines = reportLines(std::nullopt);
+    EXPECT_EQ(lines.mid(4, 3), (QStringList { "Selected region: Japan", "Selected latency: Unknown", "Server endpoint: Unknown" }));
+
+    // A product profile without a final outbound, or one that is not JSON, shows none.
+    storeProductProfile(R"({"route":{}})");
+    EXPECT_EQ(reportLines(std::nullopt)[15], QStringLiteral("Route final outbound: Unknown"));
+}
+
+TEST(ConnectionDiagnostics, AlwaysOnLine)
+{
+    struct Case {
+        bool alwaysOn;
+        bool enforceRoutes;
+        bool onDemand;
+        const char* value;
+    };
+    const Case cases[] = {
+        { true, true, false, "on / lockdown" }, { true, false, true, "on" }, { false, true, true, "on-demand" }, { false, false, false, "off" },
+    };
+    for (const Case& c : cases) {
+        SharedPreferences::alwaysOn.set(c.alwaysOn);
+        SharedPreferences::enforceRoutes.set(c.enforceRoutes);
+        SharedPreferences::onDemandEnabled.set(c.onDemand);
+        EXPECT_EQ(reportLines(1)[24], QStringLiteral("Always-on connection / lockdown: ") + QLatin1String(c.value));
+    }
+}
