@@ -187,7 +187,7 @@ TEST(RuleSetFileCheck, AcceptsOnlySrsWithVersionOneToFiveAndASaneSize)
     };
     for (const auto& [bytes, accepted] : cases) {
         SCOPED_TRACE(bytes.left(8).toHex().toStdString() + " size " + std::to_string(bytes.size()));
-        const auto failure = test::routingFailure([&] { ruleSetFileCheck(bytes); });
+        const auto failure = test::routingFailure([&bytes = bytes] { ruleSetFileCheck(bytes); });
         EXPECT_EQ(failure, accepted ? std::nullopt : std::optional(Failure::invalidRuleSet));
     }
 }
