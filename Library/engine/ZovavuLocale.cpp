@@ -5,16 +5,14 @@
 namespace kelvra {
 namespace {
 
-std::mutex& localeMutex()
+struct LocaleState {
+    std::mutex mutex;
+    QString identifier;
+};
+LocaleState& state()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-QString& currentLocale()
-{
-    static QString locale;
-    return locale;
+    static LocaleState instance;
+    return instance;
 }
 
 bool isAsciiLetter(QChar c)
@@ -44,15 +42,15 @@ std::optional<ZovavuError> ZovavuSetLocale(const QString& identifier)
     if (!isWellFormed(identifier)) {
         return ZovavuError(ZovavuError::invalidLocale, QStringLiteral("Invalid locale identifier \"%1\".").arg(identifier));
     }
-    const std::lock_guard lock(localeMutex());
-    currentLocale() = identifier;
+    const std::lock_guard lock(state().mutex);
+    state().identifier = identifier;
     return std::nullopt;
 }
 
 QString ZovavuCurrentLocale()
 {
-    const std::lock_guard lock(localeMutex());
-    return currentLocale();
+    const std::lock_guard lock(state().mutex);
+    return state().identifier;
 }
 
 } // namespace kelvra

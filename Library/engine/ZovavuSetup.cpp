@@ -11,16 +11,15 @@
 namespace kelvra {
 namespace {
 
-std::mutex& setupMutex()
+// Set up on the main thread, read by checks on worker threads.
+struct SetupState {
+    std::mutex mutex;
+    ZovavuSetupOptions options;
+};
+SetupState& state()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-ZovavuSetupOptions& currentOptions()
-{
-    static ZovavuSetupOptions options;
-    return options;
+    static SetupState instance;
+    return instance;
 }
 
 QString absolute(const QString& path)
@@ -76,15 +75,15 @@ std::optional<ZovavuError> ZovavuSetup(const ZovavuSetupOptions& options)
         }
     }
 
-    const std::lock_guard lock(setupMutex());
-    currentOptions() = resolved;
+    const std::lock_guard lock(state().mutex);
+    state().options = resolved;
     return std::nullopt;
 }
 
 ZovavuSetupOptions ZovavuCurrentSetup()
 {
-    const std::lock_guard lock(setupMutex());
-    return currentOptions();
+    const std::lock_guard lock(state().mutex);
+    return state().options;
 }
 
 } // namespace kelvra
