@@ -45,11 +45,19 @@ QCoro::Task<void> runIgnoringFailure(std::function<QCoro::Task<void>()> operatio
 
 KelvraAccountStore& KelvraAccountStore::shared()
 {
-    static KelvraAccountStore* instance = new KelvraAccountStore();
+    // Set before it is initialised: what the initialisation reaches (the owner id's change
+    // signal, the journal) may ask for the store again.
+    static KelvraAccountStore* instance = nullptr;
+    if (!instance) {
+        instance = new KelvraAccountStore();
+        instance->initialise();
+    }
     return *instance;
 }
 
-KelvraAccountStore::KelvraAccountStore() : m_generation(QUuid::createUuid())
+KelvraAccountStore::KelvraAccountStore() : m_generation(QUuid::createUuid()) {}
+
+void KelvraAccountStore::initialise()
 {
     if (std::optional<AuthSession> stored = KelvraAuthStorage::load(); stored && stored->isValid()) {
         m_session = std::move(stored);

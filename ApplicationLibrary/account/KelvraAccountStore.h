@@ -27,7 +27,7 @@ class KelvraAccountStore : public QObject {
     Q_PROPERTY(qint64 deviceLimit READ deviceLimit NOTIFY deviceLimitChanged)
 
 public:
-    // Made on first use: the stored session is published when it is valid, the owner id is
+    // Made on first use on the main thread: the stored session is published when it is valid, the owner id is
     // written, and the restore against the service starts right after.
     static KelvraAccountStore& shared();
 
@@ -70,6 +70,7 @@ Q_SIGNALS:
 
 private:
     KelvraAccountStore();
+    void initialise();
 
     QCoro::Task<void> restoreSession();
     QCoro::Task<void> postSignInRefresh(QUuid expected);

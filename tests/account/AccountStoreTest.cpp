@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRequestCode = QStringLiteral("/api/v2/auth/request-code");
-const QString kVerifyCode = QStringLiteral("/api/v2/auth/verify-code");
-const QString kMe = QStringLiteral("/api/v2/account/me");
-const QString kDelete = QStringLiteral("/api/v2/account/delete");
-
 const QByteArray kAccount = R"({"email":"ann@example.com","device_limit":5,"devices":[
     {"install_id":"OTHER","device_name":"Laptop","app_version":"1.0+1"},{"install_id":"SECOND","device_name":"Desk"}]})";
 
@@ -96,12 +91,12 @@ TEST(AccountStore, SignInByEmailCode)
     ServiceFixture fixture;
     PartsAbove parts;
     const QDateTime expiry = inOneDay();
-    fixture.server.on("POST", kRequestCode, FixtureResponse::json(200, "{}"));
-    fixture.server.on("POST", kVerifyCode,
+    fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(200, "{}"));
+    fixture.server.on("POST", kVerifyCodePath,
         FixtureResponse::json(200,
             QByteArray(R"({"session_token":"tok-ann","user":{"email":"ann@example.com"},"session_expires_at":")")
                 + expiry.toString(Qt::ISODate).toUtf8() + "\"}"));
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     parts.onStopAll = [] { EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt) << "stopped after the session was saved"; };
 
     KelvraAccountStore& store = restoredStore();
@@ -119,13 +114,13 @@ TEST(AccountStore, SignInByEmailCode)
     EXPECT_EQ(KelvraAuthStorage::load(), store.session());
     EXPECT_EQ(store.accountOwnerID(), ownerOf(QStringLiteral("tok-ann")));
     EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), ownerOf(QStringLiteral("tok-ann")));
-    EXPECT_EQ(jsonBody(fixture.server.requests(kVerifyCode).at(0))["code"], "424242");
+    EXPECT_EQ(jsonBody(fixture.server.requests(kVerifyCodePath).at(0))["code"], "424242");
 
     // The devices and then the regions of the new account load after the sign-in.
     ASSERT_TRUE(waitUntil([&] { return parts.events.contains(QStringLiteral("refreshRegions")); }));
     EXPECT_EQ(store.devices().size(), 2);
     EXPECT_EQ(store.deviceLimit(), 5);
-    EXPECT_EQ(fixture.server.requests(kMe).at(0).header("Authorization"), "Bearer tok-ann");
+    EXPECT_EQ(fixture.server.requests(kAccountPath).at(0).header("Authorization"), "Bearer tok-ann");
     EXPECT_EQ(parts.events, (QStringList { "stopAll", "resetRegions", "refreshRegions" }));
     EXPECT_EQ(authEntries(),
         // The journal's credential rule takes "session:" for a credential, even in its own event.
@@ -137,8 +132,8 @@ TEST(AccountStore, WrongCodeCancelsNothing)
 {
     ServiceFixture fixture;
     PartsAbove parts;
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
-    fixture.server.on("POST", kRequestCode, FixtureResponse::json(429, R"({"detail":"Too many requests"})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
+    fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(429, R"({"detail":"Too many requests"})"));
     KelvraAccountStore& store = restoredStore();
     const QUuid before = store.generation();
 
@@ -179,7 +174,7 @@ TEST(AccountStore, SessionThatCannotBeSavedAfterAcceptanceIsNotPublished)
 {
     ServiceFixture fixture;
     PartsAbove parts;
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"tok"})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"tok"})"));
     KelvraAccountStore& store = restoredStore();
     // The keyring goes away while the tunnels stop.
     parts.onStopAll = [] { SecretStore::useInMemoryBackend(true); };
@@ -197,7 +192,7 @@ TEST(AccountStore, RestoreMergesTheAccountIntoTheStoredSession)
     PartsAbove parts;
     const QDateTime expiry = inOneDay();
     storeSession(QStringLiteral("stored-token"), QStringLiteral("old@example.com"), expiry);
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
 
     KelvraAccountStore& store = KelvraAccountStore::shared();
     // The first reader sees the cached session before the service answered.
@@ -220,7 +215,7 @@ TEST(AccountStore, RestoreAnsweredUnauthorizedSignsOut)
     ServiceFixture fixture;
     PartsAbove parts;
     storeSession(QStringLiteral("revoked"), QStringLiteral("a@b.io"), std::nullopt);
-    fixture.server.on("GET", kMe, FixtureResponse::json(401, R"({"message":"Session revoked"})"));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(401, R"({"message":"Session revoked"})"));
     KelvraAccountStore& store = restoredStore();
     EXPECT_FALSE(store.session());
     EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt);
@@ -271,7 +266,7 @@ TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
     PartsAbove parts;
     storeSession(QStringLiteral("old-token"), QStringLiteral("old@b.io"), std::nullopt);
     fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
-        if (request.path != kMe) {
+        if (request.path != kAccountPath) {
             return std::nullopt;
         }
         if (request.header("Authorization") == "Bearer old-token") {
@@ -281,10 +276,10 @@ TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
         }
         return FixtureResponse::json(200, R"({"device_limit":4,"devices":[{"install_id":"NEW"}]})");
     });
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"new-token","email":"new@b.io"})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"new-token","email":"new@b.io"})"));
 
     KelvraAccountStore& store = KelvraAccountStore::shared();
-    ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kMe) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kAccountPath) == 1; }));
     await(store.verifyCode(QStringLiteral("new@b.io"), QStringLiteral("2222")));
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored() && parts.events.contains(QStringLiteral("refreshRegions")); }));
 
@@ -305,8 +300,8 @@ TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
     await(store.refreshAccountDetails());
     EXPECT_TRUE(fixture.server.requests().isEmpty());
 
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"tok"})"));
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"tok"})"));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     await(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1234")));
     await(store.refreshAccountDetails());
     EXPECT_EQ(store.deviceLimit(), 5);
@@ -331,11 +326,11 @@ TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
     ServiceFixture fixture;
     PartsAbove parts;
     storeSession(QStringLiteral("first"), QStringLiteral("a@b.io"), std::nullopt);
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, R"({"devices":[{"install_id":"FIRST"}]})"));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"devices":[{"install_id":"FIRST"}]})"));
     KelvraAccountStore& store = restoredStore();
 
     fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
-        if (request.path != kMe) {
+        if (request.path != kAccountPath) {
             return std::nullopt;
         }
         if (request.header("Authorization") == "Bearer first") {
@@ -345,7 +340,7 @@ TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
         }
         return FixtureResponse::json(200, R"({"devices":[{"install_id":"SECOND"}]})");
     });
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"session_token":"second"})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"second"})"));
     std::exception_ptr refreshError;
     bool refreshDone = false;
     auto refresh = [&]() -> QCoro::Task<void> {
@@ -370,7 +365,7 @@ TEST(AccountStore, DisconnectingADevice)
     ServiceFixture fixture;
     PartsAbove parts;
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
-    fixture.server.on("GET", kMe,
+    fixture.server.on("GET", kAccountPath,
         { FixtureResponse::json(200, kAccount), FixtureResponse::json(200, R"({"devices":[{"install_id":"SECOND"}],"device_limit":5})") });
     fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/OTHER"), FixtureResponse::json(204, ""));
     fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/SECOND"), FixtureResponse::json(404, R"({"detail":"Unknown device"})"));
@@ -384,7 +379,7 @@ TEST(AccountStore, DisconnectingADevice)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statusCode(), 404);
     EXPECT_EQ(store.devices().size(), 2);
-    EXPECT_EQ(fixture.server.count(kMe), 1);
+    EXPECT_EQ(fixture.server.count(kAccountPath), 1);
 
     await(store.disconnectDevice(QStringLiteral("OTHER")));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/api/v2/account/devices/OTHER")), 1);
@@ -403,8 +398,8 @@ TEST(AccountStore, DeletingTheAccount)
     ServiceFixture fixture;
     PartsAbove parts;
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
-    fixture.server.on("DELETE", kDelete, { FixtureResponse::json(500, R"({"message":"Deletion is paused"})"), FixtureResponse::json(204, "") });
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
+    fixture.server.on("DELETE", kDeleteAccountPath, { FixtureResponse::json(500, R"({"message":"Deletion is paused"})"), FixtureResponse::json(204, "") });
     KelvraAccountStore& store = restoredStore();
     const qsizetype start = authEntries().size();
 
@@ -429,7 +424,7 @@ TEST(AccountStore, DeletingTheAccount)
     EXPECT_EQ(notSignedIn->statusCode(), 0);
     EXPECT_EQ(notSignedIn->message(), QStringLiteral("Not signed in"));
     EXPECT_EQ(authEntries().size(), after);
-    EXPECT_EQ(fixture.server.count(kDelete), 2);
+    EXPECT_EQ(fixture.server.count(kDeleteAccountPath), 2);
 }
 
 TEST(AccountStore, SignOutDuringTheDeletionStopsIt)
@@ -437,10 +432,10 @@ TEST(AccountStore, SignOutDuringTheDeletionStopsIt)
     ServiceFixture fixture;
     PartsAbove parts;
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
-    fixture.server.on("GET", kMe, FixtureResponse::json(200, kAccount));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     FixtureResponse slow = FixtureResponse::json(204, "");
     slow.delay = 500ms;
-    fixture.server.on("DELETE", kDelete, slow);
+    fixture.server.on("DELETE", kDeleteAccountPath, slow);
     KelvraAccountStore& store = restoredStore();
     const qsizetype start = authEntries().size();
 

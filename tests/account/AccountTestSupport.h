@@ -20,6 +20,20 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace kelvra::test {
 
+// The service paths of the account.
+inline const QString kRequestCodePath = QStringLiteral("/api/v2/auth/request-code");
+inline const QString kVerifyCodePath = QStringLiteral("/api/v2/auth/verify-code");
+inline const QString kAccountPath = QStringLiteral("/api/v2/account/me");
+inline const QString kDeleteAccountPath = QStringLiteral("/api/v2/account/delete");
+
+// An answer that never comes.
+inline FixtureResponse silence()
+{
+    FixtureResponse response;
+    response.hang = true;
+    return response;
+}
+
 // Points KELVRA_API_BASE at its own fixture server and swaps in the in-memory keyring
 // (refusing every call when asked to).
 struct ServiceFixture {

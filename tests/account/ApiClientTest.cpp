@@ -205,9 +205,7 @@ TEST(ApiClient, ShortAttemptTimeoutIsATransientTimeOut)
     HookRecorder hook;
     ServiceFixture fixture;
     KelvraApiClient::setAttemptTimeout(300ms);
-    FixtureResponse silent;
-    silent.hang = true;
-    fixture.server.on("GET", QStringLiteral("/silent"), silent);
+    fixture.server.on("GET", QStringLiteral("/silent"), silence());
     const auto error = failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/silent")), std::nullopt));
     ASSERT_TRUE(as<KelvraUrlError>(error));
     EXPECT_EQ(as<KelvraUrlError>(error)->code(), KelvraUrlError::Code::timedOut);
@@ -221,9 +219,7 @@ TEST(ApiClient, ServerThatNeverAnswersTimesOutAfterFifteenSeconds)
 {
     HookRecorder hook;
     ServiceFixture fixture;
-    FixtureResponse silent;
-    silent.hang = true;
-    fixture.server.on("GET", QStringLiteral("/silent"), silent);
+    fixture.server.on("GET", QStringLiteral("/silent"), silence());
     QElapsedTimer timer;
     timer.start();
     const auto error = failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/silent")), std::nullopt));
@@ -238,9 +234,7 @@ TEST(ApiClient, CancelledRequestIsNotTransientAndTellsTheHookNothing)
 {
     HookRecorder hook;
     ServiceFixture fixture;
-    FixtureResponse silent;
-    silent.hang = true;
-    fixture.server.on("GET", QStringLiteral("/silent"), silent);
+    fixture.server.on("GET", QStringLiteral("/silent"), silence());
     CancellationToken cancel;
     // Cancelled from another thread once the request is at the server.
     std::thread canceller([&] {

@@ -11,20 +11,11 @@
 using namespace kelvra;
 using namespace kelvra::test;
 
-namespace {
-
-const QString kRequestCode = QStringLiteral("/api/v2/auth/request-code");
-const QString kVerifyCode = QStringLiteral("/api/v2/auth/verify-code");
-const QString kMe = QStringLiteral("/api/v2/account/me");
-const QString kDelete = QStringLiteral("/api/v2/account/delete");
-
-} // namespace
-
 TEST(AuthService, SignInRequestsCarryTheTrimmedAddressAndTheIdentity)
 {
     ServiceFixture fixture;
-    fixture.server.on("POST", kRequestCode, FixtureResponse::json(200, R"({"sent":true})"));
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, R"({"token":"tok","email":"Ann@Example.COM"})"));
+    fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(200, R"({"sent":true})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"token":"tok","email":"Ann@Example.COM"})"));
     await(KelvraAuthService::requestCode(QStringLiteral("  Ann@Example.COM\n")));
     const AuthSession session = await(KelvraAuthService::verifyCode(QStringLiteral("\tAnn@Example.COM "), QStringLiteral(" 123456\n")));
     EXPECT_EQ(session, (AuthSession { "tok", "Ann@Example.COM", std::nullopt }));
@@ -36,12 +27,12 @@ TEST(AuthService, SignInRequestsCarryTheTrimmedAddressAndTheIdentity)
         { "device_name", KelvraInstallId::deviceName().toStdString() },
         { "app_version", KelvraInstallId::appVersion().toStdString() },
     };
-    const FixtureRequest request = fixture.server.requests(kRequestCode).at(0);
+    const FixtureRequest request = fixture.server.requests(kRequestCodePath).at(0);
     EXPECT_EQ(jsonBody(request), identity);
     EXPECT_FALSE(request.hasHeader("Authorization"));
     nlohmann::json withCode = identity;
     withCode["code"] = "123456";
-    const FixtureRequest verify = fixture.server.requests(kVerifyCode).at(0);
+    const FixtureRequest verify = fixture.server.requests(kVerifyCodePath).at(0);
     EXPECT_EQ(jsonBody(verify), withCode);
     EXPECT_FALSE(verify.hasHeader("Authorization"));
 }
@@ -55,13 +46,13 @@ TEST(AuthService, VerifyNeedsAUsableSession)
         R"({"ok":true})",
     };
     for (const QByteArray& answer : answers) {
-        fixture.server.on("POST", kVerifyCode, FixtureResponse::json(200, answer));
+        fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, answer));
         const auto error = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1"))));
         ASSERT_TRUE(error) << answer.toStdString();
         EXPECT_EQ(error->statusCode(), 0);
         EXPECT_EQ(error->message(), QStringLiteral("Invalid session token"));
     }
-    fixture.server.on("POST", kVerifyCode, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
+    fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
     const auto wrong = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1"))));
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->statusCode(), 400);
@@ -71,7 +62,7 @@ TEST(AuthService, VerifyNeedsAUsableSession)
 TEST(AuthService, FetchAccountSendsTheTokenAndReadsTheDetails)
 {
     ServiceFixture fixture;
-    fixture.server.on("GET", kMe,
+    fixture.server.on("GET", kAccountPath,
         { FixtureResponse::json(503, "{}"),
             FixtureResponse::json(200, R"({"email":"a@b.io","device_limit":2,"devices":[{"install_id":"X","device_name":"Debian"}]})") });
     const KelvraAccountDetails details = await(KelvraAuthService::fetchAccount(QStringLiteral("tok")));
@@ -79,8 +70,8 @@ TEST(AuthService, FetchAccountSendsTheTokenAndReadsTheDetails)
     ASSERT_EQ(details.devices.size(), 1);
     EXPECT_EQ(details.devices[0].deviceName, QStringLiteral("Debian"));
     EXPECT_EQ(details.session.token, QString());
-    EXPECT_EQ(fixture.server.count(kMe), 2);
-    EXPECT_EQ(fixture.server.requests(kMe).at(1).header("Authorization"), "Bearer tok");
+    EXPECT_EQ(fixture.server.count(kAccountPath), 2);
+    EXPECT_EQ(fixture.server.requests(kAccountPath).at(1).header("Authorization"), "Bearer tok");
 }
 
 TEST(AuthService, DeviceIdIsExactlyOnePathSegment)
@@ -124,12 +115,12 @@ TEST(AuthService, DeletionsAcceptOnly200And204)
     const QString device = QStringLiteral("/api/v2/account/devices/D");
     for (const int status : { 200, 204 }) {
         fixture.server.on("DELETE", device, FixtureResponse::json(status, ""));
-        fixture.server.on("DELETE", kDelete, FixtureResponse::json(status, ""));
+        fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse::json(status, ""));
         await(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), QStringLiteral("D")));
         EXPECT_EQ(await(KelvraAuthService::deleteAccount(QStringLiteral("tok"))), status);
     }
     fixture.server.on("DELETE", device, FixtureResponse::json(202, ""));
-    fixture.server.on("DELETE", kDelete, FixtureResponse::json(202, ""));
+    fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse::json(202, ""));
     for (auto error : { failureOf(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), QStringLiteral("D"))),
              failureOf(KelvraAuthService::deleteAccount(QStringLiteral("tok"))) }) {
         const auto apiError = as<KelvraApiException>(error);

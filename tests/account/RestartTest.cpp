@@ -17,12 +17,6 @@
 using namespace kelvra;
 using namespace kelvra::test;
 
-namespace {
-
-const QString kMe = QStringLiteral("/api/v2/account/me");
-
-} // namespace
-
 TEST(AccountRestart, SessionSurvivesARestart)
 {
     if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
@@ -32,12 +26,12 @@ TEST(AccountRestart, SessionSurvivesARestart)
     qputenv("KELVRA_API_BASE", server.baseUrl().toString().toUtf8());
     KelvraAuthStorage::clear();
     server.on("POST", QStringLiteral("/api/v2/auth/verify-code"), FixtureResponse::json(200, R"({"session_token":"restart-token","email":"ann@example.com"})"));
-    server.on("GET", kMe, FixtureResponse::json(200, R"({"email":"ann@example.com","device_limit":4,"devices":[{"install_id":"A"}]})"));
+    server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","device_limit":4,"devices":[{"install_id":"A"}]})"));
 
     KelvraAccountStore& store = KelvraAccountStore::shared();
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
     await(store.verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("5555")));
-    ASSERT_TRUE(waitUntil([&] { return server.count(kMe) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.count(kAccountPath) == 1; }));
     UserDefaults::standard().synchronize();
 
     QProcess child;
@@ -49,8 +43,8 @@ TEST(AccountRestart, SessionSurvivesARestart)
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0);
 
-    ASSERT_EQ(server.count(kMe), 2);
-    EXPECT_EQ(server.requests(kMe).at(1).header("Authorization"), "Bearer restart-token");
+    ASSERT_EQ(server.count(kAccountPath), 2);
+    EXPECT_EQ(server.requests(kAccountPath).at(1).header("Authorization"), "Bearer restart-token");
     const QByteArray journal = AtomicFile::read(KelvraDiagnosticsJournal::filePath());
     EXPECT_TRUE(journal.contains("[auth] Restore session success"));
 
