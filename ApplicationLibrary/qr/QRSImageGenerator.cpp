@@ -146,7 +146,6 @@ void QRSImageGenerator::storeFrame(QImage image)
     if (index == 0) {
         showCurrentFrame();
     }
-    Q_EMIT frameStored(index);
 }
 
 void QRSImageGenerator::showCurrentFrame()

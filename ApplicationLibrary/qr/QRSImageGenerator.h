@@ -63,7 +63,6 @@ public:
 
 Q_SIGNALS:
     void currentImageChanged();
-    void frameStored(qint64 index);
 
 private:
     bool hasSpace() const;
