@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/account/KelvraAccountHooks.h"
 
+#include "Library/tunnel/ExtensionProfile.h"
+
 namespace kelvra {
 namespace {
 
@@ -8,7 +10,7 @@ QCoro::Task<void> nothingToDo() { co_return; }
 KelvraAccountHooks filled(KelvraAccountHooks hooks)
 {
     if (!hooks.stopAllTunnels) {
-        hooks.stopAllTunnels = nothingToDo;
+        hooks.stopAllTunnels = [] { return ExtensionProfile::stopAll(); };
     }
     if (!hooks.resetRegionManager) {
         hooks.resetRegionManager = [] {};

@@ -1,9 +1,10 @@
 #pragma once
-// What the account store and the connection report need of parts built on top of this
-// one: the tunnel control (stop every VPN configuration), the region manager, the product
-// profile importer and latency probing. Those parts depend on the account, so they cannot
-// be called from here by name; start-up installs their operations into these slots. Each
-// slot starts as a no-op (or "nothing known"). Main thread.
+// What the account store and the connection report need of other parts: the tunnel
+// control (stop every VPN configuration), the region manager, the product profile importer
+// and latency probing. The last three are built on top of the account, so they cannot be
+// called from here by name; start-up installs their operations into these slots, each of
+// which starts as a no-op (or "nothing known"). Stopping the tunnels starts wired to the
+// tunnel control. Main thread.
 
 #include <QCoroTask>
 #include <QString>
@@ -31,7 +32,8 @@ struct KelvraReportEndpoint {
 };
 
 struct KelvraAccountHooks {
-    // ExtensionProfile::stopAll: stops every VPN configuration of the application; may throw.
+    // Stops every VPN configuration of the application; may throw. ExtensionProfile::stopAll
+    // unless start-up installs another.
     std::function<QCoro::Task<void>()> stopAllTunnels;
     // KelvraRegionManager::shared().reset().
     std::function<void()> resetRegionManager;
@@ -46,9 +48,9 @@ struct KelvraAccountHooks {
     // KelvraLatencyService::endpoint(fromVlessURI:).
     std::function<std::optional<KelvraReportEndpoint>(const QString& vlessUri)> endpointFromVlessUri;
 
-    // The installed operations; every slot is filled (with a no-op until start-up sets it).
+    // The installed operations; every slot is filled.
     static KelvraAccountHooks& installed();
-    // Puts `hooks` in place; empty slots become no-ops.
+    // Puts `hooks` in place; empty slots take their starting operation.
     static void install(KelvraAccountHooks hooks);
 };
 
