@@ -2,6 +2,7 @@
 #include "tests/ghostty_terminal/QStringPrinting.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
