@@ -32,6 +32,11 @@ void SecretStore::useInMemoryBackend(bool refuseEverything)
     setBackend(std::make_unique<InMemorySecretBackend>(refuseEverything));
 }
 
+void SecretStore::useKeychainBackend()
+{
+    setBackend(std::make_unique<KeychainBackend>(gTimeout));
+}
+
 void SecretStore::setTimeout(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(gMutex);

@@ -46,6 +46,8 @@ public:
     // Tests: an in-memory backend; with `refuseEverything` every call is `unavailable`.
     static void useInMemoryBackend(bool refuseEverything = false);
     static void setBackend(std::unique_ptr<Backend> backend);
+    // Back to the Secret Service (the default outside tests).
+    static void useKeychainBackend();
     static void setTimeout(std::chrono::milliseconds timeout);
 
 private:

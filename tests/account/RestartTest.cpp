@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 #include "Library/core/AtomicFile.h"
+#include "Library/storage/SecretStore.h"
 #include "Library/storage/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ TEST(AccountRestart, SessionSurvivesARestart)
     if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
         GTEST_SKIP() << "needs the private keyring of scripts/with-test-session";
     }
+    SecretStore::useKeychainBackend();
     FixtureServer server;
     qputenv("KELVRA_API_BASE", server.baseUrl().toString().toUtf8());
     KelvraAuthStorage::clear();
@@ -60,6 +62,7 @@ TEST(AccountRestart, ChildRestoresTheSession)
         GTEST_SKIP() << "the restarted process of AccountRestart.SessionSurvivesARestart";
     }
     qputenv("KELVRA_HOME", parentHome.toUtf8());
+    SecretStore::useKeychainBackend();
     KelvraAccountStore& store = KelvraAccountStore::shared();
     ASSERT_TRUE(store.session());
     EXPECT_EQ(store.session()->token, QStringLiteral("restart-token"));

@@ -35,6 +35,7 @@ TEST(SecretStore, RealKeyringStoresReadsAndRemoves)
     if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
         GTEST_SKIP() << "needs the private keyring of scripts/with-test-session";
     }
+    SecretStore::useKeychainBackend();
     exerciseStore(SecretStore::shared());
 }
 
@@ -43,6 +44,7 @@ TEST(SecretStore, AbsentKeyringIsUnavailableNotAHang)
     // No session bus at all: every call must fail fast as unavailable.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvra-no-bus");
     SecretStore::setTimeout(std::chrono::seconds(3));
+    SecretStore::useKeychainBackend();
     QElapsedTimer timer;
     timer.start();
     auto& store = SecretStore::shared();

@@ -1,9 +1,13 @@
 // Entry of every test executable: offscreen platform, a private KELVRA_HOME for the
 // process (CTest runs each test case in its own process), and the Qt application that
-// coroutines, timers and widgets need.
+// coroutines, timers and widgets need. Secrets go to an in-memory keyring unless a test asks
+// for the real one (SecretStore::useKeychainBackend), so parallel tests never compete for
+// the private keyring of scripts/with-test-session.
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include "Library/storage/SecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@ int main(int argc, char** argv)
     qputenv("KELVRA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
+    kelvra::SecretStore::useInMemoryBackend();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
