@@ -1,0 +1,99 @@
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+
+#include "ApplicationLibrary/catalog/KelvraUuidText.h"
+#include "Library/core/AtomicFile.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/SystemLog.h"
+#include "Library/storage/KelvraAppFilterError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("KelvraAppFilterStore");
+
+} // namespace
+
+KelvraAppFilterStore& KelvraAppFilterStore::shared()
+{
+    static auto* store = new KelvraAppFilterStore(FilePath::sharedDirectory() + QLatin1Char('/') + fileName);
+    return *store;
+}
+
+KelvraAppFilterStore::KelvraAppFilterStore(QString file, Protector protect, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_protect(protect ? std::move(protect) : Protector(KelvraProtectedFile::protect))
+{
+    load();
+}
+
+void KelvraAppFilterStore::load()
+{
+    if (!QFileInfo::exists(m_file)) {
+        return;
+    }
+    try {
+        KelvraAppFilterPolicy policy = KelvraAppFilterPolicy::decode(AtomicFile::read(m_file));
+        policy.validate();
+        m_policy = std::move(policy);
+    } catch (const std::exception& error) {
+        m_loadError = describeError(error);
+    }
+}
+
+void KelvraAppFilterStore::setLoadError(std::optional<QString> error)
+{
+    if (m_loadError != error) {
+        m_loadError = std::move(error);
+        Q_EMIT loadErrorChanged();
+    }
+}
+
+QString KelvraAppFilterStore::save(KelvraAppFilterPolicy policy)
+{
+    if (m_loadError) {
+        throw KelvraAppFilterError(KelvraAppFilterError::Case::unreadablePolicy);
+    }
+    policy.schemaVersion = KelvraAppFilterPolicy::kSchemaVersion;
+    policy.validate();
+    policy.revision = UuidText::random();
+    const QString directory = QFileInfo(m_file).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(directory));
+    }
+    AtomicFile::write(m_file, policy.encode());
+    try {
+        m_protect(m_file);
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("saved app rules but cannot protect the file: %1").arg(describeError(error)));
+    }
+    m_policy = policy;
+    Q_EMIT policyChanged();
+    return policy.revision;
+}
+
+void KelvraAppFilterStore::resetUnreadable()
+{
+    if (!m_loadError) {
+        return;
+    }
+    const QFileInfo info(m_file);
+    const QString aside = info.absolutePath() + QStringLiteral("/kelvra_app_filter.unreadable-") + UuidText::random()
+        + QStringLiteral(".json");
+    if ((info.exists() || info.isSymLink()) && !QDir().rename(m_file, aside)) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 30, QStringLiteral("Cannot move %1 aside to %2.").arg(m_file, aside));
+    }
+    const std::optional<QString> remembered = m_loadError;
+    setLoadError(std::nullopt);
+    try {
+        save(KelvraAppFilterPolicy());
+    } catch (...) {
+        setLoadError(remembered);
+        throw;
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,286 @@
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+
+#include "ApplicationLibrary/catalog/KelvraAppFilterPreparation.h"
+#include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingError.h"
+#include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
+#include "ApplicationLibrary/profiles/ProfileContentFile.h"
+#include "Library/core/AtomicFile.h"
+#include "Library/core/BlockingIO.h"
+#include "Library/core/CanonicalJson.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/Sha256.h"
+#include "Library/core/SystemLog.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+namespace kelvra::KelvraProfileImporter {
+namespace {
+
+const SystemLog kLog("KelvraProfileImporter");
+
+struct AppFilterInput {
+    KelvraAppFilterPolicy policy;
+    bool usable = false;
+};
+
+DomainError missingProfileError()
+{
+    return DomainError(QStringLiteral("KelvraRouting"), 1,
+        QCoreApplication::translate("KelvraProfileImporter", "Prepared VPN profile is missing"));
+}
+
+bool isProductProfile(const Profile& profile, const QString& name)
+{
+    return profile.id && profile.name == name && profile.type == ProfileType::local
+        && profile.path == ProfileContentFile { *profile.id }.relativePath();
+}
+
+std::optional<Profile> findProductProfile(const QList<Profile>& profiles, const QString& name)
+{
+    for (const Profile& profile : profiles) {
+        if (isProductProfile(profile, name)) {
+            return profile;
+        }
+    }
+    return std::nullopt;
+}
+
+QString sharedFile(const QString& relativePath) { return FilePath::sharedDirectory() + QLatin1Char('/') + relativePath; }
+
+// The rewrite for both policies, and the snapshot stored only once the configuration has
+// been rewritten. Blocking: country-direct routing reads and hashes the rule-set files.
+nlohmann::json applyPolicies(const nlohmann::json& configuration, const KelvraRoutingPolicy& routing,
+    const std::optional<AppFilterInput>& appFilter)
+{
+    nlohmann::json routed = routing.apply(configuration);
+    if (!appFilter) {
+        return routed;
+    }
+    KelvraAppFilterPreparation::Result prepared
+        = KelvraAppFilterPreparation::apply(routed, routing, appFilter->policy, appFilter->usable);
+    KelvraAppFilterPreparation::storeSnapshot(prepared.snapshot);
+    return std::move(prepared.configuration);
+}
+
+nlohmann::json storedObject(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(bytes.begin(), bytes.end());
+    } catch (const nlohmann::json::exception& error) {
+        throw DomainError(QStringLiteral("KelvraJSON"), 2,
+            QStringLiteral("The prepared VPN profile is not valid JSON: %1").arg(QString::fromUtf8(error.what())));
+    }
+    if (!json.is_object()) {
+        throw KelvraRoutingError(KelvraRoutingError::Case::invalidRule);
+    }
+    return json;
+}
+
+QCoro::Task<QString> reapply(KelvraRoutingPolicy routing, std::optional<AppFilterInput> appFilter, CancellationToken cancel)
+{
+    const std::optional<Profile> profile = co_await productProfile(productProfileName);
+    if (!profile) {
+        throw missingProfileError();
+    }
+    const QString stored = co_await profile->readAsync();
+    const nlohmann::json configuration = storedObject(stored);
+    const QString rewritten = co_await BlockingIO::run([configuration, routing, appFilter] {
+        return QString::fromUtf8(CanonicalJson::write(applyPolicies(configuration, routing, appFilter)));
+    });
+    co_await validateConfiguration(rewritten);
+    cancel.throwIfCancelled();
+    if (rewritten != stored) {
+        co_await profile->writeAsync(rewritten);
+        const QString path = sharedFile(profile->path);
+        co_await BlockingIO::run([path] { hardenConfigurationFile(path); });
+    }
+    co_return Sha256::hex(rewritten.toUtf8());
+}
+
+QCoro::Task<void> selectProfile(qint64 id) { co_await SharedPreferences::selectedProfileID.setAsync(id); }
+
+QCoro::Task<bool> updateExisting(Profile profile, QString configuration)
+{
+    const QString path = sharedFile(profile.path);
+    const bool changed = co_await BlockingIO::run([path, configuration] {
+        QFile file(path);
+        return !file.open(QIODevice::ReadOnly) || QString::fromUtf8(file.readAll()) != configuration;
+    });
+    if (changed) {
+        co_await profile.writeAsync(configuration);
+    }
+    co_await BlockingIO::run([path] { hardenConfigurationFile(path); });
+    co_await selectProfile(*profile.id);
+    co_return changed;
+}
+
+QCoro::Task<bool> createProfile(QString configuration, QString name)
+{
+    const qint64 id = co_await ProfileManager::nextID();
+    const ProfileContentFile content { id };
+    co_await BlockingIO::run([content, configuration] {
+        const QString path = content.path();
+        writeProfileContent(ProfileContentFile::directory(), configuration, path);
+        hardenConfigurationFile(path);
+    });
+    Profile profile;
+    profile.id = id;
+    profile.name = name;
+    profile.order = 0;
+    profile.type = ProfileType::local;
+    profile.path = content.relativePath();
+    const Profile created = co_await ProfileManager::create(profile);
+    co_await selectProfile(*created.id);
+    co_return true;
+}
+
+bool liesInside(const QString& file, const QString& directory)
+{
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
+    const QString canonicalDirectory = QFileInfo(directory).canonicalFilePath();
+    return !canonicalFile.isEmpty() && !canonicalDirectory.isEmpty()
+        && canonicalFile.startsWith(canonicalDirectory + QLatin1Char('/'));
+}
+
+// Runs one step of the removal; its failure is logged and the removal goes on.
+template <typename Step>
+void ignoringFailure(const char* what, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        kLog.info(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), describeError(error)));
+    }
+}
+
+QCoro::Task<std::optional<Profile>> productProfileOrNothing()
+{
+    try {
+        co_return co_await productProfile(productProfileName);
+    } catch (const std::exception& error) {
+        kLog.info(QStringLiteral("cannot look up the product profile: %1").arg(describeError(error)));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> deleteProfileRecord(qint64 id)
+{
+    try {
+        co_await ProfileManager::remove(id);
+    } catch (const std::exception& error) {
+        kLog.info(QStringLiteral("cannot delete the product profile: %1").arg(describeError(error)));
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> validateConfiguration(QString configuration)
+{
+    co_await BlockingIO::run(checkConfigurationTask(std::move(configuration)));
+}
+
+void hardenConfigurationFile(const QString& path)
+{
+    // Mode 0600 and the no-backup mark; this system has no separate protection class.
+    KelvraProtectedFile::protect(path);
+}
+
+QCoro::Task<std::optional<Profile>> productProfile(QString name)
+{
+    const QList<Profile> profiles = co_await ProfileManager::list();
+    co_return findProductProfile(profiles, name);
+}
+
+QCoro::Task<bool> importProfile(QString configuration, QString name)
+{
+    co_await validateConfiguration(configuration);
+    const std::optional<Profile> existing = co_await productProfile(name);
+    if (existing) {
+        co_return co_await updateExisting(*existing, configuration);
+    }
+    co_return co_await createProfile(configuration, name);
+}
+
+QCoro::Task<QString> reapplyPolicies(KelvraRoutingPolicy routing, KelvraAppFilterPolicy appFilter, bool appFilterUsable,
+    CancellationToken cancel)
+{
+    co_return co_await reapply(std::move(routing), AppFilterInput { std::move(appFilter), appFilterUsable }, std::move(cancel));
+}
+
+QCoro::Task<QString> reapplyRoutingPolicy(KelvraRoutingPolicy routing, CancellationToken cancel)
+{
+    co_return co_await reapply(std::move(routing), std::nullopt, std::move(cancel));
+}
+
+QCoro::Task<bool> profileFileExists(QString name)
+{
+    try {
+        const std::optional<Profile> profile = co_await productProfile(name);
+        co_return profile && QFileInfo::exists(sharedFile(profile->path));
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> removeProfile()
+{
+    const std::optional<Profile> profile = co_await productProfileOrNothing();
+    if (profile) {
+        QString contentPath;
+        ignoringFailure("locating the profile's content", [&] { contentPath = sharedFile(profile->path); });
+        co_await deleteProfileRecord(*profile->id);
+        ignoringFailure("removing the profile's content", [&] {
+            if (!contentPath.isEmpty() && liesInside(contentPath, FilePath::sharedDirectory())) {
+                QFile::remove(contentPath);
+            }
+        });
+    }
+    ignoringFailure("removing the tunnel files", [] {
+        for (const QString& name : tunnelFileNames) {
+            QFile::remove(sharedFile(name));
+        }
+    });
+    ignoringFailure("deleting the catalog cache", [] { QFile::remove(sharedFile(KelvraCatalogCacheCodec::fileName)); });
+    ignoringFailure("clearing the account's tunnel state", [] { KelvraTunnelStateStore::shared().clearAccountState(); });
+}
+
+namespace blocking {
+
+QStringList referencedRuleSetPaths()
+{
+    QStringList paths;
+    try {
+        const std::optional<Profile> profile = findProductProfile(ProfileManager::blocking::list(), productProfileName);
+        if (!profile) {
+            return paths;
+        }
+        const QByteArray bytes = AtomicFile::read(profile->contentPath());
+        const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        const nlohmann::json ruleSets = json.is_object() ? json.value("route", nlohmann::json::object()).value("rule_set", nlohmann::json())
+                                                         : nlohmann::json();
+        for (const nlohmann::json& ruleSet : ruleSets.is_array() ? ruleSets : nlohmann::json::array()) {
+            if (ruleSet.is_object() && ruleSet.value("path", nlohmann::json()).is_string()) {
+                paths.append(QString::fromStdString(ruleSet["path"].get<std::string>()));
+            }
+        }
+    } catch (const std::exception& error) {
+        kLog.info(QStringLiteral("cannot read the product profile's rule sets: %1").arg(describeError(error)));
+    }
+    return paths;
+}
+
+} // namespace blocking
+
+} // namespace kelvra::KelvraProfileImporter

@@ -1,0 +1,303 @@
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+
+#include "ApplicationLibrary/account/KelvraServiceSettings.h"
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingHosts.h"
+#include "ApplicationLibrary/catalog/KelvraRuleSetFileCheck.h"
+#include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
+#include "ApplicationLibrary/catalog/KelvraUuidText.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
+#include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
+#include "Library/core/AtomicFile.h"
+#include "Library/core/BlockingIO.h"
+#include "Library/core/CanonicalJson.h"
+#include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/Sha256.h"
+#include "Library/core/SystemLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("KelvraRoutingStore");
+
+std::function<std::optional<QString>()>& selectedRegionLinkSource()
+{
+    static std::function<std::optional<QString>()> source;
+    return source;
+}
+
+QCoro::Task<void> engineCheck(QString configuration) { co_await BlockingIO::run(checkConfigurationTask(std::move(configuration))); }
+
+KelvraRoutingPolicy withRecord(KelvraRoutingPolicy policy, KelvraDirectCountry country, const KelvraChinaRuleSets& record)
+{
+    if (country == KelvraDirectCountry::cn) {
+        policy.china = record;
+    } else {
+        if (!policy.countryRules) {
+            policy.countryRules.emplace();
+        }
+        policy.countryRules->insert(rawValue(country), record);
+    }
+    return policy;
+}
+
+// Writes both files into a new folder of their own and digests them. Blocking.
+KelvraChinaRuleSets storeRuleSets(KelvraDirectCountry country, const QByteArray& geosite, const QByteArray& geoip,
+    const std::function<void(const QString&)>& protect)
+{
+    const QString directory = KelvraRoutingStore::ruleSetsDirectory() + QLatin1Char('/') + KelvraRoutingStore::combinedRevision()
+        + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(directory)) {
+        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(directory));
+    }
+    const QString geositePath = directory + QLatin1Char('/') + geositeFileName(country);
+    const QString geoipPath = directory + QLatin1Char('/') + KelvraRoutingStore::geoipFileName(country);
+    AtomicFile::write(geositePath, geosite);
+    AtomicFile::write(geoipPath, geoip);
+    protect(geositePath);
+    protect(geoipPath);
+    return { KelvraRoutingStore::combinedRevision(), geositePath, geoipPath, Sha256::hex(geosite), Sha256::hex(geoip) };
+}
+
+QString probeLink()
+{
+    const auto& source = selectedRegionLinkSource();
+    const std::optional<QString> selected = source ? source() : std::nullopt;
+    return selected && !selected->isEmpty() ? *selected : KelvraRoutingStore::placeholderLink();
+}
+
+// The probe configuration's text: the country-direct rewrite of a base configuration with
+// the freshly recorded rule sets. Blocking: the rewrite reads and hashes both files.
+QString probeConfiguration(const ParsedVlessUri& link, KelvraRoutingPolicy policy, KelvraDirectCountry country)
+{
+    policy.mode = KelvraRoutingMode::chinaDirect;
+    policy.directCountry = country;
+    return CanonicalJson::writeText(policy.apply(KelvraVlessToRoziRudConverter::configuration(link)));
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+void addRecordPaths(QSet<QString>& paths, const std::optional<KelvraChinaRuleSets>& record)
+{
+    if (record) {
+        paths.insert(canonicalPath(record->geositePath));
+        paths.insert(canonicalPath(record->geoipPath));
+    }
+}
+
+// Removes every "rulesets/<revision>/<folder>" holding none of `referenced`, and revision
+// folders left empty. Blocking; failures are logged.
+void removeRuleSetFolders(const QSet<QString>& referenced)
+{
+    QDir root(KelvraRoutingStore::ruleSetsDirectory());
+    for (const QString& revision : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        QDir revisionFolder(root.filePath(revision));
+        for (const QString& name : revisionFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString folder = canonicalPath(revisionFolder.filePath(name));
+            const bool used = std::any_of(referenced.begin(), referenced.end(),
+                [&folder](const QString& path) { return path.startsWith(folder + QLatin1Char('/')); });
+            if (!used && !QDir(folder).removeRecursively()) {
+                kLog.warning(QStringLiteral("cannot remove the unused rule sets in %1").arg(folder));
+            }
+        }
+        root.rmdir(revision);
+    }
+}
+
+} // namespace
+
+KelvraRoutingStore& KelvraRoutingStore::shared()
+{
+    static KelvraRoutingStore* store = [] {
+        KelvraRoutingHosts::setServiceApiBaseSource([] { return KelvraServiceSettings::configuredApiBase().value_or(QUrl()); });
+        return new KelvraRoutingStore();
+    }();
+    return *store;
+}
+
+KelvraRoutingStore::KelvraRoutingStore(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_file(environment.file.isEmpty() ? FilePath::sharedDirectory() + QLatin1Char('/') + fileName : environment.file)
+    , m_protect(environment.protect ? std::move(environment.protect) : std::function<void(const QString&)>(KelvraProtectedFile::protect))
+    , m_checkConfiguration(environment.checkConfiguration ? std::move(environment.checkConfiguration) : engineCheck)
+{
+    load();
+}
+
+void KelvraRoutingStore::load()
+{
+    std::optional<KelvraRoutingPolicy> loaded;
+    try {
+        loaded = KelvraRoutingPolicy::decode(AtomicFile::read(m_file));
+    } catch (const std::exception& error) {
+        if (QFileInfo::exists(m_file)) {
+            kLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
+        }
+    }
+    m_policy = loaded && loaded->schemaVersion == 1 ? std::move(*loaded) : KelvraRoutingPolicy::defaultPolicy();
+}
+
+void KelvraRoutingStore::setUpdating(bool updating)
+{
+    if (m_updating != updating) {
+        m_updating = updating;
+        Q_EMIT updatingChanged();
+    }
+}
+
+QString KelvraRoutingStore::save(KelvraRoutingPolicy policy)
+{
+    policy.revision = UuidText::random();
+    AtomicFile::write(m_file, policy.encode());
+    try {
+        m_protect(m_file);
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("saved the routing policy but cannot protect its file: %1").arg(describeError(error)));
+    }
+    m_policy = std::move(policy);
+    Q_EMIT policyChanged();
+    return m_policy.revision;
+}
+
+QCoro::Task<void> KelvraRoutingStore::prepareCountryRules(KelvraDirectCountry country, CancellationToken cancel)
+{
+    if (m_updating) {
+        co_return;
+    }
+    setUpdating(true);
+    std::exception_ptr failure;
+    try {
+        co_await runPreparation(country, cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setUpdating(false);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> KelvraRoutingStore::runPreparation(KelvraDirectCountry country, CancellationToken cancel)
+{
+    // Both downloads run at once; the geoip one is stopped when the geosite one fails.
+    const CancellationToken geositeCancel;
+    const CancellationToken geoipCancel;
+    const quint64 cancelLink = cancel.onCancel([geositeCancel, geoipCancel] {
+        geositeCancel.cancel();
+        geoipCancel.cancel();
+    });
+    QCoro::Task<QByteArray> geositeDownload = downloadRuleSet(geositeAddress(country), geositeCancel);
+    QCoro::Task<QByteArray> geoipDownload = downloadRuleSet(geoipAddress(country), geoipCancel);
+    QByteArray geosite;
+    std::exception_ptr geositeFailure;
+    try {
+        geosite = co_await std::move(geositeDownload);
+    } catch (...) {
+        geositeFailure = std::current_exception();
+    }
+    if (geositeFailure) {
+        geoipCancel.cancel();
+        try {
+            co_await std::move(geoipDownload);
+        } catch (...) {
+        }
+        cancel.remove(cancelLink);
+        std::rethrow_exception(geositeFailure);
+    }
+    std::exception_ptr geoipFailure;
+    QByteArray geoip;
+    try {
+        geoip = co_await std::move(geoipDownload);
+    } catch (...) {
+        geoipFailure = std::current_exception();
+    }
+    cancel.remove(cancelLink);
+    if (geoipFailure) {
+        std::rethrow_exception(geoipFailure);
+    }
+    cancel.throwIfCancelled();
+
+    ruleSetFileCheck(geosite);
+    ruleSetFileCheck(geoip);
+    const KelvraChinaRuleSets record = co_await BlockingIO::run(
+        [country, geosite, geoip, protect = m_protect] { return storeRuleSets(country, geosite, geoip, protect); });
+
+    const ParsedVlessUri link = KelvraVlessToRoziRudConverter::parse(probeLink());
+    const KelvraRoutingPolicy recorded = withRecord(m_policy, country, record);
+    const QString probe = co_await BlockingIO::run([link, recorded, country] { return probeConfiguration(link, recorded, country); });
+    co_await m_checkConfiguration(probe);
+    cancel.throwIfCancelled();
+
+    save(withRecord(m_policy, country, record));
+    co_await removeUnreferencedRuleSets();
+}
+
+QCoro::Task<void> KelvraRoutingStore::removeUnreferencedRuleSets()
+{
+    QSet<QString> referenced;
+    addRecordPaths(referenced, m_policy.china);
+    if (m_policy.countryRules) {
+        for (const KelvraChinaRuleSets& record : *m_policy.countryRules) {
+            addRecordPaths(referenced, record);
+        }
+    }
+    try {
+        co_await BlockingIO::run([referenced]() mutable {
+            for (const QString& path : KelvraProfileImporter::blocking::referencedRuleSetPaths()) {
+                referenced.insert(canonicalPath(path));
+            }
+            removeRuleSetFolders(referenced);
+        });
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("cannot remove unused rule sets: %1").arg(describeError(error)));
+    }
+}
+
+QString KelvraRoutingStore::combinedRevision() { return geositeRevision + QLatin1Char('-') + geoipRevision; }
+
+QString KelvraRoutingStore::geositeAddress(KelvraDirectCountry country)
+{
+    return KelvraRuleSetSettings::ruleSetBase() + QStringLiteral("rozi-geosite/") + geositeRevision + QLatin1Char('/')
+        + geositeFileName(country);
+}
+
+QString KelvraRoutingStore::geoipAddress(KelvraDirectCountry country)
+{
+    return KelvraRuleSetSettings::ruleSetBase() + QStringLiteral("rozi-geoip/") + geoipRevision + QLatin1Char('/')
+        + geoipFileName(country);
+}
+
+QString KelvraRoutingStore::geoipFileName(KelvraDirectCountry country)
+{
+    return QStringLiteral("geoip-") + rawValue(country) + QStringLiteral(".srs");
+}
+
+QString KelvraRoutingStore::ruleSetsDirectory() { return FilePath::sharedDirectory() + QStringLiteral("/rulesets"); }
+
+QString KelvraRoutingStore::placeholderLink()
+{
+    return QStringLiteral("vless://00000000-0000-4000-8000-000000000000@probe.example.com:443"
+                          "?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+}
+
+void KelvraRoutingStore::setSelectedRegionLinkSource(std::function<std::optional<QString>()> source)
+{
+    selectedRegionLinkSource() = std::move(source);
+}
+
+} // namespace kelvra

@@ -1,0 +1,47 @@
+#include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
+
+#include "Library/core/DomainError.h"
+#include "Library/storage/UserDefaults.h"
+
+#include <QHostAddress>
+
+namespace kelvra::KelvraRuleSetSettings {
+namespace {
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isAcceptable(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty() || !url.query().isEmpty() || !url.fragment().isEmpty()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+} // namespace
+
+QString ruleSetBase()
+{
+    QString text = qEnvironmentVariable("KELVRA_RULESET_BASE").trimmed();
+    if (text.isEmpty()) {
+        text = UserDefaults::standard().string(ruleSetBaseKey).value_or(QString()).trimmed();
+    }
+    if (text.isEmpty()) {
+        text = defaultRuleSetBase;
+    }
+    if (!isAcceptable(QUrl(text, QUrl::StrictMode))) {
+        throw DomainError(QStringLiteral("KelvraRouting"), 2,
+            QStringLiteral("The rule-set address must be an HTTPS address (plain HTTP is allowed only to this computer): %1").arg(text));
+    }
+    return text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
+}
+
+} // namespace kelvra::KelvraRuleSetSettings
