@@ -1,5 +1,6 @@
 // Entry of the desktop application.
 
+#include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
@@ -9,6 +10,12 @@
 
 int main(int argc, char** argv)
 {
+    // The profile-probe child runs none of the application: no Qt application, no window.
+    if (kelvra::KelvraEncryptedProfileProbe::isProbeChildInvocation(argc, argv)) {
+        kelvra::KelvraEncryptedProfileProbe::runChild();
+    }
+    kelvra::KelvraEncryptedProfileProbe::prepareApplicationProcess();
+
     kelvra::Variant::useSystemExtension = true;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));

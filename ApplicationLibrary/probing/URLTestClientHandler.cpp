@@ -1,0 +1,121 @@
+#include "ApplicationLibrary/probing/URLTestClientHandler.h"
+
+#include <QList>
+#include <QPair>
+
+namespace kelvra {
+
+URLTestClientHandler::URLTestClientHandler(DelayCallback onDelay) : m_onDelay(std::move(onDelay)) {}
+
+void URLTestClientHandler::expect(const QSet<QString>& tags)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_expected = tags;
+        m_delays.clear();
+        m_cancelled = false;
+    }
+    while (m_semaphore.try_acquire()) {
+    }
+}
+
+void URLTestClientHandler::cancel()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_cancelled = true;
+    }
+    m_semaphore.release();
+}
+
+void URLTestClientHandler::disconnected(const QString& message)
+{
+    Q_UNUSED(message);
+    m_semaphore.release();
+}
+
+void URLTestClientHandler::recordOutbounds(const QList<ZovavuOutboundGroupItem>& items)
+{
+    // The last report of a tag within one message is the one considered.
+    QList<QPair<QString, qint32>> reported;
+    for (const ZovavuOutboundGroupItem& item : items) {
+        if (item.urlTestTime <= 0 || item.urlTestDelay < 0) {
+            continue;
+        }
+        const auto same = std::find_if(reported.begin(), reported.end(), [&](const auto& entry) { return entry.first == item.tag; });
+        if (same != reported.end()) {
+            same->second = item.urlTestDelay;
+        } else {
+            reported.append({ item.tag, item.urlTestDelay });
+        }
+    }
+    if (reported.isEmpty()) {
+        return;
+    }
+    QList<QPair<QString, qint32>> fresh;
+    DelayCallback onDelay;
+    {
+        const std::lock_guard lock(m_lock);
+        for (const auto& [tag, delay] : std::as_const(reported)) {
+            if (m_expected.isEmpty() || !m_expected.contains(tag) || m_delays.contains(tag)) {
+                continue;
+            }
+            m_delays.insert(tag, delay);
+            fresh.append({ tag, delay });
+        }
+        onDelay = m_onDelay;
+    }
+    if (onDelay) {
+        for (const auto& [tag, delay] : std::as_const(fresh)) {
+            onDelay(tag, delay);
+        }
+    }
+    m_semaphore.release();
+}
+
+bool URLTestClientHandler::isCompleteLocked() const
+{
+    if (m_cancelled) {
+        return true;
+    }
+    for (const QString& tag : m_expected) {
+        if (!m_delays.contains(tag)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QHash<QString, URLTestOutcome> URLTestClientHandler::waitForDelays(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_lock);
+            if (isCompleteLocked()) {
+                return outcomes(m_expected, m_delays, m_cancelled);
+            }
+        }
+        // A failed acquire before the deadline would be spurious: check again.
+        if (!m_semaphore.try_acquire_until(deadline) && std::chrono::steady_clock::now() >= deadline) {
+            const std::lock_guard lock(m_lock);
+            return outcomes(m_expected, m_delays, false);
+        }
+    }
+}
+
+QHash<QString, URLTestOutcome> URLTestClientHandler::outcomes(const QSet<QString>& expected, const QHash<QString, qint32>& delays, bool cancelled)
+{
+    QHash<QString, URLTestOutcome> result;
+    for (const QString& tag : expected) {
+        const auto delay = delays.constFind(tag);
+        if (delay != delays.constEnd() && *delay >= 0) {
+            result.insert(tag, URLTestOutcome::measured(*delay));
+        } else {
+            result.insert(tag, URLTestOutcome::unmeasured(cancelled ? QStringLiteral("cancelled") : QStringLiteral("timeout")));
+        }
+    }
+    return result;
+}
+
+} // namespace kelvra
