@@ -1,0 +1,234 @@
+#pragma once
+// The application's one store of regions. It loads the region list (the account's VPN
+// profiles when signed in, else the public catalog; when that fails, the catalog cache,
+// the public catalog or the profiles in memory), measures the regions' latency in the
+// isolated probe, keeps and restores the selected region, and turns the chosen region into
+// the product's engine profile under a first-in-first-out import lock. It also re-applies
+// the routing policy to the prepared profile and forgets the previous account on reset.
+//
+// Every long operation captures the operation generation (and, where it has one, the
+// account generation) and re-checks it after each suspension; a stale operation publishes
+// nothing and ends with CancelledError. Main thread.
+
+#include "ApplicationLibrary/catalog/KelvraProfileLatency.h"
+#include "ApplicationLibrary/catalog/KelvraRegionItem.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
+#include "ApplicationLibrary/catalog/KelvraServerProfile.h"
+#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/regions/KelvraRegionChoice.h"
+#include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
+#include "ApplicationLibrary/regions/KelvraRegionTaskSlot.h"
+#include "Library/core/AsyncMutex.h"
+#include "Library/core/CancellationToken.h"
+#include "Library/core/KelvraTaskOwnership.h"
+#include "Library/storage/KelvraTunnelState.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace kelvra {
+
+class KelvraRegionManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<kelvra::KelvraRegionItem> regions READ regions NOTIFY regionsChanged)
+    Q_PROPERTY(std::optional<kelvra::KelvraRegionItem> selectedRegion READ selectedRegion NOTIFY selectedRegionChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY isMeasuringChanged)
+    Q_PROPERTY(bool isPreparingProfile READ isPreparingProfile NOTIFY isPreparingProfileChanged)
+    Q_PROPERTY(QString latencyRefreshState READ latencyRefreshState NOTIFY latencyRefreshStateChanged)
+    Q_PROPERTY(bool profileReady READ profileReady NOTIFY profileReadyChanged)
+    Q_PROPERTY(std::optional<QString> profilePrepareError READ profilePrepareError NOTIFY profilePrepareErrorChanged)
+    Q_PROPERTY(std::optional<QString> preparedProfileId READ preparedProfileId NOTIFY preparedProfileIdChanged)
+    Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(bool usingCachedProfiles READ usingCachedProfiles NOTIFY usingCachedProfilesChanged)
+    Q_PROPERTY(qint64 subscriptionProfileRevision READ subscriptionProfileRevision NOTIFY subscriptionProfileRevisionChanged)
+
+public:
+    // The name of the product's one engine profile.
+    static inline const QString productProfileName = QStringLiteral("Kelvra");
+
+    // Made on first use: restores the saved selection, logs "app_start", puts its
+    // operations into the account store's hooks and starts the first region load.
+    static KelvraRegionManager& shared();
+
+    // Fills the account store's hooks (reset, region reload, selected region) with this
+    // manager's operations; the manager does it itself when it is made. Start-up may call
+    // it earlier, so a sign-in before the manager's first use already reaches it.
+    static void installAccountHooks();
+
+    const QList<KelvraRegionItem>& regions() const { return m_regions; }
+    const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selectedRegion; }
+    bool isLoading() const { return m_isLoading; }
+    bool isMeasuring() const { return m_isMeasuring; }
+    bool isPreparingProfile() const { return m_isPreparingProfile; }
+    const QString& latencyRefreshState() const { return m_latencyRefreshState; }
+    bool profileReady() const { return m_profileReady; }
+    const std::optional<QString>& profilePrepareError() const { return m_profilePrepareError; }
+    const std::optional<QString>& preparedProfileId() const { return m_preparedProfileId; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    bool usingCachedProfiles() const { return m_usingCachedProfiles; }
+    qint64 subscriptionProfileRevision() const { return m_subscriptionProfileRevision; }
+
+    const QList<KelvraServerProfile>& cachedProfiles() const { return m_cachedProfiles; }
+    KelvraLanguage currentLanguage() const { return m_currentLanguage; }
+    qint64 profileOperationGeneration() const { return m_profileOperationGeneration; }
+    bool latencyPassCompleted() const { return m_latencyPassCompleted; }
+    bool startupSelectionPending() const { return m_startupSelectionPending; }
+    qint64 manualSelectionRevision() const { return m_manualSelectionRevision; }
+
+    // ---- Region list ----
+
+    // One region load through the refresh slot; returns when that run has ended. A newer
+    // load supersedes a running one.
+    QCoro::Task<void> refresh();
+    // Reloads the regions while the window is visible, without the loading state; does
+    // nothing while a load, a pass or a start-up preparation runs.
+    QCoro::Task<void> refreshVisibleStatus();
+    // Names the regions in `language` and restores the selection; nothing when unchanged.
+    void setLanguage(KelvraLanguage language);
+
+    // ---- Latency ----
+
+    // Measures every cached profile once and settles the start-up selection; with
+    // `prepareAfterPass` it then prepares the saved or best region. Never throws.
+    QCoro::Task<void> runLatencyPass(bool prepareAfterPass, qint64 generation, CancellationToken cancellation = {});
+
+    // ---- Selection and preparation ----
+
+    // The user's pick: prepares its engine profile. Throws DomainError("KelvraRegion", 1,
+    // "Region unavailable") for a region that cannot be connected, CancelledError when a
+    // newer operation superseded it, or the preparation's error.
+    QCoro::Task<void> selectRegion(KelvraRegionItem region, CancellationToken cancellation = {});
+    // Prepares the saved or best connectable region; never throws: the outcome is in
+    // profileReady, profilePrepareError and isPreparingProfile.
+    QCoro::Task<void> prepareAtStartup(qint64 generation, CancellationToken cancellation = {});
+    // The region the start-up preparation takes, with how it was chosen; logs the choice.
+    std::optional<KelvraRegionChoice::StartupChoice> chooseStartupRegion() const;
+
+    // ---- Routing and reset ----
+
+    // Stores `policy` and, when an engine profile was prepared for the current account
+    // owner, first rewrites it with the policy and the per-application filter and
+    // republishes the prepared-profile record. Throws CancelledError when the account
+    // changed or a newer region operation began, KelvraRoutingError missingChinaRules when
+    // no profile is prepared and the direct country's rule sets are missing, or the error
+    // of the rewrite, the save or the record.
+    QCoro::Task<void> applyRoutingPolicy(KelvraRoutingPolicy policy, CancellationToken cancellation = {});
+    // Forgets the regions and the prepared profile of the previous account and stops every
+    // running region operation. The selection stays until the next load replaces it.
+    void reset();
+
+    // 0 (no load information) to 4 (heavy load).
+    static int serverLoadLevel(std::optional<double> loadMbps, const std::optional<QString>& level)
+    {
+        return KelvraRegionChoice::serverLoadLevel(loadMbps, level);
+    }
+
+Q_SIGNALS:
+    void regionsChanged();
+    void selectedRegionChanged();
+    void isLoadingChanged();
+    void isMeasuringChanged();
+    void isPreparingProfileChanged();
+    void latencyRefreshStateChanged();
+    void profileReadyChanged();
+    void profilePrepareErrorChanged();
+    void preparedProfileIdChanged();
+    void loadErrorChanged();
+    void usingCachedProfilesChanged();
+    void subscriptionProfileRevisionChanged();
+
+private:
+    KelvraRegionManager();
+
+    // Start-up and region load.
+    QCoro::Task<void> startUp();
+    QCoro::Task<void> checkInstalledProfile();
+    QCoro::Task<void> refreshOperation(QUuid runID, CancellationToken cancellation);
+    QCoro::Task<void> loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation);
+    QCoro::Task<void> loadFallback(qint64 generation, QString reason, CancellationToken cancellation);
+    QCoro::Task<QList<KelvraServerProfile>> fetchProfiles(CancellationToken cancellation);
+    QCoro::Task<void> visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation);
+    void rebuildRegions();
+    void restoreSelection();
+    bool isCurrent(qint64 generation, const CancellationToken& cancellation) const;
+
+    // Latency pass: what one pass remembers from its start.
+    struct Pass {
+        qint64 generation = 0;
+        QUuid owner;
+        QString batchID;
+        QString measurementGeneration;
+        bool startup = false;
+        std::optional<QString> savedRegionID;
+        qint64 manualRevision = 0;
+    };
+    Pass beginLatencyPass(qint64 generation);
+    bool passIsCurrent(const Pass& pass, const CancellationToken& cancellation) const;
+    QCoro::Task<KelvraRegionEnvironment::Results> measure(Pass pass, CancellationToken cancellation);
+    void commitLatencyResult(const KelvraProfileLatency& result, const Pass& pass);
+    void applyResult(const KelvraProfileLatency& result);
+    void finishLatencyPass(const Pass& pass, const CancellationToken& cancellation);
+    QCoro::Task<bool> applyStartupFallback(Pass pass, CancellationToken cancellation);
+    QCoro::Task<bool> tunnelIdle();
+
+    // Preparation.
+    QCoro::Task<void> prepareProfile(KelvraRegionItem region, QString source, QString selectionKind, qint64 generation,
+        CancellationToken cancellation);
+
+    // Routing re-application.
+    QCoro::Task<void> reapplyToPreparedProfile(KelvraPreparedProfile record, KelvraRoutingPolicy policy, QUuid accountGeneration,
+        qint64 routingGeneration, CancellationToken cancellation);
+    void checkRoutingApplication(const QUuid& accountGeneration, qint64 routingGeneration, const CancellationToken& cancellation);
+
+    // Published values.
+    void setRegions(QList<KelvraRegionItem> regions);
+    void setSelectedRegion(std::optional<KelvraRegionItem> region);
+    void setIsLoading(bool value);
+    void setIsMeasuring(bool value);
+    void setIsPreparingProfile(bool value);
+    void setLatencyRefreshState(const QString& value);
+    void setProfileReady(bool value);
+    void setProfilePrepareError(std::optional<QString> value);
+    void setPreparedProfileId(std::optional<QString> value);
+    void setLoadError(std::optional<QString> value);
+    void setUsingCachedProfiles(bool value);
+    void setSubscriptionProfileRevision(qint64 value);
+
+    QList<KelvraRegionItem> m_regions;
+    std::optional<KelvraRegionItem> m_selectedRegion;
+    bool m_isLoading = false;
+    bool m_isMeasuring = false;
+    bool m_isPreparingProfile = false;
+    QString m_latencyRefreshState = QStringLiteral("idle:unstarted");
+    bool m_profileReady = false;
+    std::optional<QString> m_profilePrepareError;
+    std::optional<QString> m_preparedProfileId;
+    std::optional<QString> m_loadError;
+    bool m_usingCachedProfiles = false;
+    qint64 m_subscriptionProfileRevision = 0;
+
+    QList<KelvraServerProfile> m_cachedProfiles;
+    KelvraLanguage m_currentLanguage;
+    KelvraRegionTaskSlot m_refreshTaskSlot;
+    KelvraRegionTaskSlot m_visibleStatusRefreshTaskSlot;
+    KelvraTaskOwnership m_measurementOwnership;
+    // The batch of the newest pass; only its results reach the regions.
+    QString m_measurementBatchID;
+    // Serialises every write of the engine profile, first come first served.
+    AsyncMutex m_profileImportMutex;
+    qint64 m_profileOperationGeneration = 0;
+    // Raised by every routing re-application and by reset: an application that finds it
+    // changed was superseded. Region operations do not raise it, nor does it stop them.
+    qint64 m_routingApplicationGeneration = 0;
+    bool m_latencyPassCompleted = false;
+    bool m_startupSelectionPending = true;
+    qint64 m_manualSelectionRevision = 0;
+};
+
+} // namespace kelvra
