@@ -1,11 +1,11 @@
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 
+#include "ApplicationLibrary/catalog/KelvraJsonNumbers.h"
 #include "Library/core/CanonicalJson.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
 
 #include <cmath>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -15,24 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 // A JSON number that is a whole number of 64 bits (1.0 counts, 1.5 does not).
-std::optional<qint64> wholeNumber(const Json& value)
-{
-    if (value.is_number_unsigned()) {
-        const std::uint64_t number = value.get<std::uint64_t>();
-        return number <= std::uint64_t(std::numeric_limits<qint64>::max()) ? std::optional(qint64(number)) : std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        return value.get<qint64>();
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0
-            && number < 9223372036854775808.0) {
-            return qint64(number);
-        }
-    }
-    return std::nullopt;
-}
+std::optional<qint64> wholeNumber(const Json& value) { return JsonNumbers::int64(value, JsonNumbers::Fraction::refuse); }
 
 std::optional<QString> text(const Json& object, const char* key)
 {

@@ -4,13 +4,11 @@
 #include "ApplicationLibrary/account/KelvraInstallId.h"
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraCountryCatalog.h"
+#include "ApplicationLibrary/catalog/KelvraJsonNumbers.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <cmath>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -40,30 +38,12 @@ std::optional<QString> text(const Json& value)
     return value.is_string() ? std::optional(QString::fromStdString(value.get<std::string>())) : std::nullopt;
 }
 
-std::optional<qint64> integerPartInRange(double number)
-{
-    // 2^63 itself does not fit; every double below it does.
-    constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(number)) {
-        return std::nullopt;
-    }
-    const double whole = std::trunc(number);
-    return whole >= -limit && whole < limit ? std::optional(qint64(whole)) : std::nullopt;
-}
-
 // A number (its integer part) or a text of an optional sign and digits; anything that is
 // not a finite value of 64 bits counts as absent.
 std::optional<qint64> port(const Json& value)
 {
-    if (value.is_number_unsigned()) {
-        const std::uint64_t number = value.get<std::uint64_t>();
-        return number <= std::uint64_t(std::numeric_limits<qint64>::max()) ? std::optional(qint64(number)) : std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        return value.get<qint64>();
-    }
-    if (value.is_number_float()) {
-        return integerPartInRange(value.get<double>());
+    if (value.is_number()) {
+        return JsonNumbers::int64(value, JsonNumbers::Fraction::truncate);
     }
     if (value.is_string()) {
         static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));

@@ -25,19 +25,6 @@ namespace {
 
 const char* kLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.net:443?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action)
-{
-    KelvraAppFilterRule rule;
-    rule.id = QUuid::createUuid();
-    rule.kind = KelvraAppFilterRule::Kind::executable;
-    rule.displayName = path.section(QLatin1Char('/'), -1);
-    rule.executablePath = path;
-    rule.resolvedExecutablePaths = { path };
-    rule.action = action;
-    rule.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
-    return rule;
-}
-
 KelvraAppFilterRule applicationRule(const QString& id, KelvraAppFilterAction action)
 {
     KelvraAppFilterRule rule = programRule(QStringLiteral("/usr/bin/") + id, action);

@@ -27,19 +27,6 @@ const char* kLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.ne
 
 QString policyFile() { return FilePath::sharedDirectory() + QStringLiteral("/kelvra_app_filter.json"); }
 
-KelvraAppFilterRule rule(const QString& path, KelvraAppFilterAction action)
-{
-    KelvraAppFilterRule rule;
-    rule.id = QUuid::createUuid();
-    rule.kind = KelvraAppFilterRule::Kind::executable;
-    rule.displayName = path.section(QLatin1Char('/'), -1);
-    rule.executablePath = path;
-    rule.resolvedExecutablePaths = { path };
-    rule.action = action;
-    rule.createdAt = QDateTime::currentDateTimeUtc();
-    return rule;
-}
-
 KelvraAppFilterPolicy policyWith(QList<KelvraAppFilterRule> rules)
 {
     KelvraAppFilterPolicy policy;
@@ -81,7 +68,7 @@ TEST(AppFilterStore, WithoutAFileStartsEmptyAndTheFirstSaveCreatesIt)
     EXPECT_FALSE(store.loadError());
 
     QSignalSpy published(&store, &KelvraAppFilterStore::policyChanged);
-    KelvraAppFilterPolicy given = policyWith({ rule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::block) });
+    KelvraAppFilterPolicy given = policyWith({ programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::block) });
     given.schemaVersion = 7;
     const QString revision = store.save(given);
 
@@ -107,8 +94,8 @@ TEST(AppFilterStore, AnUnreadableFileIsReportedAndNeverOverwritten)
         { "not JSON", "{\"schemaVersion\":1," },
         { "a missing member", R"({"schemaVersion":1,"rules":[]})" },
         { "a later schema", R"({"schemaVersion":2,"revision":"r","rules":[]})" },
-        { "two rules for one program", policyWith({ rule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::block),
-                                                        rule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::vpn) })
+        { "two rules for one program", policyWith({ programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::block),
+                                                        programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::vpn) })
                                             .encode() },
     };
     for (const auto& c : cases) {
@@ -119,7 +106,7 @@ TEST(AppFilterStore, AnUnreadableFileIsReportedAndNeverOverwritten)
         ASSERT_TRUE(store.loadError());
         EXPECT_FALSE(store.loadError()->isEmpty());
 
-        EXPECT_EQ(failureCase([&] { store.save(policyWith({ rule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })); }),
+        EXPECT_EQ(failureCase([&] { store.save(policyWith({ programRule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })); }),
             KelvraAppFilterError::Case::unreadablePolicy);
         EXPECT_EQ(readFile(policyFile()), c.bytes);
         EXPECT_TRUE(store.loadError());
@@ -149,7 +136,7 @@ TEST(AppFilterStore, ResetKeepsTheUnreadableFileAsideAndStartsEmpty)
     // Readable now: saves go through, and another reset does nothing.
     store.resetUnreadable();
     EXPECT_EQ(asideFiles().size(), 1);
-    EXPECT_NO_THROW(store.save(policyWith({ rule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })));
+    EXPECT_NO_THROW(store.save(policyWith({ programRule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })));
 }
 
 TEST(AppFilterStore, AFolderInPlaceOfTheFileIsUnreadableAndMovedAside)
@@ -168,7 +155,7 @@ TEST(AppFilterStore, AWrittenPolicyIsPublishedEvenWhenProtectingItFails)
     KelvraAppFilterStore store(policyFile(), [](const QString& path) {
         throw DomainError(QStringLiteral("KelvraFiles"), 10, QStringLiteral("Cannot protect ") + path);
     });
-    const QString revision = store.save(policyWith({ rule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::direct) }));
+    const QString revision = store.save(policyWith({ programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::direct) }));
     EXPECT_EQ(store.policy().revision, revision);
     EXPECT_EQ(KelvraAppFilterPolicy::decode(readFile(policyFile())), store.policy());
 }
@@ -176,10 +163,10 @@ TEST(AppFilterStore, AWrittenPolicyIsPublishedEvenWhenProtectingItFails)
 TEST(AppFilterStore, AFailedSaveChangesNothing)
 {
     KelvraAppFilterStore store(policyFile());
-    const QString revision = store.save(policyWith({ rule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::direct) }));
+    const QString revision = store.save(policyWith({ programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::direct) }));
     const QByteArray before = readFile(policyFile());
     // Invalid rules are refused before anything is written.
-    EXPECT_EQ(failureCase([&] { store.save(policyWith({ rule(QStringLiteral("relative/path"), KelvraAppFilterAction::vpn) })); }),
+    EXPECT_EQ(failureCase([&] { store.save(policyWith({ programRule(QStringLiteral("relative/path"), KelvraAppFilterAction::vpn) })); }),
         KelvraAppFilterError::Case::invalidRule);
     EXPECT_EQ(store.policy().revision, revision);
     EXPECT_EQ(readFile(policyFile()), before);
@@ -188,7 +175,7 @@ TEST(AppFilterStore, AFailedSaveChangesNothing)
 TEST(AppFilterPreparation, OutsideTheSystemExtensionBuildNoFilterIsApplied)
 {
     Variant::useSystemExtension = false;
-    const KelvraAppFilterPolicy policy = policyWith({ rule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::block) });
+    const KelvraAppFilterPolicy policy = policyWith({ programRule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::block) });
     for (const bool usable : { true, false }) {
         const auto result = KelvraAppFilterPreparation::apply(base(), routing(KelvraRoutingMode::fullVPN), policy, usable);
         EXPECT_EQ(result.configuration, base());
@@ -200,7 +187,7 @@ TEST(AppFilterPreparation, AnUnusablePolicyGivesTheFailSafeForm)
 {
     Variant::useSystemExtension = true;
     const auto result = KelvraAppFilterPreparation::apply(base(), routing(KelvraRoutingMode::customRules),
-        policyWith({ rule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::block) }), false);
+        policyWith({ programRule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::block) }), false);
     EXPECT_EQ(result.configuration, KelvraAppFilterConfig::applyFailSafe(base(), false));
     EXPECT_FALSE(result.snapshot);
 }
@@ -208,7 +195,7 @@ TEST(AppFilterPreparation, AnUnusablePolicyGivesTheFailSafeForm)
 TEST(AppFilterPreparation, APolicyThatChangesNoRoutingAddsNothing)
 {
     Variant::useSystemExtension = true;
-    const KelvraAppFilterPolicy policy = policyWith({ rule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::vpn) });
+    const KelvraAppFilterPolicy policy = policyWith({ programRule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::vpn) });
     const auto result = KelvraAppFilterPreparation::apply(base(), routing(KelvraRoutingMode::fullVPN), policy, true);
     EXPECT_EQ(result.configuration, base());
     EXPECT_FALSE(result.snapshot);
@@ -220,8 +207,8 @@ TEST(AppFilterPreparation, AUsablePolicyGivesTheSnapshotAndItsDigestInTheConfigu
 {
     Variant::useSystemExtension = true;
     // /usr/bin/env exists; the second program does not any more.
-    const KelvraAppFilterPolicy policy = policyWith({ rule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::direct),
-        rule(QStringLiteral("/opt/gone/tool"), KelvraAppFilterAction::block) });
+    const KelvraAppFilterPolicy policy = policyWith({ programRule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::direct),
+        programRule(QStringLiteral("/opt/gone/tool"), KelvraAppFilterAction::block) });
 
     const auto result = KelvraAppFilterPreparation::apply(base(), routing(KelvraRoutingMode::fullVPN), policy, true);
 

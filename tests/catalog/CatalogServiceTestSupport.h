@@ -1,7 +1,10 @@
 #pragma once
 // Shared set-up of the tests of the catalog's services: a loopback fixture server standing
 // in for the service API and the rule-set host, the in-memory keyring, and small readers.
+// failureOf and as come from the account tests' support.
 
+#include "Library/storage/KelvraAppFilterRule.h"
+#include "tests/account/AccountTestSupport.h"
 #include "tests/fixtures/FixtureServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,7 +12,6 @@
 #include <QString>
 
 #include <exception>
-#include <optional>
 
 namespace kelvra::test {
 
@@ -24,18 +26,7 @@ QString sharedFile(const QString& relativePath);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// Runs the coroutine and hands back what it threw (nothing when it succeeded).
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T>&& task)
-{
-    try {
-        kelvra::test::await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
+// Calls it and hands back what it threw (nothing when it returned).
 template <typename F>
 std::exception_ptr failureOfCall(F&& call)
 {
@@ -47,19 +38,7 @@ std::exception_ptr failureOfCall(F&& call)
     return nullptr;
 }
 
-// The thrown value as E, or nothing when it is something else.
-template <typename E>
-std::optional<E> as(std::exception_ptr error)
-{
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const E& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
+// A program rule for `path` (also its resolved path), made at a fixed time.
+KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action);
 
 } // namespace kelvra::test

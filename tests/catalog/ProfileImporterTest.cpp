@@ -60,16 +60,8 @@ KelvraRoutingPolicy customRouting()
 
 KelvraAppFilterPolicy blockingEnv()
 {
-    KelvraAppFilterRule rule;
-    rule.id = QUuid::createUuid();
-    rule.kind = KelvraAppFilterRule::Kind::executable;
-    rule.displayName = QStringLiteral("env");
-    rule.executablePath = QStringLiteral("/usr/bin/env");
-    rule.resolvedExecutablePaths = { QStringLiteral("/usr/bin/env") };
-    rule.action = KelvraAppFilterAction::block;
-    rule.createdAt = QDateTime::currentDateTimeUtc();
     KelvraAppFilterPolicy policy;
-    policy.rules = { rule };
+    policy.rules = { programRule(QStringLiteral("/usr/bin/env"), KelvraAppFilterAction::block) };
     return policy;
 }
 
