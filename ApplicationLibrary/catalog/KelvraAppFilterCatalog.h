@@ -3,8 +3,9 @@
 // entries) and a fixed set of common command-line programs as pick-list candidates, and
 // the inspection that turns a chosen desktop entry or program file into a rule with the
 // program's identity and every path under which the system reports its connections.
-// No state: everything is read from the file system at the moment of the call. Every
-// operation blocks on the file system; callers run them off the main thread.
+// No state: everything is read from the file system at the moment of the call. The lists
+// and inspections block on the file system, so callers run them off the main thread; the
+// icons are made on the main thread (icon themes belong to it).
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterCandidate.h"
 #include "Library/core/Error.h"
