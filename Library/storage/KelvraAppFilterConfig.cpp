@@ -47,7 +47,9 @@ Json stripped(const Json& configuration)
 std::optional<Json> routeRule(const KelvraAppFilterRule& rule)
 {
     Json paths = Json::array();
-    for (const QString& path : rule.matchPaths()) {
+    QStringList resolved = rule.resolvedExecutablePaths;
+    resolved.removeDuplicates();
+    for (const QString& path : resolved) {
         paths.push_back(path.toStdString());
     }
     if (paths.empty()) {

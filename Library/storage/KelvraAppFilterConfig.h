@@ -4,11 +4,12 @@
 //
 // The form written:
 //  - route "rules": one rule per policy rule whose action is not followRoutingMode, matching
-//    the rule's match paths with "process_path" ({"process_path":[…],"outbound":"proxy"}
+//    the rule's resolved executable paths (the paths the system reports for its processes)
+//    with "process_path" ({"process_path":[…],"outbound":"proxy"}
 //    for vpn, "outbound":"direct" for direct, "action":"reject" for block), in policy
 //    order, placed right after the DNS hijack rule (or first when there is none), so they
-//    decide before every destination rule while DNS still reaches the engine. A rule whose
-//    match paths are all empty is left out.
+//    decide before every destination rule while DNS still reaches the engine. A rule without
+//    resolved paths matches nothing and is left out.
 //  - route "find_process": true, so the engine looks up the process of each connection.
 //  - the top-level member "kelvra_app_filter": {"marker": markerBase(digest),
 //    "snapshot_sha256": digest, "general_routing_full_vpn": flag}. The engine ignores it;
