@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/probing/URLTestClientHandler.h"
 
+#include "Library/core/BlockingIO.h"
+
 #include <QList>
 #include <QPair>
 
@@ -102,6 +104,12 @@ QHash<QString, URLTestOutcome> URLTestClientHandler::waitForDelays(std::chrono::
             return outcomes(m_expected, m_delays, false);
         }
     }
+}
+
+QCoro::Task<QHash<QString, URLTestOutcome>> URLTestClientHandler::waitAsync(std::shared_ptr<URLTestClientHandler> handler,
+    std::chrono::milliseconds timeout)
+{
+    co_return co_await BlockingIO::run([handler, timeout] { return handler->waitForDelays(timeout); });
 }
 
 QHash<QString, URLTestOutcome> URLTestClientHandler::outcomes(const QSet<QString>& expected, const QHash<QString, qint32>& delays, bool cancelled)

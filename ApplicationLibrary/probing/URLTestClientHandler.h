@@ -10,12 +10,14 @@
 #include "ApplicationLibrary/probing/URLTestOutcome.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 
@@ -36,6 +38,10 @@ public:
     // Blocks until every expected tag has a delay, cancel() is called, or the timeout
     // passes; then delivers one outcome per expected tag. Never fails.
     QHash<QString, URLTestOutcome> waitForDelays(std::chrono::milliseconds timeout);
+    // The same wait on a worker thread; the calling coroutine is resumed with the outcomes.
+    // It does not react to the caller's cancellation: cancel() ends it.
+    static QCoro::Task<QHash<QString, URLTestOutcome>> waitAsync(std::shared_ptr<URLTestClientHandler> handler,
+        std::chrono::milliseconds timeout);
 
     static QHash<QString, URLTestOutcome> outcomes(const QSet<QString>& expected, const QHash<QString, qint32>& delays, bool cancelled);
 

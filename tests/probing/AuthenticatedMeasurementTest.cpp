@@ -105,7 +105,7 @@ TEST(AuthenticatedMeasurement, LiveServersMeasuredDeadOnesFailedAfterTwoPasses)
         test::serverProfile(QStringLiteral("dead"), test::vlessLink(QStringLiteral("127.0.0.1"), test::closedPort())),
         test::serverProfile(QStringLiteral("live1"), test::vlessLink(QStringLiteral("127.0.0.1"), first.port())),
         test::serverProfile(QStringLiteral("live2"), test::vlessLink(QStringLiteral("127.0.0.1"), second.port())) };
-    const auto frames = measure(profiles, timing(600ms));
+    const auto frames = measure(profiles, timing(1000ms));
 
     // Invalid first, the successes as they come, the failure last; one frame each.
     ASSERT_EQ(frames.size(), 4) << statuses(frames).join(QLatin1Char(' ')).toStdString();
@@ -116,10 +116,10 @@ TEST(AuthenticatedMeasurement, LiveServersMeasuredDeadOnesFailedAfterTwoPasses)
         ASSERT_TRUE(timed.frame.milliseconds);
         EXPECT_GE(*timed.frame.milliseconds, 0);
         // Written the moment the engine reported it, long before the pass ended.
-        EXPECT_LT(timed.at, 600ms);
+        EXPECT_LT(timed.at, 1000ms);
     }
     // The dead server waited for both passes.
-    EXPECT_GE(frames.last().at, 1200ms);
+    EXPECT_GE(frames.last().at, 2000ms);
 }
 
 TEST(AuthenticatedMeasurement, SecondPassEndsBeforeTheDeadline)

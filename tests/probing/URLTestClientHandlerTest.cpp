@@ -2,6 +2,10 @@
 
 #include "ApplicationLibrary/probing/URLTestClientHandler.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -132,4 +136,13 @@ TEST(URLTestDelays, ADisconnectWakesTheWaiterWhichWaitsOnUntilTheDeadline)
     engine.join();
     EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
     EXPECT_EQ(outcomes.value(QStringLiteral("a")), URLTestOutcome::unmeasured(QStringLiteral("timeout")));
+}
+
+TEST(URLTestDelays, AnAsynchronousWaitResumesItsCallerWithTheOutcomes)
+{
+    auto handler = std::make_shared<URLTestClientHandler>();
+    handler->expect(tags({ "a" }));
+    QTimer::singleShot(20, [handler] { handler->recordOutbounds({ item("a", 1, 7) }); });
+    const auto outcomes = test::await(URLTestClientHandler::waitAsync(handler, 10s));
+    EXPECT_EQ(outcomes.value(QStringLiteral("a")), URLTestOutcome::measured(7));
 }
