@@ -1,0 +1,170 @@
+#include "tests/regions/RegionTestSupport.h"
+
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "ApplicationLibrary/probing/ChildState.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/CancellableSleep.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/Variant.h"
+#include "Library/storage/SecretStore.h"
+#include "Library/storage/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <thread>
+
+namespace kelvra::test {
+
+using namespace std::chrono_literals;
+
+QString vlessLink(const QString& host, const QString& tag)
+{
+    return QStringLiteral("vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@%1:443?security=reality&sni=www.example.com"
+                          "&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&fp=chrome#%2")
+        .arg(host, tag);
+}
+
+QByteArray serverList(const QList<ServerSpec>& servers)
+{
+    nlohmann::json items = nlohmann::json::array();
+    for (const ServerSpec& server : servers) {
+        nlohmann::json item { { "id", server.id.toStdString() }, { "country", server.country.toStdString() },
+            { "vless_uri", server.link.toStdString() } };
+        if (!server.countryCode.isEmpty()) {
+            item["country_code"] = server.countryCode.toStdString();
+        }
+        items.push_back(item);
+    }
+    return QByteArray::fromStdString(nlohmann::json { { "servers", items } }.dump());
+}
+
+KelvraProfileLatency FakeProbe::resultFor(const QString& profileID, const Call& call) const
+{
+    const Outcome outcome = m_outcomes.value(profileID);
+    KelvraProfileLatency result = KelvraEncryptedProfileProbe::probeResult(
+        profileID, outcome.status, outcome.milliseconds, call.batchID, call.measurementGeneration);
+    result.result.error = outcome.error;
+    return result;
+}
+
+KelvraRegionEnvironment::MeasureProfiles FakeProbe::measurer()
+{
+    return [this](QList<KelvraServerProfile> profiles, QString batchID, QString generation,
+               KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation) {
+        return measure(std::move(profiles), std::move(batchID), std::move(generation), std::move(onResult), std::move(cancellation));
+    };
+}
+
+QCoro::Task<KelvraRegionEnvironment::Results> FakeProbe::measure(QList<KelvraServerProfile> profiles, QString batchID,
+    QString generation, KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation)
+{
+    m_calls.append({ profiles, batchID, generation, onResult, cancellation });
+    const Call call = m_calls.last();
+    while (m_hang || (m_held && !cancellation.isCancelled())) {
+        co_await sleepFor(5ms);
+    }
+    KelvraRegionEnvironment::Results results;
+    for (const KelvraServerProfile& profile : profiles) {
+        if (results.contains(profile.id) || cancellation.isCancelled()) {
+            continue;
+        }
+        const KelvraProfileLatency result = resultFor(profile.id, call);
+        results.insert(profile.id, result);
+        std::thread([&] { onResult(result); }).join();
+    }
+    co_return results;
+}
+
+RegionFixture::RegionFixture(KelvraRegionEnvironment environment)
+{
+    qputenv("KELVRA_API_BASE", server.baseUrl().toString().toUtf8());
+    SecretStore::useInMemoryBackend();
+    Variant::useSystemExtension = true;
+    if (!environment.measureProfiles) {
+        environment.measureProfiles = probe.measurer();
+    }
+    if (!environment.tunnelIdle) {
+        environment.tunnelIdle = []() -> QCoro::Task<bool> { co_return true; };
+    }
+    KelvraRegionEnvironment::install(std::move(environment));
+}
+
+void storeSession(FixtureServer& server, const QString& token)
+{
+    server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","device_limit":3,"devices":[]})"));
+    if (!KelvraAuthStorage::save({ token, QStringLiteral("ann@example.com"), std::nullopt })) {
+        qFatal("cannot store the session");
+    }
+}
+
+bool isSettled(const KelvraRegionManager& manager)
+{
+    return !manager.isLoading() && !manager.isMeasuring() && !manager.isPreparingProfile();
+}
+
+KelvraRegionManager& settledManager()
+{
+    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    const bool settled = waitUntil([&] {
+        const QStringList entries = journalEntries(QStringLiteral("app"));
+        const bool loadEnded = std::any_of(entries.begin(), entries.end(), [](const QString& entry) {
+            return entry.startsWith(QStringLiteral("[app] regions_load_success"))
+                || entry.startsWith(QStringLiteral("[app] regions_load_fallback"))
+                || entry.startsWith(QStringLiteral("[app] regions_load_fail"));
+        });
+        return loadEnded && isSettled(manager);
+    }, 15s);
+    if (!settled) {
+        qWarning("the region manager's start-up did not settle");
+    }
+    return manager;
+}
+
+QStringList journalEntries()
+{
+    QStringList entries;
+    for (const QString& line : KelvraDiagnosticsLogger::lines()) {
+        // "HH:mm:ss.zzz " comes first.
+        entries.append(line.mid(13));
+    }
+    return entries;
+}
+
+QStringList journalEntries(const QString& category)
+{
+    const QString prefix = QLatin1Char('[') + category + QStringLiteral("] ");
+    QStringList entries;
+    for (const QString& entry : journalEntries()) {
+        if (entry.startsWith(prefix)) {
+            entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+qsizetype indexOf(const QString& entry) { return journalEntries().indexOf(entry); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+nlohmann::json readJson(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+QString sharedFile(const QString& name) { return QDir(FilePath::sharedDirectory()).filePath(name); }
+
+nlohmann::json regionDefaultsOnDisk()
+{
+    KelvraRegionStorage::defaults().synchronize();
+    return readJson(QDir(FilePath::settingsDirectory()).filePath(KelvraRegionStorage::suiteName + QStringLiteral(".json")));
+}
+
+} // namespace kelvra::test

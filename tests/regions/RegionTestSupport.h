@@ -1,0 +1,142 @@
+#pragma once
+// Shared set-up of the region tests: the fixture server as the service, a scripted latency
+// probe in place of the isolated probe child, servers and VLESS links, and readers of the
+// journal and of the files the manager writes.
+
+#include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
+#include "tests/fixtures/FixtureServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace kelvra {
+class KelvraRegionManager;
+}
+
+namespace kelvra::test {
+
+inline const QString kServersPath = QStringLiteral("/api/v2/servers");
+inline const QString kVpnProfilesPath = QStringLiteral("/api/v2/vpn/profiles");
+inline const QString kAccountPath = QStringLiteral("/api/v2/account/me");
+
+// A VLESS Reality link to `host` whose fragment (the engine profile's tag) is `tag`.
+QString vlessLink(const QString& host, const QString& tag = QStringLiteral("Kelvra"));
+
+struct ServerSpec {
+    QString id;
+    QString country;
+    QString countryCode;
+    QString link;
+};
+// A servers answer ({"servers": [...]}) of the service.
+QByteArray serverList(const QList<ServerSpec>& servers);
+
+// Stands in for the isolated probe: answers each profile with its scripted status and
+// delay, telling the result callback from a thread of its own as the real probe does. A
+// held probe answers only once released (or cancelled); a hanging one never returns.
+class FakeProbe {
+public:
+    struct Outcome {
+        QString status = QStringLiteral("authenticated_https");
+        std::optional<qint64> milliseconds = 100;
+        std::optional<QString> error;
+    };
+    struct Call {
+        QList<KelvraServerProfile> profiles;
+        QString batchID;
+        QString measurementGeneration;
+        KelvraRegionEnvironment::ResultCallback onResult;
+        CancellationToken cancellation;
+    };
+
+    void script(const QString& profileID, Outcome outcome) { m_outcomes.insert(profileID, std::move(outcome)); }
+    void hold() { m_held = true; }
+    void release() { m_held = false; }
+    void hangForever() { m_hang = true; }
+
+    const QList<Call>& calls() const { return m_calls; }
+    // The result this probe gives `profileID` in a call.
+    KelvraProfileLatency resultFor(const QString& profileID, const Call& call) const;
+
+    KelvraRegionEnvironment::MeasureProfiles measurer();
+
+private:
+    QCoro::Task<KelvraRegionEnvironment::Results> measure(QList<KelvraServerProfile> profiles, QString batchID, QString generation,
+        KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation);
+
+    QHash<QString, Outcome> m_outcomes;
+    QList<Call> m_calls;
+    bool m_held = false;
+    bool m_hang = false;
+};
+
+// Points the service at its own fixture server, keeps secrets in memory, switches the
+// build to the system-extension branch (as the application's launch does) and installs the
+// fake probe with an idle tunnel. Set up before the manager's first use.
+struct RegionFixture {
+    explicit RegionFixture(KelvraRegionEnvironment environment = {});
+    FixtureServer server;
+    FakeProbe probe;
+};
+
+// Stores a session with `token` (the service answers its account request) before the
+// account store's first use.
+void storeSession(FixtureServer& server, const QString& token);
+
+// The manager after its start-up load has ended (a load line in the journal, nothing
+// loading, measuring or preparing).
+KelvraRegionManager& settledManager();
+bool isSettled(const KelvraRegionManager& manager);
+
+// The journal's lines without their time stamps ("[profile] profile_ready_true id=de").
+QStringList journalEntries();
+QStringList journalEntries(const QString& category);
+// The index of the first entry equal to `entry`, or -1.
+qsizetype indexOf(const QString& entry);
+
+QByteArray readFile(const QString& path);
+nlohmann::json readJson(const QString& path);
+// A file of the shared directory.
+QString sharedFile(const QString& name);
+// The on-disk suite of the region storage.
+nlohmann::json regionDefaultsOnDisk();
+
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        kelvra::test::await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+template <typename E>
+bool is(std::exception_ptr error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace kelvra::test
