@@ -1,5 +1,7 @@
 #include "Library/tunnel/ExtensionProvider.h"
 
+#include "Library/storage/KelvraAppFilterSnapshotStore.h"
+
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
@@ -34,9 +36,19 @@ namespace {
 
 const SystemLog kLog("ExtensionProvider");
 
+// By default the snapshot the application stored for the configuration being started.
+std::optional<KelvraAppFilterLoaded> loadStoredAppFilter(const QString& configuration)
+{
+    const auto loaded = KelvraAppFilterSnapshotStore::loadedFor(configuration);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    return KelvraAppFilterLoaded { loaded->marker, loaded->snapshotSHA256 };
+}
+
 ExtensionProvider::AppFilterLoader& appFilterLoader()
 {
-    static ExtensionProvider::AppFilterLoader loader;
+    static ExtensionProvider::AppFilterLoader loader = loadStoredAppFilter;
     return loader;
 }
 
