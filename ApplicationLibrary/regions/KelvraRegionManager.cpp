@@ -76,11 +76,16 @@ QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
     if (!m_preparedProfileId) {
         co_return;
     }
+    KelvraAccountStore& account = KelvraAccountStore::shared();
     const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
-    if (!record || record->ownerID != KelvraAccountStore::shared().accountOwnerID()) {
+    if (!record || record->ownerID != account.accountOwnerID()) {
         co_return;
     }
-    if (co_await KelvraProfileImporter::profileFileExists(productProfileName)) {
+    const QUuid accountGeneration = account.generation();
+    const qint64 generation = m_profileOperationGeneration;
+    const bool exists = co_await KelvraProfileImporter::profileFileExists(productProfileName);
+    // A sign-in, sign-out or newer region operation meanwhile decides readiness itself.
+    if (exists && account.generation() == accountGeneration && generation == m_profileOperationGeneration) {
         setProfileReady(true);
         logProfile(QStringLiteral("profile_ready_true source=installed_profile"));
     }

@@ -6,10 +6,13 @@
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
 #include "ApplicationLibrary/regions/KelvraCatalogCache.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/UserDefaults.h"
 
 #include <QDateTime>
@@ -135,6 +138,31 @@ TEST(RegionLoad, FailingAccountProfilesFallBackToThePublicCatalog)
     EXPECT_FALSE(QFile::exists(sharedFile(QStringLiteral("kelvra_catalog.json"))));
     EXPECT_FALSE(manager.profileReady());
     EXPECT_EQ(indexOf(QStringLiteral("[profile] profile_prepare_start source=startup")), -1);
+}
+
+TEST(RegionLoad, AProfileInstalledForThisOwnerIsKeptWhenTheAccountListFails)
+{
+    RegionFixture fixture;
+    storeSession(fixture.server, QStringLiteral("token-1"));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(500, kServiceDown));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
+    // What an earlier run left: the engine profile, its id and the record for this owner.
+    const QString link = vlessLink(QStringLiteral("de1.example.net"));
+    await(KelvraProfileImporter::importProfile(KelvraVlessToRoziRudConverter::configurationJSON(link), QStringLiteral("Kelvra")));
+    KelvraRegionStorage::savePreparedProfile(QStringLiteral("de-1"), QStringLiteral("Kelvra"));
+    KelvraPreparedProfile record;
+    record.regionID = QStringLiteral("de-1");
+    record.ownerID = KelvraAccountStore::shared().accountOwnerID();
+    KelvraTunnelStateStore::shared().setPrepared(record);
+
+    KelvraRegionManager& manager = settledManager();
+    EXPECT_TRUE(manager.profileReady());
+    EXPECT_FALSE(manager.profilePrepareError());
+    EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
+    const qsizetype ready = indexOf(QStringLiteral("[profile] profile_ready_true source=installed_profile"));
+    EXPECT_GE(ready, 0);
+    EXPECT_LT(ready, indexOf(QStringLiteral("[app] regions_load_start")));
+    EXPECT_GE(indexOf(QStringLiteral("[profile] profile_retained source=installed_profile reason=subscription_profiles_unavailable")), 0);
 }
 
 TEST(RegionLoad, AnEmptyAccountListIsAnErrorThatFallsBack)

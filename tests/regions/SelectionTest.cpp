@@ -207,3 +207,28 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
     EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:invalidated"));
     EXPECT_EQ(manager.selectedRegion(), selected);
 }
+
+TEST(Selection, ASignInResetsTheManagerAndLoadsTheAccountsRegions)
+{
+    RegionFixture fixture;
+    fixture.server.on("GET", kServersPath,
+        FixtureResponse::json(200, serverList({ { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"),
+                                        vlessLink(QStringLiteral("fr1.example.net")) } })));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","devices":[]})"));
+    fixture.server.on("POST", QStringLiteral("/api/v2/auth/verify-code"), FixtureResponse::json(200, R"({"session_token":"tok-ann"})"));
+    KelvraRegionManager& manager = settledManager();
+    ASSERT_EQ(manager.preparedProfileId(), QStringLiteral("fr-1"));
+
+    await(KelvraAccountStore::shared().verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("424242")));
+    EXPECT_TRUE(manager.regions().isEmpty());
+    EXPECT_FALSE(manager.profileReady());
+    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:invalidated"));
+
+    // The account store's reload after the sign-in runs through the manager.
+    ASSERT_TRUE(waitUntil([&] { return manager.profileReady() && isSettled(manager); }, std::chrono::seconds(15)));
+    EXPECT_EQ(manager.regions().size(), 2);
+    EXPECT_EQ(fixture.server.count(kVpnProfilesPath), 1);
+    EXPECT_EQ(KelvraTunnelStateStore::shared().prepared().value_or(KelvraPreparedProfile()).ownerID, Sha256::hex("tok-ann"));
+    EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
+}
