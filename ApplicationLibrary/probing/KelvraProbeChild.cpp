@@ -10,6 +10,7 @@
 #include "Library/network/PhysicalInterfaces.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSet>
 
 #include <cerrno>
@@ -139,7 +140,7 @@ void runChild()
     }
     // Nothing the engine creates may be readable by anyone else.
     ::umask(077);
-    if (::chdir(request->directory.toLocal8Bit().constData()) != 0) {
+    if (::chdir(QFile::encodeName(request->directory).constData()) != 0) {
         finish(exitSoftware);
     }
     if (ZovavuSetup(setupOptions(request->directory))) {
