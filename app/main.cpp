@@ -1,6 +1,7 @@
 // Entry of the desktop application.
 
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
+#include "app/KelvraProductServices.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
     kelvra::SystemLog("Application").info(QStringLiteral("Here I stand"));
+    kelvra::KelvraProductServices::install();
 
     QLabel window(QStringLiteral("Kelvra"));
     window.setObjectName(QStringLiteral("main"));
