@@ -50,7 +50,8 @@ TEST(KelvraColorsTest, EveryTokenHasItsOpaqueSrgbValue)
     for (const ColorToken& token : tokens) {
         const QColor& color = token.token();
         EXPECT_EQ(color.rgba(), qRgba(qRed(token.rgb), qGreen(token.rgb), qBlue(token.rgb), 255)) << token.name;
-        EXPECT_EQ(color.spec(), QColor::Rgb) << token.name;
+        // Plain sRGB: converting to RGB changes nothing.
+        EXPECT_EQ(color.convertTo(QColor::Rgb), color) << token.name;
         // Built once: every read hands out the same constant.
         EXPECT_EQ(&color, &token.token()) << token.name;
     }
