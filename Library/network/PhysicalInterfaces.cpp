@@ -110,6 +110,21 @@ PhysicalInterfaceType classify(const QString& name, const QString& sysfsRoot)
     return ok && hardwareType == kArpHardwareEthernet ? PhysicalInterfaceType::wiredEthernet : PhysicalInterfaceType::other;
 }
 
+QString typeName(PhysicalInterfaceType type)
+{
+    switch (type) {
+    case PhysicalInterfaceType::wiredEthernet:
+        return QStringLiteral("wiredEthernet");
+    case PhysicalInterfaceType::wifi:
+        return QStringLiteral("wifi");
+    case PhysicalInterfaceType::cellular:
+        return QStringLiteral("cellular");
+    case PhysicalInterfaceType::other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
 QSet<QString> defaultRouteInterfaces(const QByteArray& ipv4Table, const QByteArray& ipv6Table)
 {
     QSet<QString> names;

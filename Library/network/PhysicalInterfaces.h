@@ -50,6 +50,9 @@ bool isValidName(const QString& name);
 // The kind of an interface, read from `<sysfsRoot>/<name>/` ("/sys/class/net" by default).
 PhysicalInterfaceType classify(const QString& name, const QString& sysfsRoot = QStringLiteral("/sys/class/net"));
 
+// The kind as probe reports name it: "wiredEthernet", "wifi", "cellular" or "other".
+QString typeName(PhysicalInterfaceType type);
+
 // The names that carry an IPv4 or IPv6 default route, from the texts of /proc/net/route and
 // /proc/net/ipv6_route. Reject ("unreachable") routes and the loopback do not count.
 QSet<QString> defaultRouteInterfaces(const QByteArray& ipv4Table, const QByteArray& ipv6Table);

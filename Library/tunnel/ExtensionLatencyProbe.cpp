@@ -1,6 +1,7 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 
 #include "Library/engine/ZovavuURLTest.h"
+#include "Library/network/PhysicalInterfaces.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -47,15 +48,7 @@ QPair<QString, QString> interfaceOf(const QString& localAddress)
     if (name.isEmpty()) {
         return { QStringLiteral("unknown"), QStringLiteral("unknown") };
     }
-    const QString sys = QStringLiteral("/sys/class/net/%1/").arg(name);
-    QString type = QStringLiteral("other");
-    if (QFile::exists(sys + QStringLiteral("wireless")) || QFile::exists(sys + QStringLiteral("phy80211"))) {
-        type = QStringLiteral("wifi");
-    } else if (QFile::exists(sys + QStringLiteral("device"))) {
-        // A physical device behind the interface: wired (wireless ones were taken above).
-        type = QStringLiteral("wiredEthernet");
-    }
-    return { type, name };
+    return { PhysicalInterfaces::typeName(PhysicalInterfaces::classify(name)), name };
 }
 
 bool isTunnelInterface(const QString& name)
