@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 
-#include "ApplicationLibrary/catalog/KelvraJsonNumbers.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
 #include "Library/core/CanonicalJson.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
@@ -17,12 +18,6 @@ using Json = nlohmann::json;
 // A JSON number that is a whole number of 64 bits (1.0 counts, 1.5 does not).
 std::optional<qint64> wholeNumber(const Json& value) { return JsonNumbers::int64(value, JsonNumbers::Fraction::refuse); }
 
-std::optional<QString> text(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? std::optional(QString::fromStdString(it->get<std::string>())) : std::nullopt;
-}
-
 // Missing and null: absent. A present value that `read` refuses: `ok` turns false.
 template <typename T, typename Read>
 std::optional<T> optionalMember(const Json& object, const char* key, bool& ok, Read read)
@@ -34,16 +29,6 @@ std::optional<T> optionalMember(const Json& object, const char* key, bool& ok, R
     std::optional<T> value = read(*it);
     ok = ok && value.has_value();
     return value;
-}
-
-std::optional<QString> anyText(const Json& value)
-{
-    return value.is_string() ? std::optional(QString::fromStdString(value.get<std::string>())) : std::nullopt;
-}
-
-std::optional<double> anyNumber(const Json& value)
-{
-    return value.is_number() ? std::optional(value.get<double>()) : std::nullopt;
 }
 
 void putText(Json& json, const char* key, const std::optional<QString>& value)
@@ -81,18 +66,18 @@ std::optional<Entry> entryFromJson(const Json& json)
     if (!json.is_object()) {
         return std::nullopt;
     }
-    const std::optional<QString> id = text(json, "id");
-    const std::optional<QString> countryName = text(json, "countryName");
-    const std::optional<QString> vlessUri = text(json, "vlessUri");
+    const std::optional<QString> id = JsonMembers::string(json, "id");
+    const std::optional<QString> countryName = JsonMembers::string(json, "countryName");
+    const std::optional<QString> vlessUri = JsonMembers::string(json, "vlessUri");
     if (!id || !countryName || !vlessUri) {
         return std::nullopt;
     }
     bool ok = true;
-    Entry entry { *id, *countryName, *vlessUri, optionalMember<QString>(json, "countryCode", ok, anyText),
-        optionalMember<QString>(json, "probeHost", ok, anyText), optionalMember<qint64>(json, "probePort", ok, wholeNumber),
-        optionalMember<QString>(json, "probeServerName", ok, anyText),
-        optionalMember<double>(json, "serverLoadMbps", ok, anyNumber),
-        optionalMember<QString>(json, "serverLoadLevel", ok, anyText) };
+    Entry entry { *id, *countryName, *vlessUri, optionalMember<QString>(json, "countryCode", ok, JsonMembers::asString),
+        optionalMember<QString>(json, "probeHost", ok, JsonMembers::asString), optionalMember<qint64>(json, "probePort", ok, wholeNumber),
+        optionalMember<QString>(json, "probeServerName", ok, JsonMembers::asString),
+        optionalMember<double>(json, "serverLoadMbps", ok, JsonMembers::asNumber),
+        optionalMember<QString>(json, "serverLoadLevel", ok, JsonMembers::asString) };
     return ok ? std::optional(std::move(entry)) : std::nullopt;
 }
 
@@ -104,9 +89,9 @@ std::optional<Envelope> envelopeFromBytes(const QByteArray& bytes)
     }
     const auto version = json.find("version");
     const auto savedAt = json.find("savedAtMs");
-    const std::optional<QString> owner = text(json, "ownerID");
-    const std::optional<QString> sha256 = text(json, "sha256");
-    const std::optional<QString> entries = text(json, "entries");
+    const std::optional<QString> owner = JsonMembers::string(json, "ownerID");
+    const std::optional<QString> sha256 = JsonMembers::string(json, "sha256");
+    const std::optional<QString> entries = JsonMembers::string(json, "entries");
     if (version == json.end() || savedAt == json.end() || !owner || !sha256 || !entries) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/catalog/KelvraChinaRuleSets.h"
 
-#include "ApplicationLibrary/catalog/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
 #include "ApplicationLibrary/catalog/KelvraRuleSetFileCheck.h"
 #include "Library/core/Sha256.h"

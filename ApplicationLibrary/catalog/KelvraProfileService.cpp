@@ -2,9 +2,10 @@
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraCountryCatalog.h"
-#include "ApplicationLibrary/catalog/KelvraJsonNumbers.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -33,11 +34,6 @@ std::optional<T> firstOf(const Json& item, std::initializer_list<const char*> ke
     return std::nullopt;
 }
 
-std::optional<QString> text(const Json& value)
-{
-    return value.is_string() ? std::optional(QString::fromStdString(value.get<std::string>())) : std::nullopt;
-}
-
 // A number (its integer part) or a text of an optional sign and digits; anything that is
 // not a finite value of 64 bits counts as absent.
 std::optional<qint64> port(const Json& value)
@@ -56,11 +52,6 @@ std::optional<qint64> port(const Json& value)
         return ok ? std::optional(number) : std::nullopt;
     }
     return std::nullopt;
-}
-
-std::optional<double> number(const Json& value)
-{
-    return value.is_number() ? std::optional(value.get<double>()) : std::nullopt;
 }
 
 bool hasUsableEndpoint(const KelvraServerProfile& profile)
@@ -121,18 +112,18 @@ std::optional<KelvraServerProfile> parseServerProfile(const nlohmann::json& item
         return std::nullopt;
     }
     KelvraServerProfile profile;
-    profile.countryName = firstOf<QString>(item, { "country", "country_name", "name" }, text).value_or(QString());
-    profile.vlessUri = firstOf<QString>(item, { "vless_uri", "config_url", "url" }, text).value_or(QString());
-    profile.countryCode = firstOf<QString>(item, { "country_code" }, text);
+    profile.countryName = firstOf<QString>(item, { "country", "country_name", "name" }, JsonMembers::asString).value_or(QString());
+    profile.vlessUri = firstOf<QString>(item, { "vless_uri", "config_url", "url" }, JsonMembers::asString).value_or(QString());
+    profile.countryCode = firstOf<QString>(item, { "country_code" }, JsonMembers::asString);
     if (profile.countryCode) {
         profile.countryCode = profile.countryCode->toLower();
     }
-    profile.probeHost = firstOf<QString>(item, { "probe_host" }, text);
+    profile.probeHost = firstOf<QString>(item, { "probe_host" }, JsonMembers::asString);
     profile.probePort = firstOf<qint64>(item, { "probe_port" }, port);
-    profile.serverLoadMbps = firstOf<double>(item, { "server_load_mbps" }, number);
-    profile.serverLoadLevel = firstOf<QString>(item, { "server_load_level" }, text);
-    profile.id = firstOf<QString>(item, { "id" }, text).value_or(profile.countryCode.value_or(profile.countryName));
-    profile.probeServerName = firstOf<QString>(item, { "probe_server_name" }, text);
+    profile.serverLoadMbps = firstOf<double>(item, { "server_load_mbps" }, JsonMembers::asNumber);
+    profile.serverLoadLevel = firstOf<QString>(item, { "server_load_level" }, JsonMembers::asString);
+    profile.id = firstOf<QString>(item, { "id" }, JsonMembers::asString).value_or(profile.countryCode.value_or(profile.countryName));
+    profile.probeServerName = firstOf<QString>(item, { "probe_server_name" }, JsonMembers::asString);
     return profile;
 }
 

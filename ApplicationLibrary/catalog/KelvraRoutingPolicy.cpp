@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 
-#include "ApplicationLibrary/catalog/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingRewrite.h"
 #include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "Library/core/CanonicalJson.h"

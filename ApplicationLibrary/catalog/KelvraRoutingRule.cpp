@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingRule.h"
 
-#include "ApplicationLibrary/catalog/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
 #include "ApplicationLibrary/catalog/KelvraUuidText.h"

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/catalog/KelvraJsonNumbers.h"
+#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
 
 #include <cmath>
 #include <limits>

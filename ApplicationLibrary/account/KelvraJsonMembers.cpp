@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/catalog/KelvraJsonMembers.h"
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,10 +16,20 @@ const nlohmann::json* find(const nlohmann::json& object, const char* key)
 std::optional<QString> string(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json* member = find(object, key);
-    if (!member || !member->is_string()) {
+    return member ? asString(*member) : std::nullopt;
+}
+
+std::optional<QString> asString(const nlohmann::json& value)
+{
+    if (!value.is_string()) {
         return std::nullopt;
     }
-    return QString::fromStdString(member->get_ref<const std::string&>());
+    return QString::fromStdString(value.get_ref<const std::string&>());
+}
+
+std::optional<double> asNumber(const nlohmann::json& value)
+{
+    return value.is_number() ? std::optional(value.get<double>()) : std::nullopt;
 }
 
 } // namespace kelvra::JsonMembers
