@@ -4,7 +4,7 @@
 
 #include "Library/core/BlockingIO.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -111,21 +111,14 @@ public:
 
     void begin()
     {
-        QPointer<HandshakeProbe> self(this);
         const QString host = m_request.host;
         const quint16 port = m_request.port;
-        // The probe's thread keeps running while a slow resolver answers; a late answer
-        // after the time-out finds the probe gone and is dropped.
-        BlockingIO::pool()->start([self, host, port] {
-            Resolution resolution = resolve(host, port);
-            if (self) {
-                QMetaObject::invokeMethod(self.data(), [self, resolution] {
-                    if (self) {
-                        self->resolved(resolution);
-                    }
-                });
-            }
-        });
+        // The probe's thread keeps running while a slow resolver answers. The worker never
+        // touches the probe, which its own thread may delete meanwhile (after the time-out):
+        // the watcher goes with the probe, and a late answer with it.
+        auto* watcher = new QFutureWatcher<Resolution>(this);
+        QObject::connect(watcher, &QFutureWatcher<Resolution>::finished, this, [this, watcher] { resolved(watcher->result()); });
+        watcher->setFuture(QtConcurrent::run(BlockingIO::pool(), [host, port] { return resolve(host, port); }));
     }
 
 private:
