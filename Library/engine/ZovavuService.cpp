@@ -92,7 +92,9 @@ void ZovavuService::parse(const QString& configuration)
     const Json document = ZovavuJsonText::parse(configuration);
     if (const auto log = document.find("log"); log != document.end() && log->is_object()) {
         m_logLevel = ZovavuLogLevel::fromName(text(*log, "level")).value_or(ZovavuLogLevel::info);
-        m_logDisabled = log->value("disabled", false);
+        // The check has no rule for "disabled": only a real true turns the log off.
+        const auto disabled = log->find("disabled");
+        m_logDisabled = disabled != log->end() && disabled->is_boolean() && disabled->get<bool>();
     }
     if (const auto outbounds = document.find("outbounds"); outbounds != document.end() && outbounds->is_array()) {
         for (const Json& item : *outbounds) {
