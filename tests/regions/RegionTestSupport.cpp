@@ -1,7 +1,6 @@
 #include "tests/regions/RegionTestSupport.h"
 
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
-#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
@@ -121,16 +120,6 @@ KelvraRegionManager& settledManager()
         qWarning("the region manager's start-up did not settle");
     }
     return manager;
-}
-
-QStringList journalEntries()
-{
-    QStringList entries;
-    for (const QString& line : KelvraDiagnosticsLogger::lines()) {
-        // "HH:mm:ss.zzz " comes first.
-        entries.append(line.mid(13));
-    }
-    return entries;
 }
 
 QStringList journalEntries(const QString& category)

@@ -1,10 +1,12 @@
 #pragma once
 // Shared set-up of the region tests: the fixture server as the service, a scripted latency
 // probe in place of the isolated probe child, servers and VLESS links, and readers of the
-// journal and of the files the manager writes.
+// journal and of the files the manager writes. The account paths, journalEntries(),
+// failureOf and as come from the account tests' support.
 
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
+#include "tests/account/AccountTestSupport.h"
 #include "tests/fixtures/FixtureServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,9 +20,6 @@
 
 #include <exception>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace kelvra {
 class KelvraRegionManager;
@@ -30,7 +29,6 @@ namespace kelvra::test {
 
 inline const QString kServersPath = QStringLiteral("/api/v2/servers");
 inline const QString kVpnProfilesPath = QStringLiteral("/api/v2/vpn/profiles");
-inline const QString kAccountPath = QStringLiteral("/api/v2/account/me");
 
 // A VLESS Reality link to `host` whose fragment (the engine profile's tag) is `tag`.
 QString vlessLink(const QString& host, const QString& tag = QStringLiteral("Kelvra"));
@@ -101,8 +99,8 @@ void storeSession(FixtureServer& server, const QString& token);
 KelvraRegionManager& settledManager();
 bool isSettled(const KelvraRegionManager& manager);
 
-// The journal's lines without their time stamps ("[profile] profile_ready_true id=de").
-QStringList journalEntries();
+// The journal's lines of one category without their time stamps
+// ("[profile] profile_ready_true id=de").
 QStringList journalEntries(const QString& category);
 // The index of the first entry equal to `entry`, or -1.
 qsizetype indexOf(const QString& entry);
@@ -114,29 +112,10 @@ QString sharedFile(const QString& name);
 // The on-disk suite of the region storage.
 nlohmann::json regionDefaultsOnDisk();
 
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T>&& task)
-{
-    try {
-        kelvra::test::await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
 template <typename E>
 bool is(std::exception_ptr error)
 {
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return as<E>(error).has_value();
 }
 
 } // namespace kelvra::test
