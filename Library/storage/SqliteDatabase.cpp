@@ -64,6 +64,9 @@ SqliteDatabase::SqliteDatabase(const QString& path)
     if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : "unknown error");
         sqlite3_free(error);
+        // No destructor runs for a constructor that throws.
+        sqlite3_close(m_db);
+        m_db = nullptr;
         throw DomainError(QStringLiteral("KelvraStorage"), 2, QStringLiteral("Cannot prepare the database: %1").arg(message));
     }
 }
