@@ -7,7 +7,6 @@
 #include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
 #include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
-#include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/CanonicalJson.h"
@@ -36,8 +35,6 @@ std::function<std::optional<QString>()>& selectedRegionLinkSource()
     static std::function<std::optional<QString>()> source;
     return source;
 }
-
-QCoro::Task<void> engineCheck(QString configuration) { co_await BlockingIO::run(checkConfigurationTask(std::move(configuration))); }
 
 KelvraRoutingPolicy withRecord(KelvraRoutingPolicy policy, KelvraDirectCountry country, const KelvraChinaRuleSets& record)
 {
@@ -134,7 +131,7 @@ KelvraRoutingStore::KelvraRoutingStore(Environment environment, QObject* parent)
     : QObject(parent)
     , m_file(environment.file.isEmpty() ? FilePath::sharedDirectory() + QLatin1Char('/') + fileName : environment.file)
     , m_protect(environment.protect ? std::move(environment.protect) : std::function<void(const QString&)>(KelvraProtectedFile::protect))
-    , m_checkConfiguration(environment.checkConfiguration ? std::move(environment.checkConfiguration) : engineCheck)
+    , m_checkConfiguration(environment.checkConfiguration ? std::move(environment.checkConfiguration) : KelvraProfileImporter::validateConfiguration)
 {
     load();
 }
