@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 
 #include <csignal>
 
@@ -134,7 +133,6 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
     if (m_prototype) {
         co_return;
     }
-    QPointer<ExtensionProfile> self(this);
     try {
         const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.status"), {}, std::chrono::seconds(2));
         applyStatus(status);
@@ -253,7 +251,6 @@ QCoro::Task<void> ExtensionProfile::ensureWatch()
         co_return;
     }
     m_watchStarting = true;
-    QPointer<ExtensionProfile> self(this);
     try {
         auto socket = co_await TunnelSocket::connectToHost(std::chrono::seconds(2));
         TunnelSocket* raw = socket.get();
