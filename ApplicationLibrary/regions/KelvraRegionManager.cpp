@@ -83,7 +83,7 @@ QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
     }
     const QUuid accountGeneration = account.generation();
     const qint64 generation = m_profileOperationGeneration;
-    const bool exists = co_await KelvraProfileImporter::profileFileExists(productProfileName);
+    const bool exists = co_await KelvraProfileImporter::profileFileExists(KelvraProfileImporter::productProfileName);
     // A sign-in, sign-out or newer region operation meanwhile decides readiness itself.
     if (exists && account.generation() == accountGeneration && generation == m_profileOperationGeneration) {
         setProfileReady(true);

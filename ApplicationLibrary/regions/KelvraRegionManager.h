@@ -49,9 +49,6 @@ class KelvraRegionManager : public QObject {
     Q_PROPERTY(qint64 subscriptionProfileRevision READ subscriptionProfileRevision NOTIFY subscriptionProfileRevisionChanged)
 
 public:
-    // The name of the product's one engine profile.
-    static inline const QString productProfileName = QStringLiteral("Kelvra");
-
     // Made on first use: restores the saved selection, logs "app_start", puts its
     // operations into the account store's hooks and starts the first region load.
     static KelvraRegionManager& shared();

@@ -149,7 +149,7 @@ QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Q
     logProfile(QStringLiteral("native_profile_import_start id=") + id);
     bool changed = false;
     try {
-        changed = co_await KelvraProfileImporter::importProfile(configuration, productProfileName);
+        changed = co_await KelvraProfileImporter::importProfile(configuration, KelvraProfileImporter::productProfileName);
         account.ensureCurrent(accountGeneration, cancellation);
     } catch (const std::exception& error) {
         const QString reason = describeError(error);
