@@ -15,6 +15,7 @@
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/CanonicalJson.h"
 #include "Library/core/DomainError.h"
@@ -34,14 +35,15 @@ const QString kStartup = QStringLiteral("startup");
 
 void recordImportError(const QString& description) { KelvraDiagnosticsState::lastProfileImportError = description; }
 
-// The configuration text of a parsed link under the current routing policy and
-// per-application filter; stores the filter's snapshot for the tunnel host.
-QString configurationText(const ParsedVlessUri& parsed, const KelvraRoutingPolicy& routing)
+// The configuration text of a parsed link under the routing policy and the
+// per-application filter (`appFilterUsable`: read without a load error); stores the
+// filter's snapshot for the tunnel host. Blocking: country-direct routing reads and hashes
+// the rule-set files, and the filter resolves program paths.
+QString configurationText(const ParsedVlessUri& parsed, const KelvraRoutingPolicy& routing, const KelvraAppFilterPolicy& appFilter,
+    bool appFilterUsable)
 {
     const nlohmann::json routed = routing.apply(KelvraVlessToRoziRudConverter::configuration(parsed));
-    const KelvraAppFilterStore& appFilter = KelvraAppFilterStore::shared();
-    KelvraAppFilterPreparation::Result filtered
-        = KelvraAppFilterPreparation::apply(routed, routing, appFilter.policy(), !appFilter.loadError().has_value());
+    KelvraAppFilterPreparation::Result filtered = KelvraAppFilterPreparation::apply(routed, routing, appFilter, appFilterUsable);
     KelvraAppFilterPreparation::storeSnapshot(filtered.snapshot);
     return QString::fromUtf8(CanonicalJson::write(filtered.configuration));
 }
@@ -135,9 +137,12 @@ QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Q
     logProfile(QStringLiteral("vless_valid id=") + id);
 
     const KelvraRoutingPolicy routing = KelvraRoutingStore::shared().policy();
+    const KelvraAppFilterStore& appFilter = KelvraAppFilterStore::shared();
     QString configuration;
     try {
-        configuration = configurationText(parsed, routing);
+        configuration = co_await BlockingIO::run([parsed, routing, policy = appFilter.policy(), usable = !appFilter.loadError().has_value()] {
+            return configurationText(parsed, routing, policy, usable);
+        });
     } catch (const std::exception& error) {
         recordImportError(describeError(error));
         logProfile(QStringLiteral("profile_import_failed id=%1 source=%2 reason=%3").arg(id, source, describeError(error)));
