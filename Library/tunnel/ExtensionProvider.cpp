@@ -1,7 +1,5 @@
 #include "Library/tunnel/ExtensionProvider.h"
 
-#include "Library/storage/KelvraAppFilterSnapshotStore.h"
-
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
@@ -36,22 +34,6 @@ namespace {
 
 const SystemLog kLog("ExtensionProvider");
 
-// By default the snapshot the application stored for the configuration being started.
-std::optional<KelvraAppFilterLoaded> loadStoredAppFilter(const QString& configuration)
-{
-    const auto loaded = KelvraAppFilterSnapshotStore::loadedFor(configuration);
-    if (!loaded) {
-        return std::nullopt;
-    }
-    return KelvraAppFilterLoaded { loaded->marker, loaded->snapshotSHA256 };
-}
-
-ExtensionProvider::AppFilterLoader& appFilterLoader()
-{
-    static ExtensionProvider::AppFilterLoader loader = loadStoredAppFilter;
-    return loader;
-}
-
 int signalPipe[2] = { -1, -1 };
 
 void onTerminationSignal(int)
@@ -82,8 +64,6 @@ public:
 };
 
 } // namespace
-
-void ExtensionProvider::setAppFilterLoader(AppFilterLoader loader) { appFilterLoader() = std::move(loader); }
 
 ExtensionProvider::ExtensionProvider() = default;
 
@@ -341,7 +321,7 @@ void ExtensionProvider::startTunnel()
     try {
         const QString configuration = selectedConfiguration();
         m_engine->startOrReloadService(configuration);
-        m_appFilter = appFilterLoader() ? appFilterLoader()(configuration) : std::nullopt;
+        m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
@@ -396,7 +376,7 @@ void ExtensionProvider::reloadService()
         journal(QStringLiteral("core_reload_failed error=%1").arg(describeError(error)));
         throw;
     }
-    m_appFilter = appFilterLoader() ? appFilterLoader()(configuration) : std::nullopt;
+    m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
     journal(QStringLiteral("core_reloaded"));
 }
 

@@ -13,6 +13,7 @@
 
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
+#include "Library/storage/KelvraAppFilterSnapshotStore.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 
 #include <QDateTime>
@@ -23,7 +24,6 @@
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,11 +38,6 @@ class ExtensionProvider : public QObject {
 
 public:
     static constexpr std::chrono::seconds kIdleLimit { 30 };
-
-    // Reads what the host loaded of the per-application filter for a configuration; the
-    // filter model installs it. Without one the host reports no loaded rules.
-    using AppFilterLoader = std::function<std::optional<KelvraAppFilterLoaded>(const QString& configuration)>;
-    static void setAppFilterLoader(AppFilterLoader loader);
 
     ExtensionProvider();
     ~ExtensionProvider() override;
@@ -77,7 +72,8 @@ private:
     QList<QPointer<TunnelSocket>> m_watchers;
     int m_status = 1;
     std::optional<QDateTime> m_connectedAt;
-    std::optional<KelvraAppFilterLoaded> m_appFilter;
+    // What the started configuration carries of the per-application filter.
+    std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
     QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
     bool m_everStarted = false;
     bool m_finishing = false;

@@ -24,12 +24,4 @@ struct KelvraAppFilterStatus {
     bool operator==(const KelvraAppFilterStatus&) const = default;
 };
 
-// What the host loaded of the per-application filter when the tunnel started.
-struct KelvraAppFilterLoaded {
-    QString marker;
-    QString snapshotSHA256;
-
-    bool operator==(const KelvraAppFilterLoaded&) const = default;
-};
-
 } // namespace kelvra
