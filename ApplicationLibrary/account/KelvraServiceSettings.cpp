@@ -10,6 +10,8 @@ namespace {
 
 const QString kDomain = QStringLiteral("KelvraService");
 
+} // namespace
+
 bool isLoopbackHost(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
@@ -18,8 +20,6 @@ bool isLoopbackHost(const QString& host)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
-
-} // namespace
 
 std::optional<QUrl> configuredApiBase()
 {

@@ -28,4 +28,7 @@ QUrl apiUrl(const QString& path);
 // loopback host ("localhost", 127.0.0.0/8, ::1).
 void checkServiceUrl(const QUrl& url);
 
+// "localhost" (any letter case), 127.0.0.0/8 or ::1: the hosts plain HTTP may go to.
+bool isLoopbackHost(const QString& host);
+
 } // namespace kelvra::KelvraServiceSettings

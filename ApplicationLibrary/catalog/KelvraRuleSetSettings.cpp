@@ -1,21 +1,11 @@
 #include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
 
+#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "Library/core/DomainError.h"
 #include "Library/storage/UserDefaults.h"
 
-#include <QHostAddress>
-
 namespace kelvra::KelvraRuleSetSettings {
 namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 bool isAcceptable(const QUrl& url)
 {
@@ -23,7 +13,7 @@ bool isAcceptable(const QUrl& url)
         return false;
     }
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && KelvraServiceSettings::isLoopbackHost(url.host()));
 }
 
 } // namespace
