@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
 
+#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/probing/KelvraProbeStatus.h"
 
 #include <nlohmann/json.hpp>
@@ -26,15 +27,6 @@ std::optional<Json> parsed(QByteArrayView bytes)
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<QString> requiredText(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
 // Present and a text: the text; absent or null: nothing; anything else: a decoding error.
@@ -79,9 +71,9 @@ std::optional<Profile> decodeProfile(const Json& item)
     if (!item.is_object()) {
         return std::nullopt;
     }
-    const auto id = requiredText(item, "id");
-    const auto name = requiredText(item, "name");
-    const auto uri = requiredText(item, "uri");
+    const auto id = JsonMembers::string(item, "id");
+    const auto name = JsonMembers::string(item, "name");
+    const auto uri = JsonMembers::string(item, "uri");
     Profile profile;
     if (!id || !name || !uri || !optionalText(item, "country", profile.country)) {
         return std::nullopt;
@@ -124,8 +116,8 @@ std::optional<Request> decodeRequest(QByteArrayView bytes)
         return std::nullopt;
     }
     std::optional<qint64> version;
-    const auto directory = requiredText(*object, "directory");
-    const auto interfaceName = requiredText(*object, "interfaceName");
+    const auto directory = JsonMembers::string(*object, "directory");
+    const auto interfaceName = JsonMembers::string(*object, "interfaceName");
     const auto profiles = object->find("profiles");
     if (!optionalInteger(*object, "version", version) || !version || !directory || !interfaceName
         || profiles == object->end() || !profiles->is_array()) {
@@ -148,8 +140,8 @@ std::optional<Frame> decodeFrame(QByteArrayView bytes)
     if (!object) {
         return std::nullopt;
     }
-    const auto id = requiredText(*object, "id");
-    const auto status = requiredText(*object, "status");
+    const auto id = JsonMembers::string(*object, "id");
+    const auto status = JsonMembers::string(*object, "status");
     Frame frame;
     if (!id || !status || !optionalInteger(*object, "milliseconds", frame.milliseconds)) {
         return std::nullopt;
