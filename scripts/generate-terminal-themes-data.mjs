@@ -1,6 +1,6 @@
 // Data of the built-in terminal theme table that does not come from the upstream theme
-// package: how upstream names are written in our catalog, the themes whose values are fixed
-// by our product design, and the themes we designed ourselves. Read by
+// package: how upstream names are written in our catalog, the themes whose every value we
+// keep fixed, and the themes we designed ourselves. Read by
 // generate-terminal-themes.mjs (see there for how to run it).
 
 // Upstream themes left out: they duplicate another upstream theme colour for colour.

@@ -7,7 +7,7 @@
 //
 // The real colour schemes come from the MIT-licensed npm package @electerm/electerm-themes
 // (a vendored copy of a well-known collection of terminal colour schemes); the rest of the
-// table (names fixed by the product design, and themes of our own) is in
+// table (themes whose values we keep fixed, and themes of our own design) is in
 // generate-terminal-themes-data.mjs. Run it from the repository root with the package
 // installed outside the repository:
 //

@@ -45,7 +45,7 @@ struct KelvraAccountHooks {
     std::function<QCoro::Task<void>()> removeProductProfile;
     // KelvraRegionManager::shared().selectedRegion.
     std::function<std::optional<KelvraReportRegion>()> selectedRegion;
-    // KelvraLatencyService::endpoint(fromVlessURI:).
+    // KelvraLatencyService::endpoint.
     std::function<std::optional<KelvraReportEndpoint>(const QString& vlessUri)> endpointFromVlessUri;
 
     // The installed operations; every slot is filled.

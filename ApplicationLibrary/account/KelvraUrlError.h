@@ -1,8 +1,8 @@
 #pragma once
-// A transport failure of a service request: no HTTP answer arrived. The codes follow the
-// URL-loading error codes the product's design speaks of, so the kinds that a changed
-// network can cause (time-out, refused connection, lost connection, no network, unknown
-// host, TLS failure) can be told apart from the rest.
+// A transport failure of a service request: no HTTP answer arrived. The codes are the
+// familiar URL-loading error codes, so the kinds that a changed network can cause
+// (time-out, refused connection, lost connection, no network, unknown host, TLS failure)
+// can be told apart from the rest.
 
 #include "Library/core/Error.h"
 
