@@ -149,17 +149,21 @@ QCoro::Task<QJsonObject> TunnelSocket::call(const QString& method, const QJsonOb
 
 void TunnelSocket::readFrames()
 {
+    // A receiver of our signals may delete this connection (its owner dropping it).
+    const QPointer<TunnelSocket> self(this);
     m_reader.append(m_socket->readAll());
     try {
         while (auto message = m_reader.next()) {
             dispatch(*message);
-            if (m_closed) {
+            if (!self || m_closed) {
                 return;
             }
         }
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
-        m_socket->abort();
+        if (self) {
+            m_socket->abort();
+        }
     }
 }
 
