@@ -75,7 +75,9 @@ TEST_F(CommandChannelTest, AURLTestGivesADelayForTheReachableOutboundOnly)
 
     await(CommandTarget::standaloneClient()->urlTest(QStringLiteral("proxy")));
     const auto tested = [&](const QString& tag) {
-        for (const auto& item : group(client, QStringLiteral("proxy"))->items) {
+        // Held here: a range-for over a member of the temporary would outlive it.
+        const auto proxy = group(client, QStringLiteral("proxy"));
+        for (const auto& item : proxy->items) {
             if (item.tag == tag) {
                 return item;
             }
