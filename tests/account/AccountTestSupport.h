@@ -3,6 +3,7 @@
 // keyring, and readers of what requests carried and what the journal holds.
 
 #include "tests/fixtures/FixtureServer.h"
+#include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArrayList>
@@ -11,12 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <ostream>
 #include <functional>
 #include <optional>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace kelvra::test {
 

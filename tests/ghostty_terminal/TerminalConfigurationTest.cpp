@@ -1,7 +1,7 @@
 #include "GhosttyTerminal/TerminalConfiguration.h"
 #include "GhosttyTerminal/TerminalCursorStyle.h"
 #include "GhosttyTerminal/TerminalCustomConfiguration.h"
-#include "tests/ghostty_terminal/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 #include "GhosttyTerminal/TerminalDebugLog.h"
-#include "tests/ghostty_terminal/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "GhosttyTerminal/TerminalDebugText.h"
-#include "tests/ghostty_terminal/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QByteArray>
 #include <QStringList>

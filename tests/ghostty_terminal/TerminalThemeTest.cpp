@@ -1,5 +1,5 @@
 #include "GhosttyTerminal/TerminalTheme.h"
-#include "tests/ghostty_terminal/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 

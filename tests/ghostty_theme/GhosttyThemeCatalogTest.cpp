@@ -1,7 +1,7 @@
 #include "GhosttyTheme/GhosttyBuiltInThemes.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
 #include "GhosttyTheme/GhosttyThemeConstants.h"
-#include "tests/ghostty_terminal/QStringPrinting.h"
+#include "tests/support/QStringPrinting.h"
 
 #include <QRegularExpression>
 #include <QSet>
