@@ -9,14 +9,13 @@ namespace kelvra {
 
 class KelvraApiException : public Error {
 public:
-    KelvraApiException(qint64 statusCode, QString message) : Error(message), m_statusCode(statusCode), m_message(std::move(message)) {}
+    KelvraApiException(qint64 statusCode, QString message) : Error(std::move(message)), m_statusCode(statusCode) {}
 
     qint64 statusCode() const { return m_statusCode; }
-    const QString& message() const { return m_message; }
+    const QString& message() const { return m_description; }
 
 private:
     qint64 m_statusCode;
-    QString m_message;
 };
 
 } // namespace kelvra
