@@ -1,8 +1,13 @@
 #include "Library/tunnel/ExtensionStreamBridge.h"
 
+#include "Library/core/Error.h"
+#include "Library/core/SystemLog.h"
 #include "Library/tunnel/TunnelCodec.h"
 
 namespace kelvra {
+namespace {
+const SystemLog kLog("ExtensionStreamBridge");
+}
 
 void ExtensionStreamBridge::post(const QString& name, const QJsonObject& data)
 {
@@ -12,9 +17,16 @@ void ExtensionStreamBridge::post(const QString& name, const QJsonObject& data)
     }
     const QJsonObject message = TunnelProtocol::event(name, data);
     QMetaObject::invokeMethod(
-        socket.data(), [socket, message] {
-            if (socket) {
+        socket.data(), [socket, message, name] {
+            if (!socket) {
+                return;
+            }
+            // A report beyond the frame limit (a configuration with tens of thousands of
+            // outbounds) is dropped: thrown from here it would end the whole host.
+            try {
                 socket->send(message);
+            } catch (const std::exception& error) {
+                kLog.warning(QStringLiteral("dropped a \"%1\" report: %2").arg(name, describeError(error)));
             }
         },
         Qt::QueuedConnection);
