@@ -23,6 +23,8 @@ TEST(AccountRestart, SessionSurvivesARestart)
     if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
         GTEST_SKIP() << "needs the private keyring of scripts/with-test-session";
     }
+    // The restarted child runs inside this lock; it must not take it again.
+    RealKeyringLock keyring;
     SecretStore::useKeychainBackend();
     FixtureServer server;
     qputenv("KELVRA_API_BASE", server.baseUrl().toString().toUtf8());

@@ -1,4 +1,5 @@
 #include "Library/storage/SecretStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ TEST(SecretStore, RealKeyringStoresReadsAndRemoves)
     if (qEnvironmentVariableIsEmpty("KELVRA_IN_TEST_SESSION")) {
         GTEST_SKIP() << "needs the private keyring of scripts/with-test-session";
     }
+    test::RealKeyringLock keyring;
     SecretStore::useKeychainBackend();
     exerciseStore(SecretStore::shared());
 }

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvra::test {
 
@@ -42,6 +45,26 @@ int posixMode(const QString& path)
         return -1;
     }
     return int(info.st_mode & 07777);
+}
+
+RealKeyringLock::RealKeyringLock()
+{
+    const QByteArray path = qgetenv("KELVRA_KEYRING_LOCK");
+    if (path.isEmpty()) {
+        return;
+    }
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_EX);
+    }
+}
+
+RealKeyringLock::~RealKeyringLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
 }
 
 QString home() { return qEnvironmentVariable("KELVRA_HOME"); }

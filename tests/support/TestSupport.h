@@ -59,6 +59,19 @@ QString outputDirectory(const QString& area);
 // The permission bits of a file (such as 0600), or -1 when it does not exist.
 int posixMode(const QString& path);
 
+// Held by tests that use the real keyring of scripts/with-test-session, so they write to
+// it one at a time (concurrent writers can make the daemon ask for an unlock prompt).
+class RealKeyringLock {
+public:
+    RealKeyringLock();
+    ~RealKeyringLock();
+    RealKeyringLock(const RealKeyringLock&) = delete;
+    RealKeyringLock& operator=(const RealKeyringLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The KELVRA_HOME of this test process.
 QString home();
 
