@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraAccountHooks.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
+#include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 
@@ -113,7 +114,15 @@ QString alwaysOnMode()
 std::optional<QString> preparedFinalOutbound()
 {
     try {
-        const std::optional<Profile> profile = ProfileManager::blocking::getByName(KelvraUiConfig::defaultProfileName);
+        // The product's own profile only: a user's remote or iCloud profile may carry the
+        // same name.
+        std::optional<Profile> profile;
+        for (const Profile& candidate : ProfileManager::blocking::list()) {
+            if (candidate.name == KelvraUiConfig::defaultProfileName && ProfileContentFile::holdsOwnContent(candidate)) {
+                profile = candidate;
+                break;
+            }
+        }
         if (!profile) {
             return std::nullopt;
         }

@@ -41,8 +41,7 @@ DomainError missingProfileError()
 
 bool isProductProfile(const Profile& profile, const QString& name)
 {
-    return profile.id && profile.name == name && profile.type == ProfileType::local
-        && profile.path == ProfileContentFile { *profile.id }.relativePath();
+    return profile.name == name && ProfileContentFile::holdsOwnContent(profile);
 }
 
 std::optional<Profile> findProductProfile(const QList<Profile>& profiles, const QString& name)

@@ -27,4 +27,9 @@ void writeProfileContent(const QString& directory, const QString& text, const QS
     AtomicFile::write(file, text.toUtf8());
 }
 
+bool ProfileContentFile::holdsOwnContent(const Profile& profile)
+{
+    return profile.id && profile.type == ProfileType::local && profile.path == ProfileContentFile { *profile.id }.relativePath();
+}
+
 } // namespace kelvra

@@ -8,6 +8,8 @@
 // Content: the text exactly as given, UTF-8 without byte-order mark, replaced whole and
 // atomically. iCloud profiles keep their text elsewhere and have no such file.
 
+#include "Library/storage/Profile.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -28,6 +30,10 @@ struct ProfileContentFile {
     QString path() const;         // directory() + "/" + fileName()
 
     bool operator==(const ProfileContentFile&) const = default;
+
+    // True for a stored local profile whose path is its own "configs/config_<id>.json" —
+    // not a remote or iCloud profile, nor one pointing at another profile's file.
+    static bool holdsOwnContent(const Profile& profile);
 };
 
 // The content write. Blocking: run it through BlockingIO::run. Creates `directory` with

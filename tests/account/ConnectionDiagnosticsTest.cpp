@@ -109,6 +109,16 @@ TEST(ConnectionDiagnostics, UnknownRegionLatencyEndpointAndOutbound)
     lines = reportLines(std::nullopt);
     EXPECT_EQ(lines.mid(4, 3), (QStringList { "Selected region: Japan", "Selected latency: Unknown", "Server endpoint: Unknown" }));
 
+    // A user's remote profile of the product's name is not the product profile.
+    Profile remote;
+    remote.name = QStringLiteral("Kelvra");
+    remote.type = ProfileType::remote;
+    remote.path = QStringLiteral("configs/user-remote.json");
+    remote.remoteURL = QStringLiteral("https://example.invalid/p.json");
+    remote.write(QStringLiteral(R"({"route":{"final":"user-outbound"}})"));
+    ProfileManager::blocking::create(remote);
+    EXPECT_EQ(reportLines(std::nullopt)[15], QStringLiteral("Route final outbound: Unknown"));
+
     // A product profile without a final outbound, or one that is not JSON, shows none.
     storeProductProfile(R"({"route":{}})");
     EXPECT_EQ(reportLines(std::nullopt)[15], QStringLiteral("Route final outbound: Unknown"));
