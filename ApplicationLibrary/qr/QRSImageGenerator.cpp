@@ -84,6 +84,10 @@ void QRSImageGenerator::start(BlockSource source)
 {
     m_source = std::make_shared<const BlockSource>(std::move(source));
     ++m_sourceGeneration;
+    // A new stream starts from its own first frame, never from the previous one's look-ahead.
+    m_imageBuffer = {};
+    m_generatedUpTo = -1;
+    m_currentFrameIndex = 0;
     fillLookAhead();
 }
 

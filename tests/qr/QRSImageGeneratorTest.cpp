@@ -110,6 +110,22 @@ TEST(QRSImageGenerator, KeepsThirtyFramesAheadAndShowsTheFirstAtOnce)
     EXPECT_EQ(generator.currentFrameIndex(), 0);
 }
 
+TEST(QRSImageGenerator, StartingAgainShowsTheNewStreamFromItsFirstFrame)
+{
+    auto first = std::make_shared<CountingSource>(5);
+    QRSImageGenerator generator;
+    generator.start(sourceOf(first));
+    ASSERT_TRUE(waitUntil([&] { return nextFrameReady(generator); }));
+    generator.advanceFrame();
+    ASSERT_EQ(generator.currentFrameIndex(), 1);
+
+    auto second = std::make_shared<CountingSource>(7, 9);
+    generator.start(sourceOf(second));
+    EXPECT_EQ(generator.currentFrameIndex(), 0);
+    ASSERT_TRUE(waitUntil([&] { return second->count() > 0 && generator.generatedUpTo() >= 0; }));
+    EXPECT_EQ(test::readQRText(generator.currentImage()), second->drawn(0));
+}
+
 TEST(QRSImageGenerator, DrawsFreshFramesForAsLongAsTheyAreShown)
 {
     auto source = std::make_shared<CountingSource>(1000);
