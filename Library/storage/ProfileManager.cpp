@@ -113,8 +113,13 @@ void update(const Profile& profile)
     }
     QVariantList values = valuesOf(profile);
     values.append(*profile.id);
-    SqliteDatabase::shared().query("UPDATE profiles SET name = ?1, profile_order = ?2, type = ?3, path = ?4, remote_url = ?5,"
-                                   " auto_update = ?6, auto_update_interval = ?7, last_updated = ?8 WHERE id = ?9", values);
+    const auto updated = SqliteDatabase::shared().query("UPDATE profiles SET name = ?1, profile_order = ?2, type = ?3, path = ?4,"
+                                                        " remote_url = ?5, auto_update = ?6, auto_update_interval = ?7,"
+                                                        " last_updated = ?8 WHERE id = ?9 RETURNING id",
+        values);
+    if (updated.isEmpty()) {
+        throw DomainError(QStringLiteral("KelvraProfiles"), 4, QStringLiteral("The profile no longer exists."));
+    }
 }
 
 void remove(qint64 id) { SqliteDatabase::shared().query("DELETE FROM profiles WHERE id = ?1", { id }); }

@@ -148,6 +148,20 @@ TEST(KelvraRefreshTaskSlot, NewerRunSupersedesOlderAndInvalidateEndsOwnership)
     EXPECT_TRUE(published.isEmpty());
 }
 
+TEST(KelvraRefreshTaskSlot, ARunThatThrowsRethrowsAndNoLongerOwnsTheSlot)
+{
+    KelvraRefreshTaskSlot slot;
+    QUuid seen;
+    EXPECT_THROW(test::await(slot.run([&](QUuid id) -> QCoro::Task<void> {
+        seen = id;
+        co_await sleepFor(1ms);
+        throw std::runtime_error("failed");
+    })),
+        std::runtime_error);
+    EXPECT_FALSE(slot.owns(seen));
+    EXPECT_FALSE(slot.current().has_value());
+}
+
 TEST(KelvraTaskOwnership, FinishIsTrueOnlyForTheCurrentOwnerOnce)
 {
     KelvraTaskOwnership ownership;

@@ -57,6 +57,8 @@ TEST(ProfileManager, CreatesReadsUpdatesListsAndRemoves)
 
     test::await(ProfileManager::remove(*first.id));
     EXPECT_FALSE(test::await(ProfileManager::get(*first.id)).has_value());
+    // Updating a removed profile is an error, not a silent success.
+    EXPECT_THROW(test::await(ProfileManager::update(first)), DomainError);
     // A removed id is never handed out again.
     EXPECT_GT(test::await(ProfileManager::nextID()), *remote.id);
 }
