@@ -199,12 +199,18 @@ QCoro::Task<void> ExtensionProfile::startHost(CancellationToken token)
 
 QCoro::Task<bool> ExtensionProfile::hostAnswers()
 {
+    // Only a process seen listening by this very check may be ended as stuck: a process
+    // id remembered from an earlier host may belong to another program by now.
+    m_hostPid = 0;
     if (!QFile::exists(TunnelProtocol::socketPath())) {
         co_return false;
     }
     try {
-        const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.status"), {}, std::chrono::seconds(1));
-        m_hostPid = status.value(QLatin1String("pid")).toInteger(m_hostPid);
+        auto socket = co_await TunnelSocket::connectToHost(std::chrono::seconds(1));
+        if (const auto peer = socket->peerCredentials()) {
+            m_hostPid = peer->pid;
+        }
+        co_await socket->call(QStringLiteral("tunnel.status"), {}, std::chrono::seconds(1));
         co_return true;
     } catch (const TunnelError& error) {
         // A host that accepts but does not answer is stuck, not gone.

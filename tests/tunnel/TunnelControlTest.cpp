@@ -9,14 +9,21 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelProtocol.h"
 #include "Library/tunnel/TunnelStatus.h"
 #include "Library/tunnel/VPNOperationCoordinator.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvra::test {
 namespace {
@@ -198,6 +205,50 @@ TEST_F(TunnelControlTest, RestartAndReloadKeepTheTunnelRunningAndReloadRechecksT
     selectProfile(good, QStringLiteral("good again"));
     await(profile->reloadService());
     EXPECT_EQ(profile->status(), TunnelStatus::connected);
+}
+
+TEST_F(TunnelControlTest, AStopEndsAStuckHostThatNeverToldItsProcessID)
+{
+    // A host that listens but never answers: only the socket's peer says who it is.
+    const QByteArray path = QFile::encodeName(TunnelProtocol::socketPath());
+    QFile::remove(QString::fromLocal8Bit(path));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    // The peer credentials name the process that called listen(): the child, which then
+    // tells the test that it listens.
+    int ready[2] = { -1, -1 };
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t stuck = ::fork();
+    ASSERT_GE(stuck, 0);
+    if (stuck == 0) {
+        ::alarm(60); // never outlives a failed test for long
+        ::listen(listening, 64);
+        [[maybe_unused]] const auto written = ::write(ready[1], "x", 1);
+        while (true) {
+            ::pause();
+        }
+    }
+    ::close(listening);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    await(ExtensionProfile::install());
+    ExtensionProfile* profile = await(ExtensionProfile::load());
+    ASSERT_NE(profile, nullptr);
+    await(profile->stop());
+
+    int status = 0;
+    EXPECT_EQ(::waitpid(stuck, &status, 0), stuck);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+    QFile::remove(QString::fromLocal8Bit(path));
 }
 
 TEST_F(TunnelControlTest, EnvironmentsLoadTheProfileAndFollowItsStatus)
