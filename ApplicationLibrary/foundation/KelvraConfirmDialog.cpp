@@ -114,9 +114,12 @@ void KelvraConfirmDialog::dismiss()
     if (!canDismiss()) {
         return;
     }
+    // The caller usually removes the dialog from its dismiss handling; the callback runs from
+    // a copy so that it outlives the dialog it may delete.
+    const std::function<void()> onDismiss = m_fields.onDismiss;
     Q_EMIT dismissRequested();
-    if (m_fields.onDismiss) {
-        m_fields.onDismiss();
+    if (onDismiss) {
+        onDismiss();
     }
 }
 
@@ -125,9 +128,10 @@ void KelvraConfirmDialog::confirm()
     if (m_fields.loading) {
         return;
     }
+    const std::function<void()> onConfirm = m_fields.onConfirm;
     Q_EMIT confirmRequested();
-    if (m_fields.onConfirm) {
-        m_fields.onConfirm();
+    if (onConfirm) {
+        onConfirm();
     }
 }
 

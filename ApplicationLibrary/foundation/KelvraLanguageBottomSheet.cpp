@@ -49,9 +49,12 @@ KelvraLanguageBottomSheet::KelvraLanguageBottomSheet(const KelvraStrings& string
     rows->setSpacing(0);
     for (KelvraLanguage language : KelvraLanguage::allCases()) {
         auto* row = new KelvraLanguageOptionButton(language.nativeName(), language == selected, [this, language] {
+            // The presenter closes the sheet on a tap; the callback runs from a copy so that
+            // it outlives the sheet it may delete.
+            const std::function<void(KelvraLanguage)> onSelect = m_onSelect;
             Q_EMIT languageTapped(language);
-            if (m_onSelect) {
-                m_onSelect(language);
+            if (onSelect) {
+                onSelect(language);
             }
         });
         row->setObjectName(QStringLiteral("kelvra.language.") + language.rawValue());

@@ -496,6 +496,53 @@ TEST_F(KelvraConfirmDialogTest, FollowsTheWindowSize)
     EXPECT_EQ(dialog->card()->width(), 800 - 56);
 }
 
+// A caller usually removes the dialog from its own callback. The callback's captures must
+// outlive that removal: they live in the dialog's fields, which go with it.
+struct DeletingCaller {
+    static inline KelvraConfirmDialog* dialog = nullptr;
+    static inline std::weak_ptr<int> capture;
+    static inline bool captureAliveAfterDelete = false;
+
+    static std::function<void()> callback()
+    {
+        auto keep = std::make_shared<int>(7);
+        capture = keep;
+        return [keep] {
+            delete dialog;
+            dialog = nullptr;
+            captureAliveAfterDelete = !capture.expired();
+        };
+    }
+};
+
+TEST(KelvraConfirmDialogCallbackTest, ACallbackMayDeleteTheDialog)
+{
+    enum class Way { Scrim, Cancel, Confirm };
+    for (const Way way : {Way::Scrim, Way::Cancel, Way::Confirm}) {
+        QWidget window;
+        window.resize(420, 640);
+        KelvraConfirmDialog::Fields fields;
+        fields.title = QStringLiteral("Delete account?");
+        fields.confirmTitle = QStringLiteral("Delete");
+        fields.cancelTitle = QStringLiteral("Cancel");
+        fields.destructive = true;
+        (way == Way::Confirm ? fields.onConfirm : fields.onDismiss) = DeletingCaller::callback();
+        DeletingCaller::captureAliveAfterDelete = false;
+        DeletingCaller::dialog = new KelvraConfirmDialog(std::move(fields), &window);
+        DeletingCaller::dialog->show();
+        render(window, {420, 640}, canvas());
+
+        switch (way) {
+        case Way::Scrim: tap(DeletingCaller::dialog, {10, 10}); break;
+        case Way::Cancel: DeletingCaller::dialog->cancelButton()->click(); break;
+        case Way::Confirm: DeletingCaller::dialog->confirmButton()->button()->click(); break;
+        }
+        EXPECT_EQ(DeletingCaller::dialog, nullptr) << int(way);
+        EXPECT_TRUE(DeletingCaller::captureAliveAfterDelete) << int(way);
+        EXPECT_TRUE(DeletingCaller::capture.expired()) << int(way);
+    }
+}
+
 TEST(KelvraSizedSheetTest, AlwaysTheSheetSizeWithShortContentAtTheTop)
 {
     QWidget window;

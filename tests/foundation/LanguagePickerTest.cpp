@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace kelvra {
 namespace {
 
@@ -83,6 +86,35 @@ TEST(KelvraLanguageBottomSheetTest, EveryTapIsReportedEvenOnTheSelectedRow)
     EXPECT_EQ(sheet.rows()[6]->titleColor(), KelvraColors::textPrimary());
     sheet.setStrings(KelvraStringCatalog::strings(L::ru));
     EXPECT_EQ(sheet.title()->text(), QStringLiteral("Выберите язык"));
+}
+
+// A presenter that closes the sheet by deleting it from its own callback: the callback's
+// captures live in the sheet and must outlive that.
+struct ClosingPresenter {
+    static inline KelvraLanguageBottomSheet* sheet = nullptr;
+    static inline std::weak_ptr<int> capture;
+    static inline bool captureAliveAfterDelete = false;
+    static inline std::optional<KelvraLanguage> chosen;
+};
+
+TEST(KelvraLanguageBottomSheetTest, ThePresenterMayDeleteTheSheetFromItsCallback)
+{
+    auto keep = std::make_shared<int>(1);
+    ClosingPresenter::capture = keep;
+    ClosingPresenter::sheet = new KelvraLanguageBottomSheet(KelvraStringCatalog::strings(L::en), L::en,
+                                                            [keep](KelvraLanguage language) {
+                                                                delete ClosingPresenter::sheet;
+                                                                ClosingPresenter::sheet = nullptr;
+                                                                ClosingPresenter::captureAliveAfterDelete = !ClosingPresenter::capture.expired();
+                                                                ClosingPresenter::chosen = language;
+                                                            });
+    keep.reset();
+    test::render(*ClosingPresenter::sheet, {480, 640});
+    ClosingPresenter::sheet->rows()[2]->click();
+    EXPECT_EQ(ClosingPresenter::sheet, nullptr);
+    EXPECT_EQ(ClosingPresenter::chosen, KelvraLanguage(L::zh));
+    EXPECT_TRUE(ClosingPresenter::captureAliveAfterDelete);
+    EXPECT_TRUE(ClosingPresenter::capture.expired());
 }
 
 TEST(KelvraLanguageBottomSheetTest, ScrollsWhenTheRowsDoNotFit)
