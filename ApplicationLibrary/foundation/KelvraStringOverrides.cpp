@@ -58,7 +58,7 @@ constexpr OverrideList lists[] = {
         "অ্যাকাউন্ট", "অঞ্চল", "অ্যাপ ফিল্টার", "গোপনীয়তা নীতি", "সহায়তা", "অ্যাপ সম্পর্কে", "ভাষা",
         "ভাষা বেছে নিন", "সাইন ইন করুন", "সাইন আউট করুন", "অ্যাকাউন্ট মুছুন",
         "রিফ্রেশ", "চমৎকার", "ভালো", "মাঝারি", "ধীর", "অনুপলব্ধ"}},
-    {KelvraLanguage::id, {"Hubungkan", "Putuskan", "Menghubungkan…", "Memutuskan…", "Terhubung", "Tidak terhubung",
+    {KelvraLanguage::id, {"Hubungkan", "Putuskan sambungan", "Menghubungkan…", "Memutus sambungan…", "Terhubung", "Tidak terhubung",
         "Akun", "Wilayah", "Filter aplikasi", "Kebijakan privasi", "Dukungan", "Tentang", "Bahasa",
         "Pilih bahasa", "Masuk", "Keluar", "Hapus akun",
         "Muat ulang", "Sangat baik", "Baik", "Sedang", "Lambat", "Tidak tersedia"}},
