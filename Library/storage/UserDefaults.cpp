@@ -1,7 +1,9 @@
 #include "Library/storage/UserDefaults.h"
 
 #include "Library/core/FilePath.h"
+#include "Library/core/SystemLog.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +15,8 @@
 
 namespace kelvra {
 namespace {
+
+const SystemLog kLog("UserDefaults");
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 {
@@ -62,7 +66,23 @@ UserDefaults& instanceFor(const QString& suiteName)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath) : m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
+UserDefaults::UserDefaults(const QString& filePath) : m_settings(std::make_unique<QSettings>(filePath, jsonFormat()))
+{
+    // QSettings writes its whole map at the next change, which would replace a file it could
+    // not read with the few values set since: the damaged file is kept beside it instead.
+    if (m_settings->status() != QSettings::FormatError) {
+        return;
+    }
+    m_settings.reset();
+    const QString kept = filePath + QStringLiteral(".damaged");
+    QFile::remove(kept);
+    if (QFile::rename(filePath, kept)) {
+        kLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
+    } else {
+        kLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
+    }
+    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+}
 
 UserDefaults::~UserDefaults() = default;
 

@@ -5,7 +5,9 @@
 // Storage: QSettings over a JSON file per suite in FilePath::settingsDirectory()
 // ("<suite>.json"; the standard suite is "standard.json"), so values keep their JSON type
 // (text, number, boolean, list, object) and a value of the wrong type reads as absent.
-// QSettings' lock file makes concurrent writers from both programs safe.
+// QSettings' lock file makes concurrent writers from both programs safe. A file that is not
+// readable JSON is moved aside to "<suite>.json.damaged" when the suite is opened, never
+// overwritten.
 
 #include <QMutex>
 #include <QString>

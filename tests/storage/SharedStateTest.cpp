@@ -1,3 +1,4 @@
+#include "Library/core/AtomicFile.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
@@ -64,6 +65,21 @@ TEST(UserDefaults, TypedValuesPersistPerSuiteAndWrongTypesReadAsAbsent)
 
     standard.remove(QStringLiteral("count"));
     EXPECT_FALSE(standard.integer(QStringLiteral("count")).has_value());
+}
+
+TEST(UserDefaults, ADamagedFileIsKeptAsideNotOverwritten)
+{
+    const QString path = FilePath::settingsDirectory() + QStringLiteral("/standard.json");
+    const QByteArray damaged = "{\"kelvra_install_id\": \"ABC\", broken";
+    AtomicFile::write(path, damaged);
+
+    auto& standard = UserDefaults::standard();
+    EXPECT_FALSE(standard.string(QStringLiteral("kelvra_install_id")).has_value());
+    standard.set(QStringLiteral("flag"), true);
+    standard.synchronize();
+
+    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(UserDefaults(path).boolean(QStringLiteral("flag")), true);
 }
 
 TEST(KelvraTunnelStateStore, RecordsRoundTripAndAccountStateClears)
