@@ -3,6 +3,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
@@ -51,6 +52,17 @@ QSettings::Format jsonFormat()
     return format;
 }
 
+// QSettings writes a change from an event posted to its own thread; one made on a pool
+// thread, which runs no event loop, would keep its changes in memory until the process ends.
+std::unique_ptr<QSettings> openSettings(const QString& filePath)
+{
+    auto settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    if (auto* app = QCoreApplication::instance()) {
+        settings->moveToThread(app->thread());
+    }
+    return settings;
+}
+
 UserDefaults& instanceFor(const QString& suiteName)
 {
     static QMutex mutex;
@@ -66,7 +78,7 @@ UserDefaults& instanceFor(const QString& suiteName)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath) : m_settings(std::make_unique<QSettings>(filePath, jsonFormat()))
+UserDefaults::UserDefaults(const QString& filePath) : m_settings(openSettings(filePath))
 {
     // QSettings writes its whole map at the next change, which would replace a file it could
     // not read with the few values set since: the damaged file is kept beside it instead.
@@ -81,7 +93,7 @@ UserDefaults::UserDefaults(const QString& filePath) : m_settings(std::make_uniqu
     } else {
         kLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
     }
-    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    m_settings = openSettings(filePath);
 }
 
 UserDefaults::~UserDefaults() = default;

@@ -1,4 +1,5 @@
 #include "Library/core/AtomicFile.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
@@ -7,6 +8,7 @@
 #include "Library/storage/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,17 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideNotOverwritten)
 
     EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), damaged);
     EXPECT_EQ(UserDefaults(path).boolean(QStringLiteral("flag")), true);
+}
+
+TEST(UserDefaults, AChangeReachesTheFileSoonAlsoWhenAWorkerOpenedTheSuite)
+{
+    // The first use of a suite may come from blocking work on a pool thread.
+    UserDefaults* suite = test::await(BlockingIO::run([] { return &UserDefaults::suite(QStringLiteral("kelvra_worker")); }));
+    suite->set(QStringLiteral("kelvra_selected_region_id"), QStringLiteral("nl-2"));
+
+    const QString path = FilePath::settingsDirectory() + QStringLiteral("/kelvra_worker.json");
+    // Read from disk: another QSettings of this process would share the unwritten values.
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(path) && AtomicFile::read(path).contains("nl-2"); }));
 }
 
 TEST(KelvraTunnelStateStore, RecordsRoundTripAndAccountStateClears)
