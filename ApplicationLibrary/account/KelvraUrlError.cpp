@@ -15,6 +15,9 @@ Mapping mappingOf(QNetworkReply::NetworkError error)
     switch (error) {
     case E::ConnectionRefusedError:
     case E::ProxyConnectionRefusedError:
+    // Qt folds the socket errors it has no name for into this one; among them are "Network
+    // unreachable" (offline, no route) and "No route to host", which a network change causes.
+    case E::UnknownNetworkError:
         return { C::cannotConnectToHost, "Could not connect to the server." };
     case E::RemoteHostClosedError:
     case E::ProxyConnectionClosedError:

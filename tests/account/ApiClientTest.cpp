@@ -376,6 +376,32 @@ TEST(ApiClient, OnlyTransportKindsOfANetworkChangeAreTransient)
         EXPECT_TRUE(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(KelvraUrlError(code, {})))) << int(code);
     }
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(KelvraUrlError(C::unknown, {}))));
+
+    // How Qt reports the transport failures of a changed network.
+    struct QtCase {
+        QNetworkReply::NetworkError error;
+        const char* detail;
+        bool transient;
+    };
+    const QtCase qtCases[] = {
+        { QNetworkReply::ConnectionRefusedError, "Connection refused", true },
+        { QNetworkReply::RemoteHostClosedError, "Connection closed", true },
+        { QNetworkReply::HostNotFoundError, "Host not found", true },
+        { QNetworkReply::TimeoutError, "Socket operation timed out", true },
+        { QNetworkReply::SslHandshakeFailedError, "TLS handshake failed", true },
+        { QNetworkReply::TemporaryNetworkFailureError, "Network access is disabled.", true },
+        // An offline machine or a lost route: Qt has no error of its own for these.
+        { QNetworkReply::UnknownNetworkError, "Network unreachable", true },
+        { QNetworkReply::UnknownNetworkError, "No route to host", true },
+        { QNetworkReply::InsecureRedirectError, "Insecure redirect", false },
+        { QNetworkReply::ProtocolUnknownError, "Protocol unknown", false },
+        { QNetworkReply::OperationCanceledError, "Operation canceled", false },
+    };
+    for (const QtCase& c : qtCases) {
+        const KelvraUrlError error = KelvraUrlError::fromReplyError(c.error, QString::fromLatin1(c.detail));
+        EXPECT_EQ(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(error)), c.transient) << c.detail;
+        EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.detail))) << c.detail;
+    }
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(KelvraUrlError(C::tooManyRedirects, {}))));
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(KelvraApiException(503, QStringLiteral("x")))));
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(std::make_exception_ptr(CancelledError())));
