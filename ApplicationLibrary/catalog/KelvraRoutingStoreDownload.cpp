@@ -120,8 +120,12 @@ QCoro::Task<QByteArray> KelvraRoutingStore::downloadRuleSet(QString address, Can
     if (!status.isValid()) {
         throw KelvraUrlError::fromReplyError(reply->error(), reply->errorString());
     }
-    if (status.toInt() != 200 || reply->error() != QNetworkReply::NoError) {
+    if (status.toInt() != 200) {
         throw KelvraRoutingError(KelvraRoutingError::Case::invalidRuleSet);
+    }
+    // A 200 answer whose body broke off is a transport failure, not a bad rule set.
+    if (reply->error() != QNetworkReply::NoError) {
+        throw KelvraUrlError::fromReplyError(reply->error(), reply->errorString());
     }
     state->body += reply->read(kRuleSetFileMaximumSize + 1 - state->body.size());
     if (state->body.size() > kRuleSetFileMaximumSize) {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -350,6 +351,26 @@ TEST_F(RoutingStoreTest, ATransportFailureIsPassedOn)
     EXPECT_EQ(error->code(), KelvraUrlError::Code::cannotConnectToHost);
     EXPECT_FALSE(store.updating());
     EXPECT_FALSE(ruleSetsExist());
+}
+
+TEST_F(RoutingStoreTest, A200AnswerWhoseBodyBreaksOffIsATransportFailure)
+{
+    // Promises 100 bytes, sends a few and hangs up.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n") + ruleSet("cut"));
+            socket->disconnectFromHost();
+        });
+    });
+    const QString address = QStringLiteral("http://127.0.0.1:%1/geosite.srs").arg(server.serverPort());
+
+    const std::exception_ptr error = failureOf(KelvraRoutingStore::downloadRuleSet(address));
+    EXPECT_TRUE(as<KelvraUrlError>(error));
+    EXPECT_FALSE(routingFailure(error));
 }
 
 TEST_F(RoutingStoreTest, ARuleSetHostWithoutHttpsIsRefused)
