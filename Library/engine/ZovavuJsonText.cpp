@@ -45,11 +45,48 @@ QString positionOf(const QByteArray& bytes, std::size_t byte)
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
+// No configuration nests anywhere near this deep; a text that does would cost memory in
+// the square of its depth once written out indented, so it is refused before parsing.
+constexpr int kMaximumDepth = 512;
+
+// 1-based byte count of the bracket that opens one level too many, or 0.
+std::size_t tooDeepAt(const QByteArray& bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaximumDepth) {
+                return std::size_t(i) + 1;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 nlohmann::ordered_json parse(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
+    if (const std::size_t byte = tooDeepAt(bytes)) {
+        throw ZovavuError(ZovavuError::invalidJSON,
+            QStringLiteral("Invalid JSON at %1: nested deeper than %2 levels").arg(positionOf(bytes, byte)).arg(kMaximumDepth));
+    }
     try {
         return nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const nlohmann::json::parse_error& error) {

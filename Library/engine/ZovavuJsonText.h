@@ -10,7 +10,8 @@ namespace kelvra::ZovavuJsonText {
 // is skipped) with object members in document order. Throws ZovavuError (code invalidJSON)
 // whose description says where the text stops being JSON, as
 // "Invalid JSON at line L, column C: <reason>" (both from 1, the column in characters), or
-// "Invalid JSON: <reason>" for a number beyond the range of a double.
+// "Invalid JSON: <reason>" for a number beyond the range of a double. Arrays and objects
+// nested deeper than 512 levels are refused ("nested deeper than 512 levels").
 nlohmann::ordered_json parse(const QString& text);
 
 } // namespace kelvra::ZovavuJsonText

@@ -1,4 +1,5 @@
 #include "Library/engine/ZovavuFormatConfig.h"
+#include "Library/engine/ZovavuCheckConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +40,26 @@ TEST(ZovavuFormatConfig, TextThatIsNotJsonIsAnError)
         EXPECT_TRUE(error.description().startsWith(QStringLiteral("Invalid JSON at line 2, column 11:"))) << error.what();
     }
     EXPECT_THROW(ZovavuFormatConfig(QString()), ZovavuError);
+}
+
+// Indented output grows with the square of the depth, so a hostile text a few hundred
+// kilobytes long would otherwise take gigabytes to format.
+TEST(ZovavuFormatConfig, NestingBeyondTheLimitIsRefusedBeforeParsing)
+{
+    const auto nested = [](int depth, const QString& inner = QString()) {
+        return QString(depth, QLatin1Char('[')) + inner + QString(depth, QLatin1Char(']'));
+    };
+    EXPECT_NO_THROW(ZovavuFormatConfig(nested(512)));
+    // Brackets inside strings do not count.
+    EXPECT_NO_THROW(ZovavuFormatConfig(nested(511, QStringLiteral("\"[[[\\\"[{\""))));
+    try {
+        ZovavuFormatConfig(nested(200000));
+        FAIL() << "no error";
+    } catch (const ZovavuError& error) {
+        EXPECT_EQ(error.code(), ZovavuError::invalidJSON);
+        EXPECT_EQ(error.description(), QStringLiteral("Invalid JSON at line 1, column 513: nested deeper than 512 levels"));
+    }
+    const std::optional<ZovavuError> refused = ZovavuCheckConfig(QStringLiteral("{\"a\":") + nested(600) + QStringLiteral("}"));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code(), ZovavuError::invalidJSON);
 }
