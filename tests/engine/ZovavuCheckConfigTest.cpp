@@ -325,7 +325,9 @@ TEST(ZovavuCheckConfig, DeeplyNestedLogicalRulesAreRefusedNotFollowed)
         return text + QStringLiteral("}]}}");
     };
     EXPECT_EQ(errorOf(nested(16)), QStringLiteral("(accepted)"));
-    const QString error = errorOf(nested(100000));
+    const QString error = errorOf(nested(200));
     EXPECT_TRUE(error.endsWith(QStringLiteral(": logical rules nest more than 16 deep"))) << error.toStdString();
     EXPECT_TRUE(error.startsWith(QStringLiteral("route.rules[0].rules[0].rules[0]"))) << error.left(80).toStdString();
+    // Far deeper than any stack could follow: refused while reading, before any rule is walked.
+    EXPECT_TRUE(errorOf(nested(100000)).endsWith(QStringLiteral(": nested deeper than 512 levels")));
 }
