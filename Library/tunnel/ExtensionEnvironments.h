@@ -35,7 +35,8 @@ public:
     bool profileListEmpty() const { return m_profileListEmpty; }
 
     // Loads the installed profile and the engine-profile list again; afterwards
-    // extensionProfile() is current. Failures are logged and leave no profile.
+    // extensionProfile() is current. Failures are logged: a failed load leaves no
+    // profile, a failed listing keeps the emptiness known before.
     QCoro::Task<void> reload();
     // Connects the shared command client; harmless when it is connected.
     void connectCommandClient();
