@@ -15,6 +15,18 @@ function(kelvra_add_library target)
   kelvra_use_pch(${target})
 endfunction()
 
+# kelvra_add_word_tables(<target>)
+# Compiles the calling area's word tables, Localization/<raw language>.lproj/<area>.json, into
+# the target's resources at ":/Localization/<raw language>.lproj/", where KelvraBundleWords
+# finds every area's tables. Name each file after the area so two areas never share a path.
+function(kelvra_add_word_tables target)
+  file(GLOB_RECURSE tables CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+    "${CMAKE_CURRENT_SOURCE_DIR}/Localization/*.lproj/*.json")
+  if(tables)
+    qt_add_resources(${target} "${target}_word_tables" PREFIX "/" FILES ${tables})
+  endif()
+endfunction()
+
 # Precompiles the common Qt, QCoro and JSON headers for a target (compile time on CI).
 function(kelvra_use_pch target)
   if(KELVRA_PCH)

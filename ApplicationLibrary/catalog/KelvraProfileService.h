@@ -6,7 +6,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "Library/core/CancellationToken.h"
 
 #include <QCoroTask>

@@ -4,8 +4,8 @@
 // colour. A tap on any row, the selected one included, reports that language; the sheet
 // neither saves the choice nor closes itself (its presenter does both).
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
-#include "ApplicationLibrary/foundation/KelvraStrings.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraStrings.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/regions/KelvraProfileLifecycle.h"
 
-#include "ApplicationLibrary/foundation/KelvraStrings.h"
+#include "ApplicationLibrary/localization/KelvraStrings.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
 namespace kelvra::KelvraProfileLifecycle {

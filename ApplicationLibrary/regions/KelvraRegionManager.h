@@ -14,7 +14,7 @@
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
 #include "ApplicationLibrary/regions/KelvraRegionTaskSlot.h"

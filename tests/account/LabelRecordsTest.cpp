@@ -1,7 +1,7 @@
 // The support and about label records reach every interface language filled in.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
-#include "ApplicationLibrary/foundation/KelvraStringCatalog.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Bundle words: per-language word tables in the resources (this test ships French and
 // Japanese ones), the English word as key and fallback.
 
-#include "ApplicationLibrary/foundation/KelvraBundleWords.h"
-#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraLanguageBottomSheet.h"
-#include "ApplicationLibrary/foundation/KelvraStringCatalog.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"

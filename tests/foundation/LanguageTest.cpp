@@ -1,9 +1,9 @@
 // Interface languages: the table, the readers of raw values, the locale mapping and the
 // saved choice.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
-#include "ApplicationLibrary/foundation/KelvraLocale.h"
-#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLocale.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 // The text catalog: whole tables, the override rule and the texts other parts rely on.
 
-#include "ApplicationLibrary/foundation/KelvraStringCatalog.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "tests/foundation/StringFields.h"
 
 #include <QSet>

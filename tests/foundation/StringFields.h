@@ -2,7 +2,7 @@
 // Every text field of a KelvraStrings table with its dotted name ("auth.signIn"), in
 // declaration order, so tests can check whole tables.
 
-#include "ApplicationLibrary/foundation/KelvraStrings.h"
+#include "ApplicationLibrary/localization/KelvraStrings.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "tests/regions/RegionTestSupport.h"
 
-#include "ApplicationLibrary/foundation/KelvraStringCatalog.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/regions/KelvraProfileLifecycle.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 

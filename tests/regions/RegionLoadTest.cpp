@@ -8,7 +8,7 @@
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
-#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 #include "ApplicationLibrary/regions/KelvraCatalogCache.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"

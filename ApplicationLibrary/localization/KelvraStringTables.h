@@ -2,8 +2,8 @@
 // The text tables behind KelvraStringCatalog, one file per language so each stays small to
 // compile. Used only by the catalog.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
-#include "ApplicationLibrary/foundation/KelvraStrings.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraStrings.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The saved interface-language choice in the standard user defaults.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 
 #include <optional>
 

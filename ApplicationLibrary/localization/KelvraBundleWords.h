@@ -4,7 +4,7 @@
 // resource folder ":/Localization/<raw value>.lproj/" (any number of files there, so each
 // area can ship its own words). A word missing everywhere shows as its English key.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/foundation/KelvraLocale.h"
+#include "ApplicationLibrary/localization/KelvraLocale.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,5 @@
-#include "ApplicationLibrary/foundation/KelvraBundleWords.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
 
-#include "ApplicationLibrary/foundation/KelvraFoundationResources.h"
 #include "Library/core/SystemLog.h"
 
 #include <QDir>
@@ -60,7 +59,6 @@ std::optional<WordTable> tablesOf(KelvraLanguage language)
     if (found != cache.constEnd()) {
         return *found;
     }
-    KelvraFoundationResources::ensureLoaded();
     const QString folder = KelvraBundleWords::folder(language);
     std::optional<WordTable> tables;
     if (QDir(folder).exists()) {

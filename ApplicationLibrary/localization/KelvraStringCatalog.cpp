@@ -1,6 +1,6 @@
-#include "ApplicationLibrary/foundation/KelvraStringCatalog.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 
-#include "ApplicationLibrary/foundation/KelvraStringTables.h"
+#include "ApplicationLibrary/localization/KelvraStringTables.h"
 
 namespace kelvra {
 

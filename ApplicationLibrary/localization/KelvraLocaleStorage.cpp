@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 
 #include "Library/storage/UserDefaults.h"
 

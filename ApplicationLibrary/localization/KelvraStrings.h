@@ -4,11 +4,11 @@
 // table is a plain value and never changes once built. No text holds a placeholder: a
 // screen shows a field as it is and places numbers and names beside it.
 
-#include "ApplicationLibrary/foundation/KelvraAuthStrings.h"
-#include "ApplicationLibrary/foundation/KelvraRegionStrings.h"
-#include "ApplicationLibrary/foundation/KelvraSupportStrings.h"
-#include "ApplicationLibrary/foundation/KelvraAboutStrings.h"
-#include "ApplicationLibrary/foundation/KelvraAppFilterStrings.h"
+#include "ApplicationLibrary/localization/KelvraAuthStrings.h"
+#include "ApplicationLibrary/localization/KelvraRegionStrings.h"
+#include "ApplicationLibrary/localization/KelvraSupportStrings.h"
+#include "ApplicationLibrary/localization/KelvraAboutStrings.h"
+#include "ApplicationLibrary/localization/KelvraAppFilterStrings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 
-#include "ApplicationLibrary/foundation/KelvraLocale.h"
-#include "ApplicationLibrary/foundation/KelvraLocaleStorage.h"
+#include "ApplicationLibrary/localization/KelvraLocale.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 
 #include <QStringList>
 

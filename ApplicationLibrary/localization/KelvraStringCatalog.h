@@ -4,8 +4,8 @@
 // language is the English table with its list of override texts laid over a fixed set of
 // fields. Safe to call from any thread.
 
-#include "ApplicationLibrary/foundation/KelvraLanguage.h"
-#include "ApplicationLibrary/foundation/KelvraStrings.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/localization/KelvraStrings.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/foundation/KelvraStringTables.h"
+#include "ApplicationLibrary/localization/KelvraStringTables.h"
 
 #include <array>
 
