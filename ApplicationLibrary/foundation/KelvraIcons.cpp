@@ -90,6 +90,10 @@ void useFallbackTheme()
     static std::once_flag once;
     std::call_once(once, [] {
         addDesktopIconFolders();
+        // Without a desktop theme Qt looks nowhere, not even in the fallback theme.
+        if (QIcon::themeName().isEmpty()) {
+            QIcon::setThemeName(QStringLiteral("breeze"));
+        }
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor")) {
             QIcon::setFallbackThemeName(QStringLiteral("breeze"));
         }
