@@ -25,4 +25,9 @@ QCoro::Task<void> HelperServiceManager::registerRootHelper()
     co_return;
 }
 
+QCoro::Task<void> HelperServiceManager::updateRootHelperIfNeeded()
+{
+    co_return;
+}
+
 } // namespace kelvra

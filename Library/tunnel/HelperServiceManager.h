@@ -23,6 +23,9 @@ public:
 
     // Throws: there is no helper to register.
     QCoro::Task<void> registerRootHelper();
+    // Replaces an enabled helper that is older than this build's; never throws. With no
+    // helper in this build there is never anything to replace.
+    QCoro::Task<void> updateRootHelperIfNeeded();
 
 Q_SIGNALS:
     void rootHelperStatusChanged();

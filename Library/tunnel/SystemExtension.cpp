@@ -22,6 +22,15 @@ void SystemExtension::setInstalled(bool installed)
     }
 }
 
+void SystemExtension::resetInstalled()
+{
+    const bool before = installed();
+    m_override.reset();
+    if (before != installed()) {
+        Q_EMIT installedChanged();
+    }
+}
+
 QCoro::Task<bool> SystemExtension::isInstalled() { co_return shared().installed(); }
 
 QCoro::Task<std::optional<int>> SystemExtension::install(bool forceUpdate, bool inBackground)

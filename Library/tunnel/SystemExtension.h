@@ -22,6 +22,8 @@ public:
 
     bool installed() const;
     void setInstalled(bool installed);
+    // Back to asking ExtensionProcess where the program is.
+    void resetInstalled();
 
     static QCoro::Task<bool> isInstalled();
     // Throws when the tunnel host cannot be found.

@@ -1,0 +1,81 @@
+// The splash view: its pieces, the centred message, and the pictures.
+
+#include "ApplicationLibrary/account/KelvraUiConfig.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraProgressLine.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/screens/KelvraSplashView.h"
+#include "tests/foundation/RenderSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+constexpr QSize windowSize(420, 720);
+
+TEST(KelvraSplashViewTest, VersionProgressLineAndMessage)
+{
+    KelvraSplashView splash(QStringLiteral("Preparing…"));
+    test::render(splash, windowSize);
+    EXPECT_EQ(splash.versionLabel()->text(), QStringLiteral("v") + KelvraUiConfig::version());
+    EXPECT_EQ(splash.versionLabel()->color(), KelvraColors::textTertiary());
+    EXPECT_EQ(splash.progressLine()->height(), 4);
+    EXPECT_EQ(splash.progressLine()->width(), windowSize.width() - 2 * KelvraSplashView::sideInset);
+    EXPECT_EQ(splash.messageLabel()->color(), KelvraColors::textSecondary());
+}
+
+TEST(KelvraSplashViewTest, ALongMessageWrapsInsideTheInsetsAndTheColumnStaysCentred)
+{
+    KelvraSplashView shortSplash(QStringLiteral("Loading"));
+    KelvraSplashView longSplash(QStringLiteral("Restoring your session, loading the regions of your account and "
+                                               "measuring how fast each one answers before the first connection"));
+    test::render(shortSplash, windowSize);
+    test::render(longSplash, windowSize);
+    const KelvraTextLabel* message = longSplash.messageLabel();
+    EXPECT_GE(message->x(), KelvraSplashView::sideInset);
+    EXPECT_LE(message->geometry().right() + 1, windowSize.width() - KelvraSplashView::sideInset);
+    const int growth = message->height() - shortSplash.messageLabel()->height();
+    EXPECT_GT(growth, 20);
+    // Centred: the column grew up by half of what it grew in all.
+    const int raised = shortSplash.progressLine()->y() - longSplash.progressLine()->y();
+    EXPECT_NEAR(raised, growth / 2, 1);
+}
+
+TEST(KelvraSplashViewTest, AnEmptyMessageShowsNoText)
+{
+    KelvraSplashView splash {QString()};
+    test::render(splash, windowSize);
+    EXPECT_FALSE(splash.messageLabel()->isVisible());
+    EXPECT_TRUE(splash.progressLine()->isVisible());
+    EXPECT_TRUE(splash.versionLabel()->isVisible());
+}
+
+TEST(KelvraSplashViewTest, Pictures)
+{
+    struct Case {
+        const char* language;
+        KelvraLanguage value;
+        QString longMessage;
+    };
+    const Case cases[] = {
+        {"en", KelvraLanguage::en,
+         QStringLiteral("Restoring your session, loading the regions of your account and measuring how fast each one "
+                        "answers before the first connection")},
+        {"ar", KelvraLanguage::ar, QString::fromUtf8("جارٍ استعادة جلستك وتحميل مناطق حسابك وقياس سرعة استجابة كل منطقة قبل الاتصال الأول")},
+        {"ja", KelvraLanguage::ja, QString::fromUtf8("セッションを復元し、アカウントの地域を読み込み、最初の接続の前に各地域の応答速度を測定しています")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        for (const auto& [name, message] : {std::pair {"empty", QString()}, std::pair {"long", c.longMessage}}) {
+            KelvraSplashView splash(message);
+            splash.setLayoutDirection(test::direction(c.value));
+            test::saveScreenPng(test::render(splash, windowSize),
+                                QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvra
