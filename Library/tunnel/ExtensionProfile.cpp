@@ -290,11 +290,10 @@ void ExtensionProfile::applyStatus(const QJsonObject& status)
     const QJsonValue connectedAt = status.value(QLatin1String("connectedAt"));
     setConnectedDate(connectedAt.isDouble() ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(connectedAt.toInteger(), Qt::UTC))
                                             : std::nullopt);
-    const int value = status.value(QLatin1String("status")).toInt(TunnelStatus::invalid);
-    setStatus(value >= TunnelStatus::invalid && value <= TunnelStatus::disconnecting ? value : TunnelStatus::invalid);
+    setStatus(tunnelStatus(status.value(QLatin1String("status")).toInt(rawValue(TunnelStatus::invalid))).value_or(TunnelStatus::invalid));
 }
 
-void ExtensionProfile::setStatus(int status)
+void ExtensionProfile::setStatus(TunnelStatus status)
 {
     if (m_status != status) {
         m_status = status;

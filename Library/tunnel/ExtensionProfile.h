@@ -4,11 +4,12 @@
 // Connecting starts kelvra-system when it is not running (ExtensionProcess) and asks it to
 // start the engine with the selected engine profile. The status follows the host: while a
 // host runs, a watch connection receives its status; with no host the tunnel is
-// disconnected (1). Starts and stops go through VPNOperationCoordinator, one at a time.
+// disconnected. Starts and stops go through VPNOperationCoordinator, one at a time.
 // Every wait on the host has a time-out and none blocks the main thread.
 
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/KelvraLatencyProbe.h"
+#include "Library/tunnel/TunnelStatus.h"
 
 #include "Library/core/CancellationToken.h"
 
@@ -27,7 +28,7 @@ class TunnelSocket;
 
 class ExtensionProfile : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int status READ status NOTIFY statusChanged)
+    Q_PROPERTY(kelvra::TunnelStatusType::TunnelStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QDateTime connectedDate READ connectedDateValue NOTIFY connectedDateChanged)
 
 public:
@@ -46,7 +47,7 @@ public:
     // A profile that is always disconnected, for screens without an installed one.
     static ExtensionProfile* prototypeDisconnected();
 
-    int status() const { return m_status; }
+    TunnelStatus status() const { return m_status; }
     std::optional<QDateTime> connectedDate() const { return m_connectedDate; }
     QDateTime connectedDateValue() const { return m_connectedDate.value_or(QDateTime()); }
 
@@ -66,7 +67,7 @@ public:
     QCoro::Task<std::optional<KelvraAppFilterStatus>> requestAppFilterStatus();
 
 Q_SIGNALS:
-    void statusChanged(int status);
+    void statusChanged(kelvra::TunnelStatusType::TunnelStatus status);
     void connectedDateChanged();
 
 private:
@@ -78,11 +79,11 @@ private:
     QCoro::Task<bool> hostAnswers();
     QCoro::Task<void> ensureWatch();
     void applyStatus(const QJsonObject& status);
-    void setStatus(int status);
+    void setStatus(TunnelStatus status);
     void setConnectedDate(std::optional<QDateTime> date);
 
     const bool m_prototype;
-    int m_status = 1;
+    TunnelStatus m_status = TunnelStatus::disconnected;
     std::optional<QDateTime> m_connectedDate;
     std::unique_ptr<TunnelSocket> m_watch;
     bool m_watchStarting = false;

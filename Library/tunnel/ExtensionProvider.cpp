@@ -280,7 +280,7 @@ void ExtensionProvider::subscribe(TunnelSocket* socket, const QJsonObject& param
 
 QJsonObject ExtensionProvider::statusObject() const
 {
-    return { { "status", m_status }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
+    return { { "status", rawValue(m_status) }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
         { "pid", qint64(::getpid()) } };
 }
 
@@ -380,7 +380,7 @@ void ExtensionProvider::reloadService()
     journal(QStringLiteral("core_reloaded"));
 }
 
-void ExtensionProvider::setStatus(int status)
+void ExtensionProvider::setStatus(TunnelStatus status)
 {
     if (m_status == status) {
         return;

@@ -15,6 +15,7 @@
 #include "Library/engine/ZovavuCommandServer.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
+#include "Library/tunnel/TunnelStatus.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -60,7 +61,7 @@ private:
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
-    void setStatus(int status);
+    void setStatus(TunnelStatus status);
     void journal(const QString& message) const;
     void finishSoon();
     void installSignalHandlers();
@@ -70,7 +71,7 @@ private:
     std::shared_ptr<ZovavuCommandServer> m_engine;
     std::shared_ptr<ZovavuCommandClient> m_commands;
     QList<QPointer<TunnelSocket>> m_watchers;
-    int m_status = 1;
+    TunnelStatus m_status = TunnelStatus::disconnected;
     std::optional<QDateTime> m_connectedAt;
     // What the started configuration carries of the per-application filter.
     std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
