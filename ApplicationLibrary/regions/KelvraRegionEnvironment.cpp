@@ -15,7 +15,7 @@ QCoro::Task<bool> installedTunnelIdle()
     if (!profile) {
         co_return true;
     }
-    const int status = profile->status();
+    const TunnelStatus status = profile->status();
     co_return status == TunnelStatus::disconnected || status == TunnelStatus::invalid;
 }
 

@@ -26,7 +26,10 @@ class VPNOperationCoordinator : public QObject {
 public:
     using Operation = std::function<QCoro::Task<void>()>;
 
+    // The application's coordinator, which ExtensionProfile runs its operations through.
     static VPNOperationCoordinator& shared();
+    // A coordinator of its own (a scripted tunnel in tests).
+    explicit VPNOperationCoordinator(QObject* parent = nullptr) : QObject(parent) {}
 
     bool isBusy() const { return m_active > 0; }
     bool desiredRunning() const { return m_desiredRunning; }
@@ -47,7 +50,6 @@ Q_SIGNALS:
     void generationChanged();
 
 private:
-    VPNOperationCoordinator() = default;
     struct Entry {
         quint64 id;
         bool running;

@@ -10,15 +10,29 @@ namespace kelvra::test {
 
 using namespace std::chrono_literals;
 
-ScriptedTunnelControl::ScriptedTunnelControl(QObject* parent) : TunnelControl(parent) {}
-
-void ScriptedTunnelControl::setCoordinatorNow(bool busy, bool wantRunning)
+ScriptedTunnelControl::ScriptedTunnelControl(QObject* parent) : TunnelControl(parent)
 {
-    if (busy && !isBusy()) {
-        setGeneration(generation() + 1);
-    }
-    setBusy(busy);
-    setDesiredRunning(wantRunning);
+    QObject::connect(&m_coordinator, &VPNOperationCoordinator::isBusyChanged, this, &ScriptedTunnelControl::mirrorCoordinator);
+    QObject::connect(&m_coordinator, &VPNOperationCoordinator::desiredRunningChanged, this, &ScriptedTunnelControl::mirrorCoordinator);
+    QObject::connect(&m_coordinator, &VPNOperationCoordinator::generationChanged, this, &ScriptedTunnelControl::mirrorCoordinator);
+}
+
+void ScriptedTunnelControl::mirrorCoordinator()
+{
+    setBusy(m_coordinator.isBusy());
+    setDesiredRunning(m_coordinator.desiredRunning());
+    setGeneration(m_coordinator.generation());
+}
+
+void ScriptedTunnelControl::beginForeignOperation(bool wantRunning)
+{
+    m_foreignHeld = true;
+    QPointer<ScriptedTunnelControl> self(this);
+    m_coordinator.run(wantRunning, QStringLiteral("foreign"), [self]() -> QCoro::Task<void> {
+        while (self && self->m_foreignHeld) {
+            co_await sleepFor(5ms);
+        }
+    });
 }
 
 QCoro::Task<void> ScriptedTunnelControl::begin(QString call)
@@ -74,35 +88,13 @@ QCoro::Task<void> ScriptedTunnelControl::refreshStatus()
 QCoro::Task<void> ScriptedTunnelControl::runOperation(bool wantRunning, QString reason, Step step)
 {
     m_calls.append(QStringLiteral("operation running=%1 reason=%2").arg(wantRunning ? "true" : "false", reason));
-    const CancellationToken token;
-    const quint64 id = ++m_nextEntry;
-    m_entries.append({ id, wantRunning, token });
-    setGeneration(generation() + 1);
-    setDesiredRunning(wantRunning);
-    setBusy(true);
-    std::exception_ptr error;
-    {
-        auto guard = co_await m_mutex.lock();
-        try {
-            token.throwIfCancelled();
-            m_current = token;
-            co_await step();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        m_current = CancellationToken();
-    }
-    m_entries.removeIf([id](const Entry& entry) { return entry.id == id; });
-    setBusy(!m_entries.isEmpty());
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    co_await m_coordinator.run(wantRunning, std::move(reason), std::move(step));
 }
 
 QCoro::Task<void> ScriptedTunnelControl::connect(Step preparation)
 {
     co_await runOperation(true, QStringLiteral("connect"), [this, preparation]() -> QCoro::Task<void> {
-        const CancellationToken token = m_current;
+        const CancellationToken token = m_coordinator.currentToken();
         co_await begin(QStringLiteral("connect"));
         if (preparation) {
             co_await preparation();
@@ -128,11 +120,7 @@ QCoro::Task<void> ScriptedTunnelControl::stop()
 
 QCoro::Task<void> ScriptedTunnelControl::stopAll()
 {
-    for (const Entry& entry : std::as_const(m_entries)) {
-        if (entry.running) {
-            entry.token.cancel();
-        }
-    }
+    m_coordinator.cancelStarts();
     co_await runOperation(false, QStringLiteral("stopAll"), [this]() -> QCoro::Task<void> {
         co_await begin(QStringLiteral("stopAll"));
         stopped();
@@ -146,7 +134,7 @@ QCoro::Task<void> ScriptedTunnelControl::restart(Step preparation)
         co_return;
     }
     co_await runOperation(true, QStringLiteral("restart"), [this, preparation]() -> QCoro::Task<void> {
-        const CancellationToken token = m_current;
+        const CancellationToken token = m_coordinator.currentToken();
         co_await begin(QStringLiteral("restart"));
         stopped();
         if (preparation) {

@@ -3,11 +3,10 @@
 // kelvra-system cannot be made to show on demand: a start that stays disconnected, a busy
 // coordinator, a failing stop, a status sequence, a held operation. It records each call by
 // name ("connect", "operation running=false reason=operation", …), runs the preparation
-// steps it is handed and keeps the coordinator's state the way the real one does.
+// steps it is handed and runs its operations through a coordinator of its own.
 
-#include "Library/core/AsyncMutex.h"
-#include "Library/core/CancellationToken.h"
 #include "Library/tunnel/TunnelControl.h"
+#include "Library/tunnel/VPNOperationCoordinator.h"
 
 #include <QHash>
 #include <QList>
@@ -32,9 +31,10 @@ public:
     void setHasProfileNow(bool value) { setHasProfile(value); }
     void setStatusNow(TunnelStatus status) { setStatus(status); }
     void setConnectedDateNow(std::optional<QDateTime> date) { setConnectedDate(std::move(date)); }
-    // Makes the coordinator look busy (or idle) with this wish, as another window's
-    // operation would; a change of `busy` to true begins a new generation.
-    void setCoordinatorNow(bool busy, bool wantRunning);
+    // Starts an operation of another window that holds the coordinator (busy, wanting
+    // `wantRunning`, a new generation) until endForeignOperation.
+    void beginForeignOperation(bool wantRunning);
+    void endForeignOperation() { m_foreignHeld = false; }
     // The statuses the next refreshes find, one each; afterwards the status stays.
     void scriptRefreshes(QList<TunnelStatus> statuses) { m_refreshes = std::move(statuses); }
     // The status a successful connect or restart ends in (connected unless scripted).
@@ -74,6 +74,7 @@ private:
     QCoro::Task<void> begin(QString call);
     void started();
     void stopped();
+    void mirrorCoordinator();
 
     bool m_installed = true;
     QList<TunnelStatus> m_refreshes;
@@ -86,16 +87,8 @@ private:
     QStringList m_calls;
     QList<KelvraLatencyProbeRequest> m_probeRequests;
 
-    struct Entry {
-        quint64 id;
-        bool running;
-        CancellationToken token;
-    };
-    AsyncMutex m_mutex;
-    // The operations that run or wait; stopAll cancels the starts among them.
-    QList<Entry> m_entries;
-    CancellationToken m_current;
-    quint64 m_nextEntry = 0;
+    VPNOperationCoordinator m_coordinator;
+    bool m_foreignHeld = false;
 };
 
 } // namespace kelvra::test

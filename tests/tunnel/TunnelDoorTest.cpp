@@ -171,6 +171,15 @@ TEST(ScriptedTunnelDoorTest, TheScriptedDoorKeepsTheContractOfScreens)
         SCOPED_TRACE("the preparation's error");
         expectPreparationErrorPassedOn(door);
     }
+    // Another window's operation holds the coordinator until it ends.
+    const quint64 before = door.generation();
+    door.beginForeignOperation(false);
+    EXPECT_TRUE(door.isBusy());
+    EXPECT_FALSE(door.desiredRunning());
+    EXPECT_EQ(door.generation(), before + 1);
+    door.endForeignOperation();
+    EXPECT_TRUE(waitUntil([&] { return !door.isBusy(); }));
+
     EXPECT_EQ(door.calls(),
         QStringList({ "reload", "load", "stop", "restart", "reloadService", "requestAppFilterStatus",
             "operation running=true reason=connect", "connect", "operation running=false reason=stopAll", "stopAll",
