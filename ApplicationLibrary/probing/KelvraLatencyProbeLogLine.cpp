@@ -69,4 +69,41 @@ KelvraDiagnosticsLogger::LatencyProbeRecord extensionAnswer(const KelvraLatencyP
     return record;
 }
 
+KelvraDiagnosticsLogger::LatencyProbeRecord inAppProbe(const KelvraLatencyProbeRequest& request)
+{
+    KelvraDiagnosticsLogger::LatencyProbeRecord record = fromRequest(request);
+    record.probeOwner = QStringLiteral("app");
+    return record;
+}
+
+KelvraDiagnosticsLogger::LatencyProbeRecord urlTest(const KelvraProfileLatency& latency, const KelvraServerProfile& profile,
+    const ParsedVlessUri& parsed, quint64 startNs, quint64 endNs)
+{
+    const QString unknown = QStringLiteral("unknown");
+    KelvraDiagnosticsLogger::LatencyProbeRecord record;
+    record.regionID = latency.profileId;
+    record.regionName = profile.baseCountryName();
+    record.requestedHost = parsed.host;
+    record.resolvedIPs = QStringList { parsed.host };
+    record.requestedPort = parsed.port;
+    record.actualRemote = parsed.host + QLatin1Char(':') + QString::number(parsed.port);
+    record.localEndpoint = unknown;
+    record.probeOwner = QStringLiteral("zovavu-urltest");
+    record.interfaceType = unknown;
+    record.interfaceName = unknown;
+    record.vpn = QStringLiteral("isolated_temp_core");
+    record.pathInterfaceType = unknown;
+    record.pathInterfaceName = unknown;
+    record.pathVpn = QStringLiteral("false");
+    record.probeBatchID = latency.batchID;
+    record.probeID = latency.probeID;
+    record.measurementGeneration = latency.measurementGeneration;
+    record.startNs = startNs;
+    record.endNs = endNs;
+    record.measuredMs = latency.result.latencyMs;
+    record.success = latency.result.latencyMs.has_value();
+    record.reason = latency.result.diagnosticStatus.value_or(QStringLiteral("urltest_unknown"));
+    return record;
+}
+
 } // namespace kelvra::KelvraLatencyProbeLogLine

@@ -1,11 +1,15 @@
 #pragma once
-// The values of the latency-probe line of the diagnostics journal for the outcomes that
-// need no connection of their own: the early failures (before any connection exists) and
-// an answer of the running tunnel host. The line itself is written by
-// KelvraDiagnosticsLogger::logLatencyProbe. Region, batch, probe and generation are always
-// the request's, also when an answer carries other ones.
+// The values of the latency-probe line of the diagnostics journal, one builder per kind of
+// outcome: the early failures (before any connection exists), a handshake probe of the
+// application itself, an answer of the running tunnel host and a URL test of the isolated
+// in-process engine. The line itself is written by KelvraDiagnosticsLogger::logLatencyProbe.
+// Region, batch, probe and generation are always the request's, also when an answer
+// carries other ones.
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "ApplicationLibrary/catalog/KelvraProfileLatency.h"
+#include "ApplicationLibrary/catalog/KelvraServerProfile.h"
+#include "ApplicationLibrary/catalog/ParsedVlessUri.h"
 #include "Library/tunnel/KelvraLatencyProbe.h"
 
 namespace kelvra::KelvraLatencyProbeLogLine {
@@ -19,5 +23,13 @@ KelvraDiagnosticsLogger::LatencyProbeRecord earlyFailure(const KelvraLatencyProb
 // The line of an answer of the tunnel host, with the caller's verdict and reason.
 KelvraDiagnosticsLogger::LatencyProbeRecord extensionAnswer(const KelvraLatencyProbeRequest& request,
     const KelvraLatencyProbeResponse& response, bool success, const QString& reason);
+
+// The request's part of the line of a handshake probe the application ran itself (owner
+// "app"); the probe fills in what it saw.
+KelvraDiagnosticsLogger::LatencyProbeRecord inAppProbe(const KelvraLatencyProbeRequest& request);
+
+// The line of one URL-test record of the isolated in-process engine.
+KelvraDiagnosticsLogger::LatencyProbeRecord urlTest(const KelvraProfileLatency& record, const KelvraServerProfile& profile,
+    const ParsedVlessUri& parsed, quint64 startNs, quint64 endNs);
 
 } // namespace kelvra::KelvraLatencyProbeLogLine

@@ -33,6 +33,8 @@ public:
     void stop();
 
     URLTestClientHandler& handler() const { return *m_handler; }
+    // For work that may outlive the runner, such as a cancellation hook on another thread.
+    std::shared_ptr<URLTestClientHandler> sharedHandler() const { return m_handler; }
     ZovavuCommandServer& server() const { return *m_server; }
     ZovavuCommandClient& client() const { return *m_client; }
 

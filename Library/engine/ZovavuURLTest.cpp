@@ -27,6 +27,14 @@ qint64 ZovavuUptimeNanoseconds()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+QString ZovavuEndpointHost(const QString& endpoint)
+{
+    if (endpoint.startsWith(QLatin1Char('['))) {
+        return endpoint.mid(1, endpoint.indexOf(QLatin1Char(']')) - 1);
+    }
+    return endpoint.left(endpoint.lastIndexOf(QLatin1Char(':')));
+}
+
 namespace {
 
 using Address = sockaddr_storage;
@@ -217,6 +225,7 @@ private:
     void connectFailed(int error)
     {
         markEvent("failed");
+        m_result.socketError = error;
         fail(QStringLiteral("tcp_connect_failed"),
             QStringLiteral("Cannot connect to %1: %2").arg(m_result.remoteEndpoint, QString::fromLocal8Bit(std::strerror(error))));
     }

@@ -33,6 +33,7 @@ struct ZovavuHandshakeResult {
     std::optional<qint64> delayMs; // present on success; at least 1
     QString reason;                // "tcp_handshake", "tcp_connect_failed", "resolve_failed", "bind_failed", "timeout"
     QString error;                 // a sentence for a failure
+    int socketError = 0;           // the errno of a failed connect ("tcp_connect_failed"), else 0
     qint64 startNs = 0;            // monotonic clock (ZovavuUptimeNanoseconds)
     qint64 connectionStartNs = 0;  // 0 when no connection was attempted
     qint64 endNs = 0;
@@ -43,6 +44,10 @@ struct ZovavuHandshakeResult {
 };
 
 qint64 ZovavuUptimeNanoseconds();
+
+// The address of an endpoint text as the handshake writes it: "203.0.113.5:443" or
+// "[2001:db8::1]:443" give "203.0.113.5" and "2001:db8::1".
+QString ZovavuEndpointHost(const QString& endpoint);
 
 void ZovavuTCPHandshake(const ZovavuHandshakeRequest& request, std::function<void(const ZovavuHandshakeResult&)> done);
 

@@ -3,8 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace kelvra::PhysicalInterfaces {
 namespace {
@@ -61,7 +71,76 @@ void collectIpv6(const QByteArray& table, QSet<QString>& names)
     }
 }
 
+// What the kernel says of a link in the calling thread's namespace: the driver behind it
+// (ethtool) and its link type (ARPHRD_*), each empty or 0 when it does not say.
+struct LinkFacts {
+    QByteArray driver;
+    unsigned short linkType = 0;
+};
+
+LinkFacts linkFacts(const QString& name)
+{
+    const QByteArray raw = name.toLocal8Bit();
+    if (raw.isEmpty() || raw.size() >= IFNAMSIZ) {
+        return {};
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return {};
+    }
+    LinkFacts facts;
+    ifreq request {};
+    std::memcpy(request.ifr_name, raw.constData(), size_t(raw.size()));
+    if (::ioctl(fd, SIOCGIFHWADDR, &request) == 0) {
+        facts.linkType = request.ifr_hwaddr.sa_family;
+    }
+    ethtool_drvinfo info {};
+    info.cmd = ETHTOOL_GDRVINFO;
+    request.ifr_data = reinterpret_cast<char*>(&info);
+    if (::ioctl(fd, SIOCETHTOOL, &request) == 0) {
+        facts.driver = QByteArray(info.driver, int(::strnlen(info.driver, sizeof(info.driver))));
+    }
+    ::close(fd);
+    return facts;
+}
+
+QString addressText(const sockaddr* address)
+{
+    char buffer[INET6_ADDRSTRLEN] = {};
+    const void* raw = address->sa_family == AF_INET
+        ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr)
+        : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+    return ::inet_ntop(address->sa_family, raw, buffer, sizeof(buffer)) ? QString::fromLatin1(buffer) : QString();
+}
+
 } // namespace
+
+bool isTunnel(const QString& name)
+{
+    // ppp links answer no ethtool request; their link type says what they are.
+    const LinkFacts facts = linkFacts(name);
+    return facts.driver == "tun" || facts.driver == "wireguard" || facts.linkType == ARPHRD_PPP;
+}
+
+std::optional<QString> interfaceHolding(const QString& address)
+{
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    ifaddrs* entries = nullptr;
+    if (::getifaddrs(&entries) != 0) {
+        return std::nullopt;
+    }
+    std::optional<QString> holder;
+    for (const ifaddrs* entry = entries; entry && !holder; entry = entry->ifa_next) {
+        if (entry->ifa_addr && (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6)
+            && addressText(entry->ifa_addr) == address) {
+            holder = QString::fromLocal8Bit(entry->ifa_name);
+        }
+    }
+    ::freeifaddrs(entries);
+    return holder;
+}
 
 bool isValidName(const QString& name)
 {
@@ -157,6 +236,7 @@ QList<NetworkInterfaceState> list(const Classifier& classifier)
         state.up = entry->ifa_flags & IFF_UP;
         state.carrier = entry->ifa_flags & IFF_RUNNING;
         state.defaultRoute = routed.contains(name);
+        state.tunnel = isTunnel(name);
         result.append(state);
     }
     ::freeifaddrs(entries);

@@ -6,6 +6,9 @@
 // cellular and wired Ethernet are physical only when a hardware device stands behind the
 // interface; tun, tap, WireGuard, ppp, bridges, veth and every other virtual link are
 // "other". An interface is usable when it is up, has carrier and carries a default route.
+// Among the "other" links, tunnels (tun, tap, WireGuard, ppp: what a VPN runs over) are told
+// apart from bridges, veth pairs and the like, from what the kernel says of the link in the
+// calling thread's namespace.
 //
 // The lister and the classifier are separate so that tests can declare an interface of
 // their own network namespace physical (sysfs shows the namespace the files were mounted in).
@@ -33,6 +36,7 @@ struct NetworkInterfaceState {
     bool up = false;
     bool carrier = false;
     bool defaultRoute = false;
+    bool tunnel = false;
 
     bool isUsable() const { return up && carrier && defaultRoute; }
 
@@ -52,6 +56,13 @@ PhysicalInterfaceType classify(const QString& name, const QString& sysfsRoot = Q
 
 // The kind as probe reports name it: "wiredEthernet", "wifi", "cellular" or "other".
 QString typeName(PhysicalInterfaceType type);
+
+// Whether the interface is a tunnel: its driver is tun (tun and tap) or WireGuard, or its
+// link is point-to-point protocol. Asks the kernel of the calling thread's namespace.
+bool isTunnel(const QString& name);
+
+// The interface that holds a local address (an IPv4 or IPv6 address text), if any.
+std::optional<QString> interfaceHolding(const QString& address);
 
 // The names that carry an IPv4 or IPv6 default route, from the texts of /proc/net/route and
 // /proc/net/ipv6_route. Reject ("unreachable") routes and the loopback do not count.

@@ -3,6 +3,7 @@
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/probing/KelvraLatencyProbeLogLine.h"
+#include "tests/probing/ProbingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +17,14 @@ KelvraLatencyProbeRequest request()
         QStringLiteral("batch-1"), QStringLiteral("probe-1"), QStringLiteral("gen-1") };
 }
 
-// The fields of the last journal line, key to value.
-QList<QPair<QString, QString>> lastLineFields()
+// The fields of the last latency-probe line of the journal.
+test::ProbeLineFields lastLineFields()
 {
-    const QStringList lines = KelvraDiagnosticsLogger::lines();
-    if (lines.isEmpty()) {
-        return {};
-    }
-    const QString line = lines.last();
-    const QString marker = QStringLiteral(" [latency-probe] ");
-    const qsizetype start = line.indexOf(marker);
-    if (start < 0) {
-        return {};
-    }
-    QList<QPair<QString, QString>> fields;
-    for (const QString& field : line.mid(start + marker.size()).split(QLatin1Char(' '))) {
-        const qsizetype equals = field.indexOf(QLatin1Char('='));
-        fields.append({ field.left(equals), field.mid(equals + 1) });
-    }
-    return fields;
+    const QList<test::ProbeLineFields> lines = test::latencyProbeLines();
+    return lines.isEmpty() ? test::ProbeLineFields() : lines.last();
 }
 
-QString value(const QList<QPair<QString, QString>>& fields, const char* key)
-{
-    for (const auto& [name, text] : fields) {
-        if (name == QLatin1String(key)) {
-            return text;
-        }
-    }
-    return QStringLiteral("<missing>");
-}
+QString value(const test::ProbeLineFields& fields, const char* key) { return test::fieldValue(fields, key); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tests/probing/ProbingTestSupport.h"
 
+#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "Library/network/PhysicalInterfaces.h"
 
@@ -35,6 +36,9 @@ quint16 boundPort(int fd)
     return ntohs(bound.sin_port);
 }
 
+
+} // namespace
+
 QString runIp(const QStringList& arguments)
 {
     QProcess ip;
@@ -44,8 +48,6 @@ QString runIp(const QStringList& arguments)
     }
     return {};
 }
-
-} // namespace
 
 QString enterTestNetwork()
 {
@@ -82,6 +84,21 @@ QString enterTestNetwork()
         ::usleep(20000);
     }
     return QStringLiteral("the test interface never came up");
+}
+
+QString addTestTunnel(const QString& name, const QString& address)
+{
+    const QList<QStringList> commands {
+        { QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"), name, QStringLiteral("mode"), QStringLiteral("tun") },
+        { QStringLiteral("addr"), QStringLiteral("add"), address + QStringLiteral("/24"), QStringLiteral("dev"), name },
+        { QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up") },
+    };
+    for (const QStringList& command : commands) {
+        if (QString failure = runIp(command); !failure.isEmpty()) {
+            return failure;
+        }
+    }
+    return {};
 }
 
 void useTestNetworkInterface()
@@ -167,5 +184,34 @@ QList<KelvraEncryptedProfileProbe::Frame> framesOf(const QByteArray& output)
 }
 
 QString appExecutable() { return QStringLiteral(KELVRA_APP_BIN_FOR_TESTS); }
+
+QList<ProbeLineFields> latencyProbeLines()
+{
+    const QString marker = QStringLiteral(" [latency-probe] ");
+    QList<ProbeLineFields> result;
+    for (const QString& line : KelvraDiagnosticsLogger::lines()) {
+        const qsizetype start = line.indexOf(marker);
+        if (start < 0) {
+            continue;
+        }
+        ProbeLineFields fields;
+        for (const QString& field : line.mid(start + marker.size()).split(QLatin1Char(' '))) {
+            const qsizetype equals = field.indexOf(QLatin1Char('='));
+            fields.append({ field.left(equals), field.mid(equals + 1) });
+        }
+        result.append(fields);
+    }
+    return result;
+}
+
+QString fieldValue(const ProbeLineFields& fields, const char* key)
+{
+    for (const auto& [name, text] : fields) {
+        if (name == QLatin1String(key)) {
+            return text;
+        }
+    }
+    return QStringLiteral("<missing>");
+}
 
 } // namespace kelvra::test

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,6 +23,13 @@ inline const QString testNetworkInterface = QStringLiteral("kpa");
 // (for GTEST_SKIP), or an empty text once inside. Call it first in a test: only threads
 // started afterwards share the namespace.
 QString enterTestNetwork();
+
+// Runs the ip command (iproute2) with these arguments; returns why it failed, or an empty text.
+QString runIp(const QStringList& arguments);
+
+// Inside the test network: adds a tun device `name` holding `address`/24 and sets it up (no
+// program reads it, so it has no carrier). Returns why that failed, or an empty text.
+QString addTestTunnel(const QString& name, const QString& address);
 
 // Makes the interface lookup of the probe parent declare "kpa" wired (sysfs shows the
 // outer namespace, so it cannot tell).
@@ -56,5 +64,12 @@ QList<KelvraEncryptedProfileProbe::Frame> framesOf(const QByteArray& output);
 
 // The built kelvra program.
 QString appExecutable();
+
+// The key=value fields of one latency-probe line of the journal, in line order.
+using ProbeLineFields = QList<QPair<QString, QString>>;
+// Every latency-probe line the journal holds, oldest first.
+QList<ProbeLineFields> latencyProbeLines();
+// The value of `key`, or "<missing>".
+QString fieldValue(const ProbeLineFields& fields, const char* key);
 
 } // namespace kelvra::test
