@@ -3,6 +3,8 @@
 #include "GhosttyTerminal/TerminalDebugText.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -95,6 +97,39 @@ void TerminalDebugLog::enable(TerminalDebugCategory categories)
 void TerminalDebugLog::disable()
 {
     locked([](Store& s) { s.isEnabled = false; });
+}
+
+std::optional<TerminalDebugCategory> TerminalDebugLog::categoriesFromText(const QString& text)
+{
+    static const std::pair<const char*, TerminalDebugCategory> names[] = {
+        { "all", TerminalDebugCategory::all },
+        { "standard", TerminalDebugCategory::standard },
+        { "lifecycle", TerminalDebugCategory::lifecycle },
+        { "metrics", TerminalDebugCategory::metrics },
+        { "input", TerminalDebugCategory::input },
+        { "output", TerminalDebugCategory::output },
+        { "ime", TerminalDebugCategory::ime },
+        { "actions", TerminalDebugCategory::actions },
+        { "render", TerminalDebugCategory::render },
+    };
+    TerminalDebugCategory selected;
+    bool any = false;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
+        for (const auto& [name, category] : names) {
+            if (word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                selected = selected.united(category);
+                any = true;
+            }
+        }
+    }
+    return any ? std::optional(selected) : std::nullopt;
+}
+
+void TerminalDebugLog::enableFromEnvironment()
+{
+    if (const auto categories = categoriesFromText(qEnvironmentVariable("KELVRA_TERMINAL_DEBUG"))) {
+        enable(*categories);
+    }
 }
 
 std::shared_ptr<const TerminalDebugLog::Sink> TerminalDebugLog::sinkFor(TerminalDebugCategory category)

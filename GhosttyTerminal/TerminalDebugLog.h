@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kelvra {
@@ -31,6 +32,12 @@ public:
     // Switches the log on with exactly these categories (replacing the earlier selection).
     static void enable(TerminalDebugCategory categories);
     static void disable();
+
+    // Switches the log on from KELVRA_TERMINAL_DEBUG: "all", "standard", or category names
+    // ("lifecycle,input") separated by commas or spaces. Unset or empty leaves it as it is.
+    static void enableFromEnvironment();
+    // The categories a KELVRA_TERMINAL_DEBUG value names; nothing for an empty or unknown value.
+    static std::optional<TerminalDebugCategory> categoriesFromText(const QString& text);
 
     // `message` is called at most once, and only when the line is written; it returns the
     // message text.

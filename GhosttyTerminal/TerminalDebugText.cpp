@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <charconv>
 
 namespace kelvra::TerminalDebugText {
@@ -66,6 +67,37 @@ QString dataPreview(QByteArrayView bytes, int limit)
     const QLatin1String cut(total > prefix.size() ? "..." : "");
     return QLatin1String("bytes=") + QString::number(total) + QLatin1String(" utf8=\"")
         + escapedText(QString::fromUtf8(prefix), limit) + cut + QLatin1String("\" hex=") + hexBytes(prefix) + cut;
+}
+
+namespace {
+
+std::atomic<bool>& payloadDataFlag()
+{
+    static std::atomic<bool> flag(qEnvironmentVariable("KELVRA_TERMINAL_DEBUG_DATA") == QLatin1String("1"));
+    return flag;
+}
+
+} // namespace
+
+bool showsPayloadData()
+{
+    return payloadDataFlag().load(std::memory_order_relaxed);
+}
+
+void setShowsPayloadData(bool shows)
+{
+    payloadDataFlag().store(shows, std::memory_order_relaxed);
+}
+
+QString payloadPreview(QByteArrayView bytes)
+{
+    return showsPayloadData() ? dataPreview(bytes) : QLatin1String("bytes=") + QString::number(bytes.size());
+}
+
+QString payloadText(QStringView text)
+{
+    return showsPayloadData() ? quoted(text)
+                              : QLatin1Char('[') + QString::number(text.toUtf8().size()) + QLatin1String(" bytes]");
 }
 
 QString hexBytes(QByteArrayView bytes)

@@ -24,6 +24,17 @@ QString quoted(QStringView text);
 // U+FFFD), " hex=" those bytes in hex; "..." marks a cut.
 QString dataPreview(QByteArrayView bytes, int limit = 48);
 
+// Bytes typed or received by a terminal in a log line: their count only, unless the user
+// asked for the data itself (KELVRA_TERMINAL_DEBUG_DATA=1): then `dataPreview`.
+QString payloadPreview(QByteArrayView bytes);
+
+// Typed text in a log line: `quoted` when the data is asked for, else its byte count.
+QString payloadText(QStringView text);
+
+// Whether log lines may show typed and received data; read once from the environment.
+bool showsPayloadData();
+void setShowsPayloadData(bool shows);
+
 // Each byte as two upper-case hex digits, separated by single spaces.
 QString hexBytes(QByteArrayView bytes);
 

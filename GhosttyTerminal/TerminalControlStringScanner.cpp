@@ -1,0 +1,127 @@
+#include "GhosttyTerminal/TerminalControlStringScanner.h"
+
+#include <cstring>
+
+namespace kelvra {
+
+namespace {
+
+constexpr char ESC = 0x1b;
+constexpr char BEL = 0x07;
+constexpr char CAN = 0x18;
+constexpr char SUB = 0x1a;
+
+bool isIntroducer(char c)
+{
+    return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
+}
+
+} // namespace
+
+void TerminalControlStringScanner::startString(char introducer)
+{
+    m_state = State::string;
+    m_introducer = introducer;
+    m_kind = introducer == ']' ? Kind::osc
+        : introducer == 'P'    ? Kind::dcs
+        : introducer == '_'    ? Kind::apc
+        : introducer == '^'    ? Kind::pm
+                               : Kind::sos;
+    m_payload.clear();
+    m_overflowed = false;
+}
+
+void TerminalControlStringScanner::finishString(const Sink& sink, QByteArrayView terminator)
+{
+    m_state = State::ground;
+    if (m_overflowed) {
+        m_payload.clear();
+        return;
+    }
+    QByteArray sequence;
+    sequence.reserve(m_payload.size() + 2 + terminator.size());
+    sequence.append(ESC).append(m_introducer).append(m_payload).append(terminator);
+    sink.controlString(m_kind, m_payload, sequence);
+    m_payload.clear();
+}
+
+void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
+{
+    const char* data = input.data();
+    const qsizetype size = input.size();
+    qsizetype i = 0;
+    while (i < size) {
+        switch (m_state) {
+        case State::ground: {
+            const void* found = std::memchr(data + i, ESC, size_t(size - i));
+            const qsizetype escape = found ? static_cast<const char*>(found) - data : size;
+            if (escape > i) {
+                sink.passThrough(QByteArrayView(data + i, escape - i));
+            }
+            if (escape == size) {
+                return;
+            }
+            i = escape + 1;
+            m_state = State::escape;
+            break;
+        }
+        case State::escape: {
+            const char c = data[i];
+            if (isIntroducer(c)) {
+                startString(c);
+                ++i;
+            } else {
+                // Not a string: the ESC and what follows go on as they came.
+                static const char escape[] = { ESC };
+                sink.passThrough(QByteArrayView(escape, 1));
+                m_state = State::ground;
+            }
+            break;
+        }
+        case State::string: {
+            qsizetype j = i;
+            while (j < size && data[j] != BEL && data[j] != ESC && data[j] != CAN && data[j] != SUB) {
+                ++j;
+            }
+            if (!m_overflowed) {
+                if (m_payload.size() + (j - i) > maximumLength) {
+                    m_overflowed = true;
+                    m_payload.clear();
+                    m_payload.squeeze();
+                } else {
+                    m_payload.append(data + i, j - i);
+                }
+            }
+            if (j == size) {
+                return;
+            }
+            const char c = data[j];
+            i = j + 1;
+            if (c == BEL) {
+                finishString(sink, QByteArrayView("\a", 1));
+            } else if (c == ESC) {
+                m_state = State::stringEscape;
+            } else {
+                // CAN and SUB cancel the string.
+                m_payload.clear();
+                m_state = State::ground;
+            }
+            break;
+        }
+        case State::stringEscape: {
+            if (data[i] == '\\') {
+                ++i;
+                finishString(sink, QByteArrayView("\x1b\\", 2));
+            } else {
+                // Another sequence began before the string ended: the string is dropped and
+                // the ESC starts over.
+                m_payload.clear();
+                m_state = State::escape;
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace kelvra
