@@ -340,6 +340,9 @@ void TerminalController::loadInitialConfig(const ConfigSource& source)
     Preparation fallback = prepareConfig(ConfigSource::none());
     if (auto* config = std::get_if<PreparedConfig>(&fallback)) {
         commitPreparedConfig(std::move(*config), ConfigSource::none());
+        // The default is now the base: reconciling must not go back to the source that
+        // just failed (and report it a second time).
+        m_baseConfigSource = ConfigSource::none();
     }
 }
 
