@@ -300,7 +300,7 @@ void TerminalVtermSurface::handleOsc(QByteArrayView payload)
     case 7: {
         // A file URL names the directory; anything else is passed on as it came.
         const QUrl url(QString::fromUtf8(rest));
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(rest);
+        const QString path = url.scheme() == QLatin1String("file") ? url.path() : QString::fromUtf8(rest);
         queueTextAction(Code::actionPwd, path.toUtf8());
         return;
     }
