@@ -14,10 +14,12 @@ bool isDefault(const VTermColor& color, VTermColorType flag)
 TerminalCell TerminalCell::fromScreen(const VTermScreenCell& cell)
 {
     TerminalCell out;
-    out.ch = cell.chars[0];
     out.fg = cell.fg;
     out.bg = cell.bg;
-    out.width = quint8(cell.width < 0 ? 0 : cell.width);
+    // libvterm marks the cell a wide character covers with -1.
+    const bool covered = cell.chars[0] == uint32_t(-1);
+    out.ch = covered ? 0 : cell.chars[0];
+    out.width = covered || cell.width < 0 ? 0 : quint8(cell.width);
     quint16 a = 0;
     const VTermScreenCellAttrs& attrs = cell.attrs;
     if (attrs.bold) {
@@ -73,14 +75,14 @@ TerminalCell TerminalCell::blank()
 
 bool TerminalCell::isBlank() const
 {
-    return (ch == 0 || ch == U' ') && attributes == 0 && extra == 0 && isDefault(bg, VTERM_COLOR_DEFAULT_BG)
+    return (ch == 0 || ch == U' ') && width == 1 && attributes == 0 && extra == 0 && isDefault(bg, VTERM_COLOR_DEFAULT_BG)
         && isDefault(fg, VTERM_COLOR_DEFAULT_FG);
 }
 
 void TerminalLine::append(const VTermScreenCell& cell)
 {
     TerminalCell out = TerminalCell::fromScreen(cell);
-    if (cell.chars[0] != 0 && cell.chars[1] != 0 && extras.size() < 255) {
+    if (out.ch != 0 && cell.chars[1] != 0 && extras.size() < 255) {
         std::u32string marks;
         for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
             marks.push_back(cell.chars[i]);
