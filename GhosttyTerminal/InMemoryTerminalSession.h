@@ -5,6 +5,7 @@
 // grid through its resize handler. Safe to use from any thread; the handlers are never
 // called under the session's lock, so they may call back into the session.
 
+#include "GhosttyTerminal/TerminalGridMetrics.h"
 #include "GhosttyTerminal/TerminalKitTypes.h"
 
 #include <QByteArray>
@@ -19,17 +20,9 @@ namespace kelvra {
 
 class TerminalKit;
 
-// A grid with its pixel sizes; to the merge of `resize` a zero pixel size is "unknown".
-struct InMemoryTerminalViewport {
-    quint16 columns = 0;
-    quint16 rows = 0;
-    quint32 widthPixels = 0;
-    quint32 heightPixels = 0;
-    quint32 cellWidthPixels = 0;
-    quint32 cellHeightPixels = 0;
-
-    friend bool operator==(const InMemoryTerminalViewport&, const InMemoryTerminalViewport&) = default;
-};
+// The grid a session reports to its host: the same six values as the surface's grid. To the
+// merge of `resize` a zero pixel size is "unknown".
+using InMemoryTerminalViewport = TerminalGridMetrics;
 
 class InMemoryTerminalSession {
 public:

@@ -348,18 +348,8 @@ void TerminalController::loadInitialConfig(const ConfigSource& source)
 
 bool TerminalController::reconcileConfiguration()
 {
-    auto [source, text] = effectiveConfigSource();
-    if (source == m_configSource) {
-        m_renderedConfigContents = text;
-        return true;
-    }
-    Preparation prepared = prepareConfig(source);
-    if (auto* issue = std::get_if<ConfigurationIssue>(&prepared)) {
-        recordIssue(*issue);
-        return false;
-    }
-    applyPreparedConfig(std::move(std::get<PreparedConfig>(prepared)), source);
-    return true;
+    const auto [source, text] = effectiveConfigSource();
+    return change(source, text, {}, [] { });
 }
 
 bool TerminalController::change(const ConfigSource& source, const QString& text, const std::function<void()>& willChange,
@@ -428,16 +418,7 @@ bool TerminalController::updateConfiguration(const TerminalConfiguration& config
 
 bool TerminalController::updateConfigSource(const ConfigSource& source)
 {
-    if (source == m_configSource) {
-        return true;
-    }
-    Preparation prepared = prepareConfig(source);
-    if (auto* issue = std::get_if<ConfigurationIssue>(&prepared)) {
-        recordIssue(*issue);
-        return false;
-    }
-    applyPreparedConfig(std::move(std::get<PreparedConfig>(prepared)), source);
-    return true;
+    return change(source, m_renderedConfigContents, {}, [] { });
 }
 
 void TerminalController::tick()

@@ -4,6 +4,8 @@
 // contexts, backends, colour schemes, key actions, mouse states and buttons, modifier and
 // scroll bits, clipboard requests, text points, link kinds and progress states.
 
+#include "GhosttyTerminal/TerminalGridMetrics.h"
+
 #include <Qt>
 #include <QRectF>
 #include <QtGlobal>
@@ -164,14 +166,7 @@ struct TerminalKitSurfaceConfig {
 };
 
 // The grid of a surface: columns, rows, pixel size and cell size in pixels.
-struct TerminalKitSurfaceSize {
-    quint16 columns = 0;
-    quint16 rows = 0;
-    quint32 widthPixels = 0;
-    quint32 heightPixels = 0;
-    quint32 cellWidthPixels = 0;
-    quint32 cellHeightPixels = 0;
-};
+using TerminalKitSurfaceSize = TerminalGridMetrics;
 
 // A text read from a surface; the kit owns `text` until it is handed back.
 struct TerminalKitText {

@@ -236,9 +236,7 @@ void TerminalSurfaceCoordinator::synchronizeMetrics()
         kit.surfaceSetContentScale(live, scale, scale);
         logMetrics(QStringLiteral("surface setSize %1x%2").arg(*widthPixels).arg(*heightPixels));
         kit.surfaceSetSize(live, *widthPixels, *heightPixels);
-        const TerminalKitSurfaceSize read = kit.surfaceSize(live);
-        grid = TerminalGridMetrics { read.columns, read.rows, read.widthPixels, read.heightPixels, read.cellWidthPixels,
-            read.cellHeightPixels };
+        grid = kit.surfaceSize(live);
         logMetrics(QLatin1String("surface size ") + metricsText(*grid));
     } else {
         logMetrics(QStringLiteral("surface contentScale ignored: missing surface"));
@@ -255,8 +253,7 @@ void TerminalSurfaceCoordinator::synchronizeMetrics()
         logMetrics(QLatin1String("sync updated ") + metricsText(*grid) + QLatin1String(" scale=") + TerminalDebugText::fixed(scale));
         if (const auto& session = m_configuration.backend.session) {
             logMetrics(QLatin1String("in-memory viewport update ") + metricsText(*grid));
-            session->resize({ grid->columns, grid->rows, grid->widthPixels, grid->heightPixels, grid->cellWidthPixels,
-                grid->cellHeightPixels });
+            session->resize(*grid);
         }
         if (auto* gridDelegate = m_delegate.as<TerminalSurfaceGridResizeDelegate>()) {
             gridDelegate->terminalSurfaceDidResizeGrid(*grid);
