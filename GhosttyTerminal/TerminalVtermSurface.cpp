@@ -647,6 +647,11 @@ void TerminalVtermSurface::markAllDirty()
     m_allDirty = true;
 }
 
+void TerminalVtermSurface::invalidate()
+{
+    markAllDirty();
+}
+
 void TerminalVtermSurface::refresh()
 {
     dispatchActions();

@@ -56,6 +56,8 @@ public:
     void refresh();
     void draw();
     void paint(QPainter& painter, const QRect& logicalRect) const;
+    // Marks the whole frame for the next draw.
+    void invalidate();
 
     void text(QByteArrayView utf8);
     void preedit(const QString& text);
