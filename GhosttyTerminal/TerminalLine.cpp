@@ -95,16 +95,22 @@ void TerminalLine::append(const VTermScreenCell& cell)
 
 TerminalLine TerminalLine::fromScreen(int columns, const VTermScreenCell* cells)
 {
-    int used = columns;
-    while (used > 0 && TerminalCell::fromScreen(cells[used - 1]).isBlank() && cells[used - 1].chars[1] == 0) {
-        --used;
-    }
     TerminalLine line;
-    line.cells.reserve(size_t(used));
-    for (int i = 0; i < used; ++i) {
-        line.append(cells[i]);
-    }
+    line.assign(columns, cells);
     return line;
+}
+
+void TerminalLine::assign(int columns, const VTermScreenCell* screenCells)
+{
+    cells.clear();
+    extras.clear();
+    cells.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i) {
+        append(screenCells[i]);
+    }
+    while (!cells.empty() && cells.back().isBlank()) {
+        cells.pop_back();
+    }
 }
 
 TerminalCell TerminalLine::at(int column) const

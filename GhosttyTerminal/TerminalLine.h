@@ -47,6 +47,8 @@ struct TerminalLine {
 
     // The line of `columns` screen cells, trailing blanks left out.
     static TerminalLine fromScreen(int columns, const VTermScreenCell* cells);
+    // The same into this line, reusing its storage.
+    void assign(int columns, const VTermScreenCell* cells);
     void append(const VTermScreenCell& cell);
     // The cell at `column`; blank beyond the stored cells.
     TerminalCell at(int column) const;

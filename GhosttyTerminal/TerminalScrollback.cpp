@@ -11,6 +11,18 @@ void TerminalScrollback::push(TerminalLine line)
     }
 }
 
+void TerminalScrollback::push(int columns, const VTermScreenCell* cells)
+{
+    TerminalLine line;
+    if (int(m_lines.size()) >= m_limit && !m_lines.empty()) {
+        line = std::move(m_lines.front());
+        m_lines.pop_front();
+        ++m_firstNumber;
+    }
+    line.assign(columns, cells);
+    m_lines.push_back(std::move(line));
+}
+
 bool TerminalScrollback::pop(TerminalLine& line)
 {
     if (m_lines.empty()) {

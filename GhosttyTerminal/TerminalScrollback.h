@@ -17,6 +17,8 @@ public:
     const TerminalLine& line(int index) const { return m_lines[size_t(index)]; }
 
     void push(TerminalLine line);
+    // Pushes a line of screen cells, reusing the storage of the line it pushes out.
+    void push(int columns, const VTermScreenCell* cells);
     // Takes the newest line back (the screen grew); false when there is none.
     bool pop(TerminalLine& line);
     void clear();

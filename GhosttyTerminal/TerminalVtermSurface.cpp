@@ -840,7 +840,7 @@ int TerminalVtermSurface::onBell()
 
 int TerminalVtermSurface::onPushLine(int columns, const VTermScreenCell* cells)
 {
-    m_scrollback.push(TerminalLine::fromScreen(columns, cells));
+    m_scrollback.push(columns, cells);
     if (m_viewportOffset > 0) {
         // The user is reading back: the view stays on the same lines while output goes on.
         m_viewportOffset = std::min(m_viewportOffset + 1, m_scrollback.size());
