@@ -7,15 +7,19 @@
 using namespace kelvra;
 using kelvra::test::RecordingTerminalKit;
 
-namespace {
+namespace kelvra {
 
-using Viewport = InMemoryTerminalViewport;
-
-void PrintTo(const Viewport& v, std::ostream* out)
+void PrintTo(const TerminalGridMetrics& v, std::ostream* out)
 {
     *out << v.columns << 'x' << v.rows << ' ' << v.widthPixels << 'x' << v.heightPixels << ' ' << v.cellWidthPixels << 'x'
          << v.cellHeightPixels;
 }
+
+} // namespace kelvra
+
+namespace {
+
+using Viewport = InMemoryTerminalViewport;
 
 } // namespace
 
