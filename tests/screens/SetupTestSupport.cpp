@@ -8,7 +8,7 @@
 
 namespace kelvra::test {
 
-SetupHarness::SetupHarness(bool installed, HelperServiceManager::Status helper)
+SetupHarness::SetupHarness(bool installed, HelperServiceManager::Status helper, std::chrono::milliseconds interval)
     : m_helperStatus(helper)
     , m_savedUseSystemExtension(Variant::useSystemExtension)
 {
@@ -36,7 +36,7 @@ SetupHarness::SetupHarness(bool installed, HelperServiceManager::Status helper)
         ++m_calls.updateRootHelper;
         return standard();
     };
-    environment.pollInterval = pollInterval;
+    environment.pollInterval = interval;
     m_monitor = std::make_unique<KelvraSystemSetupMonitor>(std::move(environment));
 }
 

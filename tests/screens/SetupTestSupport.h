@@ -28,7 +28,8 @@ public:
 
     // Puts the stand-ins in a known state: system-extension build, the tunnel service
     // `installed`, the helper `helper`, no install-folder rule.
-    explicit SetupHarness(bool installed = false, HelperServiceManager::Status helper = HelperServiceManager::Status::notFound);
+    explicit SetupHarness(bool installed = false, HelperServiceManager::Status helper = HelperServiceManager::Status::notFound,
+                          std::chrono::milliseconds interval = pollInterval);
     ~SetupHarness();
 
     // What the next activation requests do: nothing (the default), or throw. A request can

@@ -77,8 +77,9 @@ struct GatedWindow {
     int clicks = 0;
     int shortcuts = 0;
 
-    explicit GatedWindow(KelvraLanguage language = KelvraLanguage::en, Status helper = Status::notFound)
-        : harness(false, helper)
+    explicit GatedWindow(KelvraLanguage language = KelvraLanguage::en, Status helper = Status::notFound,
+                         std::chrono::milliseconds pollInterval = SetupHarness::pollInterval)
+        : harness(false, helper, pollInterval)
     {
         content->setObjectName(QStringLiteral("content"));
         button->setObjectName(QStringLiteral("content.button"));
@@ -325,7 +326,8 @@ TEST(KelvraSystemSetupGateTest, TheApplicationBecomingActiveRefreshesShownOrNot)
 {
     for (const Situation situation : {Situation::active, Situation::awaitingApproval}) {
         SCOPED_TRACE(int(situation));
-        GatedWindow window;
+        // No poll may come between: only becoming active asks again here.
+        GatedWindow window(KelvraLanguage::en, Status::notFound, std::chrono::hours(1));
         window.reach(situation);
         const int before = window.harness.calls().isInstalled;
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
