@@ -12,6 +12,11 @@ KelvraLatencyResult KelvraLatencyResult::fromTcpHandshake(qint64 milliseconds)
 
 KelvraLatencyResult KelvraLatencyResult::checking() { return {}; }
 
+KelvraLatencyResult KelvraLatencyResult::unavailable(QString error, QString status)
+{
+    return { KelvraConnectionQuality::unavailable, std::nullopt, std::move(error), std::move(status) };
+}
+
 bool KelvraLatencyResult::isMeasured() const
 {
     return quality != KelvraConnectionQuality::checking && quality != KelvraConnectionQuality::unavailable

@@ -19,6 +19,8 @@ struct KelvraLatencyResult {
     // A handshake of 8 ms or less is taken as answered by a local interceptor, not the server.
     static KelvraLatencyResult fromTcpHandshake(qint64 milliseconds);
     static KelvraLatencyResult checking();
+    // A measurement that found no latency: quality unavailable, with its error and status.
+    static KelvraLatencyResult unavailable(QString error, QString status);
 
     bool isMeasured() const;
 

@@ -17,7 +17,6 @@
 namespace kelvra::KelvraLatencyService {
 namespace {
 
-constexpr qint64 kMaximumTimeoutMs = 2000;
 
 std::mutex classifierLock;
 PhysicalInterfaces::Classifier classifierOverride;
@@ -33,10 +32,6 @@ QString typeNameOf(const QString& interfaceName, const PhysicalInterfaces::Class
     return PhysicalInterfaces::typeName(classifier ? classifier(interfaceName) : PhysicalInterfaces::classify(interfaceName));
 }
 
-KelvraLatencyResult unavailable(const char* error, const char* status)
-{
-    return { KelvraConnectionQuality::unavailable, std::nullopt, QString::fromLatin1(error), QString::fromLatin1(status) };
-}
 
 QString hostAndPort(const QString& host, qint64 port)
 {
@@ -140,11 +135,17 @@ KelvraDiagnosticsLogger::LatencyProbeRecord lineOf(const KelvraLatencyProbeReque
     return line;
 }
 
+// The result of a probe that measured nothing; its status is also the line's reason.
+ProbeOutcome failed(const char* error, const char* status)
+{
+    return { KelvraLatencyResult::unavailable(QString::fromLatin1(error), QString::fromLatin1(status)), QString::fromLatin1(status) };
+}
+
 ProbeOutcome outcomeOf(const ZovavuHandshakeResult& handshake, bool pathUsesVPN)
 {
     if (handshake.reason == QLatin1String("tcp_handshake")) {
         if (pathUsesVPN) {
-            return { unavailable("Latency probe used a VPN path", "probe_path_uses_vpn"), QStringLiteral("probe_path_uses_vpn") };
+            return failed("Latency probe used a VPN path", "probe_path_uses_vpn");
         }
         // Whole milliseconds from the connection's start to ready, cut, not rounded.
         const qint64 ready = eventTime(handshake, QStringLiteral("ready")).value_or(handshake.endNs);
@@ -152,9 +153,9 @@ ProbeOutcome outcomeOf(const ZovavuHandshakeResult& handshake, bool pathUsesVPN)
         return { result, result.diagnosticStatus.value_or(QStringLiteral("tcp_handshake")) };
     }
     if (handshake.reason == QLatin1String("timeout")) {
-        return { unavailable("Latency probe timed out", "timeout"), QStringLiteral("timeout") };
+        return failed("Latency probe timed out", "timeout");
     }
-    return { unavailable("Latency connection failed", "tcp_connect_failed"), QStringLiteral("tcp_connect_failed") };
+    return failed("Latency connection failed", "tcp_connect_failed");
 }
 
 QCoro::Task<ZovavuHandshakeResult> handshakeOver(const KelvraLatencyProbeRequest& request, const PhysicalInterface& interface)
@@ -164,7 +165,7 @@ QCoro::Task<ZovavuHandshakeResult> handshakeOver(const KelvraLatencyProbeRequest
     // Port 0 is refused by the kernel, so a port out of range fails like a closed one.
     handshake.port = request.port >= 1 && request.port <= 65535 ? quint16(request.port) : 0;
     handshake.interfaceName = interface.name;
-    handshake.timeout = std::chrono::milliseconds(std::clamp<qint64>(request.timeoutMs, 1, kMaximumTimeoutMs));
+    handshake.timeout = std::chrono::milliseconds(std::clamp<qint64>(request.timeoutMs, 1, maximumTimeoutMs));
     auto promise = std::make_shared<QPromise<ZovavuHandshakeResult>>();
     QFuture<ZovavuHandshakeResult> future = promise->future();
     promise->start();

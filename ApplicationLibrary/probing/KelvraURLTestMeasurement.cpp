@@ -21,10 +21,6 @@ const QString kTagPrefix = QStringLiteral("kelvra-latency-");
 
 quint64 now() { return quint64(ZovavuUptimeNanoseconds()); }
 
-KelvraLatencyResult unavailable(const char* error, const char* status)
-{
-    return { KelvraConnectionQuality::unavailable, std::nullopt, QString::fromLatin1(error), QString::fromLatin1(status) };
-}
 
 // Where the records of one call go: the result map first, then the caller's callback.
 class Delivery {
@@ -105,7 +101,8 @@ QList<URLTestEntry> parseEntries(const QList<KelvraServerProfile>& profiles, Del
         try {
             entries.append({ profile, KelvraVlessToRoziRudConverter::parse(profile.vlessUri), QString() });
         } catch (const KelvraVlessParseException&) {
-            delivery.unlogged(profile.id, unavailable("Invalid VLESS profile", "urltest_invalid_profile"),
+            delivery.unlogged(profile.id,
+                KelvraLatencyResult::unavailable(QStringLiteral("Invalid VLESS profile"), QStringLiteral("urltest_invalid_profile")),
                 QStringLiteral("urltest-invalid-"));
         }
     }
@@ -142,7 +139,9 @@ void testGroup(URLTestRunner& runner, const QList<URLTestEntry>& group, const QS
         runner.client().urlTest(tag);
     } catch (...) {
         for (qsizetype i = 0; i < group.size(); ++i) {
-            delivery.logged(group[i], unavailable("URLTest request failed", "urltest_request_failed"), probeIDs[i], startNs);
+            delivery.logged(group[i],
+                KelvraLatencyResult::unavailable(QStringLiteral("URLTest request failed"), QStringLiteral("urltest_request_failed")),
+                probeIDs[i], startNs);
         }
         return;
     }
@@ -181,7 +180,8 @@ URLTestResults measureProfilesBlocking(const QList<KelvraServerProfile>& profile
     const std::unique_ptr<URLTestRunner> runner = makeRunner(entries, settings);
     if (!runner) {
         for (const URLTestEntry& entry : entries) {
-            delivery.unlogged(entry.profile.id, unavailable("URLTest service unavailable", "urltest_service_error"),
+            delivery.unlogged(entry.profile.id,
+                KelvraLatencyResult::unavailable(QStringLiteral("URLTest service unavailable"), QStringLiteral("urltest_service_error")),
                 QStringLiteral("urltest-service-error-"));
         }
         return delivery.take();
@@ -189,7 +189,8 @@ URLTestResults measureProfilesBlocking(const QList<KelvraServerProfile>& profile
     for (qsizetype start = 0; start < entries.size(); start += kGroupSize) {
         if (cancellation.isCancelled()) {
             for (qsizetype i = start; i < entries.size(); ++i) {
-                delivery.unlogged(entries[i].profile.id, unavailable("Latency refresh cancelled", "urltest_cancelled"),
+                delivery.unlogged(entries[i].profile.id,
+                    KelvraLatencyResult::unavailable(QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled")),
                     QStringLiteral("urltest-cancelled-"));
             }
             break;
@@ -229,7 +230,10 @@ KelvraLatencyResult resultOfOutcome(const URLTestOutcome& outcome, bool cancelle
     if (outcome.delay && *outcome.delay > 0) {
         return { connectionQualityFromLatency(*outcome.delay), qint64(*outcome.delay), std::nullopt, QStringLiteral("urltest_success") };
     }
-    return cancelled ? unavailable("Latency refresh cancelled", "urltest_cancelled") : unavailable("URLTest timed out", "urltest_timeout");
+    if (cancelled) {
+        return KelvraLatencyResult::unavailable(QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled"));
+    }
+    return KelvraLatencyResult::unavailable(QStringLiteral("URLTest timed out"), QStringLiteral("urltest_timeout"));
 }
 
 void logURLTestResult(const KelvraProfileLatency& record, const KelvraServerProfile& profile, const ParsedVlessUri& parsed,

@@ -190,7 +190,7 @@ TEST(HandshakeProbe, RefusedUnreachableAndSilentEndpoints)
         KelvraLatencyProbeRequest request;
         KelvraLatencyResult result;
         const char* lastState;
-        const char* pathInterface;
+        const char* pathInterface; // none: 1 ms may end it before or after the connection starts
     };
     const QString nobody = QStringLiteral("192.0.2.99"); // on the test link, held by no one
     const Case cases[] = {
@@ -198,8 +198,8 @@ TEST(HandshakeProbe, RefusedUnreachableAndSilentEndpoints)
         // The namespace has no IPv6 route at all.
         { "unreachable network", request(QStringLiteral("2001:db8::1"), 443), connectFailed, "waiting", "kpa" },
         { "silent address", request(nobody, 443, 300), timedOut, "timeout", "kpa" },
-        { "timeout 0 waits 1 ms", request(nobody, 443, 0), timedOut, "timeout", "kpa" },
-        { "negative timeout", request(nobody, 443, -20), timedOut, "timeout", "kpa" },
+        { "timeout 0 waits 1 ms", request(nobody, 443, 0), timedOut, "timeout", nullptr },
+        { "negative timeout", request(nobody, 443, -20), timedOut, "timeout", nullptr },
         // Cut to 2000 ms, so the timer ends it before the neighbour lookup gives up (3 s).
         { "timeout 5000", request(nobody, 443, 5000), timedOut, "timeout", "kpa" },
     };
@@ -209,7 +209,9 @@ TEST(HandshakeProbe, RefusedUnreachableAndSilentEndpoints)
         EXPECT_EQ(done.result, c.result);
         expectLineOfResult(done, c.request);
         EXPECT_EQ(eventNames(done).value(eventNames(done).size() - 1), QString::fromLatin1(c.lastState));
-        EXPECT_EQ(field(done, "path_interface_name"), QString::fromLatin1(c.pathInterface));
+        if (c.pathInterface) {
+            EXPECT_EQ(field(done, "path_interface_name"), QString::fromLatin1(c.pathInterface));
+        }
         EXPECT_EQ(field(done, "local_endpoint"), QStringLiteral("unknown"));
     }
 }

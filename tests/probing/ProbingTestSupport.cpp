@@ -190,8 +190,9 @@ QList<ProbeLineFields> latencyProbeLines()
     const QString marker = QStringLiteral(" [latency-probe] ");
     QList<ProbeLineFields> result;
     for (const QString& line : KelvraDiagnosticsLogger::lines()) {
+        // The probe's messages share the category; its lines begin with their first field.
         const qsizetype start = line.indexOf(marker);
-        if (start < 0) {
+        if (start < 0 || !line.mid(start + marker.size()).startsWith(QLatin1String("region_id="))) {
             continue;
         }
         ProbeLineFields fields;

@@ -67,7 +67,7 @@ QString appExecutable();
 
 // The key=value fields of one latency-probe line of the journal, in line order.
 using ProbeLineFields = QList<QPair<QString, QString>>;
-// Every latency-probe line the journal holds, oldest first.
+// Every latency-probe line (24 fields) the journal holds, oldest first.
 QList<ProbeLineFields> latencyProbeLines();
 // The value of `key`, or "<missing>".
 QString fieldValue(const ProbeLineFields& fields, const char* key);
