@@ -123,7 +123,7 @@ void outputThroughKit(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(outputThroughKit)->Name("output_kit")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(outputThroughKit)->Name("output_kit")->Unit(benchmark::kMillisecond);
 
 void outputBaseline(benchmark::State& state)
 {
@@ -143,7 +143,7 @@ void outputBaseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(outputBaseline)->Name("output_baseline")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(outputBaseline)->Name("output_baseline")->Unit(benchmark::kMillisecond);
 
 void repaintThroughKit(benchmark::State& state)
 {
