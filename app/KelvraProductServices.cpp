@@ -1,25 +1,20 @@
 #include "app/KelvraProductServices.h"
 
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
-#include "ApplicationLibrary/probing/KelvraLatencyService.h"
-#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
-namespace kelvra::KelvraProductServices {
+namespace kelvra {
 
-void install()
+KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments)
+    : m_tunnel(environments)
+    , m_account(KelvraAccountStore::Environment { m_client.value, m_tunnel.value, [] { return KelvraProfileImporter::removeProfile(); } })
+    , m_appFilter(KelvraAppFilterStore::defaultFile())
+    , m_regions(KelvraRegionEnvironment { .account = m_account.value,
+          .routing = m_routing.value,
+          .appFilter = m_appFilter.value,
+          .client = m_client.value,
+          .tunnel = m_tunnel.value,
+          .diagnostics = m_diagnostics.value })
 {
-    KelvraRegionManager::installAccountHooks();
-    KelvraAccountHooks hooks = KelvraAccountHooks::installed();
-    hooks.removeProductProfile = [] { return KelvraProfileImporter::removeProfile(); };
-    hooks.endpointFromVlessUri = [](const QString& vlessUri) -> std::optional<KelvraReportEndpoint> {
-        const auto endpoint = KelvraLatencyService::endpoint(vlessUri);
-        if (!endpoint) {
-            return std::nullopt;
-        }
-        return KelvraReportEndpoint { endpoint->host, endpoint->port };
-    };
-    KelvraAccountHooks::install(std::move(hooks));
 }
 
-} // namespace kelvra::KelvraProductServices
+} // namespace kelvra

@@ -1,10 +1,35 @@
 #pragma once
-// Connects the product areas that cannot name each other: the account store reaches the
-// region manager, the product profile importer and latency probing through hooks that
-// start-up fills here, before the account store is first used.
+// The product's stores and services for one run of the application: built once at start-up
+// in the order of the layers, each handed the ones below it, and installed as its type's
+// shared instance for as long as this object lives.
 
-namespace kelvra::KelvraProductServices {
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/core/SharedInstance.h"
+#include "Library/tunnel/ExtensionTunnelControl.h"
 
-void install();
+namespace kelvra {
 
-} // namespace kelvra::KelvraProductServices
+class ExtensionEnvironments;
+
+class KelvraProductServices {
+public:
+    explicit KelvraProductServices(ExtensionEnvironments& environments);
+    KelvraProductServices(const KelvraProductServices&) = delete;
+    KelvraProductServices& operator=(const KelvraProductServices&) = delete;
+
+private:
+    SharedInstance<TunnelControl>::Installed<ExtensionTunnelControl> m_tunnel;
+    SharedInstance<KelvraApiClient>::Installed<> m_client;
+    SharedInstance<KelvraDiagnosticsState>::Installed<> m_diagnostics;
+    SharedInstance<KelvraAccountStore>::Installed<> m_account;
+    SharedInstance<KelvraRoutingStore>::Installed<> m_routing;
+    SharedInstance<KelvraAppFilterStore>::Installed<> m_appFilter;
+    SharedInstance<KelvraRegionManager>::Installed<> m_regions;
+};
+
+} // namespace kelvra

@@ -5,6 +5,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +22,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
     kelvra::SystemLog("Application").info(QStringLiteral("Here I stand"));
-    kelvra::KelvraProductServices::install();
+    kelvra::ExtensionEnvironments environments;
+    kelvra::KelvraProductServices services(environments);
 
     QLabel window(QStringLiteral("Kelvra"));
     window.setObjectName(QStringLiteral("main"));

@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 
 #include "ApplicationLibrary/account/KelvraAccountDetails.h"
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraAuthService.h"
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
@@ -10,10 +10,15 @@
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/TunnelControl.h"
 
+#include <QPointer>
 #include <QTimer>
+
+#include <stdexcept>
 
 namespace kelvra {
 namespace {
@@ -31,40 +36,35 @@ bool isUnauthorized(std::exception_ptr error)
     }
 }
 
-// Awaits a hook from a copy of its slot, so the callable outlives the wait even when the
-// slots are replaced meanwhile. Failures are ignored.
-QCoro::Task<void> runIgnoringFailure(std::function<QCoro::Task<void>()> operation)
+// Failures of the parts a sign-in or sign-out asks for are ignored.
+QCoro::Task<void> ignoringFailure(QCoro::Task<void> operation)
 {
     try {
-        co_await operation();
+        co_await std::move(operation);
     } catch (...) {
     }
 }
 
 } // namespace
 
-KelvraAccountStore& KelvraAccountStore::shared()
+KelvraAccountStore& KelvraAccountStore::shared() { return SharedInstance<KelvraAccountStore>::get("KelvraAccountStore"); }
+
+KelvraAccountStore::KelvraAccountStore(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_client(environment.client)
+    , m_tunnel(environment.tunnel)
+    , m_removeProductProfile(std::move(environment.removeProductProfile))
+    , m_generation(QUuid::createUuid())
 {
-    // Set before it is initialised: what the initialisation reaches (the owner id's change
-    // signal, the journal) may ask for the store again.
-    static KelvraAccountStore* instance = nullptr;
-    if (!instance) {
-        instance = new KelvraAccountStore();
-        instance->initialise();
+    if (!m_removeProductProfile) {
+        throw std::invalid_argument("KelvraAccountStore needs the removal of the product profile");
     }
-    return *instance;
-}
-
-KelvraAccountStore::KelvraAccountStore() : m_generation(QUuid::createUuid()) {}
-
-void KelvraAccountStore::initialise()
-{
     if (std::optional<AuthSession> stored = KelvraAuthStorage::load(); stored && stored->isValid()) {
         m_session = std::move(stored);
     }
     writeOwner();
-    // Started from the event loop, once the store exists: the restore may sign out, and
-    // sign-out reaches code that may itself ask for the store.
+    // Started from the event loop, once the store exists: the restore may sign out, and the
+    // stores that follow this one connect to its signals after it is made.
     QTimer::singleShot(0, this, [this] { restoreSession(); });
 }
 
@@ -109,7 +109,7 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
 
     std::exception_ptr failure;
     try {
-        const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(stored->token);
+        const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_client, stored->token);
         ensureCurrent(expected);
         setDevices(details.devices);
         setDeviceLimit(details.deviceLimit);
@@ -161,7 +161,7 @@ QCoro::Task<void> KelvraAccountStore::requestEmailCode(QString email, Cancellati
     std::exception_ptr failure;
     try {
         requireUsableSecretStore();
-        co_await KelvraAuthService::requestCode(email, cancel);
+        co_await KelvraAuthService::requestCode(m_client, email, cancel);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -178,14 +178,14 @@ QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, Ca
     std::exception_ptr failure;
     try {
         requireUsableSecretStore();
-        const AuthSession session = co_await KelvraAuthService::verifyCode(email, code, cancel);
+        const AuthSession session = co_await KelvraAuthService::verifyCode(m_client, email, code, cancel);
 
         // The service accepted the code: from here on this is the account, and every
         // operation of the previous one stops at its next check.
         m_generation = QUuid::createUuid();
         const QUuid expected = m_generation;
         ensureCurrent(expected, cancel);
-        co_await runIgnoringFailure(KelvraAccountHooks::installed().stopAllTunnels);
+        co_await ignoringFailure(m_tunnel.stopAll());
         ensureCurrent(expected, cancel);
 
         if (!KelvraAuthStorage::save(session)) {
@@ -194,7 +194,7 @@ QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, Ca
         setSession(session);
         setDevices({});
         writeOwner();
-        KelvraAccountHooks::installed().resetRegionManager();
+        Q_EMIT accountChanged();
         if (!m_session || !m_session->isValid()) {
             throw KelvraApiException(401, QStringLiteral("Invalid session token"));
         }
@@ -214,14 +214,15 @@ QCoro::Task<void> KelvraAccountStore::postSignInRefresh(QUuid expected)
     if (m_generation != expected) {
         co_return;
     }
+    const QPointer<KelvraAccountStore> self(this);
     try {
         co_await refreshAccountDetails();
     } catch (...) {
     }
-    if (m_generation != expected) {
+    if (!self || m_generation != expected) {
         co_return;
     }
-    co_await runIgnoringFailure(KelvraAccountHooks::installed().refreshRegions);
+    Q_EMIT signedIn();
 }
 
 QCoro::Task<void> KelvraAccountStore::refreshAccountDetails(CancellationToken cancel)
@@ -230,7 +231,7 @@ QCoro::Task<void> KelvraAccountStore::refreshAccountDetails(CancellationToken ca
     if (!m_session) {
         co_return;
     }
-    const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_session->token, cancel);
+    const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_client, m_session->token, cancel);
     ensureCurrent(expected, cancel);
     setDevices(details.devices);
     setDeviceLimit(details.deviceLimit);
@@ -244,9 +245,15 @@ QCoro::Task<void> KelvraAccountStore::signOut()
     setSession(std::nullopt);
     setDevices({});
     writeOwner();
-    KelvraAccountHooks::installed().resetRegionManager();
-    co_await runIgnoringFailure(KelvraAccountHooks::installed().stopAllTunnels);
-    co_await runIgnoringFailure(KelvraAccountHooks::installed().removeProductProfile);
+    Q_EMIT accountChanged();
+    const QPointer<KelvraAccountStore> self(this);
+    // From a copy: the store may be gone before the removal ends.
+    const std::function<QCoro::Task<void>()> removeProductProfile = m_removeProductProfile;
+    co_await ignoringFailure(m_tunnel.stopAll());
+    co_await ignoringFailure(removeProductProfile());
+    if (self) {
+        Q_EMIT signedOut();
+    }
 }
 
 void KelvraAccountStore::writeOwner()

@@ -1,14 +1,17 @@
 #pragma once
-// The application's one account store: the signed-in session and the account's devices.
-// It restores the stored session at start-up, signs in with an e-mail code, refreshes the
+// The application's account store: the signed-in session and the account's devices. It
+// restores the stored session at start-up, signs in with an e-mail code, refreshes the
 // account, removes devices, deletes the account and signs out. It also owns the account
 // generation, which every long operation of the product layer captures and re-checks with
 // ensureCurrent() after each suspension, and the account owner id that marks whose data
-// the shared tunnel state holds. Main thread only.
+// the shared tunnel state holds. Stores above it (the region manager) follow its
+// accountChanged and signedIn signals. Main thread only.
 
 #include "ApplicationLibrary/account/AuthSession.h"
 #include "ApplicationLibrary/account/KelvraAccountDevice.h"
 #include "Library/core/CancellationToken.h"
+
+#include <functional>
 
 #include <QCoroTask>
 #include <QList>
@@ -19,6 +22,9 @@
 
 namespace kelvra {
 
+class KelvraApiClient;
+class TunnelControl;
+
 class KelvraAccountStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<kelvra::AuthSession> session READ session NOTIFY sessionChanged)
@@ -27,8 +33,21 @@ class KelvraAccountStore : public QObject {
     Q_PROPERTY(qint64 deviceLimit READ deviceLimit NOTIFY deviceLimitChanged)
 
 public:
-    // Made on first use on the main thread: the stored session is published when it is valid, the owner id is
-    // written, and the restore against the service starts right after.
+    struct Environment {
+        KelvraApiClient& client;
+        // Sign-in and sign-out stop every tunnel of the application through it.
+        TunnelControl& tunnel;
+        // Removes the product's engine profile with its files, the catalog cache and the
+        // account part of the tunnel state at sign-out (the product profile importer, which
+        // is built on top of the account). Required.
+        std::function<QCoro::Task<void>()> removeProductProfile;
+    };
+
+    // Publishes the stored session when it is valid and writes the owner id; the restore
+    // against the service starts from the event loop right after.
+    explicit KelvraAccountStore(Environment environment, QObject* parent = nullptr);
+
+    // The store app/ builds at start-up.
     static KelvraAccountStore& shared();
 
     const std::optional<AuthSession>& session() const { return m_session; }
@@ -67,10 +86,16 @@ Q_SIGNALS:
     void sessionRestoredChanged();
     void devicesChanged();
     void deviceLimitChanged();
+    // The account changed (a sign-in was accepted, or a sign-out began): whatever belonged
+    // to the previous account must be forgotten now. Sent after the new session and owner id
+    // are in place, before the tunnels are stopped at a sign-out.
+    void accountChanged();
+    // A new sign-in's account details were asked for: the account's own data can be loaded.
+    void signedIn();
+    // A sign-out has stopped the tunnels and removed the product profile.
+    void signedOut();
 
 private:
-    KelvraAccountStore();
-    void initialise();
 
     QCoro::Task<void> restoreSession();
     QCoro::Task<void> postSignInRefresh(QUuid expected);
@@ -82,6 +107,9 @@ private:
     void setDeviceLimit(qint64 limit);
     void markRestored();
 
+    KelvraApiClient& m_client;
+    TunnelControl& m_tunnel;
+    std::function<QCoro::Task<void>()> m_removeProductProfile;
     std::optional<AuthSession> m_session;
     bool m_sessionRestored = false;
     QList<KelvraAccountDevice> m_devices;

@@ -24,7 +24,7 @@ QCoro::Task<void> KelvraAccountStore::disconnectDevice(QString installId, Cancel
     if (installId == KelvraInstallId::value() || !m_session) {
         co_return;
     }
-    co_await KelvraAuthService::disconnectDevice(m_session->token, installId, cancel);
+    co_await KelvraAuthService::disconnectDevice(m_client, m_session->token, installId, cancel);
     ensureCurrent(expected, cancel);
     co_await refreshAccountDetails(cancel);
 }
@@ -37,7 +37,7 @@ QCoro::Task<void> KelvraAccountStore::deleteAccount(CancellationToken cancel)
     }
     std::exception_ptr failure;
     try {
-        const qint64 status = co_await KelvraAuthService::deleteAccount(m_session->token, cancel);
+        const qint64 status = co_await KelvraAuthService::deleteAccount(m_client, m_session->token, cancel);
         ensureCurrent(expected, cancel);
         logDeleteStatus(status);
         logAuth(QStringLiteral("account_delete_server_success"));

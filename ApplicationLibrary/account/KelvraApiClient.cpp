@@ -8,6 +8,7 @@
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -18,35 +19,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace kelvra {
 namespace {
-
-std::mutex gHookMutex;
-KelvraApiClient::ResponseHook gHook;
-std::atomic<qint64> gAttemptTimeoutMs { KelvraApiClient::defaultAttemptTimeout.count() };
-
-QNetworkAccessManager& manager()
-{
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    static auto* instance = new QNetworkAccessManager(QCoreApplication::instance());
-    return *instance;
-}
-
-void tellHook(bool responseArrived)
-{
-    KelvraApiClient::ResponseHook hook;
-    {
-        std::lock_guard lock(gHookMutex);
-        hook = gHook;
-    }
-    if (hook) {
-        hook(responseArrived);
-    }
-}
 
 DomainError jsonError(const char* reason)
 {
@@ -123,7 +100,7 @@ enum class AttemptEnd { finished, timedOut, cancelled };
 
 // Waits for the reply; our own timer marks a time-out before it aborts the request, so a
 // time-out and a caller's cancellation stay apart.
-QCoro::Task<AttemptEnd> awaitReply(QNetworkReply* reply, CancellationToken cancel)
+QCoro::Task<AttemptEnd> awaitReply(QNetworkReply* reply, std::chrono::milliseconds attemptTimeout, CancellationToken cancel)
 {
     auto handle = std::make_shared<ReplyHandle>();
     handle->reply = reply;
@@ -142,7 +119,7 @@ QCoro::Task<AttemptEnd> awaitReply(QNetworkReply* reply, CancellationToken cance
         timedOut = true;
         reply->abort();
     });
-    timer.start(KelvraApiClient::attemptTimeout());
+    timer.start(attemptTimeout);
     co_await reply;
     timer.stop();
     cancel.remove(registration);
@@ -167,20 +144,39 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 } // namespace
 
+KelvraApiClient::KelvraApiClient(QObject* parent) : KelvraApiClient(Settings(), parent) {}
+
+KelvraApiClient::KelvraApiClient(Settings settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+KelvraApiClient& KelvraApiClient::shared() { return SharedInstance<KelvraApiClient>::get("KelvraApiClient"); }
+
+QUrl KelvraApiClient::apiUrl(const QString& path) const
+{
+    return m_settings.apiBase ? KelvraServiceSettings::apiUrl(*m_settings.apiBase, path) : KelvraServiceSettings::apiUrl(path);
+}
+
 QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, QByteArray method, std::optional<QByteArray> body,
     std::optional<QString> bearerToken, Headers extraHeaders, CancellationToken cancel)
 {
     cancel.throwIfCancelled();
     KelvraServiceSettings::checkServiceUrl(url);
     const QNetworkRequest request = buildRequest(url, bearerToken, extraHeaders);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager().sendCustomRequest(request, method, body.value_or(QByteArray())));
+    Q_ASSERT(QThread::currentThread() == thread());
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->sendCustomRequest(request, method, body.value_or(QByteArray())));
 
-    const AttemptEnd end = co_await awaitReply(reply.get(), cancel);
-    if (end == AttemptEnd::cancelled) {
+    // Nothing is told by a client that was destroyed while the request ran.
+    const QPointer<KelvraApiClient> self(this);
+    const AttemptEnd end = co_await awaitReply(reply.get(), m_settings.attemptTimeout, cancel);
+    if (end == AttemptEnd::cancelled || !self) {
         throw CancelledError();
     }
     if (end == AttemptEnd::timedOut) {
-        tellHook(false);
+        Q_EMIT responseObserved(false);
         throw KelvraUrlError::timedOutError();
     }
 
@@ -188,12 +184,12 @@ QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, Q
     if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError) {
         const KelvraUrlError error = KelvraUrlError::fromReplyError(reply->error(), reply->errorString());
         if (error.isTransient()) {
-            tellHook(false);
+            Q_EMIT responseObserved(false);
         }
         throw error;
     }
     // An answer arrived, whatever its status.
-    tellHook(true);
+    Q_EMIT responseObserved(true);
     const qint64 status = statusAttribute.isValid() ? statusAttribute.toLongLong() : 0;
     const QByteArray data = reply->readAll();
     if (status >= 200 && status <= 299) {
@@ -284,21 +280,5 @@ bool KelvraApiClient::isTransientNetworkError(std::exception_ptr error)
         return false;
     }
 }
-
-KelvraApiClient::ResponseHook KelvraApiClient::responseHook()
-{
-    std::lock_guard lock(gHookMutex);
-    return gHook;
-}
-
-void KelvraApiClient::setResponseHook(ResponseHook hook)
-{
-    std::lock_guard lock(gHookMutex);
-    gHook = std::move(hook);
-}
-
-std::chrono::milliseconds KelvraApiClient::attemptTimeout() { return std::chrono::milliseconds(gAttemptTimeoutMs.load()); }
-
-void KelvraApiClient::setAttemptTimeout(std::chrono::milliseconds timeout) { gAttemptTimeoutMs.store(timeout.count()); }
 
 } // namespace kelvra

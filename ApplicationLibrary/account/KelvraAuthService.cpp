@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
 #include "ApplicationLibrary/account/KelvraModelParsers.h"
-#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,18 +41,18 @@ std::optional<QByteArray> encodedDeviceSegment(const QString& installId)
     return installId.toUtf8().toPercentEncoding("!$&'()*+,;=:@");
 }
 
-QCoro::Task<void> requestCode(QString email, CancellationToken cancel)
+QCoro::Task<void> requestCode(KelvraApiClient& client, QString email, CancellationToken cancel)
 {
-    co_await KelvraApiClient::post(KelvraServiceSettings::apiUrl(QStringLiteral("/api/v2/auth/request-code")),
+    co_await client.post(client.apiUrl(QStringLiteral("/api/v2/auth/request-code")),
         identityBody(email), std::nullopt, cancel);
 }
 
-QCoro::Task<AuthSession> verifyCode(QString email, QString code, CancellationToken cancel)
+QCoro::Task<AuthSession> verifyCode(KelvraApiClient& client, QString email, QString code, CancellationToken cancel)
 {
     nlohmann::json body = identityBody(email);
     body["code"] = utf8(code.trimmed());
-    const nlohmann::json answer = co_await KelvraApiClient::post(
-        KelvraServiceSettings::apiUrl(QStringLiteral("/api/v2/auth/verify-code")), body, std::nullopt, cancel);
+    const nlohmann::json answer = co_await client.post(
+        client.apiUrl(QStringLiteral("/api/v2/auth/verify-code")), body, std::nullopt, cancel);
     AuthSession session = KelvraModelParsers::parseSession(answer);
     if (!session.isValid()) {
         throw KelvraApiException(0, QStringLiteral("Invalid session token"));
@@ -61,27 +60,27 @@ QCoro::Task<AuthSession> verifyCode(QString email, QString code, CancellationTok
     co_return session;
 }
 
-QCoro::Task<KelvraAccountDetails> fetchAccount(QString bearerToken, CancellationToken cancel)
+QCoro::Task<KelvraAccountDetails> fetchAccount(KelvraApiClient& client, QString bearerToken, CancellationToken cancel)
 {
     const nlohmann::json answer
-        = co_await KelvraApiClient::get(KelvraServiceSettings::apiUrl(QStringLiteral("/api/v2/account/me")), bearerToken, {}, cancel);
+        = co_await client.get(client.apiUrl(QStringLiteral("/api/v2/account/me")), bearerToken, {}, cancel);
     co_return KelvraModelParsers::parseAccountDetails(answer);
 }
 
-QCoro::Task<void> disconnectDevice(QString bearerToken, QString installId, CancellationToken cancel)
+QCoro::Task<void> disconnectDevice(KelvraApiClient& client, QString bearerToken, QString installId, CancellationToken cancel)
 {
     const std::optional<QByteArray> segment = encodedDeviceSegment(installId);
     if (!segment) {
         throw KelvraApiException(0, QStringLiteral("Invalid device id"));
     }
-    const QUrl url = KelvraServiceSettings::apiUrl(QStringLiteral("/api/v2/account/devices/") + QString::fromLatin1(*segment));
-    checkDeleteStatus(co_await KelvraApiClient::deleteResource(url, bearerToken, cancel));
+    const QUrl url = client.apiUrl(QStringLiteral("/api/v2/account/devices/") + QString::fromLatin1(*segment));
+    checkDeleteStatus(co_await client.deleteResource(url, bearerToken, cancel));
 }
 
-QCoro::Task<qint64> deleteAccount(QString bearerToken, CancellationToken cancel)
+QCoro::Task<qint64> deleteAccount(KelvraApiClient& client, QString bearerToken, CancellationToken cancel)
 {
     const qint64 status
-        = co_await KelvraApiClient::deleteResource(KelvraServiceSettings::apiUrl(QStringLiteral("/api/v2/account/delete")), bearerToken, cancel);
+        = co_await client.deleteResource(client.apiUrl(QStringLiteral("/api/v2/account/delete")), bearerToken, cancel);
     checkDeleteStatus(status);
     co_return status;
 }

@@ -1,10 +1,16 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "Library/core/SharedInstance.h"
 
 #include <QDateTime>
 
 namespace kelvra {
+
+KelvraDiagnosticsState& KelvraDiagnosticsState::shared()
+{
+    return SharedInstance<KelvraDiagnosticsState>::get("KelvraDiagnosticsState");
+}
 
 void KelvraDiagnosticsState::recordDnsFailure(const QString& reason)
 {
@@ -25,7 +31,7 @@ void KelvraDiagnosticsState::recordTraffic(qint64 tx, qint64 rx)
         QStringLiteral("traffic_snapshot tx=") + QString::number(tx) + QStringLiteral(" rx=") + QString::number(rx));
 }
 
-QString KelvraDiagnosticsState::trafficSummary()
+QString KelvraDiagnosticsState::trafficSummary() const
 {
     if (!txBytes || !rxBytes) {
         return QStringLiteral("Unknown");

@@ -60,10 +60,13 @@ QUrl apiBase()
     return *base;
 }
 
-QUrl apiUrl(const QString& path)
+QUrl apiUrl(const QString& path) { return apiUrl(apiBase(), path); }
+
+QUrl apiUrl(const QUrl& base, const QString& path)
 {
-    QString base = QString::fromUtf8(apiBase().toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash));
-    return QUrl(base + path, QUrl::TolerantMode);
+    checkServiceUrl(base);
+    const QString prefix = QString::fromUtf8(base.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash));
+    return QUrl(prefix + path, QUrl::TolerantMode);
 }
 
 } // namespace kelvra::KelvraServiceSettings

@@ -23,6 +23,8 @@ QUrl apiBase();
 // The base address followed by `path` ("/api/v2/…"), which is used as it stands, so
 // percent-encoded segments stay encoded.
 QUrl apiUrl(const QString& path);
+// The same on a given base address, checked as apiBase() checks the configured one.
+QUrl apiUrl(const QUrl& base, const QString& path);
 
 // Throws DomainError("KelvraService", …) unless `url` is HTTPS with a host, or HTTP to a
 // loopback host ("localhost", 127.0.0.0/8, ::1).

@@ -5,6 +5,7 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/KelvraAppFilterError.h"
 
@@ -18,11 +19,9 @@ const SystemLog kLog("KelvraAppFilterStore");
 
 } // namespace
 
-KelvraAppFilterStore& KelvraAppFilterStore::shared()
-{
-    static auto* store = new KelvraAppFilterStore(FilePath::sharedDirectory() + QLatin1Char('/') + fileName);
-    return *store;
-}
+KelvraAppFilterStore& KelvraAppFilterStore::shared() { return SharedInstance<KelvraAppFilterStore>::get("KelvraAppFilterStore"); }
+
+QString KelvraAppFilterStore::defaultFile() { return FilePath::sharedDirectory() + QLatin1Char('/') + fileName; }
 
 KelvraAppFilterStore::KelvraAppFilterStore(QString file, Protector protect, QObject* parent)
     : QObject(parent), m_file(std::move(file)), m_protect(protect ? std::move(protect) : Protector(KelvraProtectedFile::protect))

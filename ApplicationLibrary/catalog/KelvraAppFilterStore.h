@@ -25,11 +25,13 @@ public:
 
     static inline const QString fileName = QStringLiteral("kelvra_app_filter.json");
 
-    // Made on first use with the shared directory's file.
-    static KelvraAppFilterStore& shared();
-
     // Loads `file` at once. `protect` gives a written file the product's protection.
     explicit KelvraAppFilterStore(QString file, Protector protect = {}, QObject* parent = nullptr);
+
+    // The store app/ builds at start-up (on the shared directory's file).
+    static KelvraAppFilterStore& shared();
+    // The shared directory's file.
+    static QString defaultFile();
 
     // The empty policy while there is no file or it could not be read.
     const KelvraAppFilterPolicy& policy() const { return m_policy; }

@@ -257,11 +257,13 @@ QCoro::Task<void> removeProfile()
 
 namespace blocking {
 
+std::optional<Profile> productProfile() { return findProductProfile(ProfileManager::blocking::list(), productProfileName); }
+
 QStringList referencedRuleSetPaths()
 {
     QStringList paths;
     try {
-        const std::optional<Profile> profile = findProductProfile(ProfileManager::blocking::list(), productProfileName);
+        const std::optional<Profile> profile = productProfile();
         if (!profile) {
             return paths;
         }

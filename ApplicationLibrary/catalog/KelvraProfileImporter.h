@@ -67,6 +67,8 @@ void hardenConfigurationFile(const QString& path);
 QCoro::Task<std::optional<Profile>> productProfile(QString name);
 
 namespace blocking {
+// The product profile, when there is one; throws when the profile list cannot be read.
+std::optional<Profile> productProfile();
 // The local rule-set files the stored product configuration points to (its route
 // "rule_set" paths); empty when there is no product profile or it cannot be read.
 QStringList referencedRuleSetPaths();

@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/account/KelvraInstallId.h"
 #include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/account/KelvraJsonNumbers.h"
-#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraCountryCatalog.h"
 
 #include <QHash>
@@ -72,10 +71,10 @@ const Json* serverArray(const Json& answer)
     return nullptr;
 }
 
-QCoro::Task<QList<KelvraServerProfile>> fetch(QString path, QString bearerToken, CancellationToken cancel)
+QCoro::Task<QList<KelvraServerProfile>> fetch(KelvraApiClient& client, QString path, QString bearerToken, CancellationToken cancel)
 {
     const KelvraApiClient::Headers headers { { "X-Kelvra-Install-Id", KelvraInstallId::value().toUtf8() } };
-    const Json answer = co_await KelvraApiClient::get(KelvraServiceSettings::apiUrl(path), bearerToken, headers, cancel);
+    const Json answer = co_await client.get(client.apiUrl(path), bearerToken, headers, cancel);
     co_return parseServerList(answer);
 }
 
@@ -96,14 +95,14 @@ QString localizedName(const KelvraCountry& country, KelvraLanguage language)
 
 } // namespace
 
-QCoro::Task<QList<KelvraServerProfile>> fetchServers(CancellationToken cancel)
+QCoro::Task<QList<KelvraServerProfile>> fetchServers(KelvraApiClient& client, CancellationToken cancel)
 {
-    return fetch(QStringLiteral("/api/v2/servers"), QString(), std::move(cancel));
+    return fetch(client, QStringLiteral("/api/v2/servers"), QString(), std::move(cancel));
 }
 
-QCoro::Task<QList<KelvraServerProfile>> fetchVpnProfiles(QString bearerToken, CancellationToken cancel)
+QCoro::Task<QList<KelvraServerProfile>> fetchVpnProfiles(KelvraApiClient& client, QString bearerToken, CancellationToken cancel)
 {
-    return fetch(QStringLiteral("/api/v2/vpn/profiles"), std::move(bearerToken), std::move(cancel));
+    return fetch(client, QStringLiteral("/api/v2/vpn/profiles"), std::move(bearerToken), std::move(cancel));
 }
 
 std::optional<KelvraServerProfile> parseServerProfile(const nlohmann::json& item)

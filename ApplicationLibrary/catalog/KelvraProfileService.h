@@ -4,6 +4,7 @@
 // and turns server profiles into the region items the interface shows. No state: the
 // region manager decides which list to use and keeps it.
 
+#include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
@@ -20,10 +21,10 @@
 namespace kelvra::KelvraProfileService {
 
 // GET "/api/v2/servers" without a token, and "/api/v2/vpn/profiles" with the session's
-// token, both through KelvraApiClient with the installation id in "X-Kelvra-Install-Id".
+// token, both through `client` with the installation id in "X-Kelvra-Install-Id".
 // Every failure of the client is passed on unchanged.
-QCoro::Task<QList<KelvraServerProfile>> fetchServers(CancellationToken cancel = {});
-QCoro::Task<QList<KelvraServerProfile>> fetchVpnProfiles(QString bearerToken, CancellationToken cancel = {});
+QCoro::Task<QList<KelvraServerProfile>> fetchServers(KelvraApiClient& client, CancellationToken cancel = {});
+QCoro::Task<QList<KelvraServerProfile>> fetchVpnProfiles(KelvraApiClient& client, QString bearerToken, CancellationToken cancel = {});
 
 // The first of "profiles", "servers", "items", "data" that holds an array; items that do not
 // read, whose id is empty or already seen, or that carry neither a link nor a usable probe

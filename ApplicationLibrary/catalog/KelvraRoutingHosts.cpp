@@ -1,25 +1,10 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingHosts.h"
 
+#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "Library/storage/UserDefaults.h"
-
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace kelvra {
 namespace {
-
-QMutex sourceMutex;
-std::function<QUrl()> serviceApiBaseSource;
-
-QUrl serviceApiBase()
-{
-    std::function<QUrl()> source;
-    {
-        QMutexLocker lock(&sourceMutex);
-        source = serviceApiBaseSource;
-    }
-    return source ? source() : QUrl(qEnvironmentVariable("KELVRA_API_BASE"));
-}
 
 QStringList nonEmptyTrimmed(const QStringList& entries)
 {
@@ -37,18 +22,12 @@ QStringList nonEmptyTrimmed(const QStringList& entries)
 KelvraRoutingHosts KelvraRoutingHosts::current()
 {
     KelvraRoutingHosts hosts;
-    if (const QString host = serviceApiBase().host(); !host.isEmpty()) {
+    if (const QString host = KelvraServiceSettings::configuredApiBase().value_or(QUrl()).host(); !host.isEmpty()) {
         hosts.serviceApiHosts = { host };
     }
     hosts.vendorDomainSuffixes
         = nonEmptyTrimmed(UserDefaults::standard().stringList(vendorDomainSuffixesKey).value_or(QStringList()));
     return hosts;
-}
-
-void KelvraRoutingHosts::setServiceApiBaseSource(std::function<QUrl()> source)
-{
-    QMutexLocker lock(&sourceMutex);
-    serviceApiBaseSource = std::move(source);
 }
 
 } // namespace kelvra

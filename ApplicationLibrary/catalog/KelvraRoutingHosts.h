@@ -6,9 +6,6 @@
 // everything).
 
 #include <QStringList>
-#include <QUrl>
-
-#include <functional>
 
 namespace kelvra {
 
@@ -16,14 +13,11 @@ struct KelvraRoutingHosts {
     QStringList serviceApiHosts;
     QStringList vendorDomainSuffixes;
 
-    // From the settings, read at every call: the host of the service API's base address and
-    // the user default vendorDomainSuffixesKey (a list of texts; empty unless set, since
-    // this platform's vendor has no domains of its own to exempt).
+    // From the settings, read at every call: the host of the service API's configured base
+    // address (KelvraServiceSettings) and the user default vendorDomainSuffixesKey (a list of
+    // texts; empty unless set, since this platform's vendor has no domains of its own to
+    // exempt). Any thread.
     static KelvraRoutingHosts current();
-
-    // The service API client installs the source of its base address here. Until one is
-    // installed, the KELVRA_API_BASE override is used.
-    static void setServiceApiBaseSource(std::function<QUrl()> source);
 
     static inline const QString vendorDomainSuffixesKey = QStringLiteral("kelvra_routing_vendor_domain_suffixes");
 

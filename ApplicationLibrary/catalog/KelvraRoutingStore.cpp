@@ -1,6 +1,5 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 
-#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingHosts.h"
 #include "ApplicationLibrary/catalog/KelvraRuleSetFileCheck.h"
@@ -14,6 +13,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/Sha256.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 
 #include <QDir>
@@ -29,12 +29,6 @@ namespace kelvra {
 namespace {
 
 const SystemLog kLog("KelvraRoutingStore");
-
-std::function<std::optional<QString>()>& selectedRegionLinkSource()
-{
-    static std::function<std::optional<QString>()> source;
-    return source;
-}
 
 KelvraRoutingPolicy withRecord(KelvraRoutingPolicy policy, KelvraDirectCountry country, const KelvraChinaRuleSets& record)
 {
@@ -67,11 +61,9 @@ KelvraChinaRuleSets storeRuleSets(KelvraDirectCountry country, const QByteArray&
     return { KelvraRoutingStore::combinedRevision(), geositePath, geoipPath, Sha256::hex(geosite), Sha256::hex(geoip) };
 }
 
-QString probeLink()
+QString probeLinkOrPlaceholder(const std::optional<QString>& link)
 {
-    const auto& source = selectedRegionLinkSource();
-    const std::optional<QString> selected = source ? source() : std::nullopt;
-    return selected && !selected->isEmpty() ? *selected : KelvraRoutingStore::placeholderLink();
+    return link && !link->isEmpty() ? *link : KelvraRoutingStore::placeholderLink();
 }
 
 // The probe configuration's text: the country-direct rewrite of a base configuration with
@@ -118,14 +110,7 @@ void removeRuleSetFolders(const QSet<QString>& referenced)
 
 } // namespace
 
-KelvraRoutingStore& KelvraRoutingStore::shared()
-{
-    static KelvraRoutingStore* store = [] {
-        KelvraRoutingHosts::setServiceApiBaseSource([] { return KelvraServiceSettings::configuredApiBase().value_or(QUrl()); });
-        return new KelvraRoutingStore();
-    }();
-    return *store;
-}
+KelvraRoutingStore& KelvraRoutingStore::shared() { return SharedInstance<KelvraRoutingStore>::get("KelvraRoutingStore"); }
 
 KelvraRoutingStore::KelvraRoutingStore(Environment environment, QObject* parent)
     : QObject(parent)
@@ -234,7 +219,7 @@ QCoro::Task<void> KelvraRoutingStore::runPreparation(KelvraDirectCountry country
     const KelvraChinaRuleSets record = co_await BlockingIO::run(
         [country, geosite, geoip, protect = m_protect] { return storeRuleSets(country, geosite, geoip, protect); });
 
-    const ParsedVlessUri link = KelvraVlessToRoziRudConverter::parse(probeLink());
+    const ParsedVlessUri link = KelvraVlessToRoziRudConverter::parse(probeLinkOrPlaceholder(m_probeLink));
     const KelvraRoutingPolicy recorded = withRecord(m_policy, country, record);
     const QString probe = co_await BlockingIO::run([link, recorded, country] { return probeConfiguration(link, recorded, country); });
     co_await m_checkConfiguration(probe);
@@ -290,11 +275,6 @@ QString KelvraRoutingStore::placeholderLink()
 {
     return QStringLiteral("vless://00000000-0000-4000-8000-000000000000@probe.example.com:443"
                           "?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
-}
-
-void KelvraRoutingStore::setSelectedRegionLinkSource(std::function<std::optional<QString>()> source)
-{
-    selectedRegionLinkSource() = std::move(source);
 }
 
 } // namespace kelvra

@@ -44,11 +44,11 @@ public:
         std::function<QCoro::Task<void>(QString configuration)> checkConfiguration;
     };
 
-    // Made on first use, loading the policy. It also installs the service API's address
-    // setting as the source of the host that the routing rewrite sends direct.
-    static KelvraRoutingStore& shared();
-
+    // Loads the policy at once.
     explicit KelvraRoutingStore(Environment environment = {}, QObject* parent = nullptr);
+
+    // The store app/ builds at start-up.
+    static KelvraRoutingStore& shared();
 
     const KelvraRoutingPolicy& policy() const { return m_policy; }
     // True while a rule-set preparation runs.
@@ -86,9 +86,10 @@ public:
     // The link of the probe configuration when no region with a link is selected.
     static QString placeholderLink();
 
-    // The region manager installs the link of its selected region (absent or empty when
-    // there is none). Main thread.
-    static void setSelectedRegionLinkSource(std::function<std::optional<QString>()> source);
+    // The link the proof of new rule sets uses: the selected region's, which the region
+    // manager keeps current; absent or empty means placeholderLink().
+    const std::optional<QString>& probeLink() const { return m_probeLink; }
+    void setProbeLink(std::optional<QString> link) { m_probeLink = std::move(link); }
 
 Q_SIGNALS:
     void policyChanged();
@@ -105,6 +106,7 @@ private:
     std::function<QCoro::Task<void>(QString)> m_checkConfiguration;
     KelvraRoutingPolicy m_policy;
     bool m_updating = false;
+    std::optional<QString> m_probeLink;
 };
 
 } // namespace kelvra

@@ -1,8 +1,8 @@
 #pragma once
-// What the region manager uses outside this process: the isolated latency probe, the state
-// of the installed tunnel, and the process's launch arguments, with the time limits of the
-// waits on them. Start-up uses the real ones; tests install a scripted probe and tunnel
-// state before the manager's first use. Main thread.
+// What a region manager works with: the stores below it, the service client, the door to
+// the tunnel, the diagnostics state, the isolated latency probe and the process's launch
+// arguments, with the time limits of the waits outside this process. app/ builds the real
+// one; tests build their own with a scripted probe and tunnel. Main thread.
 
 #include "ApplicationLibrary/catalog/KelvraProfileLatency.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
@@ -19,6 +19,13 @@
 
 namespace kelvra {
 
+class KelvraAccountStore;
+class KelvraApiClient;
+class KelvraAppFilterStore;
+class KelvraDiagnosticsState;
+class KelvraRoutingStore;
+class TunnelControl;
+
 struct KelvraRegionEnvironment {
     using ResultCallback = std::function<void(const KelvraProfileLatency&)>;
     using Results = QHash<QString, KelvraProfileLatency>;
@@ -29,22 +36,26 @@ struct KelvraRegionEnvironment {
         QList<KelvraServerProfile> profiles, QString batchID, QString measurementGeneration, ResultCallback onResult,
         CancellationToken cancellation)>;
 
-    MeasureProfiles measureProfiles;
-    // True when none of the product's tunnels is starting, running or stopping; throws when
-    // the installed configuration cannot be read.
-    std::function<QCoro::Task<bool>()> tunnelIdle;
-    std::function<QStringList()> launchArguments;
+    KelvraAccountStore& account;
+    KelvraRoutingStore& routing;
+    KelvraAppFilterStore& appFilter;
+    KelvraApiClient& client;
+    TunnelControl& tunnel;
+    KelvraDiagnosticsState& diagnostics;
+    // Absent: the isolated probe child (KelvraEncryptedProfileProbe::measureProfiles).
+    MeasureProfiles measureProfiles = {};
+    // Absent: the arguments this process was started with.
+    std::function<QStringList()> launchArguments = {};
 
     // A measurement is cancelled after this long (it may wait behind other batches), and
     // abandoned when it has not ended `measurementGrace` later.
     std::chrono::milliseconds measurementLimit { 120'000 };
     std::chrono::milliseconds measurementGrace { 5'000 };
+    // How long the start-up fallback waits to learn whether a tunnel runs.
     std::chrono::milliseconds tunnelQueryLimit { 10'000 };
 
-    // The installed environment; every member is filled.
-    static const KelvraRegionEnvironment& installed();
-    // Puts `environment` in place; empty members take the real services.
-    static void install(KelvraRegionEnvironment environment);
+    // The environment with its absent members filled with the real services.
+    KelvraRegionEnvironment filled() const;
 };
 
 } // namespace kelvra

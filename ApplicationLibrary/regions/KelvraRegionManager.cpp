@@ -3,7 +3,6 @@
 
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraProfileService.h"
@@ -14,6 +13,7 @@
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 
 #include <QHash>
@@ -23,44 +23,26 @@ namespace kelvra {
 
 using namespace KelvraRegionJournal;
 
-KelvraRegionManager& KelvraRegionManager::shared()
-{
-    static KelvraRegionManager* instance = [] {
-        auto* manager = new KelvraRegionManager();
-        // Started from the event loop, once the instance exists: the start-up reaches the
-        // account store, whose own start may call back into this manager.
-        QTimer::singleShot(0, manager, [manager] { manager->startUp(); });
-        return manager;
-    }();
-    return *instance;
-}
+KelvraRegionManager& KelvraRegionManager::shared() { return SharedInstance<KelvraRegionManager>::get("KelvraRegionManager"); }
 
-KelvraRegionManager::KelvraRegionManager()
-    : m_preparedProfileId(KelvraRegionStorage::preparedProfileID())
+KelvraRegionManager::KelvraRegionManager(KelvraRegionEnvironment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(environment.filled())
+    , m_preparedProfileId(KelvraRegionStorage::preparedProfileID())
     , m_currentLanguage(KelvraLanguage::current())
 {
     m_selectedRegion = KelvraRegionStorage::loadSelection();
     logApp(QStringLiteral("app_start"));
-    installAccountHooks();
-}
-
-void KelvraRegionManager::installAccountHooks()
-{
-    KelvraAccountHooks& hooks = KelvraAccountHooks::installed();
-    hooks.resetRegionManager = [] { shared().reset(); };
-    hooks.refreshRegions = [] { return shared().refresh(); };
-    hooks.selectedRegion = []() -> std::optional<KelvraReportRegion> {
-        const std::optional<KelvraRegionItem>& region = shared().selectedRegion();
-        if (!region) {
-            return std::nullopt;
-        }
-        return KelvraReportRegion { region->countryName, region->latencyMs, region->vlessUri };
-    };
+    KelvraAccountStore& account = m_environment.account;
+    QObject::connect(&account, &KelvraAccountStore::accountChanged, this, &KelvraRegionManager::reset);
+    QObject::connect(&account, &KelvraAccountStore::signedIn, this, [this] { refresh(); });
     // The routing store proves new rule sets with the link of the region the user will use.
-    KelvraRoutingStore::setSelectedRegionLinkSource([]() -> std::optional<QString> {
-        const std::optional<KelvraRegionItem>& region = shared().selectedRegion();
-        return region ? std::optional(region->vlessUri) : std::nullopt;
+    QObject::connect(this, &KelvraRegionManager::selectedRegionChanged, this, [this] {
+        m_environment.routing.setProbeLink(m_selectedRegion ? std::optional(m_selectedRegion->vlessUri) : std::nullopt);
     });
+    m_environment.routing.setProbeLink(m_selectedRegion ? std::optional(m_selectedRegion->vlessUri) : std::nullopt);
+    // From the event loop, once whoever made the manager has connected to it.
+    QTimer::singleShot(0, this, [this] { startUp(); });
 }
 
 // ---- Start-up ----
@@ -76,7 +58,7 @@ QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
     if (!m_preparedProfileId) {
         co_return;
     }
-    KelvraAccountStore& account = KelvraAccountStore::shared();
+    KelvraAccountStore& account = m_environment.account;
     const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
     if (!record || record->ownerID != account.accountOwnerID()) {
         co_return;
@@ -161,7 +143,7 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
     if (!restoredFromCache) {
         QList<KelvraServerProfile> servers;
         try {
-            servers = co_await KelvraProfileService::fetchServers(cancellation);
+            servers = co_await KelvraProfileService::fetchServers(m_environment.client, cancellation);
         } catch (...) {
             // Only the primary source's error is reported.
         }
@@ -215,12 +197,13 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
 
 QCoro::Task<QList<KelvraServerProfile>> KelvraRegionManager::fetchProfiles(CancellationToken cancellation)
 {
-    KelvraAccountStore& account = KelvraAccountStore::shared();
+    KelvraAccountStore& account = m_environment.account;
     if (!account.session() || account.session()->token.isEmpty()) {
-        co_return co_await KelvraProfileService::fetchServers(cancellation);
+        co_return co_await KelvraProfileService::fetchServers(m_environment.client, cancellation);
     }
     const QUuid accountGeneration = account.generation();
-    QList<KelvraServerProfile> profiles = co_await KelvraProfileService::fetchVpnProfiles(account.session()->token, cancellation);
+    QList<KelvraServerProfile> profiles
+        = co_await KelvraProfileService::fetchVpnProfiles(m_environment.client, account.session()->token, cancellation);
     account.ensureCurrent(accountGeneration, cancellation);
     if (profiles.isEmpty()) {
         throw DomainError(QStringLiteral("KelvraProfiles"), 1, QStringLiteral("Subscription profiles are empty"));

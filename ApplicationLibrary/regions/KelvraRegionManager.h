@@ -1,10 +1,12 @@
 #pragma once
-// The application's one store of regions. It loads the region list (the account's VPN
+// The application's store of regions. It loads the region list (the account's VPN
 // profiles when signed in, else the public catalog; when that fails, the catalog cache,
 // the public catalog or the profiles in memory), measures the regions' latency in the
 // isolated probe, keeps and restores the selected region, and turns the chosen region into
 // the product's engine profile under a first-in-first-out import lock. It also re-applies
-// the routing policy to the prepared profile and forgets the previous account on reset.
+// the routing policy to the prepared profile and forgets the previous account on reset,
+// which the account store's accountChanged signal starts; its signedIn signal starts the
+// load of the new account's regions.
 //
 // Every long operation captures the operation generation (and, where it has one, the
 // account generation) and re-checks it after each suspension; a stale operation publishes
@@ -49,14 +51,12 @@ class KelvraRegionManager : public QObject {
     Q_PROPERTY(qint64 subscriptionProfileRevision READ subscriptionProfileRevision NOTIFY subscriptionProfileRevisionChanged)
 
 public:
-    // Made on first use: restores the saved selection, logs "app_start", puts its
-    // operations into the account store's hooks and starts the first region load.
-    static KelvraRegionManager& shared();
+    // Restores the saved selection, logs "app_start", follows the account store's signals
+    // and starts the first region load from the event loop.
+    explicit KelvraRegionManager(KelvraRegionEnvironment environment, QObject* parent = nullptr);
 
-    // Fills the account store's hooks (reset, region reload, selected region) with this
-    // manager's operations; the manager does it itself when it is made. Start-up may call
-    // it earlier, so a sign-in before the manager's first use already reaches it.
-    static void installAccountHooks();
+    // The manager app/ builds at start-up.
+    static KelvraRegionManager& shared();
 
     const QList<KelvraRegionItem>& regions() const { return m_regions; }
     const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selectedRegion; }
@@ -141,8 +141,6 @@ Q_SIGNALS:
     void subscriptionProfileRevisionChanged();
 
 private:
-    KelvraRegionManager();
-
     // Start-up and region load.
     QCoro::Task<void> startUp();
     QCoro::Task<void> checkInstalledProfile();
@@ -197,6 +195,7 @@ private:
     void setUsingCachedProfiles(bool value);
     void setSubscriptionProfileRevision(qint64 value);
 
+    const KelvraRegionEnvironment m_environment;
     QList<KelvraRegionItem> m_regions;
     std::optional<KelvraRegionItem> m_selectedRegion;
     bool m_isLoading = false;

@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
 #include "Library/core/TimeLimit.h"
 #include "Library/core/Variant.h"
+#include "Library/tunnel/TunnelControl.h"
 
 #include <QTimer>
 
@@ -39,7 +40,7 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
     }
     // A test harness measures on its own; the selection and the start-up preparation
     // still need to happen without a measurement.
-    if (KelvraLatencyTestMode::isActive(KelvraRegionEnvironment::installed().launchArguments())) {
+    if (KelvraLatencyTestMode::isActive(m_environment.launchArguments())) {
         restoreSelection();
         if (prepareAfterPass) {
             co_await prepareAtStartup(generation, cancellation);
@@ -113,7 +114,7 @@ bool KelvraRegionManager::passIsCurrent(const Pass& pass, const CancellationToke
 // grace period, so the measuring state always ends.
 QCoro::Task<KelvraRegionEnvironment::Results> KelvraRegionManager::measure(Pass pass, CancellationToken cancellation)
 {
-    const KelvraRegionEnvironment& environment = KelvraRegionEnvironment::installed();
+    const KelvraRegionEnvironment& environment = m_environment;
     const CancellationToken probeCancellation;
     const quint64 forwarding = cancellation.onCancel([probeCancellation] { probeCancellation.cancel(); });
     QTimer limit;
@@ -148,7 +149,7 @@ void KelvraRegionManager::commitLatencyResult(const KelvraProfileLatency& result
     }
     const KelvraLatencyResult& latency = result.result;
     if (latency.error) {
-        KelvraDiagnosticsState::lastLatencyError = *latency.error;
+        m_environment.diagnostics.lastLatencyError = *latency.error;
         logLatency(QStringLiteral("latency_failed profileId=%1 reason=%2").arg(result.profileId, *latency.error));
     }
     if (latency.diagnosticStatus) {
@@ -227,12 +228,27 @@ QCoro::Task<bool> KelvraRegionManager::applyStartupFallback(Pass pass, Cancellat
     co_return true;
 }
 
+namespace {
+
+// True when no tunnel of the product is installed, or the installed one is neither starting,
+// running nor stopping; throws when the installed configuration cannot be read.
+QCoro::Task<bool> installedTunnelIdle(TunnelControl& tunnel)
+{
+    if (!co_await tunnel.load()) {
+        co_return true;
+    }
+    const TunnelStatus status = tunnel.status();
+    co_return status == TunnelStatus::disconnected || status == TunnelStatus::invalid;
+}
+
+} // namespace
+
 // False when the installed tunnel cannot be asked in time, as for any failure to load it.
 QCoro::Task<bool> KelvraRegionManager::tunnelIdle()
 {
-    const KelvraRegionEnvironment& environment = KelvraRegionEnvironment::installed();
     try {
-        const std::optional<bool> idle = co_await awaitWithin(environment.tunnelQueryLimit, environment.tunnelIdle());
+        const std::optional<bool> idle
+            = co_await awaitWithin(m_environment.tunnelQueryLimit, installedTunnelIdle(m_environment.tunnel));
         co_return idle.value_or(false);
     } catch (const std::exception&) {
         co_return false;

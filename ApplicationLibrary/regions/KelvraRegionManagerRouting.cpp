@@ -17,7 +17,7 @@ namespace kelvra {
 
 QCoro::Task<void> KelvraRegionManager::applyRoutingPolicy(KelvraRoutingPolicy policy, CancellationToken cancellation)
 {
-    KelvraAccountStore& account = KelvraAccountStore::shared();
+    KelvraAccountStore& account = m_environment.account;
     const QUuid accountGeneration = account.generation();
     // A newer application (or a reset) supersedes this one; region loads, picks and
     // latency passes neither supersede it nor are superseded by it.
@@ -33,13 +33,13 @@ QCoro::Task<void> KelvraRegionManager::applyRoutingPolicy(KelvraRoutingPolicy po
     if (policy.mode == KelvraRoutingMode::chinaDirect && !policy.ruleSets()) {
         throw KelvraRoutingError(KelvraRoutingError::Case::missingChinaRules);
     }
-    KelvraRoutingStore::shared().save(std::move(policy));
+    m_environment.routing.save(std::move(policy));
 }
 
 void KelvraRegionManager::checkRoutingApplication(const QUuid& accountGeneration, qint64 routingGeneration,
     const CancellationToken& cancellation)
 {
-    KelvraAccountStore::shared().ensureCurrent(accountGeneration, cancellation);
+    m_environment.account.ensureCurrent(accountGeneration, cancellation);
     if (routingGeneration != m_routingApplicationGeneration) {
         throw CancelledError();
     }
@@ -51,7 +51,7 @@ void KelvraRegionManager::checkRoutingApplication(const QUuid& accountGeneration
 QCoro::Task<void> KelvraRegionManager::reapplyToPreparedProfile(KelvraPreparedProfile record, KelvraRoutingPolicy policy,
     QUuid accountGeneration, qint64 routingGeneration, CancellationToken cancellation)
 {
-    const KelvraAppFilterStore& appFilter = KelvraAppFilterStore::shared();
+    const KelvraAppFilterStore& appFilter = m_environment.appFilter;
     const QString digest = co_await KelvraProfileImporter::reapplyPolicies(
         policy, appFilter.policy(), !appFilter.loadError().has_value(), cancellation);
 
@@ -59,7 +59,7 @@ QCoro::Task<void> KelvraRegionManager::reapplyToPreparedProfile(KelvraPreparedPr
     std::exception_ptr failure;
     try {
         checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
-        revision = KelvraRoutingStore::shared().save(policy);
+        revision = m_environment.routing.save(policy);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -33,8 +33,6 @@ namespace {
 const QString kManual = QStringLiteral("manual");
 const QString kStartup = QStringLiteral("startup");
 
-void recordImportError(const QString& description) { KelvraDiagnosticsState::lastProfileImportError = description; }
-
 // The configuration text of a parsed link under the routing policy and the
 // per-application filter (`appFilterUsable`: read without a load error); stores the
 // filter's snapshot for the tunnel host. Blocking: country-direct routing reads and hashes
@@ -110,7 +108,7 @@ QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Q
     qint64 generation, CancellationToken cancellation)
 {
     const QString& id = region.id;
-    KelvraAccountStore& account = KelvraAccountStore::shared();
+    KelvraAccountStore& account = m_environment.account;
     const QUuid accountGeneration = account.generation();
     const QString ownerID = account.accountOwnerID();
 
@@ -129,22 +127,22 @@ QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Q
     try {
         parsed = KelvraVlessToRoziRudConverter::parse(region.vlessUri.trimmed());
     } catch (const std::exception& error) {
-        recordImportError(describeError(error));
+        m_environment.diagnostics.lastProfileImportError = describeError(error);
         logProfile(QStringLiteral("vless_invalid id=%1 reason=%2").arg(id, describeError(error)));
         logProfile(QStringLiteral("profile_lifecycle_error reason=vless_invalid"));
         throw;
     }
     logProfile(QStringLiteral("vless_valid id=") + id);
 
-    const KelvraRoutingPolicy routing = KelvraRoutingStore::shared().policy();
-    const KelvraAppFilterStore& appFilter = KelvraAppFilterStore::shared();
+    const KelvraRoutingPolicy routing = m_environment.routing.policy();
+    const KelvraAppFilterStore& appFilter = m_environment.appFilter;
     QString configuration;
     try {
         configuration = co_await BlockingIO::run([parsed, routing, policy = appFilter.policy(), usable = !appFilter.loadError().has_value()] {
             return configurationText(parsed, routing, policy, usable);
         });
     } catch (const std::exception& error) {
-        recordImportError(describeError(error));
+        m_environment.diagnostics.lastProfileImportError = describeError(error);
         logProfile(QStringLiteral("profile_import_failed id=%1 source=%2 reason=%3").arg(id, source, describeError(error)));
         logProfile(QStringLiteral("profile_lifecycle_error reason=conversion_failed"));
         throw;
@@ -160,7 +158,7 @@ QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Q
         const QString reason = describeError(error);
         setProfileReady(false);
         setPreparedProfileId(std::nullopt);
-        recordImportError(reason);
+        m_environment.diagnostics.lastProfileImportError = reason;
         logProfile(QStringLiteral("native_profile_import_fail id=%1 reason=%2").arg(id, reason));
         logProfile(QStringLiteral("profile_import_failed id=%1 source=%2 reason=%3").arg(id, source, reason));
         logProfile(QStringLiteral("profile_prepare_import_fail id=%1 source=%2").arg(id, source));

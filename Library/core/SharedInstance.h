@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 namespace kelvra {
 
 template <typename T>
@@ -22,6 +24,22 @@ public:
 
     private:
         T* m_previous;
+    };
+
+    // An instance (of T or a type derived from it) made and installed together; the one
+    // installed before comes back when it goes.
+    template <typename Instance = T>
+    class Installed {
+    public:
+        template <typename... Arguments>
+        explicit Installed(Arguments&&... arguments) : value(std::forward<Arguments>(arguments)...), m_scope(value)
+        {
+        }
+
+        Instance value;
+
+    private:
+        Scope m_scope;
     };
 
     static T& get(const char* typeName)

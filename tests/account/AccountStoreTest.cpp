@@ -3,7 +3,6 @@
 
 #include "tests/account/AccountTestSupport.h"
 
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
@@ -14,6 +13,7 @@
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/storage/UserDefaults.h"
+#include "tests/support/ScriptedTunnelControl.h"
 
 #include <QTimer>
 
@@ -29,31 +29,45 @@ const QByteArray kAccount = R"({"email":"ann@example.com","device_limit":5,"devi
     {"install_id":"OTHER","device_name":"Laptop","app_version":"1.0+1"},{"install_id":"SECOND","device_name":"Desk"}]})";
 
 // Stands in for the parts built on top of the account (tunnel control, region manager,
-// profile importer): records what the store asked of them, in order.
+// profile importer): records what the store asked of them, in order. The store is made on
+// first use, after the test stored what it should find.
 struct PartsAbove {
-    PartsAbove()
-    {
-        KelvraAccountHooks hooks;
-        hooks.stopAllTunnels = [this]() -> QCoro::Task<void> {
-            events.append(QStringLiteral("stopAll"));
-            if (onStopAll) {
-                onStopAll();
+    // The tunnel door, noting each stop of every tunnel.
+    struct Tunnel : ScriptedTunnelControl {
+        explicit Tunnel(PartsAbove& parts) : parts(parts) {}
+        QCoro::Task<void> stopAll() override
+        {
+            parts.events.append(QStringLiteral("stopAll"));
+            if (parts.onStopAll) {
+                parts.onStopAll();
             }
-            co_return;
-        };
-        hooks.resetRegionManager = [this] { events.append(QStringLiteral("resetRegions")); };
-        hooks.refreshRegions = [this]() -> QCoro::Task<void> {
-            events.append(QStringLiteral("refreshRegions"));
-            co_return;
-        };
-        hooks.removeProductProfile = [this]() -> QCoro::Task<void> {
-            events.append(QStringLiteral("removeProfile"));
-            co_return;
-        };
-        KelvraAccountHooks::install(hooks);
+            co_await ScriptedTunnelControl::stopAll();
+        }
+        PartsAbove& parts;
+    };
+
+    explicit PartsAbove(ServiceFixture& fixture) : fixture(fixture) {}
+
+    KelvraAccountStore& store()
+    {
+        if (!m_store) {
+            m_store = std::make_unique<KelvraAccountStore>(KelvraAccountStore::Environment { fixture.client, tunnel, [this]() -> QCoro::Task<void> {
+                events.append(QStringLiteral("removeProfile"));
+                co_return;
+            } });
+            QObject::connect(m_store.get(), &KelvraAccountStore::accountChanged, [this] { events.append(QStringLiteral("resetRegions")); });
+            QObject::connect(m_store.get(), &KelvraAccountStore::signedIn, [this] { events.append(QStringLiteral("refreshRegions")); });
+        }
+        return *m_store;
     }
+
+    ServiceFixture& fixture;
     QStringList events;
     std::function<void()> onStopAll;
+    Tunnel tunnel { *this };
+
+private:
+    std::unique_ptr<KelvraAccountStore> m_store;
 };
 
 void storeSession(const QString& token, const QString& email, const std::optional<QDateTime>& expiresAt)
@@ -64,9 +78,9 @@ void storeSession(const QString& token, const QString& email, const std::optiona
 QString ownerOf(const QString& token) { return Sha256::hex(token.toUtf8()); }
 QString installationOwner() { return Sha256::hex((QStringLiteral("installation:") + KelvraInstallId::value()).toUtf8()); }
 
-KelvraAccountStore& restoredStore()
+KelvraAccountStore& restoredStore(PartsAbove& parts)
 {
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraAccountStore& store = parts.store();
     EXPECT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
     return store;
 }
@@ -89,7 +103,7 @@ QStringList authEntries()
 TEST(AccountStore, SignInByEmailCode)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     const QDateTime expiry = inOneDay();
     fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(200, "{}"));
     fixture.server.on("POST", kVerifyCodePath,
@@ -99,7 +113,7 @@ TEST(AccountStore, SignInByEmailCode)
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     parts.onStopAll = [] { EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt) << "stopped after the session was saved"; };
 
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
     const QUuid before = store.generation();
 
@@ -131,10 +145,10 @@ TEST(AccountStore, SignInByEmailCode)
 TEST(AccountStore, WrongCodeCancelsNothing)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
     fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(429, R"({"detail":"Too many requests"})"));
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     const QUuid before = store.generation();
 
     const auto requestError = as<KelvraApiException>(failureOf(store.requestEmailCode(QStringLiteral("a@b.io"))));
@@ -154,8 +168,8 @@ TEST(AccountStore, WrongCodeCancelsNothing)
 TEST(AccountStore, WithoutAUsableKeyringSignInFailsBeforeTheCodeIsSentOrSpent)
 {
     ServiceFixture fixture(true);
-    PartsAbove parts;
-    KelvraAccountStore& store = restoredStore();
+    PartsAbove parts(fixture);
+    KelvraAccountStore& store = restoredStore(parts);
     const QUuid before = store.generation();
     for (auto error : { failureOf(store.requestEmailCode(QStringLiteral("a@b.io"))),
              failureOf(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1111"))) }) {
@@ -173,9 +187,9 @@ TEST(AccountStore, WithoutAUsableKeyringSignInFailsBeforeTheCodeIsSentOrSpent)
 TEST(AccountStore, SessionThatCannotBeSavedAfterAcceptanceIsNotPublished)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"tok"})"));
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     // The keyring goes away while the tunnels stop.
     parts.onStopAll = [] { SecretStore::useInMemoryBackend(true); };
     const auto error = as<DomainError>(failureOf(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1111"))));
@@ -189,12 +203,12 @@ TEST(AccountStore, SessionThatCannotBeSavedAfterAcceptanceIsNotPublished)
 TEST(AccountStore, RestoreMergesTheAccountIntoTheStoredSession)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     const QDateTime expiry = inOneDay();
     storeSession(QStringLiteral("stored-token"), QStringLiteral("old@example.com"), expiry);
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
 
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraAccountStore& store = parts.store();
     // The first reader sees the cached session before the service answered.
     ASSERT_TRUE(store.session());
     EXPECT_FALSE(store.sessionRestored());
@@ -213,10 +227,10 @@ TEST(AccountStore, RestoreMergesTheAccountIntoTheStoredSession)
 TEST(AccountStore, RestoreAnsweredUnauthorizedSignsOut)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("revoked"), QStringLiteral("a@b.io"), std::nullopt);
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(401, R"({"message":"Session revoked"})"));
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     EXPECT_FALSE(store.session());
     EXPECT_EQ(KelvraAuthStorage::load(), std::nullopt);
     EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
@@ -227,7 +241,7 @@ TEST(AccountStore, RestoreAnsweredUnauthorizedSignsOut)
 TEST(AccountStore, RestoreWithoutNetworkKeepsTheCachedSession)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     quint16 closedPort = 0;
     {
         FixtureServer gone;
@@ -235,7 +249,7 @@ TEST(AccountStore, RestoreWithoutNetworkKeepsTheCachedSession)
     }
     qputenv("KELVRA_API_BASE", QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort));
     storeSession(QStringLiteral("stored-token"), QStringLiteral("a@b.io"), std::nullopt);
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     EXPECT_EQ(store.session(), (AuthSession { "stored-token", "a@b.io", std::nullopt }));
     EXPECT_TRUE(store.devices().isEmpty());
     EXPECT_EQ(store.deviceLimit(), 3);
@@ -248,9 +262,9 @@ TEST(AccountStore, RestoreWithoutNetworkKeepsTheCachedSession)
 TEST(AccountStore, ExpiredStoredSessionIsSignedOutAtStart)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("expired"), QStringLiteral("a@b.io"), QDateTime::currentDateTimeUtc().addSecs(-60));
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraAccountStore& store = parts.store();
     EXPECT_FALSE(store.session());
     EXPECT_EQ(KelvraTunnelStateStore::shared().ownerID(), installationOwner());
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
@@ -263,7 +277,7 @@ TEST(AccountStore, ExpiredStoredSessionIsSignedOutAtStart)
 TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("old-token"), QStringLiteral("old@b.io"), std::nullopt);
     fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
         if (request.path != kAccountPath) {
@@ -278,7 +292,7 @@ TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
     });
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"new-token","email":"new@b.io"})"));
 
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraAccountStore& store = parts.store();
     ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kAccountPath) == 1; }));
     await(store.verifyCode(QStringLiteral("new@b.io"), QStringLiteral("2222")));
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored() && parts.events.contains(QStringLiteral("refreshRegions")); }));
@@ -295,8 +309,8 @@ TEST(AccountStore, SignInDuringTheRestoreDropsTheRestoredAnswer)
 TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
-    KelvraAccountStore& store = restoredStore();
+    PartsAbove parts(fixture);
+    KelvraAccountStore& store = restoredStore(parts);
     await(store.refreshAccountDetails());
     EXPECT_TRUE(fixture.server.requests().isEmpty());
 
@@ -324,10 +338,10 @@ TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
 TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("first"), QStringLiteral("a@b.io"), std::nullopt);
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"devices":[{"install_id":"FIRST"}]})"));
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
 
     fixture.server.setHandler([](const FixtureRequest& request) -> std::optional<FixtureResponse> {
         if (request.path != kAccountPath) {
@@ -363,13 +377,13 @@ TEST(AccountStore, SignInDuringARefreshKeepsTheOldAccountsDevicesOut)
 TEST(AccountStore, DisconnectingADevice)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
     fixture.server.on("GET", kAccountPath,
         { FixtureResponse::json(200, kAccount), FixtureResponse::json(200, R"({"devices":[{"install_id":"SECOND"}],"device_limit":5})") });
     fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/OTHER"), FixtureResponse::json(204, ""));
     fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/SECOND"), FixtureResponse::json(404, R"({"detail":"Unknown device"})"));
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     ASSERT_EQ(store.devices().size(), 2);
     const int journalBefore = int(journalEntries().size());
 
@@ -396,11 +410,11 @@ TEST(AccountStore, DisconnectingADevice)
 TEST(AccountStore, DeletingTheAccount)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     fixture.server.on("DELETE", kDeleteAccountPath, { FixtureResponse::json(500, R"({"message":"Deletion is paused"})"), FixtureResponse::json(204, "") });
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     const qsizetype start = authEntries().size();
 
     const auto error = as<KelvraApiException>(failureOf(store.deleteAccount()));
@@ -430,13 +444,13 @@ TEST(AccountStore, DeletingTheAccount)
 TEST(AccountStore, SignOutDuringTheDeletionStopsIt)
 {
     ServiceFixture fixture;
-    PartsAbove parts;
+    PartsAbove parts(fixture);
     storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     FixtureResponse slow = FixtureResponse::json(204, "");
     slow.delay = 500ms;
     fixture.server.on("DELETE", kDeleteAccountPath, slow);
-    KelvraAccountStore& store = restoredStore();
+    KelvraAccountStore& store = restoredStore(parts);
     const qsizetype start = authEntries().size();
 
     QTimer::singleShot(100, [&store] { store.signOut(); });

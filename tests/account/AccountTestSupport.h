@@ -2,6 +2,7 @@
 // Shared set-up of the account tests: a fixture server as the service, the in-memory
 // keyring, and readers of what requests carried and what the journal holds.
 
+#include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "tests/fixtures/FixtureServer.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
@@ -31,11 +32,12 @@ inline FixtureResponse silence()
     return response;
 }
 
-// Points KELVRA_API_BASE at its own fixture server and swaps in the in-memory keyring
-// (refusing every call when asked to).
+// Points KELVRA_API_BASE at its own fixture server, which its service client talks to, and
+// swaps in the in-memory keyring (refusing every call when asked to).
 struct ServiceFixture {
     explicit ServiceFixture(bool keyringRefuses = false);
     FixtureServer server;
+    KelvraApiClient client;
 };
 
 // The names of the headers a request carried, in the order they arrived, limited to the

@@ -26,13 +26,13 @@ QUrl apiUrl(const QString& path) { return KelvraServiceSettings::apiUrl(path); }
 
 const QString kServers = QStringLiteral("/api/v2/servers");
 
-// Records every call of the response hook for the life of a test.
+// A client of one test that records every response it observed.
 struct HookRecorder {
-    HookRecorder()
+    explicit HookRecorder(KelvraApiClient::Settings settings = {}) : client(settings)
     {
-        KelvraApiClient::setResponseHook([this](bool arrived) { calls.append(arrived); });
+        QObject::connect(&client, &KelvraApiClient::responseObserved, [this](bool arrived) { calls.append(arrived); });
     }
-    ~HookRecorder() { KelvraApiClient::setResponseHook({}); }
+    KelvraApiClient client;
     QList<bool> calls;
 };
 
@@ -40,9 +40,10 @@ struct HookRecorder {
 
 TEST(ApiClient, SendsTheCommonHeadersInOrder)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     fixture.server.on("GET", kServers, FixtureResponse::json(200, R"({"ok":true})"));
-    await(KelvraApiClient::get(apiUrl(kServers), QStringLiteral("tok-1"), {}));
+    await(client.get(apiUrl(kServers), QStringLiteral("tok-1"), {}));
 
     const FixtureRequest request = fixture.server.requests(kServers).at(0);
     EXPECT_EQ(commonHeaderNames(request),
@@ -59,11 +60,12 @@ TEST(ApiClient, SendsTheCommonHeadersInOrder)
 
 TEST(ApiClient, EmptyTokenSendsNoAuthorizationAndExtraHeadersReplaceCommonOnes)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     fixture.server.on("GET", kServers, FixtureResponse::json(200, "{}"));
     fixture.server.on("POST", kServers, FixtureResponse::json(200, "{}"));
-    await(KelvraApiClient::get(apiUrl(kServers), QString(), { { "Accept", "text/plain" }, { "X-Extra", "1" } }));
-    await(KelvraApiClient::post(apiUrl(QStringLiteral("/api/v2/servers")), nlohmann::json::object(), std::nullopt));
+    await(client.get(apiUrl(kServers), QString(), { { "Accept", "text/plain" }, { "X-Extra", "1" } }));
+    await(client.post(apiUrl(QStringLiteral("/api/v2/servers")), nlohmann::json::object(), std::nullopt));
 
     const auto requests = fixture.server.requests();
     ASSERT_EQ(requests.size(), 2);
@@ -75,17 +77,18 @@ TEST(ApiClient, EmptyTokenSendsNoAuthorizationAndExtraHeadersReplaceCommonOnes)
 
 TEST(ApiClient, SuccessfulAnswersBecomeObjects)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     fixture.server.on("GET", QStringLiteral("/empty"), FixtureResponse::json(200, ""));
     fixture.server.on("GET", QStringLiteral("/array"), FixtureResponse::json(200, "[1,2]"));
     fixture.server.on("GET", QStringLiteral("/object"), FixtureResponse::json(201, R"({"a":[1,"b"]})"));
     fixture.server.on("DELETE", QStringLiteral("/gone"), FixtureResponse::json(204, ""));
 
-    EXPECT_EQ(await(KelvraApiClient::get(apiUrl(QStringLiteral("/empty")), std::nullopt)), nlohmann::json::object());
-    EXPECT_EQ(await(KelvraApiClient::get(apiUrl(QStringLiteral("/array")), std::nullopt)), nlohmann::json::object());
-    EXPECT_EQ(await(KelvraApiClient::get(apiUrl(QStringLiteral("/object")), std::nullopt)), nlohmann::json::parse(R"({"a":[1,"b"]})"));
-    EXPECT_EQ(await(KelvraApiClient::deleteResource(apiUrl(QStringLiteral("/gone")), std::nullopt)), 204);
-    const auto [status, object] = await(KelvraApiClient::send(apiUrl(QStringLiteral("/object")), "GET", std::nullopt, std::nullopt, {}));
+    EXPECT_EQ(await(client.get(apiUrl(QStringLiteral("/empty")), std::nullopt)), nlohmann::json::object());
+    EXPECT_EQ(await(client.get(apiUrl(QStringLiteral("/array")), std::nullopt)), nlohmann::json::object());
+    EXPECT_EQ(await(client.get(apiUrl(QStringLiteral("/object")), std::nullopt)), nlohmann::json::parse(R"({"a":[1,"b"]})"));
+    EXPECT_EQ(await(client.deleteResource(apiUrl(QStringLiteral("/gone")), std::nullopt)), 204);
+    const auto [status, object] = await(client.send(apiUrl(QStringLiteral("/object")), "GET", std::nullopt, std::nullopt, {}));
     EXPECT_EQ(status, 201);
 }
 
@@ -93,10 +96,11 @@ TEST(ApiClient, MalformedSuccessfulAnswerIsAJsonErrorAfterTheHookHeardOfIt)
 {
     ServiceFixture fixture;
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     fixture.server.on("GET", QStringLiteral("/text"), FixtureResponse::text(200, "not json"));
     fixture.server.on("GET", QStringLiteral("/scalar"), FixtureResponse::json(200, "\"just a string\""));
     for (const char* path : { "/text", "/scalar" }) {
-        const auto error = failureOf(KelvraApiClient::get(apiUrl(QString::fromLatin1(path)), std::nullopt));
+        const auto error = failureOf(client.get(apiUrl(QString::fromLatin1(path)), std::nullopt));
         const auto json = as<DomainError>(error);
         ASSERT_TRUE(json) << path;
         EXPECT_EQ(json->domain(), QStringLiteral("KelvraJSON"));
@@ -107,6 +111,7 @@ TEST(ApiClient, MalformedSuccessfulAnswerIsAJsonErrorAfterTheHookHeardOfIt)
 
 TEST(ApiClient, FailedAnswersCarryTheServiceMessage)
 {
+    KelvraApiClient client;
     struct Case {
         int status;
         QByteArray body;
@@ -124,7 +129,7 @@ TEST(ApiClient, FailedAnswersCarryTheServiceMessage)
     ServiceFixture fixture;
     for (const Case& c : cases) {
         fixture.server.on("POST", QStringLiteral("/fail"), FixtureResponse::json(c.status, c.body));
-        const auto error = as<KelvraApiException>(failureOf(KelvraApiClient::post(apiUrl(QStringLiteral("/fail")), { { "a", 1 } }, std::nullopt)));
+        const auto error = as<KelvraApiException>(failureOf(client.post(apiUrl(QStringLiteral("/fail")), { { "a", 1 } }, std::nullopt)));
         ASSERT_TRUE(error) << c.body.toStdString();
         EXPECT_EQ(error->statusCode(), c.status);
         EXPECT_EQ(error->message(), c.message) << c.body.toStdString();
@@ -134,6 +139,7 @@ TEST(ApiClient, FailedAnswersCarryTheServiceMessage)
 
 TEST(ApiClient, OnlyGetRetriesAndOnlyOnGatewayErrors)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     QMutex mutex;
     QList<qint64> arrivals;
@@ -147,7 +153,7 @@ TEST(ApiClient, OnlyGetRetriesAndOnlyOnGatewayErrors)
 
     fixture.server.on("GET", QStringLiteral("/flaky"),
         { FixtureResponse::json(503, "{}"), FixtureResponse::json(503, "{}"), FixtureResponse::json(200, R"({"n":3})") });
-    EXPECT_EQ(await(KelvraApiClient::get(apiUrl(QStringLiteral("/flaky")), std::nullopt)), nlohmann::json::parse(R"({"n":3})"));
+    EXPECT_EQ(await(client.get(apiUrl(QStringLiteral("/flaky")), std::nullopt)), nlohmann::json::parse(R"({"n":3})"));
     ASSERT_EQ(arrivals.size(), 3);
     // The pauses are at least 350 ms and then 900 ms.
     EXPECT_GE(arrivals[1] - arrivals[0], 350);
@@ -158,7 +164,7 @@ TEST(ApiClient, OnlyGetRetriesAndOnlyOnGatewayErrors)
             { FixtureResponse::json(status, R"({"message":"first"})"), FixtureResponse::json(status, R"({"message":"second"})"),
                 FixtureResponse::json(status, R"({"message":"third"})") });
         const int before = fixture.server.count(QStringLiteral("/down"));
-        const auto error = as<KelvraApiException>(failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/down")), std::nullopt)));
+        const auto error = as<KelvraApiException>(failureOf(client.get(apiUrl(QStringLiteral("/down")), std::nullopt)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), status);
         EXPECT_EQ(error->message(), QStringLiteral("third"));
@@ -166,21 +172,22 @@ TEST(ApiClient, OnlyGetRetriesAndOnlyOnGatewayErrors)
     }
 
     fixture.server.on("GET", QStringLiteral("/broken"), FixtureResponse::json(500, "{}"));
-    EXPECT_TRUE(as<KelvraApiException>(failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/broken")), std::nullopt))));
+    EXPECT_TRUE(as<KelvraApiException>(failureOf(client.get(apiUrl(QStringLiteral("/broken")), std::nullopt))));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/broken")), 1);
 
     fixture.server.on("POST", QStringLiteral("/post"), FixtureResponse::json(503, "{}"));
-    EXPECT_TRUE(as<KelvraApiException>(failureOf(KelvraApiClient::post(apiUrl(QStringLiteral("/post")), {}, std::nullopt))));
+    EXPECT_TRUE(as<KelvraApiException>(failureOf(client.post(apiUrl(QStringLiteral("/post")), {}, std::nullopt))));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/post")), 1);
 
     fixture.server.on("DELETE", QStringLiteral("/delete"), FixtureResponse::json(503, "{}"));
-    EXPECT_TRUE(as<KelvraApiException>(failureOf(KelvraApiClient::deleteResource(apiUrl(QStringLiteral("/delete")), std::nullopt))));
+    EXPECT_TRUE(as<KelvraApiException>(failureOf(client.deleteResource(apiUrl(QStringLiteral("/delete")), std::nullopt))));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/delete")), 1);
 }
 
 TEST(ApiClient, HookHearsOfAnswersAndTransientFailuresOnly)
 {
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     quint16 closedPort = 0;
     {
         FixtureServer gone;
@@ -188,11 +195,11 @@ TEST(ApiClient, HookHearsOfAnswersAndTransientFailuresOnly)
     }
     ServiceFixture fixture;
     fixture.server.on("GET", QStringLiteral("/error"), FixtureResponse::json(500, "{}"));
-    EXPECT_TRUE(failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/error")), std::nullopt)));
+    EXPECT_TRUE(failureOf(client.get(apiUrl(QStringLiteral("/error")), std::nullopt)));
     EXPECT_EQ(hook.calls, QList<bool> { true });
 
     const QUrl refused(QStringLiteral("http://127.0.0.1:%1/api/v2/servers").arg(closedPort));
-    const auto error = failureOf(KelvraApiClient::get(refused, std::nullopt));
+    const auto error = failureOf(client.get(refused, std::nullopt));
     const auto urlError = as<KelvraUrlError>(error);
     ASSERT_TRUE(urlError);
     EXPECT_EQ(urlError->code(), KelvraUrlError::Code::cannotConnectToHost);
@@ -202,11 +209,11 @@ TEST(ApiClient, HookHearsOfAnswersAndTransientFailuresOnly)
 
 TEST(ApiClient, ShortAttemptTimeoutIsATransientTimeOut)
 {
-    HookRecorder hook;
+    HookRecorder hook({ .attemptTimeout = 300ms });
+    KelvraApiClient& client = hook.client;
     ServiceFixture fixture;
-    KelvraApiClient::setAttemptTimeout(300ms);
     fixture.server.on("GET", QStringLiteral("/silent"), silence());
-    const auto error = failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/silent")), std::nullopt));
+    const auto error = failureOf(client.get(apiUrl(QStringLiteral("/silent")), std::nullopt));
     ASSERT_TRUE(as<KelvraUrlError>(error));
     EXPECT_EQ(as<KelvraUrlError>(error)->code(), KelvraUrlError::Code::timedOut);
     EXPECT_TRUE(KelvraApiClient::isTransientNetworkError(error));
@@ -218,11 +225,12 @@ TEST(ApiClient, ShortAttemptTimeoutIsATransientTimeOut)
 TEST(ApiClient, ServerThatNeverAnswersTimesOutAfterFifteenSeconds)
 {
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     ServiceFixture fixture;
     fixture.server.on("GET", QStringLiteral("/silent"), silence());
     QElapsedTimer timer;
     timer.start();
-    const auto error = failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/silent")), std::nullopt));
+    const auto error = failureOf(client.get(apiUrl(QStringLiteral("/silent")), std::nullopt));
     EXPECT_GE(timer.elapsed(), 15000);
     ASSERT_TRUE(as<KelvraUrlError>(error));
     EXPECT_EQ(as<KelvraUrlError>(error)->code(), KelvraUrlError::Code::timedOut);
@@ -233,6 +241,7 @@ TEST(ApiClient, ServerThatNeverAnswersTimesOutAfterFifteenSeconds)
 TEST(ApiClient, CancelledRequestIsNotTransientAndTellsTheHookNothing)
 {
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     ServiceFixture fixture;
     fixture.server.on("GET", QStringLiteral("/silent"), silence());
     CancellationToken cancel;
@@ -241,7 +250,7 @@ TEST(ApiClient, CancelledRequestIsNotTransientAndTellsTheHookNothing)
         fixture.server.waitForRequests(1, 10s);
         cancel.cancel();
     });
-    const auto error = failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/silent")), std::nullopt, {}, cancel));
+    const auto error = failureOf(client.get(apiUrl(QStringLiteral("/silent")), std::nullopt, {}, cancel));
     canceller.join();
     EXPECT_TRUE(isCancellation(error));
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(error));
@@ -251,12 +260,13 @@ TEST(ApiClient, CancelledRequestIsNotTransientAndTellsTheHookNothing)
     fixture.server.on("GET", QStringLiteral("/busy"), FixtureResponse::json(503, "{}"));
     CancellationToken pause;
     QTimer::singleShot(100, [pause] { pause.cancel(); });
-    EXPECT_TRUE(isCancellation(failureOf(KelvraApiClient::get(apiUrl(QStringLiteral("/busy")), std::nullopt, {}, pause))));
+    EXPECT_TRUE(isCancellation(failureOf(client.get(apiUrl(QStringLiteral("/busy")), std::nullopt, {}, pause))));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/busy")), 1);
 }
 
 TEST(ApiClient, RedirectsStayWithinTheOrigin)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     FixtureServer elsewhere;
     elsewhere.on("GET", kServers, FixtureResponse::json(200, R"({"stolen":true})"));
@@ -264,7 +274,7 @@ TEST(ApiClient, RedirectsStayWithinTheOrigin)
     FixtureResponse away = FixtureResponse::json(302, "{}");
     away.headers.append(qMakePair(QByteArray("Location"), elsewhere.baseUrl().toString().toUtf8() + "/api/v2/servers"));
     fixture.server.on("GET", kServers, away);
-    const auto error = as<KelvraApiException>(failureOf(KelvraApiClient::get(apiUrl(kServers), QStringLiteral("secret"))));
+    const auto error = as<KelvraApiException>(failureOf(client.get(apiUrl(kServers), QStringLiteral("secret"))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statusCode(), 302);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
@@ -273,7 +283,7 @@ TEST(ApiClient, RedirectsStayWithinTheOrigin)
     within.headers.append(qMakePair(QByteArray("Location"), QByteArray("/api/v2/moved")));
     fixture.server.on("GET", QStringLiteral("/api/v2/old"), within);
     fixture.server.on("GET", QStringLiteral("/api/v2/moved"), FixtureResponse::json(200, R"({"moved":true})"));
-    EXPECT_EQ(await(KelvraApiClient::get(apiUrl(QStringLiteral("/api/v2/old")), QStringLiteral("secret"))),
+    EXPECT_EQ(await(client.get(apiUrl(QStringLiteral("/api/v2/old")), QStringLiteral("secret"))),
         nlohmann::json::parse(R"({"moved":true})"));
     EXPECT_EQ(fixture.server.requests(QStringLiteral("/api/v2/moved")).at(0).header("Authorization"), "Bearer secret");
 }
@@ -281,6 +291,7 @@ TEST(ApiClient, RedirectsStayWithinTheOrigin)
 TEST(ApiClient, RefusesAddressesOutsideHttpsBeforeAnyRequest)
 {
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     struct Case {
         const char* url;
         bool allowed;
@@ -311,7 +322,7 @@ TEST(ApiClient, RefusesAddressesOutsideHttpsBeforeAnyRequest)
 
     // The client itself refuses such an address, whoever built the URL.
     const auto error = as<DomainError>(
-        failureOf(KelvraApiClient::get(QUrl(QStringLiteral("http://api.example.com/api/v2/servers")), QStringLiteral("tok"))));
+        failureOf(client.get(QUrl(QStringLiteral("http://api.example.com/api/v2/servers")), QStringLiteral("tok"))));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->description().contains(QStringLiteral("HTTPS")));
 
@@ -337,12 +348,35 @@ TEST(ApiClient, BaseAddressWithAPathKeepsItAndAddsTheApiPath)
         QByteArray("https://api.example.com/service/api/v2/account/devices/a%2Fb"));
 }
 
+TEST(ApiClient, AClientWithABaseAddressOfItsOwnSendsThereAndChecksIt)
+{
+    ServiceFixture configured;
+    FixtureServer own;
+    own.on("GET", kServers, FixtureResponse::json(200, R"({"own":true})"));
+    KelvraApiClient client({ .apiBase = own.baseUrl() });
+    KelvraApiClient plain;
+
+    EXPECT_EQ(await(client.get(client.apiUrl(kServers), std::nullopt)), nlohmann::json::parse(R"({"own":true})"));
+    EXPECT_EQ(own.count(kServers), 1);
+    EXPECT_TRUE(configured.server.requests().isEmpty());
+    EXPECT_EQ(plain.apiUrl(kServers), apiUrl(kServers));
+
+    KelvraApiClient insecure({ .apiBase = QUrl(QStringLiteral("http://api.example.com")) });
+    try {
+        insecure.apiUrl(kServers);
+        ADD_FAILURE() << "an address without HTTPS was accepted";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("KelvraService"));
+    }
+}
+
 TEST(ApiClient, BodyThatCannotBeEncodedFailsBeforeAnyRequest)
 {
     HookRecorder hook;
+    KelvraApiClient& client = hook.client;
     ServiceFixture fixture;
     const nlohmann::json body = { { "email", std::string("\xff\xfe") } };
-    const auto error = as<DomainError>(failureOf(KelvraApiClient::post(apiUrl(QStringLiteral("/post")), body, std::nullopt)));
+    const auto error = as<DomainError>(failureOf(client.post(apiUrl(QStringLiteral("/post")), body, std::nullopt)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), QStringLiteral("KelvraJSON"));
     EXPECT_TRUE(fixture.server.requests().isEmpty());
@@ -351,9 +385,10 @@ TEST(ApiClient, BodyThatCannotBeEncodedFailsBeforeAnyRequest)
 
 TEST(ApiClient, TokenWithALineBreakNeverReachesTheWire)
 {
+    KelvraApiClient client;
     ServiceFixture fixture;
     fixture.server.on("GET", kServers, FixtureResponse::json(200, "{}"));
-    const auto error = as<DomainError>(failureOf(KelvraApiClient::get(apiUrl(kServers), QStringLiteral("abc\r\nX-Injected: 1"))));
+    const auto error = as<DomainError>(failureOf(client.get(apiUrl(kServers), QStringLiteral("abc\r\nX-Injected: 1"))));
     ASSERT_TRUE(error);
     EXPECT_TRUE(fixture.server.requests().isEmpty());
 }

@@ -16,8 +16,8 @@ TEST(AuthService, SignInRequestsCarryTheTrimmedAddressAndTheIdentity)
     ServiceFixture fixture;
     fixture.server.on("POST", kRequestCodePath, FixtureResponse::json(200, R"({"sent":true})"));
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"token":"tok","email":"Ann@Example.COM"})"));
-    await(KelvraAuthService::requestCode(QStringLiteral("  Ann@Example.COM\n")));
-    const AuthSession session = await(KelvraAuthService::verifyCode(QStringLiteral("\tAnn@Example.COM "), QStringLiteral(" 123456\n")));
+    await(KelvraAuthService::requestCode(fixture.client, QStringLiteral("  Ann@Example.COM\n")));
+    const AuthSession session = await(KelvraAuthService::verifyCode(fixture.client, QStringLiteral("\tAnn@Example.COM "), QStringLiteral(" 123456\n")));
     EXPECT_EQ(session, (AuthSession { "tok", "Ann@Example.COM", std::nullopt }));
 
     const nlohmann::json identity = {
@@ -47,13 +47,13 @@ TEST(AuthService, VerifyNeedsAUsableSession)
     };
     for (const QByteArray& answer : answers) {
         fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, answer));
-        const auto error = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1"))));
+        const auto error = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(fixture.client, QStringLiteral("a@b.io"), QStringLiteral("1"))));
         ASSERT_TRUE(error) << answer.toStdString();
         EXPECT_EQ(error->statusCode(), 0);
         EXPECT_EQ(error->message(), QStringLiteral("Invalid session token"));
     }
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(400, R"({"message":"Invalid or expired code"})"));
-    const auto wrong = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1"))));
+    const auto wrong = as<KelvraApiException>(failureOf(KelvraAuthService::verifyCode(fixture.client, QStringLiteral("a@b.io"), QStringLiteral("1"))));
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->statusCode(), 400);
     EXPECT_EQ(wrong->message(), QStringLiteral("Invalid or expired code"));
@@ -65,7 +65,7 @@ TEST(AuthService, FetchAccountSendsTheTokenAndReadsTheDetails)
     fixture.server.on("GET", kAccountPath,
         { FixtureResponse::json(503, "{}"),
             FixtureResponse::json(200, R"({"email":"a@b.io","device_limit":2,"devices":[{"install_id":"X","device_name":"Debian"}]})") });
-    const KelvraAccountDetails details = await(KelvraAuthService::fetchAccount(QStringLiteral("tok")));
+    const KelvraAccountDetails details = await(KelvraAuthService::fetchAccount(fixture.client, QStringLiteral("tok")));
     EXPECT_EQ(details.deviceLimit, 2);
     ASSERT_EQ(details.devices.size(), 1);
     EXPECT_EQ(details.devices[0].deviceName, QStringLiteral("Debian"));
@@ -92,7 +92,7 @@ TEST(AuthService, DeviceIdIsExactlyOnePathSegment)
     for (const Case& c : cases) {
         fixture.server.reset();
         fixture.server.setHandler([](const FixtureRequest&) { return std::optional(FixtureResponse::json(204, "")); });
-        await(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), c.id));
+        await(KelvraAuthService::disconnectDevice(fixture.client, QStringLiteral("tok"), c.id));
         const auto requests = fixture.server.requests();
         ASSERT_EQ(requests.size(), 1) << c.id.toStdString();
         EXPECT_EQ(requests[0].method, "DELETE");
@@ -102,7 +102,7 @@ TEST(AuthService, DeviceIdIsExactlyOnePathSegment)
 
     fixture.server.reset();
     for (const QString& id : { QStringLiteral("."), QStringLiteral(".."), QString() }) {
-        const auto error = as<KelvraApiException>(failureOf(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), id)));
+        const auto error = as<KelvraApiException>(failureOf(KelvraAuthService::disconnectDevice(fixture.client, QStringLiteral("tok"), id)));
         ASSERT_TRUE(error) << id.toStdString();
         EXPECT_EQ(error->statusCode(), 0);
     }
@@ -116,20 +116,20 @@ TEST(AuthService, DeletionsAcceptOnly200And204)
     for (const int status : { 200, 204 }) {
         fixture.server.on("DELETE", device, FixtureResponse::json(status, ""));
         fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse::json(status, ""));
-        await(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), QStringLiteral("D")));
-        EXPECT_EQ(await(KelvraAuthService::deleteAccount(QStringLiteral("tok"))), status);
+        await(KelvraAuthService::disconnectDevice(fixture.client, QStringLiteral("tok"), QStringLiteral("D")));
+        EXPECT_EQ(await(KelvraAuthService::deleteAccount(fixture.client, QStringLiteral("tok"))), status);
     }
     fixture.server.on("DELETE", device, FixtureResponse::json(202, ""));
     fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse::json(202, ""));
-    for (auto error : { failureOf(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), QStringLiteral("D"))),
-             failureOf(KelvraAuthService::deleteAccount(QStringLiteral("tok"))) }) {
+    for (auto error : { failureOf(KelvraAuthService::disconnectDevice(fixture.client, QStringLiteral("tok"), QStringLiteral("D"))),
+             failureOf(KelvraAuthService::deleteAccount(fixture.client, QStringLiteral("tok"))) }) {
         const auto apiError = as<KelvraApiException>(error);
         ASSERT_TRUE(apiError);
         EXPECT_EQ(apiError->statusCode(), 202);
         EXPECT_EQ(apiError->message(), QStringLiteral("Unexpected delete status HTTP 202"));
     }
     fixture.server.on("DELETE", device, FixtureResponse::json(404, R"({"detail":"Unknown device"})"));
-    const auto missing = as<KelvraApiException>(failureOf(KelvraAuthService::disconnectDevice(QStringLiteral("tok"), QStringLiteral("D"))));
+    const auto missing = as<KelvraApiException>(failureOf(KelvraAuthService::disconnectDevice(fixture.client, QStringLiteral("tok"), QStringLiteral("D"))));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->statusCode(), 404);
     EXPECT_EQ(missing->message(), QStringLiteral("Unknown device"));

@@ -222,12 +222,13 @@ TEST(DiagnosticsJournal, LatencyProbeLine)
 
 TEST(DiagnosticsState, TrafficSnapshotsAtMostOnceAMinute)
 {
-    EXPECT_EQ(KelvraDiagnosticsState::trafficSummary(), QStringLiteral("Unknown"));
-    KelvraDiagnosticsState::recordTraffic(10, 20);
-    KelvraDiagnosticsState::recordTraffic(30, 40);
-    EXPECT_EQ(KelvraDiagnosticsState::trafficSummary(), QStringLiteral("tx=30 rx=40"));
-    KelvraDiagnosticsState::recordDnsFailure(QStringLiteral("timeout"));
-    EXPECT_EQ(KelvraDiagnosticsState::lastDnsError, QStringLiteral("timeout"));
+    KelvraDiagnosticsState state;
+    EXPECT_EQ(state.trafficSummary(), QStringLiteral("Unknown"));
+    state.recordTraffic(10, 20);
+    state.recordTraffic(30, 40);
+    EXPECT_EQ(state.trafficSummary(), QStringLiteral("tx=30 rx=40"));
+    state.recordDnsFailure(QStringLiteral("timeout"));
+    EXPECT_EQ(state.lastDnsError, QStringLiteral("timeout"));
     EXPECT_EQ(journalEntries(), (QStringList { "[traffic] traffic_snapshot tx=10 rx=20", "[dns] dns_query_failed reason=timeout" }));
     EXPECT_EQ(KelvraDiagnosticsState::displayValue(QString()), QStringLiteral("Unknown"));
     EXPECT_EQ(KelvraDiagnosticsState::displayValue(std::nullopt), QStringLiteral("Unknown"));

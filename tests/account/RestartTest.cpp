@@ -10,6 +10,8 @@
 #include "Library/storage/SecretStore.h"
 #include "Library/storage/UserDefaults.h"
 
+#include "tests/support/ScriptedTunnelControl.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -17,6 +19,12 @@
 
 using namespace kelvra;
 using namespace kelvra::test;
+
+namespace {
+
+QCoro::Task<void> nothingToRemove() { co_return; }
+
+} // namespace
 
 TEST(AccountRestart, SessionSurvivesARestart)
 {
@@ -32,7 +40,9 @@ TEST(AccountRestart, SessionSurvivesARestart)
     server.on("POST", QStringLiteral("/api/v2/auth/verify-code"), FixtureResponse::json(200, R"({"session_token":"restart-token","email":"ann@example.com"})"));
     server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","device_limit":4,"devices":[{"install_id":"A"}]})"));
 
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraApiClient client;
+    ScriptedTunnelControl tunnel;
+    KelvraAccountStore store({ client, tunnel, nothingToRemove });
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));
     await(store.verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("5555")));
     ASSERT_TRUE(waitUntil([&] { return server.count(kAccountPath) == 1; }));
@@ -65,7 +75,9 @@ TEST(AccountRestart, ChildRestoresTheSession)
     }
     qputenv("KELVRA_HOME", parentHome.toUtf8());
     SecretStore::useKeychainBackend();
-    KelvraAccountStore& store = KelvraAccountStore::shared();
+    KelvraApiClient client;
+    ScriptedTunnelControl tunnel;
+    KelvraAccountStore store({ client, tunnel, nothingToRemove });
     ASSERT_TRUE(store.session());
     EXPECT_EQ(store.session()->token, QStringLiteral("restart-token"));
     ASSERT_TRUE(waitUntil([&] { return store.sessionRestored(); }));

@@ -3,6 +3,7 @@
 // in for the service API and the rule-set host, the in-memory keyring, and small readers.
 // failureOf and as come from the account tests' support.
 
+#include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "Library/storage/KelvraAppFilterRule.h"
 #include "tests/account/AccountTestSupport.h"
 #include "tests/fixtures/FixtureServer.h"
@@ -15,10 +16,12 @@
 
 namespace kelvra::test {
 
-// Points KELVRA_API_BASE and KELVRA_RULESET_BASE at its own fixture server.
+// Points KELVRA_API_BASE and KELVRA_RULESET_BASE at its own fixture server, which its
+// service client talks to.
 struct CatalogServiceFixture {
     CatalogServiceFixture();
     FixtureServer server;
+    KelvraApiClient client;
 };
 
 // A file of the shared directory.

@@ -48,7 +48,7 @@ TEST(ProfileService, FetchesThePublicCatalogWithoutAuthorization)
         {"id":"de-1","country":"Germany#2","vless_uri":")") + kLink + R"(","country_code":"DE","probe_host":"de1.example.net",
          "probe_port":"443","server_load_mbps":12,"server_load_level":"low","probe_server_name":"www.example.com"}]})"));
 
-    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchServers());
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchServers(fixture.client));
 
     ASSERT_EQ(profiles.size(), 1);
     const KelvraServerProfile& de = profiles[0];
@@ -72,7 +72,7 @@ TEST(ProfileService, FetchesTheAccountsProfilesWithItsToken)
     CatalogServiceFixture fixture;
     fixture.server.on("GET", kProfiles, FixtureResponse::json(200, QByteArray(R"({"profiles":[{"id":"nl","url":")") + kLink + R"("}]})"));
 
-    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(QStringLiteral("session-1")));
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(fixture.client, QStringLiteral("session-1")));
 
     EXPECT_EQ(ids(profiles), QStringList { QStringLiteral("nl") });
     const FixtureRequest request = fixture.server.requests(kProfiles).at(0);
@@ -85,7 +85,7 @@ TEST(ProfileService, PassesTheClientsFailureOn)
     CatalogServiceFixture fixture;
     fixture.server.on("GET", kProfiles, FixtureResponse::json(401, R"({"message":"Session expired"})"));
 
-    const auto failure = as<KelvraApiException>(failureOf(KelvraProfileService::fetchVpnProfiles(QStringLiteral("old"))));
+    const auto failure = as<KelvraApiException>(failureOf(KelvraProfileService::fetchVpnProfiles(fixture.client, QStringLiteral("old"))));
 
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->statusCode(), 401);

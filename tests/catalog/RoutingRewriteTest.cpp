@@ -1,3 +1,4 @@
+#include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/storage/UserDefaults.h"
@@ -266,11 +267,12 @@ TEST(RoutingHosts, ComeFromTheServiceAddressAndTheVendorSetting)
     qputenv("KELVRA_API_BASE", "https://api.example.net:8443/base/");
     EXPECT_EQ(KelvraRoutingHosts::current(), (KelvraRoutingHosts { { QStringLiteral("api.example.net") }, {} }));
 
-    KelvraRoutingHosts::setServiceApiBaseSource([] { return QUrl(QStringLiteral("https://service.example.org")); });
+    // Without the override, the service address setting.
+    qunsetenv("KELVRA_API_BASE");
+    UserDefaults::standard().set(KelvraServiceSettings::apiBaseKey, QStringLiteral("https://service.example.org"));
     UserDefaults::standard().set(KelvraRoutingHosts::vendorDomainSuffixesKey,
         QStringList { QStringLiteral(" vendor.example "), QString(), QStringLiteral("cdn.vendor.example") });
     EXPECT_EQ(KelvraRoutingHosts::current(),
         (KelvraRoutingHosts { { QStringLiteral("service.example.org") },
             { QStringLiteral("vendor.example"), QStringLiteral("cdn.vendor.example") } }));
-    KelvraRoutingHosts::setServiceApiBaseSource({});
 }

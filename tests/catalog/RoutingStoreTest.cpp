@@ -71,9 +71,6 @@ std::optional<Failure> routingFailure(std::exception_ptr error)
 }
 
 struct RoutingStoreTest : ::testing::Test {
-    void SetUp() override { KelvraRoutingStore::setSelectedRegionLinkSource({}); }
-    void TearDown() override { KelvraRoutingStore::setSelectedRegionLinkSource({}); }
-
     CatalogServiceFixture fixture;
 };
 
@@ -218,9 +215,9 @@ TEST_F(RoutingStoreTest, UsesTheSelectedRegionsLinkForTheProbe)
     serveRuleSets(fixture.server, KelvraDirectCountry::cn);
     RecordingCheck check;
     KelvraRoutingStore store({ {}, {}, check.function() });
-    KelvraRoutingStore::setSelectedRegionLinkSource([] { return std::optional(kRegionLink); });
+    store.setProbeLink(kRegionLink);
     await(store.prepareCountryRules(KelvraDirectCountry::cn));
-    KelvraRoutingStore::setSelectedRegionLinkSource([] { return std::optional(QString()); });
+    store.setProbeLink(QString());
     await(store.prepareCountryRules(KelvraDirectCountry::cn));
 
     ASSERT_EQ(check.texts.size(), 2);
@@ -400,14 +397,13 @@ TEST_F(RoutingStoreTest, CancellingDuringTheDownloadsStopsBeforeAnythingIsWritte
 TEST_F(RoutingStoreTest, CancellingDuringTheEngineCheckKeepsTheFilesButRecordsNothing)
 {
     serveRuleSets(fixture.server, KelvraDirectCountry::cn);
-    KelvraRoutingStore store;
-    const KelvraRoutingPolicy before = store.policy();
     const CancellationToken cancel;
-    // Asked for the probe link after the files are written, before the engine check.
-    KelvraRoutingStore::setSelectedRegionLinkSource([cancel] {
+    // The check runs once the files are written; cancelled while it runs.
+    KelvraRoutingStore store({ {}, {}, [cancel](QString configuration) -> QCoro::Task<void> {
         cancel.cancel();
-        return std::optional<QString>();
-    });
+        co_await KelvraProfileImporter::validateConfiguration(configuration);
+    } });
+    const KelvraRoutingPolicy before = store.policy();
 
     EXPECT_TRUE(as<CancelledError>(failureOf(store.prepareCountryRules(KelvraDirectCountry::cn, cancel))));
     EXPECT_EQ(store.policy(), before);
@@ -440,7 +436,7 @@ TEST_F(RoutingStoreTest, AMalformedRegionLinkFailsWithTheParsersMessage)
     serveRuleSets(fixture.server, KelvraDirectCountry::cn);
     KelvraRoutingStore store;
     const KelvraRoutingPolicy before = store.policy();
-    KelvraRoutingStore::setSelectedRegionLinkSource([] { return std::optional(QStringLiteral("vless://not-a-uuid@host:443")); });
+    store.setProbeLink(QStringLiteral("vless://not-a-uuid@host:443"));
 
     const auto error = as<KelvraVlessParseException>(failureOf(store.prepareCountryRules(KelvraDirectCountry::cn)));
     ASSERT_TRUE(error);

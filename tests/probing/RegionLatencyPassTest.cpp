@@ -1,6 +1,11 @@
 // The region manager's latency pass measured through the real probe: the public catalog
 // comes from the fixture server, the servers listen inside the test's own namespace.
 
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "ApplicationLibrary/probing/KelvraProbeStatus.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
@@ -9,6 +14,7 @@
 #include "Library/storage/SecretStore.h"
 #include "tests/fixtures/FixtureServer.h"
 #include "tests/probing/ProbingTestSupport.h"
+#include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +58,21 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
                                              .arg(liveLink, deadLink)
                                              .toUtf8()));
 
-    KelvraRegionEnvironment environment;
-    environment.tunnelIdle = []() -> QCoro::Task<bool> { co_return true; };
-    environment.launchArguments = [] { return QStringList { QStringLiteral("kelvra") }; };
-    KelvraRegionEnvironment::install(environment);
-
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    // Nothing installed: the tunnel is idle.
+    test::ScriptedTunnelControl tunnel;
+    tunnel.setInstalled(false);
+    KelvraApiClient client;
+    KelvraDiagnosticsState diagnostics;
+    KelvraAccountStore account({ client, tunnel, []() -> QCoro::Task<void> { co_return; } });
+    KelvraRoutingStore routing;
+    KelvraAppFilterStore appFilter(KelvraAppFilterStore::defaultFile());
+    KelvraRegionManager manager({ .account = account,
+        .routing = routing,
+        .appFilter = appFilter,
+        .client = client,
+        .tunnel = tunnel,
+        .diagnostics = diagnostics,
+        .launchArguments = [] { return QStringList { QStringLiteral("kelvra") }; } });
     ASSERT_TRUE(test::waitUntil([&] {
         const auto de = region(manager, "de-1");
         const auto us = region(manager, "us-1");

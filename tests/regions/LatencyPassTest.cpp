@@ -59,7 +59,7 @@ TEST(LatencyPass, ResultsStreamIntoTheRegionsAndEndTheMeasurement)
     fixture.probe.script(QStringLiteral("nl-1"), kFailed);
     fixture.probe.script(QStringLiteral("fr-1"), { QStringLiteral("probe_unmeasured_service"), std::nullopt, std::nullopt });
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     const FakeProbe::Call& call = fixture.probe.calls().first();
     EXPECT_EQ(call.measurementGeneration, QStringLiteral("profile-%1-%2").arg(manager.profileOperationGeneration()).arg(call.batchID));
@@ -82,7 +82,7 @@ TEST(LatencyPass, ResultsStreamIntoTheRegionsAndEndTheMeasurement)
     EXPECT_TRUE(committed(QStringLiteral("de-1"), QStringLiteral(" model_latency_ms=120 display=numeric")));
     EXPECT_TRUE(committed(QStringLiteral("nl-1"), QStringLiteral(" model_latency_ms=nil display=unavailable")));
     EXPECT_TRUE(latency.contains(QStringLiteral("[latency] latency_failed profileId=nl-1 reason=handshake refused")));
-    EXPECT_EQ(KelvraDiagnosticsState::lastLatencyError, QStringLiteral("handshake refused"));
+    EXPECT_EQ(fixture.diagnostics.lastLatencyError, QStringLiteral("handshake refused"));
 
     // The measured region is the best; the unmeasured one never outranks it.
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
@@ -97,7 +97,7 @@ TEST(LatencyPass, TheStartupFallbackLeavesASavedRegionWhoseProbeFailed)
     fixture.probe.script(QStringLiteral("nl-1"), https(120));
     fixture.probe.script(QStringLiteral("fr-1"), https(80));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("fr-1"));
     EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("fr-1"));
     const qsizetype fallback = indexOf(QStringLiteral("[region] region_startup_authenticated_fallback id=fr-1"));
@@ -115,21 +115,19 @@ TEST(LatencyPass, TheStartupFallbackLeavesASavedRegionWhoseProbeFailed)
 // The saved region failed and another succeeded, but the tunnel is not known to be idle.
 void expectNoFallback(bool tunnelStateHangs)
 {
-    KelvraRegionEnvironment environment;
-    environment.tunnelQueryLimit = 200ms;
-    environment.tunnelIdle = [tunnelStateHangs]() -> QCoro::Task<bool> {
-        if (tunnelStateHangs) {
-            co_await sleepFor(60s);
-        }
-        co_return false;
-    };
-    RegionFixture fixture(environment);
+    RegionFixture fixture([](KelvraRegionEnvironment& environment) { environment.tunnelQueryLimit = 200ms; });
+    // An installed tunnel that runs, or one whose configuration never loads.
+    fixture.tunnel.setInstalled(true);
+    fixture.tunnel.setStatusNow(TunnelStatus::connected);
+    if (tunnelStateHangs) {
+        fixture.tunnel.hold(QStringLiteral("load"));
+    }
     serveRegions(fixture);
     saveSelection(QStringLiteral("de-1"), QStringLiteral("Germany"));
     fixture.probe.script(QStringLiteral("de-1"), kFailed);
     fixture.probe.script(QStringLiteral("fr-1"), https(80));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("de-1"));
     EXPECT_EQ(indexOf(QStringLiteral("[region] region_startup_authenticated_fallback id=fr-1")), -1);
     EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected saved id=de-1")), 0);
@@ -149,7 +147,7 @@ TEST(LatencyPass, AUserPickDuringThePassEndsItWithoutFallbackOrPreparation)
     fixture.probe.script(QStringLiteral("fr-1"), https(80));
     fixture.probe.hold();
 
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return fixture.probe.calls().size() == 1 && manager.isMeasuring(); }));
     const QString batch = fixture.probe.calls().first().batchID;
     EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("measuring:") + batch);
@@ -180,7 +178,7 @@ TEST(LatencyPass, ALateResultOfAnEarlierPassNeverOverwritesANewerOne)
     RegionFixture fixture;
     serveRegions(fixture);
     fixture.probe.script(QStringLiteral("de-1"), https(120));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     const FakeProbe::Call first = fixture.probe.calls().first();
 
@@ -211,7 +209,7 @@ TEST(LatencyPass, ARoutingChangeDoesNotSupersedeARunningPass)
     RegionFixture fixture;
     serveRegions(fixture);
     fixture.probe.hold();
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return fixture.probe.calls().size() == 1; }));
     const qint64 generation = manager.profileOperationGeneration();
 
@@ -219,19 +217,19 @@ TEST(LatencyPass, ARoutingChangeDoesNotSupersedeARunningPass)
     EXPECT_EQ(manager.profileOperationGeneration(), generation);
 
     fixture.probe.release();
-    settledManager();
+    settledManager(fixture);
     EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:") + fixture.probe.calls().first().batchID);
     EXPECT_TRUE(manager.profileReady());
 }
 
 TEST(LatencyPass, TestModeArgumentsSkipOnlyTheMeasurement)
 {
-    KelvraRegionEnvironment environment;
-    environment.launchArguments = [] { return QStringList { QStringLiteral("kelvra"), QStringLiteral("-KELVRA_REALITY_TLS_POC") }; };
-    RegionFixture fixture(environment);
+    RegionFixture fixture([](KelvraRegionEnvironment& environment) {
+        environment.launchArguments = [] { return QStringList { QStringLiteral("kelvra"), QStringLiteral("-KELVRA_REALITY_TLS_POC") }; };
+    });
     serveRegions(fixture);
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(fixture.probe.calls().isEmpty());
     EXPECT_TRUE(journalEntries(QStringLiteral("app")).filter(QStringLiteral("latency_check")).isEmpty());
     EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:unstarted"));
@@ -246,14 +244,14 @@ TEST(LatencyPass, TestModeArgumentsSkipOnlyTheMeasurement)
 
 TEST(LatencyPass, AProbeThatNeverAnswersStillEndsTheMeasurement)
 {
-    KelvraRegionEnvironment environment;
-    environment.measurementLimit = 200ms;
-    environment.measurementGrace = 200ms;
-    RegionFixture fixture(environment);
+    RegionFixture fixture([](KelvraRegionEnvironment& environment) {
+        environment.measurementLimit = 200ms;
+        environment.measurementGrace = 200ms;
+    });
     serveRegions(fixture);
     fixture.probe.hangForever();
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_FALSE(manager.isMeasuring());
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     const FakeProbe::Call& call = fixture.probe.calls().first();

@@ -30,7 +30,7 @@ TEST(ProfileLifecycle, WhileMeasuringItIsBusyWithRegionsButNoneSelected)
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
     fixture.probe.hold();
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return manager.isMeasuring(); }));
 
     const KelvraProfileLifecycle::State state(manager);
@@ -42,7 +42,7 @@ TEST(ProfileLifecycle, WhileMeasuringItIsBusyWithRegionsButNoneSelected)
     EXPECT_EQ(state.statusText(english()), english().regionsLoading);
 
     fixture.probe.release();
-    settledManager();
+    settledManager(fixture);
     const KelvraProfileLifecycle::State ready(manager);
     EXPECT_FALSE(ready.isBusy());
     EXPECT_TRUE(ready.profileReady);
@@ -55,7 +55,7 @@ TEST(ProfileLifecycle, IdleWithoutAProfileSaysItIsNotReadyWhateverTheError)
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList({ { QStringLiteral("pl-1"), QStringLiteral("Poland"),
                                                                      QStringLiteral("pl"), QStringLiteral("vless://not-a-link") } })));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
 
     const KelvraProfileLifecycle::State state(manager);
     EXPECT_FALSE(state.isBusy());

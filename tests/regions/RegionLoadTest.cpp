@@ -86,7 +86,7 @@ TEST(RegionLoad, SignedInTheAccountProfilesAreShownCachedAndPrepared)
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kAccountServers)));
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(ids(manager.regions()), (QStringList { QStringLiteral("de-1"), QStringLiteral("nl-1") }));
     EXPECT_FALSE(manager.usingCachedProfiles());
     EXPECT_FALSE(manager.loadError());
@@ -101,7 +101,7 @@ TEST(RegionLoad, SignedInTheAccountProfilesAreShownCachedAndPrepared)
 
     // The account's list is kept for its owner.
     const std::optional<QList<KelvraServerProfile>> cached = KelvraCatalogCacheCodec::decode(
-        readFile(sharedFile(QStringLiteral("kelvra_catalog.json"))), KelvraAccountStore::shared().accountOwnerID(),
+        readFile(sharedFile(QStringLiteral("kelvra_catalog.json"))), fixture.account().accountOwnerID(),
         QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->size(), 2);
@@ -121,7 +121,7 @@ TEST(RegionLoad, FailingAccountProfilesFallBackToThePublicCatalog)
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(500, kServiceDown));
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(ids(manager.regions()), (QStringList { QStringLiteral("fr-1"), QStringLiteral("fr-2"), QStringLiteral("pl-1") }));
     EXPECT_TRUE(manager.usingCachedProfiles());
     ASSERT_TRUE(manager.profilePrepareError());
@@ -152,10 +152,10 @@ TEST(RegionLoad, AProfileInstalledForThisOwnerIsKeptWhenTheAccountListFails)
     KelvraRegionStorage::savePreparedProfile(QStringLiteral("de-1"), QStringLiteral("Kelvra"));
     KelvraPreparedProfile record;
     record.regionID = QStringLiteral("de-1");
-    record.ownerID = KelvraAccountStore::shared().accountOwnerID();
+    record.ownerID = fixture.account().accountOwnerID();
     KelvraTunnelStateStore::shared().setPrepared(record);
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(manager.profileReady());
     EXPECT_FALSE(manager.profilePrepareError());
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
@@ -172,7 +172,7 @@ TEST(RegionLoad, AnEmptyAccountListIsAnErrorThatFallsBack)
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, R"({"profiles":[]})"));
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.profilePrepareError(), QStringLiteral("Subscription profiles are empty"));
     EXPECT_GE(indexOf(QStringLiteral("[app] regions_load_fallback source=public_catalog count=3 reason=Subscription profiles are empty")), 0);
 }
@@ -184,7 +184,7 @@ TEST(RegionLoad, WithNothingInMemoryTheCacheFileIsUsedAndTheCatalogNotAsked)
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(500, kServiceDown));
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
     // The account store writes its owner id when it is made; the cache is bound to it.
-    KelvraAccountStore::shared();
+    fixture.account();
     KelvraServerProfile cachedServer;
     cachedServer.id = QStringLiteral("se-1");
     cachedServer.countryName = QStringLiteral("Sweden");
@@ -192,7 +192,7 @@ TEST(RegionLoad, WithNothingInMemoryTheCacheFileIsUsedAndTheCatalogNotAsked)
     cachedServer.vlessUri = vlessLink(QStringLiteral("se1.example.net"));
     KelvraCatalogCache::save({ cachedServer });
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(ids(manager.regions()), QStringList { QStringLiteral("se-1") });
     EXPECT_TRUE(manager.usingCachedProfiles());
     EXPECT_EQ(fixture.server.count(kServersPath), 0);
@@ -214,7 +214,7 @@ TEST(RegionLoad, WhenEverythingFailsNothingIsShownAndTheReasonIsKept)
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath, FixtureResponse::json(500, kServiceDown));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(manager.regions().isEmpty());
     ASSERT_TRUE(manager.loadError());
     const QString reason = *manager.loadError();
@@ -231,7 +231,7 @@ TEST(RegionLoad, ALaterFailureKeepsTheProfilesInMemory)
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath,
         QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPublicServers)), FixtureResponse::json(500, kServiceDown) });
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(manager.regions().size(), 3);
     EXPECT_FALSE(manager.usingCachedProfiles());
 
@@ -254,12 +254,12 @@ TEST(RegionLoad, TheSavedSelectionIsRestoredFromTheNewList)
     saved.countryName = QStringLiteral("Polska");
     KelvraRegionStorage::saveSelection(saved);
 
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    KelvraRegionManager& manager = fixture.manager();
     // Until the list arrives, a placeholder stands for the saved region.
     ASSERT_TRUE(manager.selectedRegion());
     EXPECT_TRUE(manager.selectedRegion()->vlessUri.isEmpty());
 
-    settledManager();
+    settledManager(fixture);
     ASSERT_TRUE(manager.selectedRegion());
     EXPECT_EQ(manager.selectedRegion()->id, QStringLiteral("pl-1"));
     EXPECT_EQ(manager.selectedRegion()->vlessUri, vlessLink(QStringLiteral("pl1.example.net")));
@@ -273,7 +273,7 @@ TEST(RegionLoad, RegionNamesStartInTheInterfaceLanguage)
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
     UserDefaults::standard().set(KelvraLocaleStorage::languageKey, QStringLiteral("en"));
 
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.currentLanguage(), KelvraLanguage(KelvraLanguage::en));
     EXPECT_EQ(manager.regions().last().countryName, QStringLiteral("Poland"));
 
@@ -291,7 +291,7 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
     fixture.server.on("GET", kServersPath,
         QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPublicServers)),
             FixtureResponse::json(200, serverList(kPublicServers.mid(2))), FixtureResponse::json(500, kServiceDown) });
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     const qint64 generation = manager.profileOperationGeneration();
     bool sawLoading = false;
     QObject::connect(&manager, &KelvraRegionManager::isLoadingChanged, [&] { sawLoading = sawLoading || manager.isLoading(); });

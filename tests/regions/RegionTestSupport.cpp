@@ -1,6 +1,7 @@
 #include "tests/regions/RegionTestSupport.h"
 
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
@@ -77,18 +78,63 @@ QCoro::Task<KelvraRegionEnvironment::Results> FakeProbe::measure(QList<KelvraSer
     co_return results;
 }
 
-RegionFixture::RegionFixture(KelvraRegionEnvironment environment)
+RegionFixture::RegionFixture(Adjust adjust) : m_adjust(std::move(adjust))
 {
     qputenv("KELVRA_API_BASE", server.baseUrl().toString().toUtf8());
     SecretStore::useInMemoryBackend();
     Variant::useSystemExtension = true;
-    if (!environment.measureProfiles) {
-        environment.measureProfiles = probe.measurer();
+    tunnel.setInstalled(false);
+}
+
+RegionFixture::~RegionFixture()
+{
+    m_manager.reset();
+    m_appFilter.reset();
+    m_routing.reset();
+    m_account.reset();
+}
+
+KelvraAccountStore& RegionFixture::account()
+{
+    if (!m_account) {
+        m_account = std::make_unique<KelvraAccountStore>(
+            KelvraAccountStore::Environment { client, tunnel, [] { return KelvraProfileImporter::removeProfile(); } });
     }
-    if (!environment.tunnelIdle) {
-        environment.tunnelIdle = []() -> QCoro::Task<bool> { co_return true; };
+    return *m_account;
+}
+
+KelvraRoutingStore& RegionFixture::routing()
+{
+    if (!m_routing) {
+        m_routing = std::make_unique<KelvraRoutingStore>();
     }
-    KelvraRegionEnvironment::install(std::move(environment));
+    return *m_routing;
+}
+
+KelvraAppFilterStore& RegionFixture::appFilter()
+{
+    if (!m_appFilter) {
+        m_appFilter = std::make_unique<KelvraAppFilterStore>(KelvraAppFilterStore::defaultFile());
+    }
+    return *m_appFilter;
+}
+
+KelvraRegionManager& RegionFixture::manager()
+{
+    if (!m_manager) {
+        KelvraRegionEnvironment environment { .account = account(),
+            .routing = routing(),
+            .appFilter = appFilter(),
+            .client = client,
+            .tunnel = tunnel,
+            .diagnostics = diagnostics,
+            .measureProfiles = probe.measurer() };
+        if (m_adjust) {
+            m_adjust(environment);
+        }
+        m_manager = std::make_unique<KelvraRegionManager>(environment);
+    }
+    return *m_manager;
 }
 
 void storeSession(FixtureServer& server, const QString& token)
@@ -104,9 +150,9 @@ bool isSettled(const KelvraRegionManager& manager)
     return !manager.isLoading() && !manager.isMeasuring() && !manager.isPreparingProfile();
 }
 
-KelvraRegionManager& settledManager()
+KelvraRegionManager& settledManager(RegionFixture& fixture)
 {
-    KelvraRegionManager& manager = KelvraRegionManager::shared();
+    KelvraRegionManager& manager = fixture.manager();
     const bool settled = waitUntil([&] {
         const QStringList entries = journalEntries(QStringLiteral("app"));
         const bool loadEnded = std::any_of(entries.begin(), entries.end(), [](const QString& entry) {

@@ -1,13 +1,20 @@
 #pragma once
 // Shared set-up of the region tests: the fixture server as the service, a scripted latency
-// probe in place of the isolated probe child, servers and VLESS links, and readers of the
-// journal and of the files the manager writes. The account paths, journalEntries(),
-// failureOf and as come from the account tests' support.
+// probe in place of the isolated probe child, a scripted tunnel, the stores a region manager
+// works with, servers and VLESS links, and readers of the journal and of the files the
+// manager writes. The account paths, journalEntries(), failureOf and as come from the
+// account tests' support.
 
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
 #include "tests/account/AccountTestSupport.h"
 #include "tests/fixtures/FixtureServer.h"
+#include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -19,6 +26,8 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvra {
@@ -81,22 +90,47 @@ private:
     bool m_hang = false;
 };
 
-// Points the service at its own fixture server, keeps secrets in memory, switches the
-// build to the system-extension branch (as the application's launch does) and installs the
-// fake probe with an idle tunnel. Set up before the manager's first use.
-struct RegionFixture {
-    explicit RegionFixture(KelvraRegionEnvironment environment = {});
+// The world of one region manager: the service at its own fixture server (through a client
+// of its own), secrets in memory, the build on the system-extension branch (as the
+// application's launch does), the fake probe and a scripted tunnel with nothing installed
+// (so it is idle). The stores are made on first use, in the order of the layers, so a test
+// can store what they should find first; `adjust` changes the manager's environment.
+class RegionFixture {
+public:
+    using Adjust = std::function<void(KelvraRegionEnvironment&)>;
+
+    explicit RegionFixture(Adjust adjust = {});
+    ~RegionFixture();
+
     FixtureServer server;
     FakeProbe probe;
+    // Talks to `server` whatever the configured service address says.
+    KelvraApiClient client { KelvraApiClient::Settings { .apiBase = server.baseUrl() } };
+    ScriptedTunnelControl tunnel;
+    KelvraDiagnosticsState diagnostics;
+
+    // Writes its owner id when it is made; the catalog cache is bound to it.
+    KelvraAccountStore& account();
+    KelvraRoutingStore& routing();
+    KelvraAppFilterStore& appFilter();
+    // Starts its first load from the event loop once made.
+    KelvraRegionManager& manager();
+
+private:
+    Adjust m_adjust;
+    std::unique_ptr<KelvraAccountStore> m_account;
+    std::unique_ptr<KelvraRoutingStore> m_routing;
+    std::unique_ptr<KelvraAppFilterStore> m_appFilter;
+    std::unique_ptr<KelvraRegionManager> m_manager;
 };
 
 // Stores a session with `token` (the service answers its account request) before the
 // account store's first use.
 void storeSession(FixtureServer& server, const QString& token);
 
-// The manager after its start-up load has ended (a load line in the journal, nothing
-// loading, measuring or preparing).
-KelvraRegionManager& settledManager();
+// The fixture's manager after its start-up load has ended (a load line in the journal,
+// nothing loading, measuring or preparing).
+KelvraRegionManager& settledManager(RegionFixture& fixture);
 bool isSettled(const KelvraRegionManager& manager);
 
 // The journal's lines of one category without their time stamps

@@ -52,7 +52,7 @@ QString configurationOnDisk()
 KelvraRegionManager& preparedManager(RegionFixture& fixture)
 {
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(manager.profileReady());
     EXPECT_EQ(record().configurationSHA256, configurationOnDisk());
     return manager;
@@ -61,7 +61,7 @@ KelvraRegionManager& preparedManager(RegionFixture& fixture)
 KelvraRegionManager& managerWithoutProfile(RegionFixture& fixture)
 {
     fixture.server.on("GET", kServersPath, FixtureResponse::json(500, R"({"message":"down"})"));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
     return manager;
 }
@@ -72,10 +72,10 @@ TEST(RoutingApplication, WithoutAPreparedProfileThePolicyIsOnlySaved)
 {
     RegionFixture fixture;
     KelvraRegionManager& manager = managerWithoutProfile(fixture);
-    const QString before = KelvraRoutingStore::shared().policy().revision;
+    const QString before = fixture.routing().policy().revision;
 
     await(manager.applyRoutingPolicy(customRules(QStringLiteral("corp.test"))));
-    const KelvraRoutingPolicy saved = KelvraRoutingStore::shared().policy();
+    const KelvraRoutingPolicy saved = fixture.routing().policy();
     EXPECT_EQ(saved.mode, KelvraRoutingMode::customRules);
     EXPECT_NE(saved.revision, before);
     EXPECT_EQ(KelvraRoutingPolicy::decode(readFile(sharedFile(KelvraRoutingStore::fileName))), saved);
@@ -87,7 +87,7 @@ TEST(RoutingApplication, CountryDirectWithoutTheDirectCountrysRuleSetsIsRefused)
 {
     RegionFixture fixture;
     KelvraRegionManager& manager = managerWithoutProfile(fixture);
-    const KelvraRoutingPolicy before = KelvraRoutingStore::shared().policy();
+    const KelvraRoutingPolicy before = fixture.routing().policy();
 
     KelvraRoutingPolicy china = KelvraRoutingPolicy::defaultPolicy();
     china.mode = KelvraRoutingMode::chinaDirect;
@@ -104,11 +104,11 @@ TEST(RoutingApplication, CountryDirectWithoutTheDirectCountrysRuleSetsIsRefused)
             EXPECT_EQ(error.errorCase(), KelvraRoutingError::Case::missingChinaRules);
         }
     }
-    EXPECT_EQ(KelvraRoutingStore::shared().policy(), before);
+    EXPECT_EQ(fixture.routing().policy(), before);
 
     russia.countryRules = QMap<QString, KelvraChinaRuleSets> { { QStringLiteral("ru"), someRuleSets() } };
     await(manager.applyRoutingPolicy(russia));
-    EXPECT_EQ(KelvraRoutingStore::shared().policy().directCountry, KelvraDirectCountry::ru);
+    EXPECT_EQ(fixture.routing().policy().directCountry, KelvraDirectCountry::ru);
 }
 
 TEST(RoutingApplication, APreparedProfileIsRewrittenAndItsRecordRepublished)
@@ -123,7 +123,7 @@ TEST(RoutingApplication, APreparedProfileIsRewrittenAndItsRecordRepublished)
     EXPECT_NE(after.preparationID, before.preparationID);
     EXPECT_NE(after.configurationSHA256, before.configurationSHA256);
     EXPECT_EQ(after.configurationSHA256, configurationOnDisk());
-    EXPECT_EQ(after.routingRevision, KelvraRoutingStore::shared().policy().revision);
+    EXPECT_EQ(after.routingRevision, fixture.routing().policy().revision);
     EXPECT_NE(after.routingRevision, before.routingRevision);
     KelvraPreparedProfile unchangedFields = after;
     unchangedFields.preparationID = before.preparationID;
@@ -149,7 +149,7 @@ TEST(RoutingApplication, ARecordOfAnotherOwnerCountsAsNoPreparedProfile)
     await(manager.applyRoutingPolicy(customRules(QStringLiteral("corp.test"))));
     EXPECT_EQ(record(), foreign);
     EXPECT_EQ(configurationOnDisk(), configuration);
-    EXPECT_EQ(KelvraRoutingStore::shared().policy().mode, KelvraRoutingMode::customRules);
+    EXPECT_EQ(fixture.routing().policy().mode, KelvraRoutingMode::customRules);
 }
 
 TEST(RoutingApplication, ASecondApplicationSupersedesTheFirst)
@@ -162,7 +162,7 @@ TEST(RoutingApplication, ASecondApplicationSupersedesTheFirst)
     EXPECT_TRUE(is<CancelledError>(failureOf(std::move(first))));
     await(std::move(second));
 
-    const KelvraRoutingPolicy saved = KelvraRoutingStore::shared().policy();
+    const KelvraRoutingPolicy saved = fixture.routing().policy();
     ASSERT_EQ(saved.rules.size(), 1);
     EXPECT_EQ(saved.rules.first().value, QStringLiteral("second.test"));
     EXPECT_EQ(record().routingRevision, saved.revision);
@@ -173,14 +173,14 @@ TEST(RoutingApplication, AResetCancelsAnApplicationWaitingForTheLock)
 {
     RegionFixture fixture;
     KelvraRegionManager& manager = preparedManager(fixture);
-    const KelvraRoutingPolicy before = KelvraRoutingStore::shared().policy();
+    const KelvraRoutingPolicy before = fixture.routing().policy();
 
     auto running = manager.applyRoutingPolicy(customRules(QStringLiteral("first.test")));
     auto waiting = manager.applyRoutingPolicy(customRules(QStringLiteral("second.test")));
     manager.reset();
     EXPECT_TRUE(is<CancelledError>(failureOf(std::move(waiting))));
     EXPECT_TRUE(is<CancelledError>(failureOf(std::move(running))));
-    EXPECT_EQ(KelvraRoutingStore::shared().policy(), before);
+    EXPECT_EQ(fixture.routing().policy(), before);
     // The running one had rewritten the file: the record follows it.
     EXPECT_EQ(record().configurationSHA256, configurationOnDisk());
 }
@@ -190,7 +190,7 @@ TEST(RoutingApplication, ARewrittenFileIsRepublishedEvenWhenTheSaveFails)
     RegionFixture fixture;
     KelvraRegionManager& manager = preparedManager(fixture);
     const KelvraPreparedProfile before = record();
-    const KelvraRoutingPolicy policyBefore = KelvraRoutingStore::shared().policy();
+    const KelvraRoutingPolicy policyBefore = fixture.routing().policy();
     // A folder where the policy file belongs: the save cannot replace it.
     const QString policyFile = sharedFile(KelvraRoutingStore::fileName);
     QFile::remove(policyFile);
@@ -200,7 +200,7 @@ TEST(RoutingApplication, ARewrittenFileIsRepublishedEvenWhenTheSaveFails)
     const std::exception_ptr failure = failureOf(manager.applyRoutingPolicy(custom));
     EXPECT_TRUE(failure);
     EXPECT_FALSE(is<CancelledError>(failure));
-    EXPECT_EQ(KelvraRoutingStore::shared().policy(), policyBefore);
+    EXPECT_EQ(fixture.routing().policy(), policyBefore);
 
     const KelvraPreparedProfile after = record();
     EXPECT_NE(after.configurationSHA256, before.configurationSHA256);

@@ -54,7 +54,7 @@ TEST(Selection, APickWritesTheProfileTheRecordAndTheSelectionToDisk)
 {
     RegionFixture fixture;
     serveRegions(fixture);
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
     const qint64 revision = manager.subscriptionProfileRevision();
 
@@ -74,10 +74,10 @@ TEST(Selection, APickWritesTheProfileTheRecordAndTheSelectionToDisk)
     EXPECT_EQ(prepared["regionID"], "nl-1");
     EXPECT_EQ(prepared["countryName"], netherlands.countryName.toStdString());
     EXPECT_EQ(prepared["countryCode"], "nl");
-    EXPECT_EQ(prepared["ownerID"], KelvraAccountStore::shared().accountOwnerID().toStdString());
+    EXPECT_EQ(prepared["ownerID"], fixture.account().accountOwnerID().toStdString());
     EXPECT_TRUE(UuidText::isUuid(QString::fromStdString(prepared["preparationID"].get<std::string>())));
     EXPECT_EQ(prepared["configurationSHA256"], Sha256::hex(configuration).toStdString());
-    EXPECT_EQ(prepared["routingRevision"], KelvraRoutingStore::shared().policy().revision.toStdString());
+    EXPECT_EQ(prepared["routingRevision"], fixture.routing().policy().revision.toStdString());
     EXPECT_EQ(prepared["formatVersion"], 1);
     EXPECT_EQ(prepared["reservedFlag"], false);
 
@@ -102,7 +102,7 @@ TEST(Selection, TwoQuickPicksPrepareAndPublishOnlyTheSecond)
 {
     RegionFixture fixture;
     serveRegions(fixture);
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     const KelvraPreparedProfile before = KelvraTunnelStateStore::shared().prepared().value_or(KelvraPreparedProfile());
 
     auto first = manager.selectRegion(regionOf(manager, QStringLiteral("nl-1")));
@@ -124,7 +124,7 @@ TEST(Selection, AnUnconnectableRegionIsRefusedButStillSupersedes)
 {
     RegionFixture fixture;
     serveRegions(fixture);
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     const qint64 generation = manager.profileOperationGeneration();
 
     // A link of blanks only.
@@ -150,7 +150,7 @@ TEST(Selection, ALinkWithBlanksAroundItIsPrepared)
 {
     RegionFixture fixture;
     serveRegions(fixture);
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
 
     KelvraRegionItem netherlands = regionOf(manager, QStringLiteral("nl-1"));
     netherlands.vlessUri = QStringLiteral(" \n") + netherlands.vlessUri + QStringLiteral("  ");
@@ -163,7 +163,7 @@ TEST(Selection, AStartupPreparationSupersededByAPickIsNoError)
 {
     RegionFixture fixture;
     serveRegions(fixture);
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
 
     auto startup = manager.prepareAtStartup(manager.profileOperationGeneration());
     EXPECT_TRUE(manager.isPreparingProfile());
@@ -181,13 +181,13 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
     RegionFixture fixture;
     storeSession(fixture.server, QStringLiteral("token-1"));
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_TRUE(manager.profileReady());
     ASSERT_FALSE(manager.regions().isEmpty());
     const KelvraRegionItem selected = *manager.selectedRegion();
 
     auto pick = manager.selectRegion(regionOf(manager, QStringLiteral("nl-1")));
-    auto signOut = KelvraAccountStore::shared().signOut();
+    auto signOut = fixture.account().signOut();
     const std::exception_ptr failure = failureOf(std::move(pick));
     EXPECT_TRUE(is<CancelledError>(failure));
     await(std::move(signOut));
@@ -217,10 +217,10 @@ TEST(Selection, ASignInResetsTheManagerAndLoadsTheAccountsRegions)
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","devices":[]})"));
     fixture.server.on("POST", QStringLiteral("/api/v2/auth/verify-code"), FixtureResponse::json(200, R"({"session_token":"tok-ann"})"));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(manager.preparedProfileId(), QStringLiteral("fr-1"));
 
-    await(KelvraAccountStore::shared().verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("424242")));
+    await(fixture.account().verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("424242")));
     EXPECT_TRUE(manager.regions().isEmpty());
     EXPECT_FALSE(manager.profileReady());
     EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:invalidated"));

@@ -42,7 +42,10 @@ QCoro::Task<void> ScriptedTunnelControl::begin(QString call)
     while (self && m_held.contains(call)) {
         co_await sleepFor(5ms);
     }
-    if (self && m_failures.contains(call)) {
+    if (!self) {
+        throw CancelledError();
+    }
+    if (m_failures.contains(call)) {
         std::rethrow_exception(m_failures.value(call));
     }
 }

@@ -42,7 +42,8 @@ public:
     // Every later call named `call` throws `error` (before it changes anything).
     void failWith(const QString& call, std::exception_ptr error) { m_failures.insert(call, std::move(error)); }
     void succeed(const QString& call) { m_failures.remove(call); }
-    // Calls named `call` wait, once begun and recorded, until released.
+    // Calls named `call` wait, once begun and recorded, until released (or the door is
+    // destroyed: then they end with CancelledError).
     void hold(const QString& call) { m_held.insert(call); }
     void release(const QString& call) { m_held.remove(call); }
     void setIntent(std::optional<KelvraTunnelIntent> intent) { m_intent = std::move(intent); }

@@ -1,8 +1,7 @@
 // The connection report.
 
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
-#include "ApplicationLibrary/account/KelvraConnectionDiagnostics.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/regions/KelvraConnectionDiagnostics.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/ProfileManager.h"
@@ -17,16 +16,23 @@ using namespace kelvra;
 
 namespace {
 
-QStringList reportLines(std::optional<int> status) { return KelvraConnectionDiagnostics::report(status).split(QLatin1Char('\n')); }
+// A link whose endpoint is de.example.net:443.
+const QString kGermanLink = QStringLiteral("vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de.example.net:443?security=reality"
+                                           "&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA#de");
 
-void selectRegion(std::optional<KelvraReportRegion> region, std::optional<KelvraReportEndpoint> endpoint)
+KelvraRegionItem selected(const QString& name, std::optional<qint64> latencyMs, const QString& link)
 {
-    KelvraAccountHooks hooks;
-    hooks.selectedRegion = [region] { return region; };
-    hooks.endpointFromVlessUri = [endpoint](const QString& uri) {
-        return uri == QLatin1String("vless://u@de.example.net:443#de") ? endpoint : std::nullopt;
-    };
-    KelvraAccountHooks::install(hooks);
+    KelvraRegionItem region;
+    region.countryName = name;
+    region.latencyMs = latencyMs;
+    region.vlessUri = link;
+    return region;
+}
+
+QStringList reportLines(std::optional<TunnelStatus> status, const std::optional<KelvraRegionItem>& region = std::nullopt,
+    const KelvraDiagnosticsState& state = {})
+{
+    return KelvraConnectionDiagnostics::report(region, state, status).split(QLatin1Char('\n'));
 }
 
 void storeProductProfile(const QByteArray& content)
@@ -58,7 +64,8 @@ TEST(ConnectionDiagnostics, StatusLines)
         { 9, "Unknown", "Unknown", "Unknown" },
     };
     for (const Case& c : cases) {
-        const QStringList lines = reportLines(c.status);
+        // A number that is no status reads as none.
+        const QStringList lines = reportLines(c.status ? tunnelStatus(*c.status) : std::nullopt);
         EXPECT_EQ(lines.mid(1, 3),
             (QStringList { QStringLiteral("Connection status: ") + QLatin1String(c.connection), QStringLiteral("Core status: ") + QLatin1String(c.core),
                 QStringLiteral("Connection interface: ") + QLatin1String(c.interface) }))
@@ -68,14 +75,14 @@ TEST(ConnectionDiagnostics, StatusLines)
 
 TEST(ConnectionDiagnostics, WholeReportOfAKnownState)
 {
-    selectRegion(KelvraReportRegion { QStringLiteral("Germany"), 0, QStringLiteral("vless://u@de.example.net:443#de") },
-        KelvraReportEndpoint { QStringLiteral("de.example.net"), 443 });
-    KelvraDiagnosticsState::lastConnectError = QStringLiteral("start timeout");
-    KelvraDiagnosticsState::lastDisconnectReason = QString();
-    KelvraDiagnosticsState::recordTraffic(1024, -1);
+    const KelvraRegionItem germany = selected(QStringLiteral("Germany"), 0, kGermanLink);
+    KelvraDiagnosticsState state;
+    state.lastConnectError = QStringLiteral("start timeout");
+    state.lastDisconnectReason = QString();
+    state.recordTraffic(1024, -1);
     storeProductProfile(R"({"outbounds":[{"type":"direct","tag":"direct"}],"route":{"final":"proxy"}})");
 
-    const QString report = KelvraConnectionDiagnostics::report(3);
+    const QString report = KelvraConnectionDiagnostics::report(germany, state, TunnelStatus::connected);
     EXPECT_FALSE(report.endsWith(QLatin1Char('\n')));
     QStringList lines = report.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 26);
@@ -94,19 +101,17 @@ TEST(ConnectionDiagnostics, WholeReportOfAKnownState)
             "Last connect error: start timeout", "Last disconnect reason: Unknown", "Last profile import error: Unknown",
             "Last DNS error: Unknown", "Last latency error: Unknown", "Battery saver", "Data saver: Unknown",
             "Always-on connection / lockdown: off", "System connection permission granted: Unknown" }));
-    EXPECT_EQ(reportLines(3)[1], reportLines(4)[1]);
+    EXPECT_EQ(reportLines(TunnelStatus::connected)[1], reportLines(TunnelStatus::reasserting)[1]);
 }
 
 TEST(ConnectionDiagnostics, UnknownRegionLatencyEndpointAndOutbound)
 {
-    selectRegion(std::nullopt, std::nullopt);
     QStringList lines = reportLines(std::nullopt);
     EXPECT_EQ(lines.mid(4, 3), (QStringList { "Selected region: Unknown", "Selected latency: Unknown", "Server endpoint: Unknown" }));
     EXPECT_EQ(lines[15], QStringLiteral("Route final outbound: Unknown"));
     EXPECT_EQ(lines[16], QStringLiteral("Traffic: Unknown"));
 
-    selectRegion(KelvraReportRegion { QStringLiteral("Japan"), -5, QStringLiteral("vless://other") }, KelvraReportEndpoint { "x", 1 });
-    lines = reportLines(std::nullopt);
+    lines = reportLines(std::nullopt, selected(QStringLiteral("Japan"), -5, QStringLiteral("vless://other")));
     EXPECT_EQ(lines.mid(4, 3), (QStringList { "Selected region: Japan", "Selected latency: Unknown", "Server endpoint: Unknown" }));
 
     // A user's remote profile of the product's name is not the product profile.
@@ -139,6 +144,6 @@ TEST(ConnectionDiagnostics, AlwaysOnLine)
         SharedPreferences::alwaysOn.set(c.alwaysOn);
         SharedPreferences::enforceRoutes.set(c.enforceRoutes);
         SharedPreferences::onDemandEnabled.set(c.onDemand);
-        EXPECT_EQ(reportLines(1)[24], QStringLiteral("Always-on connection / lockdown: ") + QLatin1String(c.value));
+        EXPECT_EQ(reportLines(TunnelStatus::disconnected)[24], QStringLiteral("Always-on connection / lockdown: ") + QLatin1String(c.value));
     }
 }

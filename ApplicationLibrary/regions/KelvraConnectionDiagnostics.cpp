@@ -1,10 +1,8 @@
-#include "ApplicationLibrary/account/KelvraConnectionDiagnostics.h"
+#include "ApplicationLibrary/regions/KelvraConnectionDiagnostics.h"
 
-#include "ApplicationLibrary/account/KelvraAccountHooks.h"
-#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
-#include "ApplicationLibrary/account/KelvraUiConfig.h"
-#include "ApplicationLibrary/profiles/ProfileContentFile.h"
-#include "Library/storage/ProfileManager.h"
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/probing/KelvraLatencyService.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/storage/SharedPreferences.h"
 
 #include <QDBusConnection>
@@ -20,40 +18,47 @@ namespace {
 
 const QString kUnknown = QStringLiteral("Unknown");
 
-QString connectionStatus(std::optional<int> status)
+QString connectionStatus(std::optional<TunnelStatus> status)
 {
-    switch (status.value_or(-1)) {
-    case 0: return QStringLiteral("Invalid");
-    case 1: return QStringLiteral("Disconnected");
-    case 2: return QStringLiteral("Connecting");
-    case 3:
-    case 4: return QStringLiteral("Connected");
-    case 5: return QStringLiteral("Disconnecting");
-    default: return kUnknown;
+    if (!status) {
+        return kUnknown;
     }
+    switch (*status) {
+    case TunnelStatus::invalid: return QStringLiteral("Invalid");
+    case TunnelStatus::disconnected: return QStringLiteral("Disconnected");
+    case TunnelStatus::connecting: return QStringLiteral("Connecting");
+    case TunnelStatus::connected:
+    case TunnelStatus::reasserting: return QStringLiteral("Connected");
+    case TunnelStatus::disconnecting: return QStringLiteral("Disconnecting");
+    }
+    return kUnknown;
 }
 
-QString coreStatus(std::optional<int> status)
+QString coreStatus(std::optional<TunnelStatus> status)
 {
-    switch (status.value_or(-1)) {
-    case 0:
-    case 1: return QStringLiteral("Stopped");
-    case 2: return QStringLiteral("Starting");
-    case 3:
-    case 4: return QStringLiteral("Running");
-    case 5: return QStringLiteral("Stopping");
-    default: return kUnknown;
+    if (!status) {
+        return kUnknown;
     }
+    switch (*status) {
+    case TunnelStatus::invalid:
+    case TunnelStatus::disconnected: return QStringLiteral("Stopped");
+    case TunnelStatus::connecting: return QStringLiteral("Starting");
+    case TunnelStatus::connected:
+    case TunnelStatus::reasserting: return QStringLiteral("Running");
+    case TunnelStatus::disconnecting: return QStringLiteral("Stopping");
+    }
+    return kUnknown;
 }
 
-QString connectionInterface(std::optional<int> status)
+QString connectionInterface(std::optional<TunnelStatus> status)
 {
-    switch (status.value_or(-1)) {
-    case 2: return QStringLiteral("Establishing");
-    case 3:
-    case 4: return QStringLiteral("utun");
-    default: return kUnknown;
+    if (status == TunnelStatus::connecting) {
+        return QStringLiteral("Establishing");
     }
+    if (status == TunnelStatus::connected || status == TunnelStatus::reasserting) {
+        return QStringLiteral("utun");
+    }
+    return kUnknown;
 }
 
 // The default route of the routing table stands for "the internet is reachable".
@@ -116,13 +121,7 @@ std::optional<QString> preparedFinalOutbound()
     try {
         // The product's own profile only: a user's remote or iCloud profile may carry the
         // same name.
-        std::optional<Profile> profile;
-        for (const Profile& candidate : ProfileManager::blocking::list()) {
-            if (candidate.name == KelvraUiConfig::defaultProfileName && ProfileContentFile::holdsOwnContent(candidate)) {
-                profile = candidate;
-                break;
-            }
-        }
+        const std::optional<Profile> profile = KelvraProfileImporter::blocking::productProfile();
         if (!profile) {
             return std::nullopt;
         }
@@ -142,22 +141,24 @@ std::optional<QString> preparedFinalOutbound()
     }
 }
 
-QString report(std::optional<int> status)
+QString report(const KelvraRegionManager& regions, const KelvraDiagnosticsState& state, std::optional<TunnelStatus> status)
 {
-    const KelvraAccountHooks& hooks = KelvraAccountHooks::installed();
-    const std::optional<KelvraReportRegion> region = hooks.selectedRegion();
+    return report(regions.selectedRegion(), state, status);
+}
+
+QString report(const std::optional<KelvraRegionItem>& region, const KelvraDiagnosticsState& state, std::optional<TunnelStatus> status)
+{
     QString latency = kUnknown;
     QString endpoint = kUnknown;
     if (region) {
         if (region->latencyMs && *region->latencyMs >= 0) {
             latency = QString::number(*region->latencyMs) + QStringLiteral(" ms");
         }
-        if (const auto found = hooks.endpointFromVlessUri(region->vlessUri)) {
+        if (const auto found = KelvraLatencyService::endpoint(region->vlessUri)) {
             endpoint = found->host + QLatin1Char(':') + QString::number(found->port);
         }
     }
     const QString reachable = defaultRouteReachable();
-    using State = KelvraDiagnosticsState;
     const QStringList lines {
         QStringLiteral("Connection diagnostics"),
         QStringLiteral("Connection status: ") + connectionStatus(status),
@@ -175,12 +176,12 @@ QString report(std::optional<int> status)
         QStringLiteral("DNS server: 1.1.1.1"),
         QStringLiteral("UDP 443: blocked"),
         QStringLiteral("Route final outbound: ") + preparedFinalOutbound().value_or(kUnknown),
-        QStringLiteral("Traffic: ") + State::trafficSummary(),
-        QStringLiteral("Last connect error: ") + State::displayValue(State::lastConnectError),
-        QStringLiteral("Last disconnect reason: ") + State::displayValue(State::lastDisconnectReason),
-        QStringLiteral("Last profile import error: ") + State::displayValue(State::lastProfileImportError),
-        QStringLiteral("Last DNS error: ") + State::displayValue(State::lastDnsError),
-        QStringLiteral("Last latency error: ") + State::displayValue(State::lastLatencyError),
+        QStringLiteral("Traffic: ") + state.trafficSummary(),
+        QStringLiteral("Last connect error: ") + KelvraDiagnosticsState::displayValue(state.lastConnectError),
+        QStringLiteral("Last disconnect reason: ") + KelvraDiagnosticsState::displayValue(state.lastDisconnectReason),
+        QStringLiteral("Last profile import error: ") + KelvraDiagnosticsState::displayValue(state.lastProfileImportError),
+        QStringLiteral("Last DNS error: ") + KelvraDiagnosticsState::displayValue(state.lastDnsError),
+        QStringLiteral("Last latency error: ") + KelvraDiagnosticsState::displayValue(state.lastLatencyError),
         QStringLiteral("Battery saver: ") + batterySaver(),
         QStringLiteral("Data saver: Unknown"),
         QStringLiteral("Always-on connection / lockdown: ") + alwaysOnMode(),
