@@ -4,11 +4,52 @@
 #include "Library/core/BlockingIO.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/SystemLog.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace kelvra {
+
+namespace {
+
+constexpr qint64 shareFileLifetimeSeconds = 24 * 60 * 60;
+// File names are limited to 255 bytes; the suffix needs its share.
+constexpr qsizetype maximumShareNameBytes = 200;
+
+const SystemLog& log()
+{
+    static const SystemLog instance("Profile");
+    return instance;
+}
+
+// The profile's name as one harmless file-name component: a name is user data and must not
+// lead out of the share folder or name a hidden or special file.
+QString shareFileName(const QString& profileName)
+{
+    QString name;
+    for (const QChar c : profileName) {
+        name.append(c == QLatin1Char('/') || c == QChar(0) || c.category() == QChar::Other_Control ? QChar(u'_') : c);
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.'))) {
+        name.remove(0, 1);
+    }
+    while (name.toUtf8().size() > maximumShareNameBytes) {
+        name.chop(1);
+    }
+    if (name.isEmpty()) {
+        name = QStringLiteral("profile");
+    }
+    return name + QStringLiteral(".json");
+}
+
+} // namespace
 
 QString Profile::contentPath() const
 {
@@ -43,6 +84,53 @@ QCoro::Task<void> Profile::writeAsync(QString content) const
 {
     auto work = [self = *this, content] { self.write(content); };
     co_await BlockingIO::run(std::move(work));
+}
+
+QString Profile::shareDirectory()
+{
+    return FilePath::ensurePrivateDirectory(FilePath::cacheDirectory() + QStringLiteral("/share"));
+}
+
+int Profile::removeShareFilesOlderThan(const QDateTime& cutoff)
+{
+    int removed = 0;
+    QDirIterator files(shareDirectory(), QDir::Files | QDir::Hidden | QDir::System);
+    while (files.hasNext()) {
+        files.next();
+        const QFileInfo info = files.fileInfo();
+        if (info.lastModified() < cutoff && QFile::remove(info.absoluteFilePath())) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int Profile::removeStaleShareFiles()
+{
+    return removeShareFilesOlderThan(QDateTime::currentDateTime().addSecs(-shareFileLifetimeSeconds));
+}
+
+QUrl Profile::generateShareFile() const
+{
+    static std::once_flag chore;
+    std::call_once(chore, [] {
+        try {
+            removeStaleShareFiles();
+        } catch (const std::exception& error) {
+            log().warning(QStringLiteral("cannot clean the share folder: %1").arg(describeError(error)));
+        }
+    });
+    const QByteArray content = AtomicFile::read(contentPath());
+    const QString target = shareDirectory() + QLatin1Char('/') + shareFileName(name);
+    AtomicFile::write(target, content);
+    KelvraProtectedFile::protect(target);
+    return QUrl::fromLocalFile(target);
+}
+
+QCoro::Task<QUrl> Profile::generateShareFileAsync() const
+{
+    auto work = [self = *this] { return self.generateShareFile(); };
+    co_return co_await BlockingIO::run(std::move(work));
 }
 
 } // namespace kelvra

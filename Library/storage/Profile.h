@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -34,6 +35,20 @@ struct Profile {
     void write(const QString& content) const;
     QCoro::Task<QString> readAsync() const;
     QCoro::Task<void> writeAsync(QString content) const;
+
+    // Writes a file to share this profile and returns its file URL: the configuration text as
+    // "<name>.json" in the per-user share folder (0700, under the cache directory), mode 0600,
+    // since it carries the profile's credentials. The first share of a process removes the
+    // share files older than a day.
+    QUrl generateShareFile() const;
+    QCoro::Task<QUrl> generateShareFileAsync() const;
+
+    // The share folder, created 0700 when missing.
+    static QString shareDirectory();
+    // Removes the share files last written before `cutoff`; returns how many went.
+    static int removeShareFilesOlderThan(const QDateTime& cutoff);
+    // Removes the share files older than a day (a start-up chore).
+    static int removeStaleShareFiles();
 };
 
 } // namespace kelvra

@@ -1,0 +1,35 @@
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+
+#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
+
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+PlatformSheet::PlatformSheet(QWidget* content, PlatformSheetSize size, QWidget* parent)
+    : QDialog(parent)
+    , m_size(size)
+{
+    setObjectName(QStringLiteral("kelvra.sheet"));
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new NavigationStackCompat(content, this);
+    m_stack->setMinimumSize(size.minimumSize());
+    layout->addWidget(m_stack);
+    setWindowTitle(m_stack->currentTitle());
+    connect(m_stack, &NavigationStackCompat::currentTitleChanged, this, &QWidget::setWindowTitle);
+}
+
+bool PlatformSheet::dismiss(QWidget* inside)
+{
+    for (QWidget* widget = inside; widget; widget = widget->parentWidget()) {
+        if (auto* sheet = qobject_cast<PlatformSheet*>(widget)) {
+            sheet->reject();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kelvra

@@ -1,0 +1,33 @@
+#pragma once
+// The window-modal sheet of the engine screens: the content inside a navigation stack of at
+// least the sheet's minimum size, the window title following the stack's page title. Closing
+// it by any means (Escape, the window's close button, the content calling dismiss) ends it
+// with finished().
+
+#include "ApplicationLibrary/foundation/PlatformSheetSize.h"
+
+#include <QDialog>
+
+namespace kelvra {
+
+class NavigationStackCompat;
+
+class PlatformSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    // Takes ownership of `content`; `parent` is the widget whose window the sheet belongs to.
+    PlatformSheet(QWidget* content, PlatformSheetSize size, QWidget* parent);
+
+    NavigationStackCompat* stack() const { return m_stack; }
+    PlatformSheetSize sheetSize() const { return m_size; }
+
+    // Closes the sheet that `inside` is shown in; false when it is in none.
+    static bool dismiss(QWidget* inside);
+
+private:
+    NavigationStackCompat* m_stack = nullptr;
+    PlatformSheetSize m_size;
+};
+
+} // namespace kelvra

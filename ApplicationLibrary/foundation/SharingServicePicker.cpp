@@ -1,0 +1,71 @@
+#include "ApplicationLibrary/foundation/SharingServicePicker.h"
+
+#include "ApplicationLibrary/foundation/ShareMenu.h"
+
+#include <QTimer>
+
+namespace kelvra {
+
+SharingServicePicker::SharingServicePicker(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("kelvra.share.picker"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void SharingServicePicker::setPresented(bool presented)
+{
+    if (m_isPresented == presented) {
+        return;
+    }
+    m_isPresented = presented;
+    Q_EMIT isPresentedChanged(presented);
+    scheduleUpdate();
+}
+
+void SharingServicePicker::setItem(const QUrl& item)
+{
+    if (m_item == item) {
+        return;
+    }
+    m_item = item;
+    Q_EMIT itemChanged(item);
+    scheduleUpdate();
+}
+
+// Changes made in one turn of the event loop are seen together, like one view update.
+void SharingServicePicker::scheduleUpdate()
+{
+    if (m_updateScheduled) {
+        return;
+    }
+    m_updateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updateScheduled = false;
+        present();
+    });
+}
+
+void SharingServicePicker::present()
+{
+    if (!m_isPresented || m_item.isEmpty()) {
+        return;
+    }
+    if (m_menu) {
+        m_menu->close();
+    }
+    auto* menu = new ShareMenu(m_item, this);
+    m_menu = menu;
+    connect(menu, &QMenu::aboutToHide, this, [this] { setPresented(false); });
+    connect(menu, &QMenu::triggered, this, [this] { setPresented(false); });
+    const QPoint corner = isRightToLeft() ? rect().bottomRight() : rect().bottomLeft();
+    menu->popup(mapToGlobal(corner + QPoint(0, 1)));
+    Q_EMIT menuShown(menu);
+    QTimer::singleShot(0, this, [this] {
+        setPresented(false);
+        setItem(QUrl());
+    });
+}
+
+} // namespace kelvra
