@@ -29,6 +29,8 @@ AccentPlainButton::AccentPlainButton(QWidget* label, std::function<void()> actio
 
 void AccentPlainButton::setUp(std::function<void()> action)
 {
+    // As wide as its label, like a link in running text, not a bar across the row.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     if (action) {

@@ -20,6 +20,7 @@ QLabel* plainLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setObjectName(QString::fromLatin1(FormRowNames::title));
     return label;
 }
@@ -114,11 +115,13 @@ QWidget* titleWithSubtitle(const QString& title, const QString& subtitle)
     layout->setSpacing(2);
     QLabel* titleLabel = localizedLabel(title);
     titleLabel->setWordWrap(true);
+    FormTextStyle::alignLeading(titleLabel);
     layout->addWidget(titleLabel);
     layout->addStretch(1);
     QLabel* subtitleLabel = plainLabel(KelvraBundleWords::standard(subtitle));
     subtitleLabel->setObjectName(QString::fromLatin1(FormRowNames::subtitle));
     subtitleLabel->setWordWrap(true);
+    FormTextStyle::alignLeading(subtitleLabel);
     subtitleLabel->setFont(FormTextStyle::subheadline());
     FormTextStyle::makeSecondary(subtitleLabel);
     layout->addWidget(subtitleLabel);

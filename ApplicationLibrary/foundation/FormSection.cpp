@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/foundation/FormSection.h"
 
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 
 #include <QLabel>
@@ -26,7 +27,8 @@ public:
     {
     }
 
-    QList<QWidget*> rows;
+    // Rows are watched, not tracked with signals: a row may die while the section does.
+    QList<QPointer<QWidget>> rows;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -40,11 +42,16 @@ protected:
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRoundedRect(frame, boxRadius, boxRadius);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            if (!rows.at(i)->isVisible()) {
+        bool first = true;
+        for (const QPointer<QWidget>& row : std::as_const(rows)) {
+            if (!row || !row->isVisible()) {
                 continue;
             }
-            const int y = rows.at(i)->geometry().top() - rowGap / 2;
+            if (first) {
+                first = false;
+                continue;
+            }
+            const int y = row->geometry().top() - rowGap / 2;
             painter.drawLine(rowInset, y, width() - rowInset, y);
         }
     }
@@ -64,6 +71,7 @@ FormSection::FormSection(const QString& header, QWidget* parent)
         QFont font = m_header->font();
         font.setWeight(QFont::DemiBold);
         m_header->setFont(font);
+        FormTextStyle::alignLeading(m_header);
         m_header->setContentsMargins(rowInset, 0, rowInset, 0);
         layout->addWidget(m_header);
     }
@@ -79,11 +87,17 @@ void FormSection::addRow(QWidget* row)
     m_rowLayout->addWidget(row);
     m_rows.append(row);
     m_box->rows = m_rows;
-    connect(row, &QObject::destroyed, this, [this, row] {
-        m_rows.removeAll(row);
-        m_box->rows = m_rows;
-        m_box->update();
-    });
+}
+
+QList<QWidget*> FormSection::rows() const
+{
+    QList<QWidget*> alive;
+    for (const QPointer<QWidget>& row : m_rows) {
+        if (row) {
+            alive.append(row);
+        }
+    }
+    return alive;
 }
 
 FormSection* headerSection(const QString& title, const QList<QWidget*>& rows)

@@ -4,6 +4,7 @@
 // never collapsible.
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -20,7 +21,8 @@ public:
 
     // Takes ownership of `row`.
     void addRow(QWidget* row);
-    QList<QWidget*> rows() const { return m_rows; }
+    // The rows still alive, in order.
+    QList<QWidget*> rows() const;
     // The header line, or null when the section has none.
     QLabel* header() const { return m_header; }
 
@@ -30,7 +32,7 @@ private:
     QLabel* m_header = nullptr;
     Box* m_box = nullptr;
     QVBoxLayout* m_rowLayout = nullptr;
-    QList<QWidget*> m_rows;
+    QList<QPointer<QWidget>> m_rows;
 };
 
 // A section whose header is the localized `title` (looked up in the standard word tables)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QPalette;
 class QWidget;
 
@@ -27,6 +28,9 @@ public:
     static QColor secondary(const QPalette& palette);
     // Draws `widget`'s text in the secondary colour.
     static void makeSecondary(QWidget* widget);
+    // Aligns a label's text to the leading edge of the interface, not of the text: an English
+    // title in a right-to-left window still starts at the right.
+    static void alignLeading(QLabel* label);
 };
 
 } // namespace kelvra

@@ -45,17 +45,22 @@ void GroupedForm::add(QWidget* content)
     m_openSection = nullptr;
     m_layout->insertWidget(m_layout->count() - 1, section);
     m_sections.append(section);
-    connect(section, &QObject::destroyed, this, [this, section] {
-        m_sections.removeAll(section);
-        if (m_openSection == section) {
-            m_openSection = nullptr;
+}
+
+QList<FormSection*> GroupedForm::sections() const
+{
+    QList<FormSection*> alive;
+    for (const QPointer<FormSection>& section : m_sections) {
+        if (section) {
+            alive.append(section);
         }
-    });
+    }
+    return alive;
 }
 
 void GroupedForm::clear()
 {
-    const QList<FormSection*> sections = m_sections;
+    const QList<FormSection*> sections = this->sections();
     m_sections.clear();
     m_openSection = nullptr;
     qDeleteAll(sections);

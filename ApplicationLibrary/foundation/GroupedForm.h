@@ -4,6 +4,7 @@
 // sections without a header, one per run of such rows.
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 
 class QVBoxLayout;
@@ -21,15 +22,16 @@ public:
     // Takes ownership of `content`: a FormSection is added as it is, any other widget as a
     // row of the form's trailing section without header.
     void add(QWidget* content);
-    QList<FormSection*> sections() const { return m_sections; }
+    // The sections still alive, in order.
+    QList<FormSection*> sections() const;
     // Removes and deletes every section.
     void clear();
 
 private:
     QWidget* m_column = nullptr;
     QVBoxLayout* m_layout = nullptr;
-    QList<FormSection*> m_sections;
-    FormSection* m_openSection = nullptr;
+    QList<QPointer<FormSection>> m_sections;
+    QPointer<FormSection> m_openSection;
 };
 
 // A grouped form holding `content` in order.

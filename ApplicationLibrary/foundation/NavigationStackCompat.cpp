@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 
@@ -85,6 +86,7 @@ NavigationStackCompat::NavigationStackCompat(QWidget* root, QWidget* parent)
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
+    FormTextStyle::alignLeading(m_title);
     barLayout->addWidget(m_title, 1);
     layout->addWidget(m_bar);
 

@@ -27,6 +27,12 @@ PlainTextView::PlainTextView(const QString& content, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setFont(sharedFont());
+    // Logs and reports read left to right whatever the interface language; each line still
+    // takes its own direction, so a right-to-left line starts at the right.
+    setLayoutDirection(Qt::LeftToRight);
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    document()->setDefaultTextOption(option);
     // No background of its own: the text sits on whatever is behind the view, in the
     // palette's text colour for that background.
     viewport()->setAutoFillBackground(false);

@@ -3,6 +3,8 @@
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 
 #include <QEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -31,8 +33,8 @@ SelectableValueText::SelectableValueText(const QString& value, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
-    applyTextOption();
     setPlainText(value);
+    applyTextOption();
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -41,15 +43,25 @@ SelectableValueText::SelectableValueText(const QString& value, QWidget* parent)
 
 QTextOption SelectableValueText::textOption() const
 {
-    // The row's trailing edge, whatever direction the value's own text runs in.
+    // The row's trailing edge, whatever direction the value's own text runs in; the value
+    // keeps its own direction, so "/path" or "48 MB" read the same in a right-to-left form.
     QTextOption option(Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(m_value.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     return option;
 }
 
 void SelectableValueText::applyTextOption()
 {
-    document()->setDefaultTextOption(textOption());
+    const QTextOption option = textOption();
+    document()->setDefaultTextOption(option);
+    // Paragraphs carry an alignment of their own, which the document's default does not touch.
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(option.alignment());
+    format.setLayoutDirection(option.textDirection());
+    cursor.mergeBlockFormat(format);
     m_cachedWidth = -1;
 }
 

@@ -59,8 +59,12 @@ void SharingServicePicker::present()
     m_menu = menu;
     connect(menu, &QMenu::aboutToHide, this, [this] { setPresented(false); });
     connect(menu, &QMenu::triggered, this, [this] { setPresented(false); });
-    const QPoint corner = isRightToLeft() ? rect().bottomRight() : rect().bottomLeft();
-    menu->popup(mapToGlobal(corner + QPoint(0, 1)));
+    // From the leading lower corner; a menu placed at a point always opens to its right.
+    QPoint corner = mapToGlobal(rect().bottomLeft() + QPoint(0, 1));
+    if (isRightToLeft()) {
+        corner = mapToGlobal(rect().bottomRight() + QPoint(0, 1)) - QPoint(menu->sizeHint().width() - 1, 0);
+    }
+    menu->popup(corner);
     Q_EMIT menuShown(menu);
     QTimer::singleShot(0, this, [this] {
         setPresented(false);

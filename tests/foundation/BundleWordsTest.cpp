@@ -32,9 +32,10 @@ TEST_F(KelvraBundleWordsTest, WordsComeFromEveryTableOfTheLanguageFolder)
 
 TEST_F(KelvraBundleWordsTest, LanguageWithoutFolderFallsBackToTheSystemLanguage)
 {
-    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::de), QStringLiteral("Traffic"));
+    // English ships no folder: its words are the keys themselves.
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::en), QStringLiteral("Traffic"));
     qputenv("LANG", "ja_JP.UTF-8");
-    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::de), QStringLiteral("トラフィック"));
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::en), QStringLiteral("トラフィック"));
     EXPECT_EQ(KelvraBundleWords::standard(QStringLiteral("Traffic")), QStringLiteral("トラフィック"));
 }
 
