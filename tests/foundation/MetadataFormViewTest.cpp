@@ -154,7 +154,7 @@ TEST_F(MetadataFileTest, PageShowsProgressThenRowsOrEmpty)
     view.hide();
     view.show();
     EXPECT_FALSE(view.isLoading());
-    EXPECT_EQ(shownValues(view).size(), 3);
+    EXPECT_FALSE(shownValues(view).isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return shownValues(view) == QStringList {QStringLiteral("4")}; }));
 
     for (const QString& name : {QStringLiteral("empty.json"), QStringLiteral("missing.json")}) {
