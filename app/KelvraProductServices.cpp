@@ -14,6 +14,7 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
           .client = m_client.value,
           .tunnel = m_tunnel.value,
           .diagnostics = m_diagnostics.value })
+    , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
 }
 

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
@@ -30,6 +31,7 @@ private:
     SharedInstance<KelvraRoutingStore>::Installed<> m_routing;
     SharedInstance<KelvraAppFilterStore>::Installed<> m_appFilter;
     SharedInstance<KelvraRegionManager>::Installed<> m_regions;
+    SharedInstance<KelvraDataPlaneMonitor>::Installed<> m_dataPlane;
 };
 
 } // namespace kelvra

@@ -1,6 +1,7 @@
 // Entry of the desktop application.
 
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
+#include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "app/KelvraProductServices.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
@@ -8,7 +9,6 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
@@ -25,10 +25,9 @@ int main(int argc, char** argv)
     kelvra::ExtensionEnvironments environments;
     kelvra::KelvraProductServices services(environments);
 
-    QLabel window(QStringLiteral("Kelvra"));
+    kelvra::KelvraHomeRoot window(environments);
     window.setObjectName(QStringLiteral("main"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(420, 720);
+    window.resize(1100, 720);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,233 @@
+#include "ApplicationLibrary/home/KelvraConnectionStatusCard.h"
+
+#include "ApplicationLibrary/account/KelvraUiConfig.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraFont.h"
+#include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
+#include "ApplicationLibrary/foundation/KelvraSharedGlassSurface.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/home/KelvraCountryFlag.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// A thin line across a column, with room above and below.
+QWidget* rowDivider(QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setFixedHeight(13);
+    auto* line = new QWidget(holder);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, withAlpha(KelvraColors::textMuted(), 0.35));
+    line->setPalette(palette);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 6, 0, 6);
+    line->setFixedHeight(1);
+    layout->addWidget(line);
+    return holder;
+}
+
+// Four bars for the region's measured quality and a dot for its server load.
+class RegionIndicators : public QWidget {
+public:
+    explicit RegionIndicators(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(KelvraConnectionStatusCard::statusHeight);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setRegion(const std::optional<KelvraRegionItem>& region)
+    {
+        m_bars = region ? signalBars(region->quality) : 0;
+        m_load = region ? KelvraRegionManager::serverLoadLevel(region->serverLoadMbps, region->serverLoadLevel) : 0;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const int heights[] = { 5, 8, 11, 14 };
+        const qreal left = width() / 2.0 - (24 + 12 + 22) / 2.0;
+        const qreal bottom = height() / 2.0 + 8;
+        for (int bar = 0; bar < 4; ++bar) {
+            painter.setBrush(bar < m_bars ? KelvraColors::textSecondary() : KelvraColors::signalInactive());
+            const qreal x = isRightToLeft() ? width() - left - 3 - bar * 5 : left + bar * 5;
+            painter.drawRoundedRect(QRectF(x, bottom - heights[bar], 3, heights[bar]), 1.5, 1.5);
+        }
+        const QColor lights[] = { KelvraColors::signalInactive(), KelvraColors::success(), KelvraColors::warning(),
+            KelvraColors::caution(), KelvraColors::danger() };
+        painter.setBrush(lights[qBound(0, m_load, 4)]);
+        const qreal dotCentre = left + 24 + 12 + 11;
+        painter.drawEllipse(QPointF(isRightToLeft() ? width() - dotCentre : dotCentre, height() / 2.0), 6, 6);
+    }
+
+private:
+    int m_bars = 0;
+    int m_load = 0;
+};
+
+} // namespace
+
+KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState buttonState, KelvraStrings strings,
+    KelvraRegionManager& regionManager, std::optional<KelvraAppliedTunnel> applied, std::function<void()> onRegionTap, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(buttonState))
+    , m_strings(std::move(strings))
+    , m_regions(&regionManager)
+    , m_applied(std::move(applied))
+    , m_title(new KelvraTextLabel(QString(), KelvraTypography::homeTitle(), KelvraColors::textPrimary()))
+    , m_regionButton(new KelvraHitAreaButton)
+    , m_flag(new KelvraTextLabel(QString(), KelvraTextStyle(KelvraFont::font(KelvraFont::Design::Default, 27, KelvraFont::Weight::Regular)),
+          KelvraColors::textPrimary()))
+    , m_name(new KelvraTextLabel(QString(), KelvraTypography::homeCaption(), KelvraColors::textPrimary()))
+    , m_indicators(new RegionIndicators(nullptr))
+{
+    setFixedHeight(cardHeight);
+    m_title->setObjectName(QStringLiteral("kelvra.status.title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_flag->setAlignment(Qt::AlignCenter);
+    m_flag->setFixedHeight(30);
+    m_name->setAlignment(Qt::AlignCenter);
+
+    auto* status = new QWidget;
+    auto* statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(8, 0, 8, 0);
+    statusColumn->setSpacing(0);
+    statusColumn->addSpacing(sectionHeight);
+    statusColumn->addWidget(rowDivider(status));
+    m_title->setFixedHeight(statusHeight);
+    statusColumn->addWidget(m_title);
+
+    auto* regionContent = new QWidget;
+    auto* regionColumn = new QVBoxLayout(regionContent);
+    regionColumn->setContentsMargins(0, 0, 0, 0);
+    regionColumn->setSpacing(0);
+    auto* header = new QWidget(regionContent);
+    header->setFixedHeight(sectionHeight);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(10, 0, 4, 0);
+    headerLayout->setSpacing(3);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(m_flag);
+    headerLayout->addWidget(m_name);
+    headerLayout->addStretch(1);
+    regionColumn->addWidget(header);
+    regionColumn->addWidget(rowDivider(regionContent));
+    regionColumn->addWidget(m_indicators);
+    for (QWidget* child : regionContent->findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_regionButton->setContent(regionContent);
+    m_regionButton->setObjectName(QStringLiteral("kelvra.region.open"));
+    m_regionButton->setToolTip(KelvraBundleWords::standard(QStringLiteral("Choose VPN region")));
+    m_regionButton->setAction(std::move(onRegionTap));
+
+    auto* rule = new QWidget;
+    rule->setFixedSize(1, 112);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, withAlpha(KelvraColors::textMuted(), 0.24));
+    rule->setPalette(palette);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(0);
+    row->addWidget(status, 2);
+    row->addWidget(rule, 0, Qt::AlignVCenter);
+    row->addWidget(m_regionButton, 1);
+
+    QObject::connect(&regionManager, &KelvraRegionManager::regionsChanged, this, &KelvraConnectionStatusCard::refresh);
+    QObject::connect(&regionManager, &KelvraRegionManager::selectedRegionChanged, this, &KelvraConnectionStatusCard::refresh);
+    refresh();
+}
+
+void KelvraConnectionStatusCard::update(KelvraConnectButtonState buttonState, KelvraStrings strings, std::optional<KelvraAppliedTunnel> applied)
+{
+    m_state = std::move(buttonState);
+    m_strings = std::move(strings);
+    m_applied = std::move(applied);
+    refresh();
+}
+
+bool KelvraConnectionStatusCard::coreReady() const
+{
+    return m_state.coreReady && m_applied && m_applied->state == KelvraConnectButtonState::coreReadyState;
+}
+
+std::optional<KelvraRegionItem> KelvraConnectionStatusCard::displayedRegion() const
+{
+    if (!m_regions) {
+        return std::nullopt;
+    }
+    if (coreReady()) {
+        for (const KelvraRegionItem& region : m_regions->regions()) {
+            if (region.id == m_applied->regionID) {
+                return region;
+            }
+        }
+        return std::nullopt;
+    }
+    return m_regions->selectedRegion();
+}
+
+QString KelvraConnectionStatusCard::displayedRegionName() const
+{
+    if (const std::optional<KelvraRegionItem> region = displayedRegion()) {
+        return region->countryName;
+    }
+    return coreReady() ? m_applied->regionName : m_strings.region.selectRegion;
+}
+
+QString KelvraConnectionStatusCard::displayedFlag() const
+{
+    if (coreReady()) {
+        if (const std::optional<QString> flag = KelvraCountryFlag::flag(m_applied->countryCode)) {
+            return *flag;
+        }
+    }
+    const std::optional<KelvraRegionItem> region = displayedRegion();
+    return region && region->flagEmoji ? *region->flagEmoji : KelvraUiConfig::defaultRegionFlag;
+}
+
+QColor KelvraConnectionStatusCard::accent() const
+{
+    return m_state.serviceStatus == TunnelStatus::connected && m_state.coreReady ? KelvraColors::accent() : KelvraColors::textTertiary();
+}
+
+void KelvraConnectionStatusCard::refresh()
+{
+    m_title->setText(m_state.statusTitle);
+    m_title->setColor(m_state.coreReady ? KelvraColors::accent() : KelvraColors::textPrimary());
+    const QString name = displayedRegionName();
+    m_name->setText(name);
+    m_flag->setText(displayedFlag());
+    m_regionButton->setAccessibleName(name);
+    static_cast<RegionIndicators*>(m_indicators)->setRegion(displayedRegion());
+    QWidget::update();
+}
+
+void KelvraConnectionStatusCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KelvraSharedGlassSurface::paint(painter, QRectF(rect()), cornerRadius, accent());
+}
+
+} // namespace kelvra

@@ -1,0 +1,224 @@
+#include "ApplicationLibrary/home/KelvraHomeView.h"
+
+#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraScrollArea.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/home/KelvraConnectButton.h"
+#include "ApplicationLibrary/home/KelvraConnectionStatusCard.h"
+#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
+#include "ApplicationLibrary/home/KelvraTopBar.h"
+#include "ApplicationLibrary/home/KelvraTrafficPanel.h"
+#include "ApplicationLibrary/regions/KelvraDataPlaneIssueBanner.h"
+#include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
+#include "ApplicationLibrary/screens/KelvraSplashView.h"
+#include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
+#include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/TunnelControl.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+constexpr int kTopBarTouchSize = 48;
+
+// `content` at most `maximumWidth` wide, centred in the full width.
+QWidget* centred(QWidget* content, int maximumWidth)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    content->setMaximumWidth(maximumWidth);
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    return holder;
+}
+
+} // namespace
+
+KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new KelvraHomeViewModel(std::move(environment), this))
+{
+    setObjectName(QStringLiteral("kelvra.home"));
+    KelvraAppBackground::attach(this);
+    m_splash = new KelvraSplashView(m_model->strings().checkingRegions);
+    m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
+    m_stack = new QStackedLayout(this);
+    m_stack->addWidget(m_splash);
+    m_stack->addWidget(m_scroll);
+
+    KelvraHomeViewModel& model = *m_model;
+    for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::connectErrorChanged,
+             &KelvraHomeViewModel::recoveryBusyChanged, &KelvraHomeViewModel::showsMainColumnChanged }) {
+        QObject::connect(&model, signal, this, &KelvraHomeView::refresh);
+    }
+    QObject::connect(&model, &KelvraHomeViewModel::languageChanged, this, &KelvraHomeView::refreshTexts);
+    QObject::connect(&model, &KelvraHomeViewModel::sheetChanged, this, &KelvraHomeView::presentSheet);
+    refresh();
+}
+
+KelvraHomeView::~KelvraHomeView()
+{
+    if (m_disclosure) {
+        delete m_disclosure;
+    }
+}
+
+QWidget* KelvraHomeView::buildColumn()
+{
+    KelvraHomeViewModel& model = *m_model;
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("kelvra.home.column"));
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_topBar = new KelvraTopBar([&model] { model.setShowMenu(true); },
+        [&model] { model.setPresented(KelvraHomeSheet::account, true); }, kTopBarTouchSize);
+    column->addSpacing(20);
+    column->addWidget(m_topBar);
+    column->addWidget(buildConnectionSection(), 1);
+
+    m_errorHolder = new QWidget;
+    auto* errorLayout = new QVBoxLayout(m_errorHolder);
+    errorLayout->setContentsMargins(32, 0, 32, 12);
+    m_error = new KelvraTextLabel(QString(), KelvraTypography::body(), KelvraColors::error());
+    m_error->setObjectName(QStringLiteral("kelvra.connection.error"));
+    m_error->setWrapping(true);
+    m_error->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    errorLayout->addWidget(m_error);
+    column->addWidget(m_errorHolder);
+
+    m_banner = new KelvraDataPlaneIssueBanner(KelvraDataPlaneHealth::Issue::noTraffic, model.recoveryStrings(), false,
+        [&model] { model.setPresented(KelvraHomeSheet::region, true); }, [&model] { model.startDisconnectAndRefresh(); });
+    column->addWidget(m_banner);
+    return m_column;
+}
+
+QWidget* KelvraHomeView::buildConnectionSection()
+{
+    KelvraHomeViewModel& model = *m_model;
+    const KelvraHomeEnvironment& environment = model.environment();
+    const KelvraConnectButtonState state = model.connectButtonState();
+
+    m_card = new KelvraConnectionStatusCard(state, model.strings(), environment.regions, model.appliedTunnel(),
+        [&model] { model.setPresented(KelvraHomeSheet::region, true); });
+    m_card->setMaximumWidth(statusCardMaximumWidth);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The button acts on the state it was drawn with, not on a newer one.
+    m_button = new KelvraConnectButton(state, environment.tunnel.isBusy(), [this] { m_model->connectButtonAction(m_button->buttonState()); });
+
+    auto* statusRow = new QWidget;
+    auto* row = new QHBoxLayout(statusRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(statusRowSpacing);
+    row->addWidget(m_card, 1);
+    row->addWidget(m_button);
+
+    m_traffic = new KelvraTrafficPanel(environment.commandClient, state.coreReady, rawValue(state.serviceStatus));
+
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(40, 0, 40, 24);
+    layout->setSpacing(24);
+    layout->addSpacerItem(new QSpacerItem(0, 18, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addWidget(centred(statusRow, statusRowMaximumWidth));
+    layout->addSpacerItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addWidget(centred(m_traffic, trafficMaximumWidth));
+    return section;
+}
+
+void KelvraHomeView::refresh()
+{
+    const KelvraHomeViewModel& model = *m_model;
+    const KelvraHomeEnvironment& environment = model.environment();
+    m_stack->setCurrentWidget(model.showsMainColumn() ? static_cast<QWidget*>(m_scroll) : m_splash);
+
+    const KelvraConnectButtonState state = model.connectButtonState();
+    m_card->update(state, model.strings(), model.appliedTunnel());
+    m_button->update(state, environment.tunnel.isBusy());
+    m_traffic->update(state.coreReady, rawValue(state.serviceStatus));
+    if (state.coreReady && environment.commandClient && !environment.commandClient->isConnected()) {
+        environment.commandClient->connect();
+    }
+
+    m_error->setText(model.connectError().value_or(QString()));
+    m_errorHolder->setVisible(model.connectError().has_value());
+
+    const bool bannerShown = model.showsIssueBanner();
+    if (bannerShown) {
+        m_banner->setIssue(*environment.dataPlane.issue());
+    }
+    m_banner->setBusy(model.recoveryBusy());
+    m_banner->setVisible(bannerShown);
+}
+
+void KelvraHomeView::refreshTexts()
+{
+    m_splash->setMessage(m_model->strings().checkingRegions);
+    m_banner->setStrings(m_model->recoveryStrings());
+    refresh();
+}
+
+void KelvraHomeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model->hostWindow().setWindow(window());
+    m_model->appear();
+}
+
+// A window hidden to the tray keeps the home's tasks (the refresh loop then only watches
+// the window); the home leaving a window that stays on screen ends them.
+void KelvraHomeView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (window() != this && window()->isVisible()) {
+        m_model->disappear();
+    }
+}
+
+void KelvraHomeView::presentSheet(KelvraHomeSheet sheet, bool presented)
+{
+    if (sheet != KelvraHomeSheet::vpnDisclosure) {
+        return;
+    }
+    if (presented) {
+        showDisclosure();
+    } else if (m_disclosure) {
+        m_disclosure->hide();
+        m_disclosure->deleteLater();
+        m_disclosure.clear();
+    }
+}
+
+void KelvraHomeView::showDisclosure()
+{
+    if (m_disclosure) {
+        return;
+    }
+    KelvraHomeViewModel& model = *m_model;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("kelvra.home.disclosureSheet"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setLayoutDirection(layoutDirection());
+    KelvraAppBackground::attach(sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
+        [&model] { model.declineVPNDisclosure(); }));
+    // Closing the sheet any other way declines, as the cancel button does.
+    QObject::connect(sheet, &QDialog::rejected, &model, &KelvraHomeViewModel::declineVPNDisclosure);
+    m_disclosure = sheet;
+    sheet->open();
+}
+
+} // namespace kelvra

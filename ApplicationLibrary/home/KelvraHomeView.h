@@ -1,0 +1,83 @@
+#pragma once
+// The home screen: the splash until the start-up has settled, then the main column (top
+// bar, status card and connect button, traffic panel, the last connect error and the
+// data-plane banner), scrolling only when the window is shorter than the column. It owns its
+// view model and shows the VPN disclosure when the model asks for it; the other sheets are
+// presented from the model's flags by whoever hosts them.
+
+#include "ApplicationLibrary/home/KelvraHomeEnvironment.h"
+#include "ApplicationLibrary/home/KelvraHomeSheet.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace kelvra {
+
+class KelvraConnectButton;
+class KelvraConnectionStatusCard;
+class KelvraDataPlaneIssueBanner;
+class KelvraHomeViewModel;
+class KelvraScrollArea;
+class KelvraSplashView;
+class KelvraTextLabel;
+class KelvraTopBar;
+class KelvraTrafficPanel;
+
+class KelvraHomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int columnMaximumWidth = 1080;
+    static constexpr int statusRowMaximumWidth = 850;
+    static constexpr int statusCardMaximumWidth = 500;
+    static constexpr int trafficMaximumWidth = 760;
+    static constexpr int statusRowSpacing = 56;
+
+    explicit KelvraHomeView(KelvraHomeEnvironment environment, QWidget* parent = nullptr);
+    ~KelvraHomeView() override;
+
+    KelvraHomeViewModel& model() const { return *m_model; }
+
+    KelvraSplashView* splash() const { return m_splash; }
+    QWidget* mainColumn() const { return m_column; }
+    KelvraScrollArea* scrollArea() const { return m_scroll; }
+    KelvraTopBar* topBar() const { return m_topBar; }
+    KelvraConnectionStatusCard* statusCard() const { return m_card; }
+    KelvraConnectButton* connectButton() const { return m_button; }
+    KelvraTrafficPanel* trafficPanel() const { return m_traffic; }
+    KelvraTextLabel* connectErrorLabel() const { return m_error; }
+    KelvraDataPlaneIssueBanner* issueBanner() const { return m_banner; }
+    // The VPN disclosure while it shows.
+    QDialog* disclosureSheet() const { return m_disclosure; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildColumn();
+    QWidget* buildConnectionSection();
+    void refresh();
+    void refreshTexts();
+    void presentSheet(KelvraHomeSheet sheet, bool presented);
+    void showDisclosure();
+
+    KelvraHomeViewModel* m_model;
+    QStackedLayout* m_stack = nullptr;
+    KelvraSplashView* m_splash = nullptr;
+    KelvraScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    KelvraTopBar* m_topBar = nullptr;
+    KelvraConnectionStatusCard* m_card = nullptr;
+    KelvraConnectButton* m_button = nullptr;
+    KelvraTrafficPanel* m_traffic = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    KelvraTextLabel* m_error = nullptr;
+    KelvraDataPlaneIssueBanner* m_banner = nullptr;
+    QPointer<QDialog> m_disclosure;
+};
+
+} // namespace kelvra

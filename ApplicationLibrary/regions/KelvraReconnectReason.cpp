@@ -1,0 +1,20 @@
+#include "ApplicationLibrary/regions/KelvraReconnectReason.h"
+
+#include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
+
+namespace kelvra {
+namespace {
+
+constexpr KelvraRawValueTable<KelvraReconnectReason, 3> table { {
+    std::pair { KelvraReconnectReason::appFilter, "app_filter" },
+    std::pair { KelvraReconnectReason::regionChange, "region_change" },
+    std::pair { KelvraReconnectReason::subscriptionProfileUpdate, "subscription_profile_update" },
+} };
+
+} // namespace
+
+QString rawValue(KelvraReconnectReason reason) { return table.rawValue(reason); }
+
+std::optional<KelvraReconnectReason> reconnectReasonFromRawValue(const QString& text) { return table.fromRawValue(text); }
+
+} // namespace kelvra

@@ -1,0 +1,420 @@
+// The home's flows against the scripted tunnel door, for the timing cases the real tunnel
+// host cannot be made to show on demand: the refresh loop and what pauses it, a start that
+// stays disconnected, a press while busy, a start the routing policy refuses, a tunnel
+// service that waits for approval, the recovery, and the reconnect after a changed profile
+// list.
+
+#include "tests/home/HomeTestSupport.h"
+
+#include "ApplicationLibrary/catalog/KelvraRoutingError.h"
+#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
+#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
+#include "Library/core/CancelledError.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/tunnel/KelvraSystemExtensionActivation.h"
+#include "Library/tunnel/TunnelError.h"
+#include "tests/support/ScriptedTunnelControl.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kelvra::test;
+
+// A home over the scripted door whose region manager has prepared a profile.
+class ScriptedHome {
+public:
+    explicit ScriptedHome(std::function<void(KelvraHomeEnvironment&)> adjust = {})
+    {
+        fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(publicServers())));
+        KelvraRegionManager& manager = fixture.manager();
+        if (!waitUntil([&] { return manager.profileReady() && isSettled(manager); }, 15s)) {
+            ADD_FAILURE() << "the region manager prepared no profile";
+        }
+        // From here on a start leaves an installed configuration behind, as the real one does.
+        door().setInstalled(true);
+        KelvraHomeEnvironment environment = fixture.environment();
+        if (adjust) {
+            adjust(environment);
+        }
+        model = std::make_unique<KelvraHomeViewModel>(environment);
+    }
+
+    ScriptedTunnelControl& door() { return *fixture.scripted(); }
+
+    // The tunnel running with its engine ready, as the host would report it.
+    void connect()
+    {
+        door().setHasProfileNow(true);
+        door().setConnectedDateNow(QDateTime::currentDateTimeUtc());
+        door().setStatusNow(TunnelStatus::connected);
+        KelvraTunnelStateStore::shared().setApplied(
+            KelvraAppliedTunnel { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), QStringLiteral("coreReady") });
+        model->onTimerTick(QDateTime::currentDateTime());
+    }
+
+    int serverRequests() const { return fixture.server.count(kServersPath); }
+
+    HomeFixture fixture;
+    std::unique_ptr<KelvraHomeViewModel> model;
+};
+
+// Whether the server list is asked for again within `window` (and how often).
+int refreshesWithin(ScriptedHome& home, std::chrono::milliseconds window)
+{
+    const int before = home.serverRequests();
+    QEventLoop loop;
+    QTimer::singleShot(window, &loop, &QEventLoop::quit);
+    loop.exec();
+    return home.serverRequests() - before;
+}
+
+TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotTheDisclosure)
+{
+    ScriptedHome home;
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    KelvraHomeViewModel& model = *home.model;
+    model.hostWindow().setWindow(&window);
+    model.appear();
+    ASSERT_TRUE(model.visibleRefreshAllowed());
+    EXPECT_GE(refreshesWithin(home, 700ms), 2);
+
+    model.setShowMenu(true);
+    EXPECT_FALSE(model.visibleRefreshAllowed());
+    QTest::qWait(100); // a refresh already under way may still ask once
+    EXPECT_EQ(refreshesWithin(home, 700ms), 0);
+
+    // Closing the drawer starts a new loop, which refreshes at once.
+    const int before = home.serverRequests();
+    model.setShowMenu(false);
+    EXPECT_TRUE(waitUntil([&] { return home.serverRequests() > before; }, 150ms));
+
+    model.setPresented(KelvraHomeSheet::vpnDisclosure, true);
+    EXPECT_TRUE(model.visibleRefreshAllowed());
+    EXPECT_GE(refreshesWithin(home, 700ms), 2);
+
+    for (KelvraHomeSheet sheet : allHomeSheets) {
+        if (sheet == KelvraHomeSheet::vpnDisclosure) {
+            continue;
+        }
+        SCOPED_TRACE(int(sheet));
+        model.setPresented(sheet, true);
+        EXPECT_FALSE(model.visibleRefreshAllowed());
+        model.setPresented(sheet, false);
+        EXPECT_TRUE(model.visibleRefreshAllowed());
+    }
+}
+
+TEST(HomeRefreshLoop, AHiddenWindowIsOnlyWatchedUntilItShowsAgain)
+{
+    ScriptedHome home;
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    KelvraHomeViewModel& model = *home.model;
+    model.hostWindow().setWindow(&window);
+    model.appear();
+    EXPECT_EQ(refreshesWithin(home, 600ms), 0);
+
+    const int before = home.serverRequests();
+    window.show();
+    EXPECT_TRUE(waitUntil([&] { return home.serverRequests() > before; }, 300ms));
+    window.hide();
+    QTest::qWait(100);
+    EXPECT_EQ(refreshesWithin(home, 600ms), 0);
+}
+
+TEST(HomeRefreshLoop, LeavingTheScreenEndsTheLoopAndTheBootstrapWaitAtOnce)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    model.appear();
+    model.disappear();
+    EXPECT_TRUE(waitUntil([&] { return model.bootstrapTimedOut(); }, 200ms));
+    EXPECT_EQ(countOf(QStringLiteral("[app] Bootstrap timeout")), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(refreshesWithin(home, 500ms), 0);
+}
+
+TEST(HomeConnect, TheFirstPressShowsTheDisclosureAndAcceptingStartsTheTunnel)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    EXPECT_FALSE(home.door().calls().contains(QStringLiteral("connect")));
+
+    model.acceptVPNDisclosure();
+    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    ASSERT_TRUE(waitUntil([&] { return home.door().status() == TunnelStatus::connected; }));
+    ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[vpn] ne_connected traffic_health=unknown")) == 1; }));
+    EXPECT_EQ(entriesOf({ QStringLiteral("connect"), QStringLiteral("vpn") })
+                  .filter(QRegularExpression(QStringLiteral("^\\[(connect|vpn)\\] (connect_button|vpn_start|ne_)"))),
+        (QStringList { QStringLiteral("[connect] connect_button_pressed status=1"), QStringLiteral("[connect] connect_button_pressed status=1"),
+            QStringLiteral("[connect] connect_button_mode_connect"), QStringLiteral("[vpn] vpn_start_requested"),
+            QStringLiteral("[vpn] ne_connected traffic_health=unknown") }));
+}
+
+TEST(HomeConnect, DecliningTheDisclosureStoresNothing)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    model.declineVPNDisclosure();
+    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+}
+
+TEST(HomeConnect, AStartThatStaysDisconnectedSaysSoUnderTheButton)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    home.door().setStatusAfterStart(TunnelStatus::disconnected);
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=start_timeout")), 1);
+    EXPECT_EQ(home.fixture.diagnostics.lastConnectError, QStringLiteral("start timeout"));
+    EXPECT_EQ(model.connectError(), model.strings().connectionError);
+    // Every wait was one refresh of the status: the first read and 30 more, then the last.
+    EXPECT_EQ(home.door().calls().count(QStringLiteral("refreshStatus")), 1 + home.fixture.limits.startWatchPolls);
+}
+
+TEST(HomeConnect, APressWhileAnOperationRunsCancelsItWhateverTheStatus)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    home.connect();
+    home.door().beginForeignOperation(true);
+    KelvraHomeViewModel& model = *home.model;
+    ASSERT_TRUE(home.door().isBusy());
+    home.door().endForeignOperation();
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_TRUE(home.door().calls().contains(QStringLiteral("stopAll")));
+    EXPECT_EQ(countOf(QStringLiteral("[connect] connect_button_pressed status=3")), 1);
+    EXPECT_EQ(countOf(QStringLiteral("[connect] disconnect_button_pressed")), 0);
+}
+
+TEST(HomeConnect, ASecondPressWhileConnectedStopsTheTunnel)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    home.connect();
+    KelvraHomeViewModel& model = *home.model;
+    ASSERT_EQ(model.connectButtonState().buttonMode, KelvraConnectButtonMode::disconnect);
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(home.door().status(), TunnelStatus::disconnected);
+    EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("user requested"));
+    EXPECT_EQ(entriesOf({ QStringLiteral("connect"), QStringLiteral("vpn") }).filter(QRegularExpression(QStringLiteral("pressed|toggle|vpn_"))),
+        (QStringList { QStringLiteral("[connect] connect_button_pressed status=3"), QStringLiteral("[connect] disconnect_button_pressed"),
+            QStringLiteral("[connect] disconnect_toggle_called"), QStringLiteral("[vpn] vpn_stop_requested"),
+            QStringLiteral("[vpn] vpn_stopped") }));
+}
+
+TEST(HomeConnect, CountryDirectWithoutRuleSetsFailsTheStartWithTheRoutingError)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    KelvraRoutingPolicy policy = home.fixture.routing().policy();
+    policy.mode = KelvraRoutingMode::chinaDirect;
+    home.fixture.routing().save(policy);
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(model.connectError(), KelvraRoutingError(KelvraRoutingError::Case::missingChinaRules).description());
+    EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=connect_error")), 1);
+    EXPECT_EQ(home.fixture.diagnostics.lastConnectError, model.strings().connectionError);
+    EXPECT_NE(home.door().status(), TunnelStatus::connected);
+}
+
+TEST(HomeConnect, ATunnelServiceAwaitingApprovalOpensItsSettingsOncePerFailedStart)
+{
+    int opened = 0;
+    ScriptedHome home([&](KelvraHomeEnvironment& environment) {
+        environment.openApprovalSettings = [&] {
+            ++opened;
+            return true;
+        };
+    });
+    acceptDisclosure();
+    const auto failure = KelvraSystemExtensionActivation::Failure::approvalIsPending();
+    home.door().failWith(QStringLiteral("connect"), std::make_exception_ptr(failure));
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model.connectError(), failure.description());
+
+    home.door().failWith(QStringLiteral("connect"), std::make_exception_ptr(TunnelError(TunnelError::launchFailed, QStringLiteral("no host"))));
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model.connectError(), QStringLiteral("no host"));
+}
+
+TEST(HomeConnect, ABlockedPressAfterTheDisclosureSaysWhy)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    KelvraHomeViewModel& model = *home.model;
+    KelvraConnectButtonState blocked = model.connectButtonState();
+    blocked.buttonMode = KelvraConnectButtonMode::disabled;
+    blocked.blockReason.reset();
+    await(model.connectButtonTapped(blocked));
+    EXPECT_EQ(model.connectError(), model.strings().profileNotReady);
+    EXPECT_EQ(countOf(QStringLiteral("[connect] connect_blocked_reason reason=profile_not_ready")), 1);
+    EXPECT_FALSE(home.door().calls().contains(QStringLiteral("connect")));
+}
+
+TEST(HomeConnect, AStopThatNeverAnswersEndsThePress)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    home.connect();
+    home.door().hold(QStringLiteral("stop"));
+    KelvraHomeViewModel& model = *home.model;
+    await(model.connectButtonTapped(model.connectButtonState()));
+    EXPECT_EQ(model.connectError(), model.strings().connectionError);
+    EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=connect_error")), 1);
+    home.door().release(QStringLiteral("stop"));
+}
+
+TEST(HomeRecovery, OneStopOneLoadOneLineAndASecondPressIsIgnored)
+{
+    ScriptedHome home;
+    home.connect();
+    home.fixture.routing();
+    KelvraHomeViewModel& model = *home.model;
+    home.fixture.dataPlane().update(true, KelvraConnectionQuality::unavailable, std::nullopt);
+    home.fixture.dataPlane().recordProbe(false);
+    home.fixture.dataPlane().recordProbe(false);
+    ASSERT_EQ(home.fixture.dataPlane().issue(), KelvraDataPlaneHealth::Issue::nodeUnreachable);
+    ASSERT_TRUE(model.showsIssueBanner());
+
+    const int loadsBefore = home.serverRequests();
+    home.door().hold(QStringLiteral("stop"));
+    model.startDisconnectAndRefresh();
+    model.startDisconnectAndRefresh();
+    EXPECT_TRUE(model.recoveryBusy());
+    home.door().release(QStringLiteral("stop"));
+    ASSERT_TRUE(waitUntil([&] { return !model.recoveryBusy(); }));
+    EXPECT_EQ(home.door().calls().count(QStringLiteral("stop")), 1);
+    EXPECT_EQ(home.serverRequests() - loadsBefore, 1);
+    EXPECT_EQ(countOf(QStringLiteral("[recovery] disconnect_and_refresh_requested issue=nodeUnreachable")), 1);
+    EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("recovery: server of the selected region not responding"));
+    EXPECT_EQ(home.door().status(), TunnelStatus::disconnected);
+    EXPECT_FALSE(model.showsIssueBanner());
+}
+
+TEST(HomeRecovery, TheReasonFollowsTheIssue)
+{
+    ScriptedHome home;
+    home.connect();
+    KelvraHomeViewModel& model = *home.model;
+    await(model.disconnectAndRefresh());
+    EXPECT_EQ(countOf(QStringLiteral("[recovery] disconnect_and_refresh_requested issue=none")), 1);
+    EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("recovery: no traffic through the server"));
+}
+
+TEST(HomeRecovery, AFailingStopShowsItsErrorAndLoadsNothing)
+{
+    ScriptedHome home;
+    home.connect();
+    KelvraHomeViewModel& model = *home.model;
+    const int loadsBefore = home.serverRequests();
+    home.door().failWith(QStringLiteral("stop"), std::make_exception_ptr(TunnelError(TunnelError::timedOut, QStringLiteral("stuck"))));
+    await(model.disconnectAndRefresh());
+    EXPECT_EQ(model.connectError(), QStringLiteral("stuck"));
+    EXPECT_FALSE(model.recoveryBusy());
+    EXPECT_EQ(home.serverRequests(), loadsBefore);
+
+    // A cancelled stop shows nothing, like a cancelled press.
+    home.door().failWith(QStringLiteral("stop"), std::make_exception_ptr(CancelledError()));
+    await(model.toggleTunnel());
+    EXPECT_EQ(model.connectError(), std::nullopt);
+    await(model.disconnectAndRefresh());
+    EXPECT_EQ(model.connectError(), std::nullopt);
+    EXPECT_FALSE(model.recoveryBusy());
+}
+
+TEST(HomeProfileList, AChangedListRestartsARunningTunnelButNotOneBeingStarted)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    home.connect();
+    model.handleProfileListRevisionChange(0);
+    EXPECT_FALSE(home.door().calls().contains(QStringLiteral("reload")));
+
+    model.handleProfileListRevisionChange(1);
+    ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[reconnect] kelvra_reconnect_done")) == 1; }));
+    EXPECT_EQ(countOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=subscription_profile_update")), 1);
+
+    // A start under way: its own preparation brought the new list, so nothing restarts it.
+    home.door().beginForeignOperation(true);
+    model.handleProfileListRevisionChange(2);
+    QTest::qWait(200);
+    home.door().endForeignOperation();
+    EXPECT_EQ(countOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=subscription_profile_update")), 1);
+
+    // Disconnected: only the reload.
+    await(home.door().stop());
+    const qsizetype reloads = home.door().calls().count(QStringLiteral("reload"));
+    model.handleProfileListRevisionChange(3);
+    ASSERT_TRUE(waitUntil([&] { return home.door().calls().count(QStringLiteral("reload")) > reloads; }));
+    QTest::qWait(100);
+    EXPECT_EQ(countOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=subscription_profile_update")), 1);
+}
+
+TEST(HomeNavigation, SignInReturnsWhereItWasAskedFromAndLanguageIsStoredEvenWhenUnchanged)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    model.setPresented(KelvraHomeSheet::devices, true);
+    model.requestSignInFromDevices();
+    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::auth));
+    model.handleSignedIn();
+    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::devices));
+    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::account));
+
+    model.setPresented(KelvraHomeSheet::devices, false);
+    model.requestSignInFromDevices();
+    model.setPresented(KelvraHomeSheet::auth, false);
+    model.setPresented(KelvraHomeSheet::account, true);
+    model.requestSignInFromAccount();
+    model.handleSignedIn();
+    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::account));
+    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::devices));
+
+    const KelvraLanguage current = model.language();
+    QSignalSpy rebuilt(&home.fixture.manager(), &KelvraRegionManager::regionsChanged);
+    model.setPresented(KelvraHomeSheet::language, true);
+    model.selectLanguage(current);
+    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::language));
+    EXPECT_EQ(KelvraLocaleStorage::language(), current);
+    EXPECT_TRUE(KelvraLocaleStorage::languageSelected());
+    EXPECT_EQ(rebuilt.count(), 0);
+
+    model.selectLanguage(KelvraLanguage::ja);
+    EXPECT_EQ(home.fixture.manager().currentLanguage(), KelvraLanguage::ja);
+}
+
+TEST(HomeTick, FeedsTheDataPlaneMonitorOnlyWhileConnected)
+{
+    ScriptedHome home;
+    KelvraHomeViewModel& model = *home.model;
+    home.connect();
+    EXPECT_TRUE(home.fixture.dataPlane().health().tunnelConnected);
+    EXPECT_EQ(model.appliedTunnel().value_or(KelvraAppliedTunnel()).state, QStringLiteral("coreReady"));
+
+    home.door().setStatusNow(TunnelStatus::reasserting);
+    model.onTimerTick(QDateTime::currentDateTime());
+    EXPECT_FALSE(home.fixture.dataPlane().health().tunnelConnected);
+}
+
+} // namespace
+} // namespace kelvra

@@ -1,0 +1,89 @@
+#pragma once
+// Shared set-up of the home tests: the service at a fixture server, a scripted latency probe,
+// the stores a home works with and either a scripted tunnel door (timing cases) or the real
+// one over a real kelvra-system (the main road), with the home's limits shortened.
+
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/home/KelvraHomeEnvironment.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "tests/regions/RegionTestSupport.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kelvra {
+class ExtensionEnvironments;
+class KelvraHomeView;
+}
+
+namespace kelvra::test {
+
+// The home's intervals cut to test speed (a start watch of 30 × 20 ms, a refresh every
+// 200 ms, a hidden window looked at every 50 ms, a bootstrap timeout of 1.5 s).
+KelvraHomeLimits shortLimits();
+
+const QList<ServerSpec>& publicServers();
+const QList<ServerSpec>& accountServers();
+
+class HomeFixture {
+public:
+    enum class Door { scripted, real };
+
+    explicit HomeFixture(Door door = Door::scripted, KelvraHomeLimits limits = shortLimits());
+    ~HomeFixture();
+
+    FixtureServer server;
+    FakeProbe probe;
+    KelvraApiClient client { KelvraApiClient::Settings { .attemptTimeout = std::chrono::seconds(5), .apiBase = server.baseUrl() } };
+    KelvraDiagnosticsState diagnostics;
+    KelvraHomeLimits limits;
+
+    TunnelControl& tunnel() const { return *m_tunnel; }
+    // The scripted door; null on the real road.
+    ScriptedTunnelControl* scripted() const { return m_scripted; }
+    // The environments of the real door; null with the scripted one.
+    ExtensionEnvironments* environments() const { return m_environments.get(); }
+
+    KelvraAccountStore& account();
+    KelvraRoutingStore& routing();
+    KelvraAppFilterStore& appFilter();
+    KelvraRegionManager& manager();
+    KelvraDataPlaneMonitor& dataPlane();
+    KelvraHomeEnvironment environment();
+
+private:
+    std::unique_ptr<ExtensionEnvironments> m_environments;
+    std::unique_ptr<TunnelControl> m_tunnelOwner;
+    TunnelControl* m_tunnel = nullptr;
+    ScriptedTunnelControl* m_scripted = nullptr;
+    std::unique_ptr<KelvraAccountStore> m_account;
+    std::unique_ptr<KelvraRoutingStore> m_routing;
+    std::unique_ptr<KelvraAppFilterStore> m_appFilter;
+    std::unique_ptr<KelvraRegionManager> m_manager;
+    std::unique_ptr<KelvraDataPlaneMonitor> m_dataPlane;
+};
+
+// The journal's entries of these categories, in order, without time stamps.
+QStringList entriesOf(const QStringList& categories);
+// How many entries equal `entry`.
+qsizetype countOf(const QString& entry);
+
+// Marks the VPN disclosure accepted, as a user who accepted it before would have it.
+void acceptDisclosure();
+
+// Shows the home view in a window of `size` (not on screen) and draws it.
+QImage renderHome(KelvraHomeView& view, QSize size = QSize(1280, 800));
+// Writes the image as <name>.png into the home's test output folder.
+void saveHomePng(const QImage& image, const QString& name);
+Qt::LayoutDirection direction(KelvraLanguage language);
+
+} // namespace kelvra::test
