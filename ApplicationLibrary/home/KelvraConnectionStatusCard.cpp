@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/home/KelvraCountryFlag.h"
+#include "ApplicationLibrary/home/KelvraHomeRule.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
@@ -28,16 +29,10 @@ QColor withAlpha(QColor color, qreal alpha)
 QWidget* rowDivider(QWidget* parent)
 {
     auto* holder = new QWidget(parent);
-    holder->setFixedHeight(13);
-    auto* line = new QWidget(holder);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withAlpha(KelvraColors::textMuted(), 0.35));
-    line->setPalette(palette);
+    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 6, 0, 6);
-    line->setFixedHeight(1);
-    layout->addWidget(line);
+    layout->addWidget(new KelvraHomeRule(Qt::Horizontal, withAlpha(KelvraColors::textMuted(), 0.35)));
     return holder;
 }
 
@@ -139,12 +134,7 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
     m_regionButton->setToolTip(KelvraBundleWords::standard(QStringLiteral("Choose VPN region")));
     m_regionButton->setAction(std::move(onRegionTap));
 
-    auto* rule = new QWidget;
-    rule->setFixedSize(1, 112);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, withAlpha(KelvraColors::textMuted(), 0.24));
-    rule->setPalette(palette);
+    auto* rule = new KelvraHomeRule(Qt::Vertical, withAlpha(KelvraColors::textMuted(), 0.24), 112);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

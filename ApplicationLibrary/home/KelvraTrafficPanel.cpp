@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/KelvraSharedGlassSurface.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/home/KelvraHomeRule.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/engine/ZovavuFormat.h"
 #include "Library/tunnel/CommandClient.h"
@@ -33,14 +34,9 @@ KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connec
     , m_serviceStatus(serviceStatus)
 {
     setObjectName(QStringLiteral("kelvra.traffic"));
-    auto* rule = new QWidget(this);
-    rule->setFixedWidth(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
     QColor ruleColor = KelvraColors::textMuted();
     ruleColor.setAlphaF(0.3);
-    palette.setColor(QPalette::Window, ruleColor);
-    rule->setPalette(palette);
+    auto* rule = new KelvraHomeRule(Qt::Vertical, ruleColor, 0, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
