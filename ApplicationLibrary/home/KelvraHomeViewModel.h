@@ -179,7 +179,8 @@ private:
     QCoro::Task<void> refreshAccountAfterActivation();
     QCoro::Task<void> stopTunnelForToggle();
     QCoro::Task<void> startTunnelForToggle();
-    QCoro::Task<void> handleStartOrStopFailure(std::exception_ptr error);
+    // True when the operation ended well within `limit` and the model is still there.
+    QCoro::Task<bool> runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation);
     QCoro::Task<void> awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation);
     void restartRefreshLoop();
     bool waitingForWindow() const;

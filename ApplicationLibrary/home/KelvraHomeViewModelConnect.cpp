@@ -145,17 +145,7 @@ QCoro::Task<void> KelvraHomeViewModel::stopTunnelForToggle()
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_stop_requested"));
     setLastDisconnectReason(kUserRequested);
-    std::exception_ptr failure;
-    try {
-        co_await awaitWithinLimit(limits().stopLimit, tunnel.stop());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        co_await handleStartOrStopFailure(failure);
-        co_return;
-    }
-    if (!self) {
+    if (!co_await runStartOrStop(limits().stopLimit, tunnel.stop())) {
         co_return;
     }
     co_await tunnel.refreshStatus();
@@ -169,22 +159,13 @@ QCoro::Task<void> KelvraHomeViewModel::startTunnelForToggle()
     QPointer<KelvraHomeViewModel> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_start_requested"));
-    std::exception_ptr failure;
-    try {
-        co_await awaitWithinLimit(limits().startLimit, tunnel.connect([self]() -> QCoro::Task<void> {
-            if (!self) {
-                throw CancelledError();
-            }
-            co_await self->prepareForConnect();
-        }));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        co_await handleStartOrStopFailure(failure);
-        co_return;
-    }
-    if (!self) {
+    const bool started = co_await runStartOrStop(limits().startLimit, tunnel.connect([self]() -> QCoro::Task<void> {
+        if (!self) {
+            throw CancelledError();
+        }
+        co_await self->prepareForConnect();
+    }));
+    if (!started) {
         co_return;
     }
     co_await tunnel.reload();
@@ -193,12 +174,27 @@ QCoro::Task<void> KelvraHomeViewModel::startTunnelForToggle()
     }
 }
 
-QCoro::Task<void> KelvraHomeViewModel::handleStartOrStopFailure(std::exception_ptr error)
+// A failed start or stop: the reason under the button, the report's last connect error, the
+// journal line, and the approval settings when the tunnel service waits for the user. A
+// cancelled one ends silently.
+QCoro::Task<bool> KelvraHomeViewModel::runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation)
 {
-    if (isCancellation(error)) {
-        co_return;
-    }
     QPointer<KelvraHomeViewModel> self(this);
+    std::exception_ptr error;
+    try {
+        co_await awaitWithinLimit(limit, std::move(operation));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (!error) {
+        co_return true;
+    }
+    if (isCancellation(error)) {
+        co_return false;
+    }
     m_environment.diagnostics.lastConnectError = strings().connectionError;
     logVpn(QStringLiteral("tun_failed reason=connect_error"));
     setConnectError(describeError(error));
@@ -206,6 +202,7 @@ QCoro::Task<void> KelvraHomeViewModel::handleStartOrStopFailure(std::exception_p
     if (self && awaitsApproval(error) && m_environment.openApprovalSettings) {
         m_environment.openApprovalSettings();
     }
+    co_return false;
 }
 
 QCoro::Task<void> KelvraHomeViewModel::prepareForConnect()

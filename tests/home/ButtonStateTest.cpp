@@ -3,7 +3,7 @@
 
 #include "ApplicationLibrary/home/KelvraConnectButtonState.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
-#include "tests/support/QStringPrinting.h"
+#include "tests/home/HomeTestSupport.h"
 
 #include <QByteArray>
 
@@ -12,19 +12,10 @@
 namespace kelvra {
 namespace {
 
+using namespace kelvra::test;
 using Mode = KelvraConnectButtonMode;
 
 const QString kCancel = QStringLiteral("Cancel");
-
-// Puts the system's language in place for one test.
-class SystemLanguage {
-public:
-    explicit SystemLanguage(const QByteArray& posixName) : m_previous(qgetenv("LC_ALL")) { qputenv("LC_ALL", posixName); }
-    ~SystemLanguage() { qputenv("LC_ALL", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
 
 KelvraProfileLifecycle::State lifecycle(bool ready, bool busy, std::optional<QString> error)
 {

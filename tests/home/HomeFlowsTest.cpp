@@ -49,16 +49,7 @@ public:
 
     ScriptedTunnelControl& door() { return *fixture.scripted(); }
 
-    // The tunnel running with its engine ready, as the host would report it.
-    void connect()
-    {
-        door().setHasProfileNow(true);
-        door().setConnectedDateNow(QDateTime::currentDateTimeUtc());
-        door().setStatusNow(TunnelStatus::connected);
-        KelvraTunnelStateStore::shared().setApplied(
-            KelvraAppliedTunnel { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), QStringLiteral("coreReady") });
-        model->onTimerTick(QDateTime::currentDateTime());
-    }
+    void connect() { connectScripted(door(), *model); }
 
     int serverRequests() const { return fixture.server.count(kServersPath); }
 

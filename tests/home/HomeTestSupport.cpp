@@ -2,8 +2,10 @@
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
+#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
 #include "Library/core/Variant.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
@@ -172,17 +174,18 @@ void saveHomePng(const QImage& image, const QString& name)
     image.save(outputDirectory(QStringLiteral("home")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-Qt::LayoutDirection direction(KelvraLanguage language)
+void connectScripted(ScriptedTunnelControl& door, KelvraHomeViewModel& model)
 {
-    switch (language.value()) {
-    case KelvraLanguage::ar:
-    case KelvraLanguage::fa:
-    case KelvraLanguage::he:
-    case KelvraLanguage::ur:
-        return Qt::RightToLeft;
-    default:
-        return Qt::LeftToRight;
-    }
+    door.setHasProfileNow(true);
+    door.setConnectedDateNow(QDateTime::currentDateTimeUtc());
+    door.setStatusNow(TunnelStatus::connected);
+    KelvraTunnelStateStore::shared().setApplied(
+        KelvraAppliedTunnel { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), QStringLiteral("coreReady") });
+    model.onTimerTick(QDateTime::currentDateTime());
 }
+
+SystemLanguage::SystemLanguage(const QByteArray& posixName) : m_previous(qgetenv("LC_ALL")) { qputenv("LC_ALL", posixName); }
+
+SystemLanguage::~SystemLanguage() { qputenv("LC_ALL", m_previous); }
 
 } // namespace kelvra::test

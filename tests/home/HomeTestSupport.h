@@ -13,6 +13,7 @@
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/screens/ScreensTestSupport.h"
 
 #include <QImage>
 #include <QString>
@@ -23,6 +24,7 @@
 namespace kelvra {
 class ExtensionEnvironments;
 class KelvraHomeView;
+class KelvraHomeViewModel;
 }
 
 namespace kelvra::test {
@@ -80,10 +82,25 @@ qsizetype countOf(const QString& entry);
 // Marks the VPN disclosure accepted, as a user who accepted it before would have it.
 void acceptDisclosure();
 
+// The scripted door's tunnel running with its engine ready, as the tunnel host would report
+// it, and the home's tick having seen it.
+void connectScripted(ScriptedTunnelControl& door, KelvraHomeViewModel& model);
+
+// Puts the system's language (LC_ALL) in place for as long as it lives.
+class SystemLanguage {
+public:
+    explicit SystemLanguage(const QByteArray& posixName);
+    ~SystemLanguage();
+    SystemLanguage(const SystemLanguage&) = delete;
+    SystemLanguage& operator=(const SystemLanguage&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
 // Shows the home view in a window of `size` (not on screen) and draws it.
 QImage renderHome(KelvraHomeView& view, QSize size = QSize(1280, 800));
 // Writes the image as <name>.png into the home's test output folder.
 void saveHomePng(const QImage& image, const QString& name);
-Qt::LayoutDirection direction(KelvraLanguage language);
 
 } // namespace kelvra::test

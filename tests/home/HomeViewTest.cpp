@@ -33,16 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-// Puts the system's language in place for one test.
-class SystemLanguage {
-public:
-    explicit SystemLanguage(const QByteArray& posixName) : m_previous(qgetenv("LC_ALL")) { qputenv("LC_ALL", posixName); }
-    ~SystemLanguage() { qputenv("LC_ALL", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
-
 // A home view over the scripted door, shown (off screen) at 1280 × 800.
 class ScriptedHomeView {
 public:
@@ -71,15 +61,7 @@ public:
         return waitUntil([&] { return manager.profileReady() && isSettled(manager) && model().showsMainColumn(); }, 15s);
     }
 
-    void connect()
-    {
-        door().setHasProfileNow(true);
-        door().setConnectedDateNow(QDateTime::currentDateTimeUtc());
-        door().setStatusNow(TunnelStatus::connected);
-        KelvraTunnelStateStore::shared().setApplied(
-            KelvraAppliedTunnel { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), QStringLiteral("coreReady") });
-        model().onTimerTick(QDateTime::currentDateTime());
-    }
+    void connect() { connectScripted(door(), model()); }
 
     void raiseIssue(KelvraConnectionQuality quality)
     {
@@ -244,6 +226,8 @@ struct PictureLanguage {
     KelvraLanguage language;
     const char* system;
 };
+
+void PrintTo(const PictureLanguage& language, std::ostream* out) { *out << language.name; }
 
 class HomePictures : public ::testing::TestWithParam<PictureLanguage> { };
 
