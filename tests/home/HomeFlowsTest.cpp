@@ -407,5 +407,28 @@ TEST(HomeTick, FeedsTheDataPlaneMonitorOnlyWhileConnected)
     EXPECT_FALSE(home.fixture.dataPlane().health().tunnelConnected);
 }
 
+TEST(HomeActivation, RefreshesTheAccountOnlyWithAValidSession)
+{
+    {
+        ScriptedHome signedOut;
+        const int before = signedOut.fixture.server.count(kAccountPath);
+        signedOut.model->handleBecameActive();
+        QTest::qWait(200);
+        EXPECT_EQ(signedOut.fixture.server.count(kAccountPath), before);
+        EXPECT_FALSE(signedOut.door().calls().contains(QStringLiteral("refreshStatus")));
+    }
+    HomeFixture fixture;
+    storeSession(fixture.server, QStringLiteral("tok-ann"));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(accountServers())));
+    KelvraAccountStore& account = fixture.account();
+    ASSERT_TRUE(waitUntil([&] { return account.sessionRestored() && account.session().has_value(); }));
+    KelvraHomeViewModel model(fixture.environment());
+    fixture.scripted()->setHasProfileNow(true);
+    const int before = fixture.server.count(kAccountPath);
+    model.handleBecameActive();
+    EXPECT_TRUE(fixture.scripted()->calls().contains(QStringLiteral("refreshStatus")));
+    EXPECT_TRUE(waitUntil([&] { return fixture.server.count(kAccountPath) == before + 1; }));
+}
+
 } // namespace
 } // namespace kelvra
