@@ -94,6 +94,11 @@ qreal KelvraTextLabel::layOut(QTextLayout& layout, qreal width) const
     if (!m_wrapping && m_runs.size() == 1) {
         text = QFontMetricsF(m_textStyle.font()).elidedText(text, Qt::ElideRight, width);
     }
+    // A text layout does not break at a line feed; in wrapped text a line separator is the
+    // same break and keeps every run's position.
+    if (m_wrapping) {
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    }
     layout.setText(text);
     layout.setFont(m_textStyle.font());
     QTextOption option(QStyle::visualAlignment(layoutDirection(), m_alignment & Qt::AlignHorizontal_Mask));

@@ -3,11 +3,9 @@
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/probing/KelvraLatencyService.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/network/LowPowerMode.h"
 #include "Library/storage/SharedPreferences.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QStringList>
 
@@ -84,23 +82,10 @@ QString defaultRouteReachable()
     return kUnknown;
 }
 
-// The desktop's power profile ("power-saver" is the low-power mode); off when no power
-// profile service answers.
+// The desktop's power-saving profile stands for low-power mode.
 QString batterySaver()
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        return QStringLiteral("off");
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("net.hadess.PowerProfiles"),
-        QStringLiteral("/net/hadess/PowerProfiles"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("net.hadess.PowerProfiles") << QStringLiteral("ActiveProfile");
-    const QDBusMessage answer = bus.call(call, QDBus::Block, 500);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        return QStringLiteral("off");
-    }
-    const QString profile = answer.arguments().first().value<QDBusVariant>().variant().toString();
-    return profile == QLatin1String("power-saver") ? QStringLiteral("on") : QStringLiteral("off");
+    return LowPowerMode::isEnabled() ? QStringLiteral("on") : QStringLiteral("off");
 }
 
 QString alwaysOnMode()
