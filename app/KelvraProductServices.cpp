@@ -1,6 +1,7 @@
 #include "app/KelvraProductServices.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/screens/KelvraLegalContent.h"
 
 namespace kelvra {
 
@@ -16,6 +17,7 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
           .diagnostics = m_diagnostics.value })
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
+    KelvraLegalContent::installPrivacyPolicySource();
 }
 
 } // namespace kelvra

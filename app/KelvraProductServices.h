@@ -1,7 +1,8 @@
 #pragma once
 // The product's stores and services for one run of the application: built once at start-up
 // in the order of the layers, each handed the ones below it, and installed as its type's
-// shared instance for as long as this object lives.
+// shared instance for as long as this object lives. The VPN disclosure gets its privacy
+// policy from the legal content here too.
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraApiClient.h"
