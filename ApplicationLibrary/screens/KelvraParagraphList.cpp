@@ -144,6 +144,12 @@ void KelvraParagraphList::copySelection() const
     }
 }
 
+bool KelvraParagraphList::isLaidOut() const
+{
+    const int rows = m_model->rowCount();
+    return rows == 0 || rectForIndex(m_model->index(rows - 1, 0)).isValid();
+}
+
 QSize KelvraParagraphList::sizeHint() const
 {
     return QSize(QListView::sizeHint().width(), m_contentHeight);

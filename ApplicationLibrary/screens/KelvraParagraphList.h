@@ -26,6 +26,9 @@ public:
     // The selected paragraphs in list order.
     QStringList selectedParagraphs() const;
     void copySelection() const;
+    // Whether every paragraph has been measured. Until then nothing is painted: the view
+    // draws only once its last batch is in.
+    bool isLaidOut() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

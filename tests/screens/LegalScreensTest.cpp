@@ -255,11 +255,9 @@ TEST(KelvraLegalScreensTest, TheListGrowsToItsContentSoTheScreenScrollsAsOne)
     screen.toggle();
     KelvraParagraphList* list = screen.view->paragraphList();
     // Batches keep coming in from the event loop until every paragraph is measured.
-    ASSERT_TRUE(test::waitUntil([&] {
-        const int before = list->height();
-        QTest::qWait(50);
-        return list->height() == before && before > 10000;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(test::waitUntil([&] { return list->isLaidOut(); }, std::chrono::seconds(20)));
+    QApplication::processEvents();
+    EXPECT_GT(list->height(), 10000);
     auto* scroll = screen.view->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), list->height() - test::sheetSize.height());
@@ -280,11 +278,8 @@ TEST(KelvraLegalScreensTest, Pictures)
         licences.toggle();
         // Scrolled to where the texts begin, once every paragraph is measured.
         KelvraParagraphList* list = licences.view->paragraphList();
-        ASSERT_TRUE(test::waitUntil([&] {
-            const int before = list->height();
-            QTest::qWait(50);
-            return list->height() == before;
-        }));
+        ASSERT_TRUE(test::waitUntil([&] { return list->isLaidOut(); }, std::chrono::seconds(20)));
+        QApplication::processEvents();
         auto* scroll = licences.view->findChild<QScrollArea*>();
         scroll->verticalScrollBar()->setValue(list->mapTo(scroll->widget(), QPoint()).y() - 120);
         QTest::qWait(50);
