@@ -39,7 +39,8 @@ public:
     static constexpr int modeSpacing = 12;
 
     // `strings` gives the cancel captions; `onBack` closes the screen (the back button, and
-    // Apply when it succeeds).
+    // Apply when it succeeds). It runs from the screen's own controls, so an owner that
+    // deletes the screen there uses deleteLater.
     KelvraAppFilterView(KelvraStrings strings, KelvraAppFilterEnvironment environment, std::function<void()> onBack,
         QWidget* parent = nullptr);
 

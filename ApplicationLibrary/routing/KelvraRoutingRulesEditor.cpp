@@ -109,10 +109,16 @@ KelvraRoutingRulesEditor::KelvraRoutingRulesEditor(KelvraAppFilterViewModel& mod
     m_value->setClearButtonEnabled(false);
     m_value->installEventFilter(this);
 
-    connect(m_kind, &QComboBox::currentIndexChanged, this,
-        [this](int index) { m_model.setKind(KelvraRoutingRule::Kind(m_kind->itemData(index).toInt())); });
-    connect(m_action, &QComboBox::currentIndexChanged, this,
-        [this](int index) { m_model.setAction(KelvraRoutingAction(m_action->itemData(index).toInt())); });
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            m_model.setKind(KelvraRoutingRule::Kind(m_kind->itemData(index).toInt()));
+        }
+    });
+    connect(m_action, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            m_model.setAction(KelvraRoutingAction(m_action->itemData(index).toInt()));
+        }
+    });
     connect(m_value, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setValue(text); });
     // Return only ends the typing; adding a rule is the button's job.
     connect(m_value, &QLineEdit::returnPressed, this, [this] { m_model.setRuleFieldFocused(false); });
