@@ -4,9 +4,9 @@
 // failureOf and as come from the account tests' support.
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
-#include "Library/storage/KelvraAppFilterRule.h"
 #include "tests/account/AccountTestSupport.h"
 #include "tests/fixtures/FixtureServer.h"
+#include "tests/support/AppFilterTestRules.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -40,8 +40,5 @@ std::exception_ptr failureOfCall(F&& call)
     }
     return nullptr;
 }
-
-// A program rule for `path` (also its resolved path), made at a fixed time.
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action);
 
 } // namespace kelvra::test

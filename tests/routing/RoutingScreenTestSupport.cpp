@@ -128,19 +128,6 @@ void addRule(QWidget& view, KelvraRoutingRule::Kind kind, const QString& value, 
     press(view, kRuleSave);
 }
 
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action)
-{
-    KelvraAppFilterRule rule;
-    rule.id = QUuid::createUuid();
-    rule.kind = KelvraAppFilterRule::Kind::executable;
-    rule.displayName = path.section(QLatin1Char('/'), -1);
-    rule.executablePath = path;
-    rule.resolvedExecutablePaths = { path };
-    rule.action = action;
-    rule.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
-    return rule;
-}
-
 void useLanguage(KelvraLanguage language) { KelvraLocaleStorage::save(language); }
 
 QImage saveScreen(QWidget& screen, const QString& name, KelvraLanguage language)

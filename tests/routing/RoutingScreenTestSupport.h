@@ -9,8 +9,8 @@
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterViewModel.h"
-#include "Library/storage/KelvraAppFilterRule.h"
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/support/AppFilterTestRules.h"
 
 #include <QImage>
 #include <QString>
@@ -93,8 +93,6 @@ bool selected(QWidget& root, const QString& objectName);
 // Fills the rule form (kind and action pickers, the destination typed afresh) and presses
 // its save button.
 void addRule(QWidget& view, KelvraRoutingRule::Kind kind, const QString& value, KelvraRoutingAction action);
-// A program rule of the per-application filter for `path`.
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action);
 
 // Sets the saved interface language for the next lookups (and the screen's direction).
 void useLanguage(KelvraLanguage language);
