@@ -13,6 +13,7 @@ public:
         invalidJSON = 2,          // a configuration text is not JSON
         setupFailed = 3,          // the engine's directories could not be prepared
         invalidLocale = 4,        // a locale identifier the engine cannot read
+        archiveFailed = 5,        // a report archive could not be written
     };
 
     ZovavuError(Code code, QString description)

@@ -65,6 +65,12 @@ extern const Preference<QStringList> dashboardCardOrder;
 extern const Preference<bool> systemProxyEnabled;
 extern const Preference<qint64> connectionStateFilter;
 extern const Preference<qint64> connectionSort;
+// The tunnel host's soft memory limit: with oomKillerEnabled it writes a memory report each
+// time its resident size rises above oomMemoryLimitMB megabytes, and with
+// oomKillerKillConnections it also closes its connections then.
+extern const Preference<bool> oomKillerEnabled;
+extern const Preference<qint64> oomMemoryLimitMB;
+extern const Preference<bool> oomKillerKillConnections;
 
 } // namespace SharedPreferences
 

@@ -3,6 +3,7 @@
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/ProfileManager.h"
+#include "Library/storage/ReportArchive.h"
 
 namespace kelvra {
 namespace {
@@ -14,7 +15,16 @@ ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
     , m_commandClient(new CommandClient({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::groups,
                                             CommandClient::ConnectionType::log, CommandClient::ConnectionType::clashMode },
           3000, false, this))
+    , m_crashReportManager(new CrashReportManager(ReportArchive::reportRoot(), this))
+    , m_oomReportManager(new OOMReportManager(ReportArchive::reportRoot(), this))
 {
+    for (ReportManager* manager : { static_cast<ReportManager*>(m_crashReportManager), static_cast<ReportManager*>(m_oomReportManager) }) {
+        QObject::connect(manager, &ReportManager::reportsChanged, this, [this] {
+            // The tools page's badge: the reports nobody has opened yet.
+            setToolsBadgeCount(m_crashReportManager->unreadCount() + m_oomReportManager->unreadCount());
+            Q_EMIT reportsChanged();
+        });
+    }
 }
 
 QCoro::Task<void> ExtensionEnvironments::reload()

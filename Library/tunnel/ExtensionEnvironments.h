@@ -4,6 +4,8 @@
 // that pass between pages. The scene makes one and hands it to every window.
 
 #include "Library/core/AlertState.h"
+#include "Library/storage/CrashReportManager.h"
+#include "Library/storage/OOMReportManager.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ImportRemoteProfileRequest.h"
@@ -27,7 +29,11 @@ class ExtensionEnvironments : public QObject {
     Q_PROPERTY(int toolsBadgeCount READ toolsBadgeCount WRITE setToolsBadgeCount NOTIFY toolsBadgeCountChanged)
 
 public:
+    // The report managers read the engine's report root (ReportArchive::reportRoot()).
     explicit ExtensionEnvironments(QObject* parent = nullptr);
+
+    CrashReportManager* crashReportManager() const { return m_crashReportManager; }
+    OOMReportManager* oomReportManager() const { return m_oomReportManager; }
 
     ExtensionProfile* extensionProfile() const { return m_profile; }
     bool extensionProfileLoading() const { return m_loading; }
@@ -67,11 +73,15 @@ Q_SIGNALS:
     void selectedProfileUpdate();
     // The application's Settings command.
     void openSettings();
+    // A report manager's list changed (after a reload, a delete or a report marked read).
+    void reportsChanged();
 
 private:
     QPointer<ExtensionProfile> m_profile;
     bool m_loading = false;
     CommandClient* m_commandClient;
+    CrashReportManager* m_crashReportManager;
+    OOMReportManager* m_oomReportManager;
     bool m_profileListEmpty = false;
     std::optional<ImportRemoteProfileRequest> m_pendingImport;
     std::optional<AlertState> m_alert;

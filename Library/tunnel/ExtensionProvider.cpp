@@ -8,8 +8,11 @@
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/ProfileManager.h"
+#include "Library/storage/ReportArchive.h"
+#include "Library/storage/ReportWriter.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionLatencyProbe.h"
+#include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
@@ -85,6 +88,7 @@ int ExtensionProvider::run()
         setup.basePath = FilePath::sharedDirectory();
         setup.workingPath = FilePath::workingDirectory();
         setup.tempPath = FilePath::cacheDirectory();
+        setup.reportPath = ReportArchive::reportRoot();
         setup.crashReportSource = QStringLiteral("Extension");
         if (const auto error = ZovavuSetup(setup)) {
             kLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
@@ -109,6 +113,8 @@ int ExtensionProvider::run()
     m_engine = ZovavuNewCommandServer(std::make_shared<ProviderServerHandler>(), nullptr);
     m_engine->start();
     m_commands = ZovavuNewCommandClient(nullptr, {});
+    m_memoryLimit = new ExtensionMemoryLimit(
+        ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
     installSignalHandlers();
     watchSocketFile();
     QTimer::singleShot(kIdleLimit, this, [this] {
@@ -255,6 +261,14 @@ QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject
         m_commands->setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
     } else if (name == QLatin1String("getDeprecatedNotes")) {
         return { { "notes", QJsonArray::fromStringList(m_commands->getDeprecatedNotes()) } };
+    } else if (name == QLatin1String("triggerOOMReport")) {
+        return { { "id", m_memoryLimit->writeReport(QStringLiteral("requested")) } };
+#ifdef KELVRA_CRASH_TRIGGERS
+    } else if (name == QLatin1String("triggerGoCrash")) {
+        crashOnRequest(QStringLiteral("engine crash requested"));
+    } else if (name == QLatin1String("triggerNativeCrash")) {
+        crashOnRequest(QStringLiteral("native crash requested"));
+#endif
     } else {
         throw TunnelError(TunnelError::protocolError, QStringLiteral("Unknown command \"%1\".").arg(name));
     }
@@ -322,6 +336,7 @@ void ExtensionProvider::startTunnel()
         const QString configuration = selectedConfiguration();
         m_engine->startOrReloadService(configuration);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
+        m_runningConfiguration = configuration;
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
@@ -342,6 +357,11 @@ void ExtensionProvider::startTunnel()
     applied.state = QStringLiteral("coreReady");
     KelvraTunnelStateStore::shared().setApplied(applied);
     m_connectedAt = QDateTime::currentDateTimeUtc();
+    // Read at each start: a change of the memory settings takes effect with a restart.
+    if (m_memoryLimit) {
+        m_memoryLimit->apply({ SharedPreferences::oomKillerEnabled.get(), SharedPreferences::oomMemoryLimitMB.get(),
+            SharedPreferences::oomKillerKillConnections.get() });
+    }
     setStatus(TunnelStatus::connected);
     journal(QStringLiteral("core_ready region=%1").arg(applied.regionID.isEmpty() ? QStringLiteral("none") : applied.regionID));
 }
@@ -353,6 +373,9 @@ void ExtensionProvider::stopTunnel()
     }
     setStatus(TunnelStatus::disconnecting);
     m_engine->closeService();
+    if (m_memoryLimit) {
+        m_memoryLimit->apply({});
+    }
     m_appFilter.reset();
     try {
         KelvraTunnelStateStore::shared().setApplied(std::nullopt);
@@ -377,8 +400,28 @@ void ExtensionProvider::reloadService()
         throw;
     }
     m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
+    m_runningConfiguration = configuration;
     journal(QStringLiteral("core_reloaded"));
 }
+
+#ifdef KELVRA_CRASH_TRIGGERS
+void ExtensionProvider::crashOnRequest(const QString& kind)
+{
+    // The report is written before the crash, so a crash asked for always leaves one.
+    journal(QStringLiteral("crash_requested kind=%1").arg(kind));
+    try {
+        QList<ReportWriter::File> files { { ReportArchive::engineLogFileName, (kind + QLatin1Char('\n')).toUtf8() } };
+        if (!m_runningConfiguration.isEmpty()) {
+            files.append({ ReportArchive::configFileName, m_runningConfiguration.toUtf8() });
+        }
+        ReportWriter::write(ReportType::crash, ReportArchive::reportRoot(), QStringLiteral("Extension"), QDateTime::currentDateTimeUtc(),
+            { { QStringLiteral("reason"), kind } }, files);
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("cannot write the crash report: %1").arg(describeError(error)));
+    }
+    std::abort();
+}
+#endif
 
 void ExtensionProvider::setStatus(TunnelStatus status)
 {

@@ -32,6 +32,7 @@ class QLocalServer;
 
 namespace kelvra {
 
+class ExtensionMemoryLimit;
 class TunnelSocket;
 
 class ExtensionProvider : public QObject {
@@ -67,7 +68,14 @@ private:
     void installSignalHandlers();
     void watchSocketFile();
 
+#ifdef KELVRA_CRASH_TRIGGERS
+    [[noreturn]] void crashOnRequest(const QString& kind);
+#endif
+
     QLocalServer* m_server = nullptr;
+    ExtensionMemoryLimit* m_memoryLimit = nullptr;
+    // The configuration the engine runs, for the copy in a report.
+    QString m_runningConfiguration;
     std::shared_ptr<ZovavuCommandServer> m_engine;
     std::shared_ptr<ZovavuCommandClient> m_commands;
     QList<QPointer<TunnelSocket>> m_watchers;

@@ -60,6 +60,14 @@ QCoro::Task<QStringList> ZovavuStandaloneCommandClient::getDeprecatedNotes()
     co_return notes;
 }
 
+QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }
+
+#ifdef KELVRA_CRASH_TRIGGERS
+// The host ends without an answer; the lost reply is the expected outcome.
+QCoro::Task<void> ZovavuStandaloneCommandClient::triggerGoCrash() { co_await command("triggerGoCrash"); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::triggerNativeCrash() { co_await command("triggerNativeCrash"); }
+#endif
+
 std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient()
 {
     if (!QFile::exists(TunnelProtocol::socketPath())) {

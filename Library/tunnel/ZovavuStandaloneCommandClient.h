@@ -26,6 +26,13 @@ public:
     QCoro::Task<void> clearLogs();
     QCoro::Task<void> setDefaultLogLevel(int level);
     QCoro::Task<QStringList> getDeprecatedNotes();
+    // The engine writes a memory report now.
+    QCoro::Task<void> triggerOOMReport();
+#ifdef KELVRA_CRASH_TRIGGERS
+    // The host writes a crash report and crashes.
+    QCoro::Task<void> triggerGoCrash();
+    QCoro::Task<void> triggerNativeCrash();
+#endif
 };
 
 // A client of the running host; null when no host's socket exists.

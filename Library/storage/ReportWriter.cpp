@@ -1,0 +1,97 @@
+#include "Library/storage/ReportWriter.h"
+
+#include "Library/core/FilePath.h"
+#include "Library/storage/ReportArchive.h"
+#include "Library/storage/ReportError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kelvra::ReportWriter {
+namespace {
+
+QByteArray jsonText(const QString& text)
+{
+    // A one-element array gives the escaped string; the brackets are dropped.
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QString safeSource(const QString& source)
+{
+    QString safe;
+    for (const QChar c : source) {
+        safe += ReportArchive::isSafeReportID(QString(c)) ? c : QLatin1Char('_');
+    }
+    return safe.isEmpty() ? QStringLiteral("report") : safe.left(64);
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(content) != content.size()) {
+        throw ReportError::cannotWrite(path, file.errorString());
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+QByteArray metadataText(const QList<QPair<QString, QString>>& pairs)
+{
+    QByteArray text = "{\n";
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        text += "  " + jsonText(pairs[i].first) + ": " + jsonText(pairs[i].second) + (i + 1 < pairs.size() ? ",\n" : "\n");
+    }
+    return text + "}\n";
+}
+
+QString write(ReportType type, const QString& root, const QString& source, const QDateTime& date,
+              const QList<QPair<QString, QString>>& metadata, const QList<File>& files)
+{
+    const QString directory = ReportArchive::reportDirectory(type, root);
+    FilePath::ensurePrivateDirectory(directory);
+    const QString base = QStringLiteral("%1-%2-%3").arg(safeSource(source)).arg(date.toSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
+    const QString staging = directory + QStringLiteral("/.") + base + QStringLiteral(".writing");
+    QDir(staging).removeRecursively();
+    if (!QDir().mkdir(staging)) {
+        throw ReportError::cannotWrite(staging, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    try {
+        QList<QPair<QString, QString>> pairs { { QStringLiteral("date"), date.toUTC().toString(Qt::ISODateWithMs) },
+                                               { QStringLiteral("source"), source } };
+        pairs += metadata;
+        writeFile(staging + QLatin1Char('/') + ReportArchive::metadataFileName, metadataText(pairs));
+        for (const File& file : files) {
+            if (!ReportArchive::isSafeReportID(file.name) || file.name == ReportArchive::metadataFileName) {
+                throw ReportError::invalidID(file.name);
+            }
+            writeFile(staging + QLatin1Char('/') + file.name, file.content);
+        }
+        for (int attempt = 1; attempt < 1000; ++attempt) {
+            const QString id = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+            // rename() would replace an empty folder of that name; a report is never replaced.
+            if (QFileInfo::exists(directory + QLatin1Char('/') + id)) {
+                continue;
+            }
+            if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(directory + QLatin1Char('/') + id).constData()) == 0) {
+                return id;
+            }
+            throw ReportError::cannotWrite(directory + QLatin1Char('/') + id, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        throw ReportError::cannotWrite(directory + QLatin1Char('/') + base, QStringLiteral("every name is taken"));
+    } catch (...) {
+        QDir(staging).removeRecursively();
+        throw;
+    }
+}
+
+} // namespace kelvra::ReportWriter
