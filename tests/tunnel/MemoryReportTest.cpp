@@ -1,0 +1,85 @@
+// Memory reports written by the real kelvra-system: on request, and when its resident size
+// crosses the memory limit.
+
+#include "Library/storage/OOMReportManager.h"
+#include "Library/storage/ReportArchive.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/tunnel/ExtensionMemoryLimit.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tunnel/TunnelTestSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace kelvra::test {
+namespace {
+
+class MemoryReportTest : public TunnelTest {
+protected:
+    void connectHost()
+    {
+        m_listener = listener();
+        m_configuration = loopbackConfiguration(m_listener->serverPort(), closedPort());
+        selectProfile(m_configuration);
+        m_profile = await(ExtensionProfile::connect({}));
+        ASSERT_EQ(m_profile->status(), TunnelStatus::connected);
+    }
+
+    QList<EngineReport> reports()
+    {
+        OOMReportManager manager(ReportArchive::reportRoot());
+        await(manager.reload());
+        return manager.reports();
+    }
+
+    std::unique_ptr<QTcpServer> m_listener;
+    QString m_configuration;
+    ExtensionProfile* m_profile = nullptr;
+};
+
+TEST_F(MemoryReportTest, ARequestedReportHoldsTheSizesAndTheRunningConfiguration)
+{
+    connectHost();
+    EXPECT_TRUE(reports().isEmpty());
+    await(CommandTarget::standaloneClient()->triggerOOMReport());
+    const QList<EngineReport> written = reports();
+    ASSERT_EQ(written.size(), 1);
+    const QList<OOMReportFile> files = OOMReportManager::listFiles(written[0]);
+    QStringList names;
+    for (const OOMReportFile& file : files) {
+        names.append(file.displayName);
+    }
+    EXPECT_EQ(names, (QStringList { QStringLiteral("metadata.json"), QStringLiteral("configuration.json"), QStringLiteral("memory.txt") }));
+    QFile configuration(files[1].fileURL.toLocalFile());
+    ASSERT_TRUE(configuration.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(configuration.readAll()), m_configuration);
+    QFile memory(files[2].fileURL.toLocalFile());
+    ASSERT_TRUE(memory.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(memory.readAll().startsWith("resident_bytes="));
+}
+
+TEST_F(MemoryReportTest, ALimitBelowTheResidentSizeWritesOneReportPerCrossing)
+{
+    SharedPreferences::oomKillerEnabled.set(true);
+    SharedPreferences::oomMemoryLimitMB.set(1);
+    connectHost();
+    ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }, std::chrono::seconds(5)));
+    // Still above the limit a few checks later: no second report.
+    QTest::qWait(2500);
+    EXPECT_EQ(reports().size(), 1);
+}
+
+TEST(ExtensionMemoryLimit, ReadsTheSizesOfAProcStatusText)
+{
+    const QByteArray status = "Name:\tkelvra-system\nVmHWM:\t   20480 kB\nVmRSS:\t   10240 kB\nThreads:\t4\n";
+    EXPECT_EQ(ExtensionMemoryLimit::parseStatus(status), (ExtensionMemoryLimit::Usage { 10240 * 1024, 20480 * 1024 }));
+    EXPECT_EQ(ExtensionMemoryLimit::parseStatus("VmHWM:\t1 kB\n"), std::nullopt);
+    EXPECT_EQ(ExtensionMemoryLimit::parseStatus("VmRSS:\tlots\n"), std::nullopt);
+    EXPECT_TRUE(ExtensionMemoryLimit::currentUsage().has_value());
+}
+
+} // namespace
+} // namespace kelvra::test
