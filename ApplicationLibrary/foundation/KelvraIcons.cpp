@@ -21,6 +21,7 @@ struct IconEntry {
 
 // Sorted by symbol, one line each; add a symbol where a screen first needs it.
 constexpr IconEntry table[] = {
+    {"appletv.fill", "video-television"},
     {"arrow.down", "arrow-down"},
     {"arrow.down.circle.fill", "download"},
     {"arrow.down.to.line", "go-bottom"},
@@ -48,6 +49,7 @@ constexpr IconEntry table[] = {
     {"info.circle", "help-about"},
     {"ladybug", "tools-report-bug"},
     {"ladybug.fill", "tools-report-bug"},
+    {"line.3.horizontal.circle", "application-menu"},
     {"line.3.horizontal.decrease", "view-filter"},
     {"memorychip", "cpu"},
     {"minus.circle.fill", "list-remove"},
@@ -56,11 +58,14 @@ constexpr IconEntry table[] = {
     {"plus.circle.fill", "list-add"},
     {"shield", "security-high"},
     {"slider.horizontal.3", "configure"},
+    {"square.and.arrow.up", "document-share"},
+    {"square.and.arrow.up.on.square", "document-share"},
     {"stop.fill", "media-playback-stop"},
     {"terminal", "utilities-terminal"},
     {"text.bubble.fill", "mail-message"},
     {"timer", "chronometer"},
     {"trash", "edit-delete"},
+    {"trash.fill", "edit-delete"},
     {"xmark", "window-close"},
 };
 

@@ -1,0 +1,60 @@
+#include "tests/tools/ToolsTestSupport.h"
+
+#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
+#include "Library/storage/ReportArchive.h"
+#include "Library/storage/ReportWriter.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+
+namespace kelvra::test {
+
+QString makeReport(ReportType type, const QString& id, const QDateTime& date, const QStringList& files, bool read)
+{
+    const QString folder = ReportArchive::reportDirectory(type, ReportArchive::reportRoot()) + QLatin1Char('/') + id;
+    QDir().mkpath(folder);
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(folder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    };
+    write(ReportArchive::metadataFileName,
+        ReportWriter::metadataText({ { QStringLiteral("date"), date.toUTC().toString(Qt::ISODate) }, { QStringLiteral("source"), QStringLiteral("Extension") },
+            { QStringLiteral("reason"), QStringLiteral("memory limit exceeded") } }));
+    for (const QString& name : files) {
+        write(name, name.toUtf8() + " line 1\n" + name.toUtf8() + " line 2\n");
+    }
+    if (read) {
+        write(ReportArchive::readMarkerFileName, {});
+    }
+    return folder;
+}
+
+QWidget* showInStack(QWidget* page, QSize size)
+{
+    auto* stack = new NavigationStackCompat(page);
+    stack->resize(size);
+    stack->show();
+    return stack;
+}
+
+void savePicture(QWidget* widget, const QString& name)
+{
+    QWidget* window = widget->window();
+    window->show();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    image.save(outputDirectory(QStringLiteral("tools")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void settle(int milliseconds)
+{
+    QTest::qWait(milliseconds);
+    QApplication::processEvents();
+}
+
+} // namespace kelvra::test

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers of the report screen tests: report folders on disk, a navigation stack to show a
+// page in, and pictures of pages for a person to look at.
+
+#include "Library/storage/EngineReport.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kelvra::test {
+
+// Writes <report root>/<kind>/<id>/ with a metadata file dated `date` and the named files
+// (each holding its name), plus the read marker when `read`; returns the folder.
+QString makeReport(ReportType type, const QString& id, const QDateTime& date, const QStringList& files, bool read = false);
+
+// Shows `page` as the root of a navigation stack of the given size; returns the stack,
+// which the caller owns.
+QWidget* showInStack(QWidget* page, QSize size = QSize(560, 640));
+
+// Renders `widget` (shown, laid out) into test-output/tools/<name>.png.
+void savePicture(QWidget* widget, const QString& name);
+
+// Lets queued work, background file work and the page's refreshes settle.
+void settle(int milliseconds = 150);
+
+} // namespace kelvra::test
