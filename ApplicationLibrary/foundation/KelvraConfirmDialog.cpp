@@ -64,8 +64,13 @@ KelvraConfirmDialog::KelvraConfirmDialog(Fields fields, QWidget* window)
     card->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     card->setSpacing(0);
     card->addWidget(title);
-    card->addSpacing(14);
-    card->addWidget(message);
+    // A confirmation may ask its question in the title alone.
+    if (m_fields.message.isEmpty()) {
+        delete message;
+    } else {
+        card->addSpacing(14);
+        card->addWidget(message);
+    }
     card->addSpacing(28);
     card->addWidget(m_confirm);
     card->addSpacing(12);

@@ -1,10 +1,10 @@
 #pragma once
 // The in-window confirmation before an irreversible action: a dark scrim over the whole
-// window and, centred on it, a card with the title, the message, the confirm button
-// (destructive or primary, with a loading state) and the cancel button. While `loading`,
-// neither the scrim nor the cancel button dismisses and the confirm button is disabled;
-// with `dismissEnabled` false the scrim ignores taps and the cancel button is disabled.
-// The caller owns whether it is shown and its loading state.
+// window and, centred on it, a card with the title, the message (none when empty), the
+// confirm button (destructive or primary, with a loading state) and the cancel button.
+// While `loading`, neither the scrim nor the cancel button dismisses and the confirm button
+// is disabled; with `dismissEnabled` false the scrim ignores taps and the cancel button is
+// disabled. The caller owns whether it is shown and its loading state.
 
 #include <QString>
 #include <QWidget>

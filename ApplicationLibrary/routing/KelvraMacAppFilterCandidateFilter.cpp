@@ -1,0 +1,116 @@
+#include "ApplicationLibrary/routing/KelvraMacAppFilterCandidateFilter.h"
+
+#include "Library/storage/KelvraAppFilterProtection.h"
+
+#include <QFileInfo>
+
+namespace kelvra {
+
+namespace {
+
+using Kind = KelvraAppFilterRule::Kind;
+
+bool isBlank(QChar character) { return character == QLatin1Char(' ') || character == QLatin1Char('\t'); }
+
+} // namespace
+
+KelvraMacAppFilterCandidateFilter::KelvraMacAppFilterCandidateFilter(const KelvraAppFilterPolicy& draft)
+{
+    for (const KelvraAppFilterRule& rule : draft.rules) {
+        if (rule.kind == Kind::executable) {
+            if (rule.executablePath) {
+                m_executablePaths.insert(*rule.executablePath);
+            }
+            for (const QString& path : rule.resolvedExecutablePaths) {
+                m_resolvedPaths.insert(path);
+            }
+        } else {
+            if (rule.bundlePath) {
+                m_applicationPaths.insert(*rule.bundlePath);
+            }
+            if (rule.bundleIdentifier) {
+                m_bundleIdentifiers.insert(*rule.bundleIdentifier);
+            }
+        }
+    }
+}
+
+bool KelvraMacAppFilterCandidateFilter::covers(const KelvraAppFilterCandidate& candidate, const ResolvedPaths& resolved) const
+{
+    if (candidate.kind == Kind::executable) {
+        return m_executablePaths.contains(candidate.path) || m_resolvedPaths.contains(resolved.value(candidate.path, candidate.path));
+    }
+    return m_applicationPaths.contains(candidate.path)
+        || (candidate.bundleIdentifier && m_bundleIdentifiers.contains(*candidate.bundleIdentifier));
+}
+
+QList<KelvraAppFilterCandidate> KelvraMacAppFilterCandidateFilter::programs(const QList<KelvraAppFilterCandidate>& programs,
+    const ResolvedPaths& resolved, const QString& search) const
+{
+    const QString trimmed = query(search);
+    QList<KelvraAppFilterCandidate> offered;
+    for (const KelvraAppFilterCandidate& candidate : programs) {
+        if (!covers(candidate, resolved) && matches(candidate, trimmed)) {
+            offered.append(candidate);
+        }
+    }
+    return offered;
+}
+
+QList<KelvraAppFilterCandidate> KelvraMacAppFilterCandidateFilter::applications(const QList<KelvraAppFilterCandidate>& installed,
+    const QString& search) const
+{
+    const QString trimmed = query(search);
+    QList<KelvraAppFilterCandidate> offered;
+    for (const KelvraAppFilterCandidate& candidate : installed) {
+        if (!covers(candidate, {}) && !KelvraAppFilterProtection::isProtectedBundle(candidate.bundleIdentifier.value_or(QString()))
+            && matches(candidate, trimmed)) {
+            offered.append(candidate);
+        }
+    }
+    return offered;
+}
+
+bool KelvraMacAppFilterCandidateFilter::matches(const KelvraAppFilterCandidate& candidate, const QString& search)
+{
+    const QString trimmed = query(search);
+    if (candidate.kind == Kind::executable) {
+        return anyContains({ &candidate.displayName, &candidate.path }, trimmed);
+    }
+    return anyContains({ &candidate.displayName, candidate.bundleIdentifier ? &*candidate.bundleIdentifier : nullptr }, trimmed);
+}
+
+QString KelvraMacAppFilterCandidateFilter::query(const QString& search)
+{
+    qsizetype begin = 0;
+    qsizetype end = search.size();
+    while (begin < end && isBlank(search.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && isBlank(search.at(end - 1))) {
+        --end;
+    }
+    return search.mid(begin, end - begin);
+}
+
+bool KelvraMacAppFilterCandidateFilter::anyContains(std::initializer_list<const QString*> texts, const QString& query)
+{
+    const QString trimmed = KelvraMacAppFilterCandidateFilter::query(query);
+    if (trimmed.isEmpty()) {
+        return true;
+    }
+    for (const QString* text : texts) {
+        if (text && text->contains(trimmed, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString KelvraMacAppFilterCandidateFilter::resolvedPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace kelvra

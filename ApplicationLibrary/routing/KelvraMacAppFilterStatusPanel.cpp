@@ -1,0 +1,75 @@
+#include "ApplicationLibrary/routing/KelvraMacAppFilterStatusPanel.h"
+
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraTextButton.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/routing/KelvraMacAppFilterViewModel.h"
+#include "ApplicationLibrary/routing/KelvraMacAppFilterWords.h"
+
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+using Words = KelvraMacAppFilterWords;
+
+KelvraTextLabel* wrapped(const KelvraTextStyle& style, const QColor& color, const QString& objectName)
+{
+    auto* label = new KelvraTextLabel(QString(), style, color);
+    label->setWrapping(true);
+    label->setObjectName(objectName);
+    return label;
+}
+
+} // namespace
+
+KelvraMacAppFilterStatusPanel::KelvraMacAppFilterStatusPanel(QWidget* parent)
+    : KelvraMacAppFilterPanel(8, parent)
+    , m_summary(wrapped(KelvraTypography::bodyStrong(), KelvraColors::textSecondary(), QStringLiteral("kelvra.macAppFilter.status")))
+    , m_counts(wrapped(KelvraTypography::small(), KelvraColors::textTertiary(), QStringLiteral("kelvra.macAppFilter.status.counts")))
+    , m_helper(wrapped(KelvraTypography::body(), KelvraColors::error(), QStringLiteral("kelvra.macAppFilter.status.helper")))
+    , m_setUpBlock(new QWidget)
+    , m_setUp(new KelvraCompactSecondaryButton)
+    , m_setUpNote(wrapped(KelvraTypography::small(), KelvraColors::textSecondary(), QStringLiteral("kelvra.macAppFilter.setup.note")))
+    , m_applyNow(new KelvraCompactSecondaryButton)
+{
+    setObjectName(QStringLiteral("kelvra.macAppFilter.statusPanel"));
+    m_setUp->setObjectName(QStringLiteral("kelvra.macAppFilter.setup"));
+    m_applyNow->setObjectName(QStringLiteral("kelvra.macAppFilter.applyNow"));
+    m_setUp->setAction([this] { Q_EMIT setUpRequested(); });
+    m_applyNow->setAction([this] { Q_EMIT applyNowRequested(); });
+
+    auto* setUp = new QVBoxLayout(m_setUpBlock);
+    setUp->setContentsMargins(0, 0, 0, 0);
+    setUp->setSpacing(4);
+    setUp->addWidget(m_setUp, 0, Qt::AlignLeading);
+    setUp->addWidget(m_setUpNote);
+
+    column()->addWidget(m_summary);
+    column()->addWidget(m_counts);
+    column()->addWidget(m_helper);
+    column()->addWidget(m_setUpBlock);
+    column()->addWidget(m_applyNow, 0, Qt::AlignLeading);
+}
+
+void KelvraMacAppFilterStatusPanel::refresh(const KelvraMacAppFilterViewModel& model)
+{
+    const KelvraMacAppFilterApplyState::Summary summary = model.applyState().summary();
+    m_summary->setText(summary.text);
+    m_summary->setColor(summary.color);
+    KelvraMacAppFilterPanel::setOptionalText(m_counts, model.countsLine());
+    KelvraMacAppFilterPanel::setOptionalText(m_helper, model.helperLine());
+
+    m_setUpBlock->setVisible(model.offersSetUp());
+    m_setUp->setTitle(Words::localized(Words::setUp));
+    m_setUp->setEnabled(!model.working());
+    m_setUpNote->setText(Words::localized(Words::setUpNote));
+
+    m_applyNow->setVisible(model.offersApplyNow());
+    m_applyNow->setTitle(Words::localized(Words::applyNow));
+    m_applyNow->setEnabled(!model.working());
+}
+
+} // namespace kelvra
