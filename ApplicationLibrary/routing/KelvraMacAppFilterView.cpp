@@ -375,54 +375,46 @@ void KelvraMacAppFilterView::refreshCandidateVisibility()
 void KelvraMacAppFilterView::refreshConfirmations()
 {
     if (m_model->pendingDelete() && !m_deleteDialog) {
-        KelvraConfirmDialog::Fields fields;
-        fields.title = Words::localized(Words::deleteQuestion);
-        fields.confirmTitle = Words::localized(Words::deleteRule);
-        fields.cancelTitle = m_strings.auth.cancel;
-        fields.destructive = true;
-        fields.onConfirm = [model = QPointer(m_model)] {
-            if (model) {
-                model->confirmDelete();
-            }
-        };
-        fields.onDismiss = [model = QPointer(m_model)] {
-            if (model) {
-                model->cancelDelete();
-            }
-        };
-        m_deleteDialog = new KelvraConfirmDialog(std::move(fields), this);
-        m_deleteDialog->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDelete"));
-        m_deleteDialog->confirmButton()->button()->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDelete.confirm"));
-        m_deleteDialog->cancelButton()->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDelete.cancel"));
-        m_deleteDialog->show();
+        m_deleteDialog = openConfirmation(QStringLiteral("kelvra.macAppFilter.confirmDelete"), Words::localized(Words::deleteQuestion),
+            Words::localized(Words::deleteRule), m_strings.auth.cancel, &KelvraMacAppFilterViewModel::confirmDelete,
+            &KelvraMacAppFilterViewModel::cancelDelete);
     } else if (!m_model->pendingDelete() && m_deleteDialog) {
         closeDialog(m_deleteDialog);
     }
 
     if (m_model->confirmDiscard() && !m_discardDialog) {
-        KelvraConfirmDialog::Fields fields;
-        fields.title = Words::localized(Words::discardQuestion);
-        fields.confirmTitle = Words::localized(Words::discardChanges);
-        fields.cancelTitle = Words::localized(Words::keepEditing);
-        fields.destructive = true;
-        fields.onConfirm = [model = QPointer(m_model)] {
-            if (model) {
-                model->discardChanges();
-            }
-        };
-        fields.onDismiss = [model = QPointer(m_model)] {
-            if (model) {
-                model->keepEditing();
-            }
-        };
-        m_discardDialog = new KelvraConfirmDialog(std::move(fields), this);
-        m_discardDialog->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDiscard"));
-        m_discardDialog->confirmButton()->button()->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDiscard.confirm"));
-        m_discardDialog->cancelButton()->setObjectName(QStringLiteral("kelvra.macAppFilter.confirmDiscard.cancel"));
-        m_discardDialog->show();
+        m_discardDialog = openConfirmation(QStringLiteral("kelvra.macAppFilter.confirmDiscard"),
+            Words::localized(Words::discardQuestion), Words::localized(Words::discardChanges), Words::localized(Words::keepEditing),
+            &KelvraMacAppFilterViewModel::discardChanges, &KelvraMacAppFilterViewModel::keepEditing);
     } else if (!m_model->confirmDiscard() && m_discardDialog) {
         closeDialog(m_discardDialog);
     }
+}
+
+KelvraConfirmDialog* KelvraMacAppFilterView::openConfirmation(const QString& name, const QString& title, const QString& confirmTitle,
+    const QString& cancelTitle, void (KelvraMacAppFilterViewModel::*onConfirm)(), void (KelvraMacAppFilterViewModel::*onDismiss)())
+{
+    // The dialog may outlive the model by a moment while it closes.
+    const auto call = [model = QPointer(m_model)](void (KelvraMacAppFilterViewModel::*answer)()) {
+        return [model, answer] {
+            if (model) {
+                (model->*answer)();
+            }
+        };
+    };
+    KelvraConfirmDialog::Fields fields;
+    fields.title = title;
+    fields.confirmTitle = confirmTitle;
+    fields.cancelTitle = cancelTitle;
+    fields.destructive = true;
+    fields.onConfirm = call(onConfirm);
+    fields.onDismiss = call(onDismiss);
+    auto* dialog = new KelvraConfirmDialog(std::move(fields), this);
+    dialog->setObjectName(name);
+    dialog->confirmButton()->button()->setObjectName(name + QStringLiteral(".confirm"));
+    dialog->cancelButton()->setObjectName(name + QStringLiteral(".cancel"));
+    dialog->show();
+    return dialog;
 }
 
 // ---- File panels ----

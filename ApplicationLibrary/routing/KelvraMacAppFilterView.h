@@ -89,6 +89,10 @@ private:
     void rebuildCandidates();
     void refreshCandidateVisibility();
     void refreshConfirmations();
+    // A destructive confirmation named `name`, its buttons `name`.confirm and `name`.cancel.
+    KelvraConfirmDialog* openConfirmation(const QString& name, const QString& title, const QString& confirmTitle,
+        const QString& cancelTitle, void (KelvraMacAppFilterViewModel::*onConfirm)(),
+        void (KelvraMacAppFilterViewModel::*onDismiss)());
     void openPanel(QFileDialog* panel);
 
     KelvraStrings m_strings;

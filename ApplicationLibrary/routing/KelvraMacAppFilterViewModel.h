@@ -199,6 +199,10 @@ private:
     static QCoro::Task<void> runApplyNow(Self self);
     static QCoro::Task<void> runApply(Self self);
     static QCoro::Task<void> runSetUp(Self self);
+    // Awaits one set-up call. A failure ends set-up: its description goes to `error` (none
+    // for a cancellation) and `working` is cleared. False when set-up must end, also when
+    // the editor is gone.
+    static QCoro::Task<bool> setUpStep(Self self, std::function<QCoro::Task<void>()> step);
     static QCoro::Task<void> runLoadCandidates(Self self);
     static QCoro::Task<void> runAddRule(Self self, QString path, KelvraAppFilterRule::Kind kind, KelvraAppFilterAction action);
     // Ends an operation: refreshes the status when asked, then clears `working`.

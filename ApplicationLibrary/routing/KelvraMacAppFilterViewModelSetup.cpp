@@ -21,6 +21,23 @@ bool KelvraMacAppFilterViewModel::canSetUp() const
     return Variant::useSystemExtension && !isConnected() && !m_working && !tunnel.isBusy() && settled;
 }
 
+QCoro::Task<bool> KelvraMacAppFilterViewModel::setUpStep(Self self, std::function<QCoro::Task<void>()> step)
+{
+    bool failed = false;
+    try {
+        co_await step();
+    } catch (...) {
+        failed = true;
+        if (self && !isCancellation(std::current_exception())) {
+            self->setError(Words::describe(std::current_exception()));
+        }
+    }
+    if (self && failed) {
+        self->setWorking(false);
+    }
+    co_return self && !failed;
+}
+
 QCoro::Task<void> KelvraMacAppFilterViewModel::setUpSystemComponents() { return runSetUp(QPointer(this)); }
 
 QCoro::Task<void> KelvraMacAppFilterViewModel::runSetUp(Self self)
@@ -37,20 +54,10 @@ QCoro::Task<void> KelvraMacAppFilterViewModel::runSetUp(Self self)
     }
 
     std::optional<int> installed;
-    bool failed = false;
-    try {
+    const bool installDone = co_await setUpStep(self, [&]() -> QCoro::Task<void> {
         installed = co_await self->m_environment.installTunnelService();
-    } catch (...) {
-        failed = true;
-        if (self && !isCancellation(std::current_exception())) {
-            self->setError(Words::describe(std::current_exception()));
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failed) {
-        self->setWorking(false);
+    });
+    if (!installDone) {
         co_return;
     }
     if (installed == int(SystemExtension::willCompleteAfterReboot)) {
@@ -61,19 +68,7 @@ QCoro::Task<void> KelvraMacAppFilterViewModel::runSetUp(Self self)
     }
 
     if (self->m_environment.rootHelperStatus() != HelperServiceManager::Status::requiresApproval) {
-        try {
-            co_await self->m_environment.registerRootHelper();
-        } catch (...) {
-            failed = true;
-            if (self && !isCancellation(std::current_exception())) {
-                self->setError(Words::describe(std::current_exception()));
-            }
-        }
-        if (!self) {
-            co_return;
-        }
-        if (failed) {
-            self->setWorking(false);
+        if (!co_await setUpStep(self, self->m_environment.registerRootHelper)) {
             co_return;
         }
     }

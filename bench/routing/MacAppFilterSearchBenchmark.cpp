@@ -149,7 +149,7 @@ public:
     {
         for (const Run& run : runs) {
             if (run.iterations > 0) {
-                (run.benchmark_name() == "editor_first_build" ? firstBuildMs : keystrokeMs) = run.GetAdjustedRealTime();
+                (run.run_name.function_name == "editor_first_build" ? firstBuildMs : keystrokeMs) = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -62,7 +62,7 @@ TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
     regions.server.on("GET", kServersPath,
         FixtureResponse::json(200, serverList({ { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"),
                                        vlessLink(QStringLiteral("nl1.example.net")) } })));
-    KelvraRegionManager& manager = settledManager();
+    KelvraRegionManager& manager = settledManager(regions);
     ASSERT_TRUE(manager.profileReady());
 
     ExtensionEnvironments environments;
@@ -73,7 +73,7 @@ TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
     QTemporaryDir folder;
     const QString program = makeProgram(folder.path(), QStringLiteral("sync-client"));
     KelvraMacAppFilterEnvironment environment =
-        KelvraMacAppFilterEnvironment::with(KelvraAppFilterStore::shared(), KelvraRoutingStore::shared(), door);
+        KelvraMacAppFilterEnvironment::with(regions.appFilter(), regions.routing(), door);
     QStringList operations;
     environment.applyRoutingPolicy = [&manager, &operations](KelvraRoutingPolicy policy) {
         operations.append(VPNOperationCoordinator::shared().currentOperationName());
