@@ -44,6 +44,10 @@ struct ZovavuConnectionEvents {
     QStringList closedIDs;
 
     bool operator==(const ZovavuConnectionEvents&) const = default;
+
+    // The list a subscriber holds after these events: a reset starts from nothing, a
+    // connection already known is replaced in place, a new one is appended, closed ones go.
+    QList<ZovavuConnection> appliedTo(QList<ZovavuConnection> list) const;
 };
 
 } // namespace kelvra

@@ -185,17 +185,7 @@ void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 
 void CommandClient::applyConnections(const ZovavuConnectionEvents& events)
 {
-    QList<ZovavuConnection> list = events.reset ? QList<ZovavuConnection>() : m_connections.value_or(QList<ZovavuConnection>());
-    for (const ZovavuConnection& connection : events.connections) {
-        const auto existing = std::find_if(list.begin(), list.end(), [&](const ZovavuConnection& c) { return c.id == connection.id; });
-        if (existing != list.end()) {
-            *existing = connection;
-        } else {
-            list.append(connection);
-        }
-    }
-    list.removeIf([&](const ZovavuConnection& c) { return events.closedIDs.contains(c.id); });
-    m_connections = list;
+    m_connections = events.appliedTo(m_connections.value_or(QList<ZovavuConnection>()));
     Q_EMIT connectionsChanged();
 }
 
