@@ -1,0 +1,144 @@
+// Cost of one report of the engine's connections stream on the connections page: 5,000
+// connections of which 500 changed their counters, turned into records, filtered by a
+// search text and applied to the list model a view shows, printed as a ratio to a plain
+// copy of the same 5,000 engine records measured in the same run.
+//
+//   update:  Connection::convert, the model's search filter, ConnectionListModel::setConnections
+//   copy:    QList<ZovavuConnection> copied element by element (the floor of any update)
+
+#include "ApplicationLibrary/engine/ConnectionListModel.h"
+#include "ApplicationLibrary/engine/ConnectionListViewModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using namespace kelvra;
+
+constexpr int kConnections = 5000;
+constexpr int kChanged = 500;
+
+ZovavuConnection connection(int index)
+{
+    ZovavuConnection value;
+    value.id = QStringLiteral("conn-%1").arg(index);
+    value.inbound = QStringLiteral("tun-in");
+    value.inboundType = QStringLiteral("tun");
+    value.ipVersion = 4;
+    value.network = index % 3 ? QStringLiteral("tcp") : QStringLiteral("udp");
+    value.source = QStringLiteral("172.19.0.1:%1").arg(40000 + index % 20000);
+    value.destination = QStringLiteral("93.184.%1.%2:443").arg(index % 250).arg(index % 200);
+    value.domain = index % 4 ? QStringLiteral("host%1.example.com").arg(index) : QStringLiteral("video%1.cdn.example").arg(index);
+    value.displayDestination = value.domain + QStringLiteral(":443");
+    value.protocol = QStringLiteral("tls");
+    value.createdAt = 1'765'886'400'000 + index;
+    value.uplink = index;
+    value.downlink = index * 3;
+    value.uplinkTotal = index * 100;
+    value.downlinkTotal = index * 900;
+    value.rule = QStringLiteral("final");
+    value.outbound = QStringLiteral("proxy");
+    value.outboundType = QStringLiteral("vless");
+    value.chain = { QStringLiteral("proxy") };
+    return value;
+}
+
+struct Reports {
+    QList<ZovavuConnection> first;
+    QList<ZovavuConnection> second;
+};
+
+const Reports& reports()
+{
+    static const Reports made = [] {
+        Reports r;
+        for (int index = 0; index < kConnections; ++index) {
+            r.first.append(connection(index));
+        }
+        r.second = r.first;
+        for (int index = 0; index < kChanged; ++index) {
+            r.second[index * (kConnections / kChanged)].downlinkTotal += 4096;
+        }
+        return r;
+    }();
+    return made;
+}
+
+void update(benchmark::State& state)
+{
+    ConnectionListViewModel model;
+    ConnectionListModel list;
+    QObject::connect(&model, &ConnectionListViewModel::filteredConnectionsChanged, &list,
+        [&] { list.setConnections(model.filteredConnections()); });
+    QListView view;
+    view.setModel(&list);
+    model.setSearchText(QStringLiteral("example network:tcp"));
+    model.setConnections(reports().first);
+    bool flip = false;
+    for (auto _ : state) {
+        model.setConnections(flip ? reports().first : reports().second);
+        flip = !flip;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void copy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QList<ZovavuConnection> copied;
+        copied.reserve(kConnections);
+        for (const ZovavuConnection& value : reports().second) {
+            copied.append(value);
+        }
+        benchmark::DoNotOptimize(copied.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(update)->Name("update")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copy)->Name("copy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end()) {
+                rates[run.benchmark_name()] = rate->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir directory;
+    qputenv("KELVRA_HOME", directory.path().toUtf8());
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double update = reporter.rates["update"];
+    const double copy = reporter.rates["copy"];
+    if (update > 0 && copy > 0) {
+        std::printf("connections update (%d, %d changed, with a search)  %8.3f ms   plain copy %8.3f ms   ratio %.1f\n",
+            kConnections, kChanged, 1000.0 / update, 1000.0 / copy, copy / update);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
