@@ -1,9 +1,10 @@
-// Cost of one report of the engine's connections stream on the connections page: 5,000
-// connections of which 500 changed their counters, turned into records, filtered by a
+// Cost of one report of the engine's connections stream on the connections page: 500 changed
+// connections folded into the client's list of 5,000, turned into records, filtered by a
 // search text and applied to the list model a view shows, printed as a ratio to a plain
 // copy of the same 5,000 engine records measured in the same run.
 //
-//   update:  Connection::convert, the model's search filter, ConnectionListModel::setConnections
+//   update:  the client's fold of the events, Connection::convert, the model's search filter,
+//            ConnectionListModel::setConnections
 //   copy:    QList<ZovavuConnection> copied element by element (the floor of any update)
 
 #include "ApplicationLibrary/engine/ConnectionListModel.h"
@@ -51,8 +52,10 @@ ZovavuConnection connection(int index)
 }
 
 struct Reports {
-    QList<ZovavuConnection> first;
-    QList<ZovavuConnection> second;
+    QList<ZovavuConnection> list;
+    // Two reports of the same 500 connections, so the iterations alternate between them.
+    ZovavuConnectionEvents changed;
+    ZovavuConnectionEvents changedBack;
 };
 
 const Reports& reports()
@@ -60,11 +63,13 @@ const Reports& reports()
     static const Reports made = [] {
         Reports r;
         for (int index = 0; index < kConnections; ++index) {
-            r.first.append(connection(index));
+            r.list.append(connection(index));
         }
-        r.second = r.first;
         for (int index = 0; index < kChanged; ++index) {
-            r.second[index * (kConnections / kChanged)].downlinkTotal += 4096;
+            ZovavuConnection changed = r.list[index * (kConnections / kChanged)];
+            r.changedBack.connections.append(changed);
+            changed.downlinkTotal += 4096;
+            r.changed.connections.append(changed);
         }
         return r;
     }();
@@ -80,10 +85,12 @@ void update(benchmark::State& state)
     QListView view;
     view.setModel(&list);
     model.setSearchText(QStringLiteral("example network:tcp"));
-    model.setConnections(reports().first);
+    QList<ZovavuConnection> client = reports().list;
+    model.setConnections(client);
     bool flip = false;
     for (auto _ : state) {
-        model.setConnections(flip ? reports().first : reports().second);
+        client = (flip ? reports().changedBack : reports().changed).appliedTo(std::move(client));
+        model.setConnections(client);
         flip = !flip;
     }
     state.SetItemsProcessed(state.iterations());
@@ -94,7 +101,7 @@ void copy(benchmark::State& state)
     for (auto _ : state) {
         QList<ZovavuConnection> copied;
         copied.reserve(kConnections);
-        for (const ZovavuConnection& value : reports().second) {
+        for (const ZovavuConnection& value : reports().list) {
             copied.append(value);
         }
         benchmark::DoNotOptimize(copied.data());
@@ -133,10 +140,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double update = reporter.rates["update"];
-    const double copy = reporter.rates["copy"];
+    const auto rateOf = [&reporter](const std::string& name) {
+        for (const auto& [benchmarkName, rate] : reporter.rates) {
+            if (benchmarkName.rfind(name, 0) == 0) {
+                return rate;
+            }
+        }
+        return 0.0;
+    };
+    const double update = rateOf("update");
+    const double copy = rateOf("copy");
     if (update > 0 && copy > 0) {
-        std::printf("connections update (%d, %d changed, with a search)  %8.3f ms   plain copy %8.3f ms   ratio %.1f\n",
+        std::printf("connections update (%d, %d changed, with a search)  %8.3f ms   plain copy %8.3f ms   ratio %.1f (update / copy)\n",
             kConnections, kChanged, 1000.0 / update, 1000.0 / copy, copy / update);
     }
     benchmark::Shutdown();

@@ -224,3 +224,24 @@ TEST(GroupPage, ScreenshotModeShowsTheTwoSampleGroups)
     EXPECT_EQ(page->model().groups()[1].items[2].tag, QStringLiteral("Hong Kong"));
     EXPECT_EQ(shownName(*page), QStringLiteral("kelvra.groups.scroll"));
 }
+
+TEST(GroupPage, AnEngineThatNeverAnswersBlocksNothingAndEndsInTheAlert)
+{
+    PageFixture fixture;
+    fixture.environments.connectCommandClient();
+    fixture.peer.sendGroups({ proxy(QStringLiteral("A")) });
+    auto* page = new GroupListView(fixture.environments);
+    fixture.host(page);
+    ASSERT_TRUE(waitUntil([&] { return page->section(QStringLiteral("proxy")) != nullptr; }));
+    fixture.peer.hang(QStringLiteral("command.urlTest"));
+    click(child<QToolButton>(*page->section(QStringLiteral("proxy")), QStringLiteral("kelvra.groups.urlTest")));
+    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.urlTest")));
+
+    // The page goes on meanwhile: another command is sent and answered.
+    page->model().toggleExpand(QStringLiteral("proxy"));
+    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.setGroupExpand")));
+    EXPECT_FALSE(page->model().alert().has_value());
+
+    ASSERT_TRUE(waitUntil([&] { return page->model().alert().has_value(); }, 15s));
+    EXPECT_TRUE(page->model().alert()->title.contains(QStringLiteral("run URL test")));
+}
