@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/engine/ConnectionListModel.h"
 #include "ApplicationLibrary/engine/ConnectionListViewModel.h"
 #include "ApplicationLibrary/engine/ConnectionRowDelegate.h"
+#include "ApplicationLibrary/engine/EnginePageText.h"
 #include "ApplicationLibrary/engine/EngineWords.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
@@ -31,15 +32,6 @@ namespace {
 
 using W = EngineWords;
 
-QLabel* centredText(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 // Engine names shown as they come; "&" would otherwise make a mnemonic.
 QString menuText(const QString& name) { return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
@@ -62,8 +54,8 @@ ConnectionListView::ConnectionListView(ExtensionEnvironments& environments, QWid
     auto* dismiss = new QShortcut(QKeySequence(Qt::Key_Escape), m_search, nullptr, nullptr, Qt::WidgetShortcut);
     connect(dismiss, &QShortcut::activated, m_model, &ConnectionListViewModel::toggleSearch);
 
-    m_loading = centredText("kelvra.connections.loading");
-    m_empty = centredText("kelvra.connections.empty");
+    m_loading = centredPageText("kelvra.connections.loading");
+    m_empty = centredPageText("kelvra.connections.empty");
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("kelvra.connections.list"));
     m_list->setModel(m_listModel);

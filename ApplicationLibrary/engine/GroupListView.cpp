@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/engine/GroupListView.h"
 
+#include "ApplicationLibrary/engine/EnginePageText.h"
 #include "ApplicationLibrary/engine/EngineWords.h"
 #include "ApplicationLibrary/engine/GroupListViewModel.h"
 #include "ApplicationLibrary/engine/GroupView.h"
@@ -16,26 +17,13 @@
 
 namespace kelvra {
 
-namespace {
-
-QLabel* centredText(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-} // namespace
-
 GroupListView::GroupListView(ExtensionEnvironments& environments, QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
     , m_model(new GroupListViewModel(this))
     , m_content(new QStackedWidget)
-    , m_loading(centredText("kelvra.groups.loading"))
-    , m_empty(centredText("kelvra.groups.empty"))
+    , m_loading(centredPageText("kelvra.groups.loading"))
+    , m_empty(centredPageText("kelvra.groups.empty"))
     , m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("kelvra.groups"));

@@ -43,6 +43,18 @@ ZovavuOutboundGroup proxy(const QString& selected, bool expanded = true)
         { member(QStringLiteral("A"), 120), member(QStringLiteral("B"), 0), member(QStringLiteral("C"), 1600) }, expanded);
 }
 
+// The page over a connected shared client whose engine reports `groups`, once their
+// sections are there.
+GroupListView* openPage(PageFixture& fixture, const QList<ZovavuOutboundGroup>& groups, QSize size = QSize(640, 720))
+{
+    fixture.environments.connectCommandClient();
+    fixture.peer.sendGroups(groups);
+    auto* page = new GroupListView(fixture.environments);
+    fixture.host(page, size);
+    EXPECT_TRUE(waitUntil([&] { return page->sections().size() == groups.size(); }));
+    return page;
+}
+
 } // namespace
 
 TEST(GroupPage, LoadingThenEmptyThenSections)
@@ -76,11 +88,8 @@ TEST(GroupPage, LoadingThenEmptyThenSections)
 TEST(GroupPage, ASelectionStaysUntilTheEngineReportsItAndARefusalShowsTheReportedOneAgain)
 {
     PageFixture fixture;
-    fixture.environments.connectCommandClient();
-    fixture.peer.sendGroups({ proxy(QStringLiteral("A")) });
-    auto* page = new GroupListView(fixture.environments);
-    fixture.host(page);
-    ASSERT_TRUE(waitUntil([&] { return page->section(QStringLiteral("proxy")) != nullptr; }));
+    GroupListView* page = openPage(fixture, { proxy(QStringLiteral("A")) });
+    ASSERT_NE(page->section(QStringLiteral("proxy")), nullptr);
     GroupView* section = page->section(QStringLiteral("proxy"));
 
     click(section->card(QStringLiteral("B")));
@@ -123,11 +132,8 @@ TEST(GroupPage, ASelectionStaysUntilTheEngineReportsItAndARefusalShowsTheReporte
 TEST(GroupPage, TheLocalExpansionWinsUntilTheGroupLeavesAndTheBoltRunsAURLTest)
 {
     PageFixture fixture;
-    fixture.environments.connectCommandClient();
-    fixture.peer.sendGroups({ proxy(QStringLiteral("A"), true) });
-    auto* page = new GroupListView(fixture.environments);
-    fixture.host(page);
-    ASSERT_TRUE(waitUntil([&] { return page->section(QStringLiteral("proxy")) != nullptr; }));
+    GroupListView* page = openPage(fixture, { proxy(QStringLiteral("A"), true) });
+    ASSERT_NE(page->section(QStringLiteral("proxy")), nullptr);
     GroupView* section = page->section(QStringLiteral("proxy"));
     EXPECT_TRUE(child<QWidget>(*section, QStringLiteral("kelvra.groups.grid"))->isVisible());
 
@@ -228,11 +234,8 @@ TEST(GroupPage, ScreenshotModeShowsTheTwoSampleGroups)
 TEST(GroupPage, AnEngineThatNeverAnswersBlocksNothingAndEndsInTheAlert)
 {
     PageFixture fixture;
-    fixture.environments.connectCommandClient();
-    fixture.peer.sendGroups({ proxy(QStringLiteral("A")) });
-    auto* page = new GroupListView(fixture.environments);
-    fixture.host(page);
-    ASSERT_TRUE(waitUntil([&] { return page->section(QStringLiteral("proxy")) != nullptr; }));
+    GroupListView* page = openPage(fixture, { proxy(QStringLiteral("A")) });
+    ASSERT_NE(page->section(QStringLiteral("proxy")), nullptr);
     fixture.peer.hang(QStringLiteral("command.urlTest"));
     click(child<QToolButton>(*page->section(QStringLiteral("proxy")), QStringLiteral("kelvra.groups.urlTest")));
     ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.urlTest")));
