@@ -6,9 +6,11 @@ namespace kelvra::TerminalCustomConfiguration {
 
 namespace {
 
+// A carriage return counts as a blank: it ends the lines of a file saved with CRLF, and one
+// kept at either end of a value would be written back as a line end that reads back empty.
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
 QStringView trimmedOfBlanks(QStringView text)
@@ -29,10 +31,6 @@ QStringView trimmedOfBlanks(QStringView text)
 void parse(const QString& text, TerminalConfiguration::Builder& builder)
 {
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        // A file saved with CRLF line ends must not leave "\r" at the end of its values.
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
         line = trimmedOfBlanks(line);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
             continue;

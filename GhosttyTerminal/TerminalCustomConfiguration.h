@@ -10,7 +10,8 @@ namespace kelvra::TerminalCustomConfiguration {
 
 // Appends one custom command per line that has a non-empty key before its first "=".
 // Blank lines and lines starting with "#" are skipped; keys and values are trimmed of
-// spaces and tabs. CRLF line ends read like LF ones.
+// spaces, tabs and carriage returns, so CRLF line ends read like LF ones and every command
+// read renders as a line that reads back equal.
 void parse(const QString& text, TerminalConfiguration::Builder& builder);
 
 } // namespace kelvra::TerminalCustomConfiguration

@@ -170,3 +170,34 @@ TEST(TerminalCustomConfiguration, ParsesKeyValueLinesAndReadsCrlfLikeLf)
         EXPECT_EQ(configuration.commands, expected) << configuration.renderedText().toStdString();
     }
 }
+
+TEST(TerminalCustomConfiguration, EveryValueReadReadsBackEqualOnceWritten)
+{
+    // A carriage return at either end of a value was kept, and written back as a line
+    // whose value reads back empty (the last case is the fuzzer's minimised input).
+    const struct {
+        const char* text;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        { "k=\r ", "k", "" },
+        { "k = a\r\t", "k", "a" },
+        { "k =\ta\rb \r", "k", "a\rb" },
+        { "\r k\r = \rv", "k", "v" },
+        { "\xff=\r\r", "\xef\xbf\xbd", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TerminalConfiguration::Builder read;
+        TerminalCustomConfiguration::parse(QString::fromUtf8(c.text), read);
+        ASSERT_EQ(read.commands.size(), 1);
+        EXPECT_EQ(read.commands[0].customKey(), QString::fromUtf8(c.key));
+        EXPECT_EQ(read.commands[0].text(), QString::fromUtf8(c.value));
+
+        TerminalConfiguration::Builder readBack;
+        TerminalCustomConfiguration::parse(TerminalConfiguration { read.commands }.renderedText(), readBack);
+        ASSERT_EQ(readBack.commands.size(), 1);
+        EXPECT_EQ(readBack.commands[0].customKey(), read.commands[0].customKey());
+        EXPECT_EQ(readBack.commands[0].text(), read.commands[0].text());
+    }
+}
