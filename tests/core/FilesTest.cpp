@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kelvra;
 
 TEST(FilePath, DirectoriesLieUnderKelvraHomeWithMode0700)
@@ -40,6 +43,53 @@ TEST(AtomicFile, FailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile)
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList { QStringLiteral("data.json") });
+}
+
+TEST(AtomicFile, ATemporaryLeftByAKilledWriterGoesWithTheNextWrite)
+{
+    // A writer killed between linking its bytes in and renaming them over the file leaves
+    // them under a name of its own; the kill test found such names piling up.
+    const QString path = FilePath::sharedDirectory() + QStringLiteral("/data.json");
+    AtomicFile::write(path, "first");
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString abandoned = QStringLiteral("%1.%2-1.tmp").arg(path).arg(gone);
+    const QString running = QStringLiteral("%1.%2-900.tmp").arg(path).arg(::getpid());
+    const QString unrelated = path + QStringLiteral(".backup");
+    for (const QString& name : { abandoned, running, unrelated }) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half");
+    }
+
+    AtomicFile::write(path, "second");
+    EXPECT_EQ(AtomicFile::read(path), "second");
+    EXPECT_FALSE(QFile::exists(abandoned));
+    EXPECT_TRUE(QFile::exists(running)) << "a running writer's temporary is its own";
+    EXPECT_TRUE(QFile::exists(unrelated));
+}
+
+TEST(AtomicFile, KeepsPermissionsAndWritesThroughALink)
+{
+    const QString dir = FilePath::sharedDirectory();
+    const QString path = dir + QStringLiteral("/private.json");
+    AtomicFile::write(path, "first");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString link = dir + QStringLiteral("/link.json");
+    ASSERT_TRUE(QFile::link(path, link));
+
+    AtomicFile::write(link, "second");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(AtomicFile::read(path), "second");
+    EXPECT_EQ(test::posixMode(path), 0600);
+
+    EXPECT_EQ(AtomicFile::setAside(path), path + QStringLiteral(".damaged"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), "second");
 }
 
 TEST(KelvraProtectedFile, SetsMode0600AndFailsForMissingFiles)
