@@ -1,15 +1,20 @@
 #include "Library/storage/UserDefaults.h"
 
+#include "Library/core/AtomicFile.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <map>
@@ -63,6 +68,28 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath)
     return settings;
 }
 
+// QSettings guards its file with "<file>.lock" while it writes, through a temporary file
+// "<file>.XXXXXX" that it renames over the file. A writer killed in the middle leaves that
+// temporary behind for good, or (killed between creating the lock and writing its process
+// id into it) an empty lock that every later writer waits 30 seconds for. Taken here once,
+// with less patience for such a lock, it also proves that no write is under way, so the
+// temporaries found are leftovers.
+void clearInterruptedWrites(const QString& filePath)
+{
+    QLockFile lock(filePath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(5000);
+    if (!lock.tryLock(10000)) {
+        return;
+    }
+    const QFileInfo file(filePath);
+    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : file.dir().entryList({ file.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden)) {
+        if (temporary.match(QStringView(name).sliced(file.fileName().size())).hasMatch()) {
+            QFile::remove(file.dir().filePath(name));
+        }
+    }
+}
+
 UserDefaults& instanceFor(const QString& suiteName)
 {
     static QMutex mutex;
@@ -78,19 +105,20 @@ UserDefaults& instanceFor(const QString& suiteName)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath) : m_settings(openSettings(filePath))
+UserDefaults::UserDefaults(const QString& filePath)
 {
+    clearInterruptedWrites(filePath);
+    m_settings = openSettings(filePath);
     // QSettings writes its whole map at the next change, which would replace a file it could
     // not read with the few values set since: the damaged file is kept beside it instead.
     if (m_settings->status() != QSettings::FormatError) {
         return;
     }
     m_settings.reset();
-    const QString kept = filePath + QStringLiteral(".damaged");
-    QFile::remove(kept);
-    if (QFile::rename(filePath, kept)) {
+    try {
+        const QString kept = AtomicFile::setAside(filePath);
         kLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
-    } else {
+    } catch (const std::exception&) {
         kLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
     }
     m_settings = openSettings(filePath);

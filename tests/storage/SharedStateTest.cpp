@@ -8,6 +8,7 @@
 #include "Library/storage/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -82,6 +83,34 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideNotOverwritten)
 
     EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), damaged);
     EXPECT_EQ(UserDefaults(path).boolean(QStringLiteral("flag")), true);
+}
+
+TEST(UserDefaults, WhatAKilledWriterLeftCostsNoWaitAndGoesAway)
+{
+    // A settings writer killed mid-write (as the kill test does) leaves its temporary file,
+    // or an empty lock that every later writer waited 30 seconds for.
+    const QString path = FilePath::settingsDirectory() + QStringLiteral("/kelvra_killed.json");
+    AtomicFile::write(path, R"({"kept":"yes"})");
+    const QString lock = path + QStringLiteral(".lock");
+    const QString temporary = path + QStringLiteral(".Ab12Cd");
+    const QString damaged = path + QStringLiteral(".damaged");
+    for (const QString& name : { lock, temporary, damaged }) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (name != lock) {
+            file.write("{");
+        }
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-6), QFileDevice::FileModificationTime);
+    }
+
+    UserDefaults defaults(path);
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(QFile::exists(damaged)) << "a file kept aside is no leftover";
+    defaults.set(QStringLiteral("count"), 2);
+    defaults.synchronize();
+    EXPECT_EQ(UserDefaults(path).string(QStringLiteral("kept")), QStringLiteral("yes"));
+    EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("count")), 2);
 }
 
 TEST(UserDefaults, AChangeReachesTheFileSoonAlsoWhenAWorkerOpenedTheSuite)
