@@ -21,12 +21,31 @@ const SystemLog kLog("KelvraDiagnosticsJournal");
 
 std::optional<QStringList> gLines;
 
-// A missing, unreadable or malformed file gives an empty journal.
+std::optional<QStringList> decodedLines(const QByteArray& data)
+{
+    const nlohmann::json value = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    if (!value.is_array()) {
+        return std::nullopt;
+    }
+    QStringList lines;
+    for (const nlohmann::json& entry : value) {
+        if (!entry.is_string()) {
+            return std::nullopt;
+        }
+        lines.append(QString::fromStdString(entry.get<std::string>()));
+    }
+    return lines;
+}
+
+// A missing or unreadable file gives an empty journal; a malformed one too, and it is kept
+// aside, so that the next line written does not destroy it.
 QStringList readFile()
 {
     QByteArray data;
+    QString path;
     try {
-        QFile file(filePath());
+        path = filePath();
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
@@ -34,22 +53,19 @@ QStringList readFile()
     } catch (const std::exception&) {
         return {};
     }
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(data.begin(), data.end());
-    } catch (const nlohmann::json::exception&) {
+    if (data.trimmed().isEmpty()) {
         return {};
     }
-    if (!value.is_array()) {
-        return {};
-    }
-    QStringList lines;
-    for (const nlohmann::json& entry : value) {
-        if (!entry.is_string()) {
-            return {};
+    std::optional<QStringList> decoded = decodedLines(data);
+    if (!decoded) {
+        try {
+            kLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
+        } catch (const std::exception& error) {
+            kLog.error(describeError(error));
         }
-        lines.append(QString::fromStdString(entry.get<std::string>()));
+        return {};
     }
+    QStringList lines = std::move(*decoded);
     if (lines.size() > maximumLines) {
         lines = lines.mid(lines.size() - maximumLines);
     }

@@ -123,15 +123,28 @@ KelvraRoutingStore::KelvraRoutingStore(Environment environment, QObject* parent)
 
 void KelvraRoutingStore::load()
 {
+    m_policy = KelvraRoutingPolicy::defaultPolicy();
+    if (!QFileInfo::exists(m_file)) {
+        return;
+    }
     std::optional<KelvraRoutingPolicy> loaded;
     try {
         loaded = KelvraRoutingPolicy::decode(AtomicFile::read(m_file));
     } catch (const std::exception& error) {
-        if (QFileInfo::exists(m_file)) {
-            kLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
-        }
+        kLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
+        return;
     }
-    m_policy = loaded && loaded->schemaVersion == 1 ? std::move(*loaded) : KelvraRoutingPolicy::defaultPolicy();
+    if (loaded && loaded->schemaVersion == 1) {
+        m_policy = std::move(*loaded);
+        return;
+    }
+    // The next save would replace a policy nobody could read (or one of a later release)
+    // with the default one: it is kept beside the new file instead.
+    try {
+        kLog.warning(QStringLiteral("the routing policy is not usable; kept it as %1").arg(AtomicFile::setAside(m_file)));
+    } catch (const std::exception& error) {
+        kLog.error(describeError(error));
+    }
 }
 
 void KelvraRoutingStore::setUpdating(bool updating)

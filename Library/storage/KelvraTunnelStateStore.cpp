@@ -34,9 +34,26 @@ QJsonObject readObject(const char* name)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
+// A file that does not read was read as empty, so the object written would replace it: it
+// is kept aside first.
+void keepUnreadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).isObject()) {
+        return;
+    }
+    file.close();
+    try {
+        kLog.warning(QStringLiteral("%1 is not readable; kept it as %2").arg(path, AtomicFile::setAside(path)));
+    } catch (const std::exception& error) {
+        kLog.error(describeError(error));
+    }
+}
+
 void writeObject(const char* name, const QJsonObject& object)
 {
     const QString path = pathOf(name);
+    keepUnreadable(path);
     AtomicFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
     KelvraProtectedFile::protect(path);
 }
