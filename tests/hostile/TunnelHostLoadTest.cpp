@@ -1,0 +1,281 @@
+// The tunnel host under load and hostile peers: 64 clients subscribing to every stream and
+// dropping their subscriptions again, all at once, beside peers that send a frame that is
+// no JSON, a frame of another protocol version, a frame announcing a length past the limit,
+// half a frame before closing, and one that sends requests but never reads the answers.
+// Throughout, a separate client is answered within two seconds every time; the host's
+// memory stays bounded (the peer that never reads is dropped), and its file descriptors
+// return to their count from before once the clients are gone.
+
+#include "Library/core/CancellableSleep.h"
+#include "Library/tunnel/ExtensionChannel.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/TunnelProtocol.h"
+#include "Library/tunnel/TunnelSocket.h"
+#include "Library/tunnel/TunnelStatus.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tunnel/TunnelTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kelvra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kClients = 64;
+constexpr auto kLoadTime = 10s;
+
+int descriptorCount(pid_t pid) { return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+
+qint64 residentKiB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        }
+    }
+    return -1;
+}
+
+QByteArray frame(const QByteArray& body, quint32 announced)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(announced, bytes.data());
+    return bytes + body;
+}
+
+QByteArray frame(const QJsonObject& message)
+{
+    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    return frame(body, quint32(body.size()));
+}
+
+// A peer on a bare socket: it writes what the test says and reads only when asked to.
+class RawPeer {
+public:
+    explicit RawPeer(int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) {
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(TunnelProtocol::socketPath());
+        std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof(address.sun_path) - 1));
+        m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawPeer() { close(); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    // Sends what the kernel takes now; the rest waits for the next call, so frames stay
+    // whole. `more` is queued only once everything before it has left. False once the host
+    // has dropped the connection.
+    bool send(const QByteArray& more)
+    {
+        if (m_pending.isEmpty()) {
+            m_pending = more;
+        }
+        while (!m_pending.isEmpty()) {
+            const ssize_t written = ::send(m_fd, m_pending.constData(), size_t(m_pending.size()), MSG_NOSIGNAL);
+            if (written < 0) {
+                return errno == EAGAIN || errno == EINTR;
+            }
+            m_pending.remove(0, written);
+        }
+        return true;
+    }
+
+    // Reads and discards until the host closes the connection (true) or `timeout` passes.
+    bool closedByHost(std::chrono::milliseconds timeout)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeout.count()) {
+            pollfd fd { m_fd, POLLIN, 0 };
+            if (::poll(&fd, 1, 50) > 0) {
+                char buffer[65536];
+                const ssize_t count = ::read(m_fd, buffer, sizeof(buffer));
+                if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+                    return true;
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+        return false;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    QByteArray m_pending;
+};
+
+QJsonObject allStreams(bool on)
+{
+    return { { "commands", on ? QJsonArray { "status", "groups", "log", "clashMode", "connections", "outbounds" } : QJsonArray() },
+        { "logMaxLines", 50 }, { "connectionStateFilter", 1 }, { "connectionSort", 0 } };
+}
+
+// One good client's life: connect, subscribe to every stream and drop them, a few rounds,
+// again and again until the load time is over. Counts the calls that failed.
+QCoro::Task<void> goodClient(std::chrono::steady_clock::time_point end, int* failures, int* finished)
+{
+    while (std::chrono::steady_clock::now() < end) {
+        try {
+            auto socket = co_await TunnelSocket::connectToHost(5s);
+            for (int round = 0; round < 3; ++round) {
+                co_await socket->call(QStringLiteral("command.subscribe"), allStreams(true), 5s);
+                co_await sleepFor(50ms);
+                co_await socket->call(QStringLiteral("command.subscribe"), allStreams(false), 5s);
+                co_await socket->call(QStringLiteral("tunnel.status"), {}, 5s);
+            }
+        } catch (const std::exception&) {
+            ++*failures;
+        }
+    }
+    ++*finished;
+}
+
+class TunnelHostLoad : public TunnelTest {
+protected:
+    void SetUp() override
+    {
+        TunnelTest::SetUp();
+        m_listener = listener();
+        selectProfile(loopbackConfiguration(m_listener->serverPort(), closedPort()));
+        ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+        ASSERT_EQ(profile->status(), TunnelStatus::connected);
+        m_host = pid_t(await(ExtensionChannel::request(QStringLiteral("tunnel.status"))).value(QLatin1String("pid")).toInteger());
+        ASSERT_GT(m_host, 0);
+    }
+
+    std::unique_ptr<QTcpServer> m_listener;
+    pid_t m_host = 0;
+};
+
+TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
+{
+    // Settled: the engine's own threads and sockets are up before the counts are taken.
+    std::this_thread::sleep_for(500ms);
+    const int descriptorsBefore = descriptorCount(m_host);
+    const qint64 memoryBefore = residentKiB(m_host);
+    ASSERT_GT(descriptorsBefore, 0);
+
+    // Peers that break the protocol are dropped; the host goes on.
+    const QByteArray requestFrame = frame(TunnelProtocol::request(1, QStringLiteral("tunnel.status"), {}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool closeAfter;
+    } broken[] = {
+        { "a frame that is no JSON", frame("not json!!", 10), false },
+        { "a frame of another version", frame(QJsonObject { { "version", 9 }, { "id", 1 }, { "method", "tunnel.status" } }), false },
+        { "a length past the limit", frame(QByteArray(), 0xFFFFFFFF), false },
+        { "a zero length", frame(QByteArray(), 0), false },
+        { "the largest length, then half of it", frame(QByteArray(TunnelProtocol::kMaxFrameBytes / 2, 'x'), TunnelProtocol::kMaxFrameBytes), true },
+        { "half a frame", requestFrame.left(requestFrame.size() / 2), true },
+    };
+    for (const auto& peer : broken) {
+        SCOPED_TRACE(peer.name);
+        RawPeer raw;
+        ASSERT_TRUE(raw.connected());
+        raw.send(peer.bytes);
+        if (peer.closeAfter) {
+            raw.close();
+        } else {
+            EXPECT_TRUE(raw.closedByHost(3s)) << "the host kept a peer that broke the protocol";
+        }
+        EXPECT_EQ(::kill(m_host, 0), 0) << "the host ended";
+    }
+
+    const auto end = std::chrono::steady_clock::now() + kLoadTime;
+    int failures = 0;
+    int finished = 0;
+    std::vector<QCoro::Task<void>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(goodClient(end, &failures, &finished));
+    }
+
+    // Beside them: one that asks and never reads, and a watcher that must be answered.
+    RawPeer silent(4096);
+    ASSERT_TRUE(silent.connected());
+    QByteArray burst;
+    for (int i = 0; i < 500; ++i) {
+        burst += requestFrame;
+    }
+    bool silentDropped = false;
+    int unanswered = 0;
+    qint64 memoryPeak = memoryBefore;
+    QTimer pressure;
+    QObject::connect(&pressure, &QTimer::timeout, [&] {
+        silentDropped |= !silent.send(burst);
+        memoryPeak = std::max(memoryPeak, residentKiB(m_host));
+    });
+    pressure.start(2);
+    bool watching = true;
+    bool watched = false;
+    const auto watch = [&]() -> QCoro::Task<void> {
+        while (watching) {
+            try {
+                co_await ExtensionChannel::request(QStringLiteral("tunnel.status"), {}, 2s);
+            } catch (const std::exception&) {
+                ++unanswered;
+            }
+            co_await sleepFor(250ms);
+        }
+        watched = true;
+    };
+    auto watcher = watch();
+
+    EXPECT_TRUE(waitUntil([&] { return finished == kClients; }, kLoadTime + 10s));
+    watching = false;
+    pressure.stop();
+    EXPECT_TRUE(waitUntil([&] { return watched; }, 5s));
+    EXPECT_EQ(failures, 0) << "good clients' calls failed under load";
+    EXPECT_EQ(unanswered, 0) << "the host did not answer within two seconds";
+    EXPECT_TRUE(silentDropped) << "a peer that never reads was kept";
+    EXPECT_LT(memoryPeak - memoryBefore, 96 * 1024) << "the host's memory grew from " << memoryBefore << " KiB to " << memoryPeak << " KiB";
+    silent.close();
+    waitUntil([] { return false; }, 300ms);
+
+    EXPECT_TRUE(hostAnswers());
+    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }, 5s))
+        << "descriptors before " << descriptorsBefore << ", after " << descriptorCount(m_host);
+}
+
+} // namespace
+} // namespace kelvra::test
