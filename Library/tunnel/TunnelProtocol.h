@@ -7,7 +7,8 @@
 //
 // Framing: every message is one frame: a 4-byte unsigned big-endian length N
 // (1 ≤ N ≤ kMaxFrameBytes) followed by N bytes of UTF-8 JSON text holding one object.
-// A frame of another length, or whose text is not a JSON object, ends the connection.
+// A frame of another length, or whose text is not a JSON object, ends the connection. A
+// peer that stops reading is dropped once more than kMaxBacklogBytes wait to be sent to it.
 //
 // Messages: every object has "version": kVersion; a message of another version is
 // answered with a protocolError (when it carries an id) and the connection is closed.
@@ -47,6 +48,7 @@ namespace kelvra::TunnelProtocol {
 
 constexpr int kVersion = 1;
 constexpr quint32 kMaxFrameBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxBacklogBytes = 2 * qint64(kMaxFrameBytes);
 
 QString socketPath();
 // Held (flock) by the running kelvra-system of the user; a second one finds it taken.

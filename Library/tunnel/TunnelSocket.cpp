@@ -93,9 +93,17 @@ bool TunnelSocket::isOpen() const { return !m_closed && m_socket->state() == QLo
 
 void TunnelSocket::send(const QJsonObject& message)
 {
-    if (isOpen()) {
-        m_socket->write(TunnelProtocol::encodeFrame(message));
+    if (!isOpen()) {
+        return;
     }
+    // Everything a peer does not read waits here, in memory; one that has stopped reading
+    // (or asks faster than it reads the answers) would make it grow without end.
+    if (m_socket->bytesToWrite() > TunnelProtocol::kMaxBacklogBytes) {
+        kLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
+        m_socket->abort();
+        return;
+    }
+    m_socket->write(TunnelProtocol::encodeFrame(message));
 }
 
 void TunnelSocket::close()

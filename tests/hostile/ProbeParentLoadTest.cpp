@@ -91,6 +91,9 @@ TEST_F(ProbeParentLoad, AHostileChildNeverCostsMoreThanItsBatch)
         { "a child that ignores the terminate signal", "trap '' TERM\n" + good + "\nwhile :; do sleep 1; done",
             KelvraProbeStatus::authenticatedHttps },
     };
+    // The probe's own thread and queue are made by the first batch and kept.
+    useChild(good);
+    run();
     const int descriptorsBefore = ownDescriptors();
     for (const auto& child : children) {
         SCOPED_TRACE(child.name);

@@ -268,7 +268,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     EXPECT_EQ(failures, 0) << "good clients' calls failed under load";
     EXPECT_EQ(unanswered, 0) << "the host did not answer within two seconds";
     EXPECT_TRUE(silentDropped) << "a peer that never reads was kept";
-    EXPECT_LT(memoryPeak - memoryBefore, 96 * 1024) << "the host's memory grew from " << memoryBefore << " KiB to " << memoryPeak << " KiB";
+    EXPECT_LT(memoryPeak - memoryBefore, 64 * 1024) << "the host's memory grew from " << memoryBefore << " KiB to " << memoryPeak << " KiB";
     silent.close();
     waitUntil([] { return false; }, 300ms);
 
