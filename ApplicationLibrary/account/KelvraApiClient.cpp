@@ -65,26 +65,6 @@ QNetworkRequest buildRequest(const QUrl& url, const std::optional<QString>& bear
     return request;
 }
 
-nlohmann::json parseSuccessBody(const QByteArray& data)
-{
-    if (data.isEmpty()) {
-        return nlohmann::json::object();
-    }
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(data.begin(), data.end());
-    } catch (const nlohmann::json::exception& error) {
-        throw jsonError(error.what());
-    }
-    if (value.is_object()) {
-        return value;
-    }
-    if (value.is_array()) {
-        return nlohmann::json::object();
-    }
-    throw jsonError("the top level is neither an object nor an array");
-}
-
 // Lets a canceller on any thread reach the reply while, and only while, it is in flight.
 struct ReplyHandle {
     std::mutex mutex;
@@ -197,7 +177,7 @@ QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, Q
             // The head arrived but the body was cut off.
             throw KelvraUrlError::fromReplyError(reply->error(), reply->errorString());
         }
-        co_return std::pair { status, parseSuccessBody(data) };
+        co_return std::pair { status, answerObject(data) };
     }
     throw KelvraApiException(status, errorMessage(data).value_or(QStringLiteral("HTTP ") + QString::number(status)));
 }
@@ -237,6 +217,26 @@ QCoro::Task<qint64> KelvraApiClient::deleteResource(QUrl url, std::optional<QStr
 {
     auto [status, object] = co_await send(url, "DELETE", std::nullopt, bearerToken, {}, cancel);
     co_return status;
+}
+
+nlohmann::json KelvraApiClient::answerObject(const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        return nlohmann::json::object();
+    }
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(data.begin(), data.end());
+    } catch (const nlohmann::json::exception& error) {
+        throw jsonError(error.what());
+    }
+    if (value.is_object()) {
+        return value;
+    }
+    if (value.is_array()) {
+        return nlohmann::json::object();
+    }
+    throw jsonError("the top level is neither an object nor an array");
 }
 
 std::optional<QString> KelvraApiClient::errorMessage(const QByteArray& body)

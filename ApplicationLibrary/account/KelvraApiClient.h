@@ -71,6 +71,10 @@ public:
     // address (KelvraServiceSettings::checkServiceUrl).
     QUrl apiUrl(const QString& path) const;
 
+    // The JSON object of a 2xx answer's body: empty for an empty body or a top-level array.
+    // Throws DomainError("KelvraJSON", 2, …) for a body that is not JSON or another value.
+    static nlohmann::json answerObject(const QByteArray& body);
+
     // The service's error text of a failed answer: "message", or "detail" when "message"
     // is missing; absent unless that value is non-empty text.
     static std::optional<QString> errorMessage(const QByteArray& body);
