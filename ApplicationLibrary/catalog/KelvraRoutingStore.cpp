@@ -132,19 +132,15 @@ void KelvraRoutingStore::load()
         loaded = KelvraRoutingPolicy::decode(AtomicFile::read(m_file));
     } catch (const std::exception& error) {
         kLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
+        m_fileUnusable = QFileInfo(m_file).isFile();
         return;
     }
     if (loaded && loaded->schemaVersion == 1) {
         m_policy = std::move(*loaded);
         return;
     }
-    // The next save would replace a policy nobody could read (or one of a later release)
-    // with the default one: it is kept beside the new file instead.
-    try {
-        kLog.warning(QStringLiteral("the routing policy is not usable; kept it as %1").arg(AtomicFile::setAside(m_file)));
-    } catch (const std::exception& error) {
-        kLog.error(describeError(error));
-    }
+    kLog.info(QStringLiteral("the routing policy is not usable; starting from the default"));
+    m_fileUnusable = true;
 }
 
 void KelvraRoutingStore::setUpdating(bool updating)
@@ -158,6 +154,11 @@ void KelvraRoutingStore::setUpdating(bool updating)
 QString KelvraRoutingStore::save(KelvraRoutingPolicy policy)
 {
     policy.revision = UuidText::random();
+    if (m_fileUnusable && QFileInfo(m_file).isFile()) {
+        // A policy nobody could read (or one of a later release) is kept beside the new file.
+        kLog.warning(QStringLiteral("kept the unusable routing policy as %1").arg(AtomicFile::setAside(m_file)));
+    }
+    m_fileUnusable = false;
     AtomicFile::write(m_file, policy.encode());
     try {
         m_protect(m_file);

@@ -55,8 +55,9 @@ public:
     bool updating() const { return m_updating; }
     const QString& file() const { return m_file; }
 
-    // Stores the policy under a new revision and publishes it; returns the revision. Throws
-    // the encoding or write error (nothing published then). Once the file is written the
+    // Stores the policy under a new revision and publishes it; returns the revision. A file
+    // that held no usable policy at load is first kept aside as "<file>.damaged". Throws
+    // the encoding, move or write error (nothing published then). Once the file is written the
     // policy is published even when protecting the file fails (that failure is logged).
     QString save(KelvraRoutingPolicy policy);
 
@@ -107,6 +108,8 @@ private:
     KelvraRoutingPolicy m_policy;
     bool m_updating = false;
     std::optional<QString> m_probeLink;
+    // The file held no usable policy when it was loaded; the first save keeps it aside.
+    bool m_fileUnusable = false;
 };
 
 } // namespace kelvra

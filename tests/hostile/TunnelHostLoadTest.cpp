@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
 #include <poll.h>
 #include <sys/socket.h>
@@ -77,7 +78,9 @@ class RawPeer {
 public:
     explicit RawPeer(int receiveBuffer = 0)
     {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        // Connected blocking (a full listen queue makes a non-blocking connect fail at once
+        // while 64 clients arrive), used without blocking.
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0) {
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         }
@@ -86,6 +89,7 @@ public:
         const QByteArray path = QFile::encodeName(TunnelProtocol::socketPath());
         std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof(address.sun_path) - 1));
         m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     }
     ~RawPeer() { close(); }
     RawPeer(const RawPeer&) = delete;
