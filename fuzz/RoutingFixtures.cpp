@@ -1,5 +1,6 @@
 #include "fuzz/RoutingFixtures.h"
 
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/core/CanonicalJson.h"
 #include "Library/core/Sha256.h"
 #include "Library/engine/ZovavuCheckConfig.h"
@@ -48,6 +49,13 @@ const KelvraRoutingHosts& routingHosts()
 {
     static const KelvraRoutingHosts hosts { { QStringLiteral("api.kelvra.test") }, { QStringLiteral("vendor.test") } };
     return hosts;
+}
+
+const nlohmann::json& baseConfiguration()
+{
+    static const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(
+        QStringLiteral("vless://3f2a9c1e-7b4d-4e8a-9c21-5d6e7f8a9b0c@de1.example.net:8443?security=reality&sni=www.example.com&pbk=KEY")));
+    return base;
 }
 
 void requireEngineAccepts(const nlohmann::json& configuration, const QString& context)

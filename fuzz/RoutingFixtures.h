@@ -18,6 +18,9 @@ const KelvraChinaRuleSets& recordedRuleSets(KelvraDirectCountry country);
 
 const KelvraRoutingHosts& routingHosts();
 
+// The product's base configuration for one fixed server link.
+const nlohmann::json& baseConfiguration();
+
 // A finding when the engine's check refuses the configuration's canonical text.
 void requireEngineAccepts(const nlohmann::json& configuration, const QString& context);
 

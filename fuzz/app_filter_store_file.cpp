@@ -3,7 +3,6 @@
 // goes into a configuration the engine accepts, whose filter section names the snapshot it
 // was made for.
 
-#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/storage/KelvraAppFilterConfig.h"
 #include "Library/storage/KelvraAppFilterError.h"
 #include "Library/storage/KelvraAppFilterPolicy.h"
@@ -15,17 +14,6 @@
 #include <nlohmann/json.hpp>
 
 using namespace kelvra;
-
-namespace {
-
-const nlohmann::json& baseConfiguration()
-{
-    static const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(
-        QStringLiteral("vless://3f2a9c1e-7b4d-4e8a-9c21-5d6e7f8a9b0c@de1.example.net:8443?security=reality&sni=www.example.com&pbk=KEY")));
-    return base;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = KelvraAppFilterSnapshot::make(policy, [](const QString& path) { return std::optional(QStringList { path }); });
     const QString digest = KelvraAppFilterSnapshot::sha256(snapshot.canonicalJSON());
     const bool fullVPN = size % 2 == 0;
-    const nlohmann::json configuration = KelvraAppFilterConfig::apply(baseConfiguration(), policy, digest, fullVPN);
+    const nlohmann::json configuration = KelvraAppFilterConfig::apply(fuzz::baseConfiguration(), policy, digest, fullVPN);
     const QString context = QStringLiteral("policy file: %1").arg(fuzz::shown(file));
     fuzz::requireEngineAccepts(configuration, context);
     const auto section = KelvraAppFilterConfig::section(CanonicalJson::writeText(configuration));

@@ -5,24 +5,12 @@
 
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
-#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/RoutingFixtures.h"
 
 #include <nlohmann/json.hpp>
 
 using namespace kelvra;
-
-namespace {
-
-const nlohmann::json& baseConfiguration()
-{
-    static const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(
-        QStringLiteral("vless://3f2a9c1e-7b4d-4e8a-9c21-5d6e7f8a9b0c@de1.example.net:8443?security=reality&sni=www.example.com&pbk=KEY")));
-    return base;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     nlohmann::json routed;
     try {
-        routed = applied.apply(baseConfiguration(), fuzz::routingHosts());
+        routed = applied.apply(fuzz::baseConfiguration(), fuzz::routingHosts());
     } catch (const KelvraRoutingError&) {
         return 0;
     }
