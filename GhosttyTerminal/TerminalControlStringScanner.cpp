@@ -53,8 +53,17 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
     while (i < size) {
         switch (m_state) {
         case State::ground: {
-            const void* found = std::memchr(data + i, ESC, size_t(size - i));
-            const qsizetype escape = found ? static_cast<const char*>(found) - data : size;
+            // Other escape sequences stay in the run passed on, so libvterm parses them
+            // in one write rather than one per sequence.
+            qsizetype escape = i;
+            for (;;) {
+                const void* found = std::memchr(data + escape, ESC, size_t(size - escape));
+                escape = found ? static_cast<const char*>(found) - data : size;
+                if (escape >= size - 1 || isIntroducer(data[escape + 1])) {
+                    break;
+                }
+                ++escape;
+            }
             if (escape > i) {
                 sink.passThrough(QByteArrayView(data + i, escape - i));
             }

@@ -1,7 +1,7 @@
 #pragma once
 // One line of terminal cells as the kit keeps and draws it: a character, its colours as
-// libvterm gives them (default, indexed or true colour), its attributes and its width.
-// Combining marks live beside the cells, so a cell stays 16 bytes.
+// libvterm's state gives them (default, indexed or true colour), its attributes and its
+// width. Combining marks live beside the cells, so a cell stays 16 bytes.
 
 #include <vterm.h>
 
@@ -26,6 +26,8 @@ struct TerminalCell {
         doubleHeightTop = 1 << 9,
         doubleHeightBottom = 1 << 10,
         alternateFont = 1 << 11,
+        // Spared by a selective erase; never drawn.
+        protectedCell = 1 << 12,
     };
     static constexpr quint16 underlineMask = underlineSingle | underlineDouble | underlineCurly;
 
@@ -36,7 +38,6 @@ struct TerminalCell {
     quint8 width = 1; // 2 for a wide character, 0 for the cell a wide character covers
     quint8 extra = 0; // 1-based index of the cell's combining marks in its line
 
-    static TerminalCell fromScreen(const VTermScreenCell& cell);
     static TerminalCell blank();
     bool isBlank() const;
 };
@@ -45,11 +46,8 @@ struct TerminalLine {
     std::vector<TerminalCell> cells;
     std::vector<std::u32string> extras;
 
-    // The line of `columns` screen cells, trailing blanks left out.
-    static TerminalLine fromScreen(int columns, const VTermScreenCell* cells);
-    // The same into this line, reusing its storage.
-    void assign(int columns, const VTermScreenCell* cells);
-    void append(const VTermScreenCell& cell);
+    // Drops the blank cells at the end (a line kept in the scrollback).
+    void trim();
     // The cell at `column`; blank beyond the stored cells.
     TerminalCell at(int column) const;
     // The characters of a cell, combining marks included; empty for a blank cell.

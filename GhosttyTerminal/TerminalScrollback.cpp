@@ -11,16 +11,17 @@ void TerminalScrollback::push(TerminalLine line)
     }
 }
 
-void TerminalScrollback::push(int columns, const VTermScreenCell* cells)
+void TerminalScrollback::pushRecycling(TerminalLine& line)
 {
-    TerminalLine line;
+    TerminalLine recycled;
     if (int(m_lines.size()) >= m_limit && !m_lines.empty()) {
-        line = std::move(m_lines.front());
+        recycled = std::move(m_lines.front());
         m_lines.pop_front();
         ++m_firstNumber;
     }
-    line.assign(columns, cells);
+    line.trim();
     m_lines.push_back(std::move(line));
+    line = std::move(recycled);
 }
 
 bool TerminalScrollback::pop(TerminalLine& line)

@@ -17,8 +17,10 @@ public:
     const TerminalLine& line(int index) const { return m_lines[size_t(index)]; }
 
     void push(TerminalLine line);
-    // Pushes a line of screen cells, reusing the storage of the line it pushes out.
-    void push(int columns, const VTermScreenCell* cells);
+    // Takes `line` (trailing blanks dropped) as the newest line and leaves in it the storage
+    // of the line that fell out (an empty line while the scrollback is not full), so the
+    // screen reuses it for the row that scrolls in.
+    void pushRecycling(TerminalLine& line);
     // Takes the newest line back (the screen grew); false when there is none.
     bool pop(TerminalLine& line);
     void clear();

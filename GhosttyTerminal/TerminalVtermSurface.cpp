@@ -38,17 +38,6 @@ TerminalVtermSurface* self(void* user)
     return static_cast<TerminalVtermSurface*>(user);
 }
 
-const VTermScreenCallbacks screenCallbacks = {
-    [](VTermRect rect, void* user) { return self(user)->onDamage(rect); },
-    nullptr,
-    [](VTermPos pos, VTermPos oldPos, int visible, void* user) { return self(user)->onMoveCursor(pos, oldPos, visible); },
-    [](VTermProp prop, VTermValue* value, void* user) { return self(user)->onSetTermProp(prop, value); },
-    [](void* user) { return self(user)->onBell(); },
-    nullptr,
-    [](int columns, const VTermScreenCell* cells, void* user) { return self(user)->onPushLine(columns, cells); },
-    [](int columns, VTermScreenCell* cells, void* user) { return self(user)->onPopLine(columns, cells); },
-};
-
 // Cuts a text to `limit` characters without splitting a surrogate pair.
 QString capped(const QString& text, int limit)
 {
@@ -89,12 +78,9 @@ TerminalVtermSurface::TerminalVtermSurface(TerminalVtermApp& app, const Terminal
     vterm_set_utf8(m_vterm, 1);
     vterm_output_set_callback(
         m_vterm, [](const char* bytes, size_t length, void* user) { self(user)->onOutput(bytes, length); }, this);
-    m_screen = vterm_obtain_screen(m_vterm);
     m_state = vterm_obtain_state(m_vterm);
-    vterm_screen_set_callbacks(m_screen, &screenCallbacks, this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCREEN);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    m_screen = std::make_unique<TerminalScreen>(m_vterm, m_scrollback, static_cast<TerminalScreen::Delegate&>(*this));
+    m_screen->reset();
     m_tracking = true;
     m_dirtyRows.assign(size_t(m_rows), true);
 
@@ -246,7 +232,7 @@ void TerminalVtermSurface::process()
             }
         }
     }
-    vterm_screen_flush_damage(m_screen);
+    m_screen->flushDamage();
     flushOutput();
     dispatchActions();
     if (more) {
@@ -572,7 +558,7 @@ void TerminalVtermSurface::setSize(quint32 widthPixels, quint32 heightPixels)
         m_rows = rows;
         m_dirtyRows.assign(size_t(rows), true);
         vterm_set_size(m_vterm, rows, columns);
-        vterm_screen_flush_damage(m_screen);
+        m_screen->flushDamage();
         m_viewportOffset = std::min(m_viewportOffset, m_scrollback.size());
         if (m_shell) {
             m_shell->resize(quint16(columns), quint16(rows), widthPixels, heightPixels);
@@ -669,14 +655,7 @@ qint64 TerminalVtermSurface::topVisibleLine() const
 
 TerminalLine TerminalVtermSurface::screenLine(int row) const
 {
-    TerminalLine line;
-    line.cells.reserve(size_t(m_columns));
-    VTermScreenCell cell;
-    for (int column = 0; column < m_columns; ++column) {
-        vterm_screen_get_cell(m_screen, { row, column }, &cell);
-        line.append(cell);
-    }
-    return line;
+    return m_screen->line(row);
 }
 
 TerminalLine TerminalVtermSurface::lineByNumber(qint64 number) const
@@ -768,58 +747,56 @@ void TerminalVtermSurface::paint(QPainter& painter, const QRect& logicalRect) co
     painter.setCompositionMode(mode);
 }
 
-// ---- libvterm's callbacks -------------------------------------------------------------------
+// ---- what the screen reports ----------------------------------------------------------------
 
-int TerminalVtermSurface::onDamage(VTermRect rect)
+void TerminalVtermSurface::screenDamaged(int startRow, int endRow)
 {
-    for (int row = rect.start_row; row < rect.end_row; ++row) {
+    for (int row = startRow; row < endRow; ++row) {
         markRowDirty(row + m_viewportOffset);
     }
     queueRender();
-    return 1;
 }
 
-int TerminalVtermSurface::onMoveCursor(VTermPos pos, VTermPos oldPos, int visible)
+void TerminalVtermSurface::screenCursorMoved(VTermPos pos, VTermPos oldPos, bool visible)
 {
     markRowDirty(oldPos.row + m_viewportOffset);
     markRowDirty(pos.row + m_viewportOffset);
     m_cursor = pos;
-    if (bool(visible) != m_cursorVisible) {
+    if (visible != m_cursorVisible) {
         m_cursorVisible = visible;
         updateBlinkTimer();
     }
     m_blinkOn = true;
     queueRender();
-    return 1;
 }
 
-int TerminalVtermSurface::onSetTermProp(VTermProp prop, VTermValue* value)
+void TerminalVtermSurface::screenPropertyChanged(VTermProp prop, const VTermValue& value)
 {
     switch (prop) {
     case VTERM_PROP_CURSORVISIBLE:
-        m_cursorVisible = value->boolean;
+        m_cursorVisible = value.boolean;
         markRowDirty(m_cursor.row + m_viewportOffset);
         updateBlinkTimer();
         break;
     case VTERM_PROP_CURSORBLINK:
         if (m_tracking) {
-            m_programCursorBlink = bool(value->boolean);
+            m_programCursorBlink = bool(value.boolean);
             updateBlinkTimer();
         }
         break;
     case VTERM_PROP_CURSORSHAPE:
         if (m_tracking) {
-            m_programCursorStyle = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? TerminalCursorStyle::underline
-                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                   ? TerminalCursorStyle::bar
+            m_programCursorStyle = value.number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? TerminalCursorStyle::underline
+                : value.number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                   ? TerminalCursorStyle::bar
                                                                                      : TerminalCursorStyle::block;
             markRowDirty(m_cursor.row + m_viewportOffset);
         }
         break;
     case VTERM_PROP_MOUSE:
-        m_mouseMode = value->number;
+        m_mouseMode = value.number;
         break;
     case VTERM_PROP_ALTSCREEN:
-        m_altScreen = value->boolean;
+        m_altScreen = value.boolean;
         m_viewportOffset = 0;
         markAllDirty();
         break;
@@ -827,64 +804,27 @@ int TerminalVtermSurface::onSetTermProp(VTermProp prop, VTermValue* value)
         break;
     }
     queueRender();
-    return 1;
 }
 
-int TerminalVtermSurface::onBell()
+void TerminalVtermSurface::screenBell()
 {
     PendingAction bell;
     bell.tag = Code::actionRingBell;
     queueAction(std::move(bell));
-    return 1;
 }
 
-int TerminalVtermSurface::onPushLine(int columns, const VTermScreenCell* cells)
+void TerminalVtermSurface::screenLinePushed()
 {
-    m_scrollback.push(columns, cells);
     if (m_viewportOffset > 0) {
         // The user is reading back: the view stays on the same lines while output goes on.
         m_viewportOffset = std::min(m_viewportOffset + 1, m_scrollback.size());
         markAllDirty();
     }
-    return 1;
 }
 
-int TerminalVtermSurface::onPopLine(int columns, VTermScreenCell* cells)
+void TerminalVtermSurface::screenLinePopped()
 {
-    TerminalLine line;
-    if (!m_scrollback.pop(line)) {
-        return 0;
-    }
-    VTermScreenCell blank {};
-    blank.width = 1;
-    blank.fg.type = VTERM_COLOR_DEFAULT_FG;
-    blank.bg.type = VTERM_COLOR_DEFAULT_BG;
-    for (int column = 0; column < columns; ++column) {
-        VTermScreenCell& out = cells[column];
-        out = blank;
-        if (size_t(column) >= line.cells.size()) {
-            continue;
-        }
-        const TerminalCell& cell = line.cells[size_t(column)];
-        const std::u32string chars = line.characters(column);
-        for (size_t i = 0; i < chars.size() && i < VTERM_MAX_CHARS_PER_CELL; ++i) {
-            out.chars[i] = chars[i];
-        }
-        out.width = char(cell.width);
-        out.fg = cell.fg;
-        out.bg = cell.bg;
-        out.attrs.bold = (cell.attributes & TerminalCell::bold) != 0;
-        out.attrs.italic = (cell.attributes & TerminalCell::italic) != 0;
-        out.attrs.underline = (cell.attributes & TerminalCell::underlineSingle) ? VTERM_UNDERLINE_SINGLE
-            : (cell.attributes & TerminalCell::underlineDouble)                 ? VTERM_UNDERLINE_DOUBLE
-            : (cell.attributes & TerminalCell::underlineCurly)                  ? VTERM_UNDERLINE_CURLY
-                                                                                : VTERM_UNDERLINE_OFF;
-        out.attrs.blink = (cell.attributes & TerminalCell::blink) != 0;
-        out.attrs.reverse = (cell.attributes & TerminalCell::reverse) != 0;
-        out.attrs.strike = (cell.attributes & TerminalCell::strike) != 0;
-    }
     m_viewportOffset = std::min(m_viewportOffset, m_scrollback.size());
-    return 1;
 }
 
 } // namespace kelvra

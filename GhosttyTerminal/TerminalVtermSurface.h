@@ -1,5 +1,5 @@
 #pragma once
-// One terminal of our kit: a libvterm screen with a 10,000-line scrollback, fed from a
+// One terminal of our kit: our screen on libvterm's state layer with a 10,000-line scrollback, fed from a
 // host session or a shell in a pseudo-terminal, drawn row by damaged row into a frame,
 // with keyboard, mouse, selection, clipboard and link handling. libvterm is touched on the
 // main thread only: bytes that arrive elsewhere are queued under `m_queueLock` and the
@@ -9,6 +9,7 @@
 #include "GhosttyTerminal/TerminalKitSettings.h"
 #include "GhosttyTerminal/TerminalKitTypes.h"
 #include "GhosttyTerminal/TerminalRenderer.h"
+#include "GhosttyTerminal/TerminalScreen.h"
 #include "GhosttyTerminal/TerminalScrollback.h"
 
 #include <vterm.h>
@@ -29,7 +30,7 @@ namespace kelvra {
 class TerminalPseudoTerminal;
 class TerminalVtermApp;
 
-class TerminalVtermSurface final : public TerminalKitSurfaceObject {
+class TerminalVtermSurface final : public TerminalKitSurfaceObject, private TerminalScreen::Delegate {
 public:
     TerminalVtermSurface(TerminalVtermApp& app, const TerminalKitSurfaceConfig& config);
     ~TerminalVtermSurface() override;
@@ -76,16 +77,18 @@ public:
     bool readText(const TerminalKitSelection& selection, TerminalKitText* text) const;
     void completeClipboardRequest(const char* utf8, void* state, bool confirmed);
 
-    // libvterm's callbacks.
-    int onDamage(VTermRect rect);
-    int onMoveCursor(VTermPos pos, VTermPos oldPos, int visible);
-    int onSetTermProp(VTermProp prop, VTermValue* value);
-    int onBell();
-    int onPushLine(int columns, const VTermScreenCell* cells);
-    int onPopLine(int columns, VTermScreenCell* cells);
+    // libvterm's output: replies, keys, mouse reports.
     void onOutput(const char* bytes, size_t length);
 
 private:
+    // What the screen reports as the bytes are fed.
+    void screenDamaged(int startRow, int endRow) override;
+    void screenCursorMoved(VTermPos pos, VTermPos oldPos, bool visible) override;
+    void screenPropertyChanged(VTermProp prop, const VTermValue& value) override;
+    void screenBell() override;
+    void screenLinePushed() override;
+    void screenLinePopped() override;
+
     struct Position {
         qint64 line = 0; // stable line number (scrollback and screen)
         int column = 0;
@@ -181,12 +184,12 @@ private:
     std::unique_ptr<TerminalPseudoTerminal> m_shell;
 
     VTerm* m_vterm = nullptr;
-    VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
     QByteArray* m_capture = nullptr;
     QByteArray m_output;
     TerminalControlStringScanner m_scanner;
     TerminalScrollback m_scrollback;
+    std::unique_ptr<TerminalScreen> m_screen;
 
     std::mutex m_queueLock;
     std::vector<QueueItem> m_queue;
