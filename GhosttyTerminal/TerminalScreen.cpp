@@ -103,9 +103,23 @@ void TerminalScreen::resizeGrid(Grid& grid, int rows, int columns) const
     grid.resize(size_t(rows));
     for (TerminalLine& line : grid) {
         line.cells.resize(size_t(columns), erased());
-        // Half a wide character is no character.
-        if (columns > 0 && line.cells.back().width == 2) {
-            line.cells.back() = erased(line.cells.back().attributes & lineAttributes);
+        mendWideCharacters(line);
+    }
+}
+
+// Half a wide character is no character: one that lost the cell it covers, or a covered
+// cell that lost its character, becomes a blank of the same colours.
+void TerminalScreen::mendWideCharacters(TerminalLine& line)
+{
+    std::vector<TerminalCell>& cells = line.cells;
+    for (size_t column = 0; column < cells.size(); ++column) {
+        TerminalCell& cell = cells[column];
+        const bool orphanWide = cell.width == 2 && (column + 1 >= cells.size() || cells[column + 1].width != 0);
+        const bool orphanCovered = cell.width == 0 && (column == 0 || cells[column - 1].width != 2);
+        if (orphanWide || orphanCovered) {
+            cell.ch = 0;
+            cell.width = 1;
+            cell.extra = 0;
         }
     }
 }
@@ -265,6 +279,11 @@ int TerminalScreen::moveRect(VTermRect dest, VTermRect src)
             setMarks(to, target, marks);
         }
     }
+    if (dest.start_col > 0 || dest.end_col < m_columns || src.start_col != dest.start_col) {
+        for (int row = dest.start_row; row < dest.end_row; ++row) {
+            mendWideCharacters(grid[size_t(row)]);
+        }
+    }
     damage(dest.start_row, dest.end_row);
     return 1;
 }
@@ -284,8 +303,12 @@ int TerminalScreen::erase(VTermRect rect, bool selective)
                 cell = blank;
             }
         }
-        if (!selective && rect.start_col <= 0 && endColumn == m_columns) {
-            line.extras.clear();
+        if (rect.start_col <= 0 && endColumn == m_columns) {
+            if (!selective) {
+                line.extras.clear();
+            }
+        } else {
+            mendWideCharacters(line);
         }
     }
     damage(rect.start_row, endRow);

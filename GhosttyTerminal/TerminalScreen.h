@@ -79,6 +79,7 @@ private:
     void scrollRows(int startRow, int endRow, int downward);
     bool isRowEmpty(const TerminalLine& line) const;
     void resizeGrid(Grid& grid, int rows, int columns) const;
+    static void mendWideCharacters(TerminalLine& line);
 
     VTermState* m_state;
     TerminalScrollback& m_scrollback;

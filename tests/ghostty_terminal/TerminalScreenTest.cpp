@@ -276,7 +276,8 @@ TEST(TerminalScreen, ReportsChangedRowsOnceAndLinesAsTheyMove)
 }
 
 // Where libvterm's screen would keep a wide character in one cell beside what was written
-// over its other half, ours leaves no half of it (drawn, it would overlap its neighbour).
+// over, deleted or erased from its other half, ours leaves no half of it (drawn, it would
+// overlap its neighbour).
 TEST(TerminalScreen, AWideCharacterWrittenOverInHalfIsGone)
 {
     OurTerminal terminal(3, 10);
@@ -288,6 +289,17 @@ TEST(TerminalScreen, AWideCharacterWrittenOverInHalfIsGone)
         SCOPED_TRACE(column);
         EXPECT_EQ(line.cells[column].ch, expected[column].first);
         EXPECT_EQ(line.cells[column].width, expected[column].second);
+    }
+
+    // Deleting or erasing from the covered cell leaves no half of the character either.
+    for (const std::string& cut : { std::string("\x1b[1;2H\x1b[P"), std::string("\x1b[1;2H\x1b[K") }) {
+        OurTerminal terminal(3, 10);
+        const std::string bytes = "\xe6\xbc\xa2" "ab" + cut;
+        vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+        const TerminalLine& cutLine = terminal.screen->line(0);
+        EXPECT_EQ(cutLine.cells[0].ch, 0u);
+        EXPECT_EQ(cutLine.cells[0].width, 1);
+        EXPECT_EQ(cutLine.cells[1].width, 1);
     }
 
     OurTerminal narrowed(3, 12);
