@@ -109,10 +109,11 @@ void TerminalScreen::resizeGrid(Grid& grid, int rows, int columns) const
 
 // Half a wide character is no character: one that lost the cell it covers, or a covered
 // cell that lost its character, becomes a blank of the same colours.
-void TerminalScreen::mendWideCharacters(TerminalLine& line)
+void TerminalScreen::mendWideCharacters(TerminalLine& line, int from, int to)
 {
     std::vector<TerminalCell>& cells = line.cells;
-    for (size_t column = 0; column < cells.size(); ++column) {
+    const size_t end = std::min(size_t(std::max(to, 0)), cells.size());
+    for (size_t column = size_t(std::max(from, 0)); column < end; ++column) {
         TerminalCell& cell = cells[column];
         const bool orphanWide = cell.width == 2 && (column + 1 >= cells.size() || cells[column + 1].width != 0);
         const bool orphanCovered = cell.width == 0 && (column == 0 || cells[column - 1].width != 2);
@@ -170,14 +171,7 @@ int TerminalScreen::putGlyph(const VTermGlyphInfo& info, VTermPos pos)
     TerminalLine& line = current()[size_t(pos.row)];
     const int width = std::clamp(info.width, 1, m_columns - pos.col);
     TerminalCell& cell = line.cells[size_t(pos.col)];
-    // A wide character written over in part leaves no half of itself behind.
-    if (cell.width == 2 && width < 2 && pos.col + 1 < m_columns) {
-        TerminalCell& covered = line.cells[size_t(pos.col) + 1];
-        covered = erased(covered.attributes & lineAttributes);
-    } else if (cell.width == 0 && pos.col > 0 && line.cells[size_t(pos.col) - 1].width == 2) {
-        TerminalCell& wide = line.cells[size_t(pos.col) - 1];
-        wide = erased(wide.attributes & lineAttributes);
-    }
+    const bool partOfWide = cell.width != 1;
     cell.ch = char32_t(info.chars[0]);
     cell.fg = m_pen.fg;
     cell.bg = m_pen.bg;
@@ -191,6 +185,10 @@ int TerminalScreen::putGlyph(const VTermGlyphInfo& info, VTermPos pos)
         covered.ch = 0;
         covered.width = 0;
         covered.extra = 0;
+    }
+    if (partOfWide || width > 1) {
+        // A wide character written over in part leaves no half of itself behind.
+        mendWideCharacters(line, pos.col - 1, pos.col + width + 1);
     }
     damage(pos.row, pos.row + 1);
     return 1;
@@ -414,6 +412,7 @@ int TerminalScreen::resize(int rows, int columns, VTermPos* delta)
         }
         std::rotate(grid.begin(), grid.end() - 1, grid.end());
         line.cells.resize(size_t(columns), erased());
+        mendWideCharacters(line);
         grid.front() = std::move(line);
         m_delegate.screenLinePopped();
         ++delta->row;

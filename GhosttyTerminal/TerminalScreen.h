@@ -11,6 +11,7 @@
 #include <vterm.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace kelvra {
@@ -79,7 +80,8 @@ private:
     void scrollRows(int startRow, int endRow, int downward);
     bool isRowEmpty(const TerminalLine& line) const;
     void resizeGrid(Grid& grid, int rows, int columns) const;
-    static void mendWideCharacters(TerminalLine& line);
+    // Over the columns [from, to) of the line, all of them by default.
+    static void mendWideCharacters(TerminalLine& line, int from = 0, int to = std::numeric_limits<int>::max());
 
     VTermState* m_state;
     TerminalScrollback& m_scrollback;

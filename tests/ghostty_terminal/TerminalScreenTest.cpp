@@ -302,6 +302,40 @@ TEST(TerminalScreen, AWideCharacterWrittenOverInHalfIsGone)
         EXPECT_EQ(cutLine.cells[1].width, 1);
     }
 
+    // A wide character over halves of two others leaves neither of them.
+    {
+        OurTerminal terminal(3, 10);
+        const std::string bytes = "\xe6\xbc\xa2\xe5\xad\x97\x1b[1;2H\xe6\xbc\xa2";
+        vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+        const TerminalLine& overLine = terminal.screen->line(0);
+        const std::vector<std::pair<char32_t, int>> over { { 0, 1 }, { U'\u6f22', 2 }, { 0, 0 }, { 0, 1 } };
+        for (size_t column = 0; column < over.size(); ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(overLine.cells[column].ch, over[column].first);
+            EXPECT_EQ(overLine.cells[column].width, over[column].second);
+        }
+    }
+
+    // A line taken back from the scrollback onto a narrower screen is cut the same way.
+    {
+        OurTerminal terminal(2, 12);
+        const std::string bytes = std::string(9, 'a') + "\xe6\xbc\xa2\r\n\r\n\r\n";
+        vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+        vterm_set_size(terminal.vterm, 2, 10);
+        vterm_set_size(terminal.vterm, 6, 10);
+        ASSERT_GE(terminal.popped, 1);
+        bool found = false;
+        for (int row = 0; row < terminal.screen->rows(); ++row) {
+            const TerminalLine& pulled = terminal.screen->line(row);
+            if (pulled.cells[0].ch == U'a') {
+                found = true;
+                EXPECT_EQ(pulled.cells[9].ch, 0u);
+                EXPECT_EQ(pulled.cells[9].width, 1);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+
     OurTerminal narrowed(3, 12);
     const std::string edge = std::string(9, 'a') + "\xe6\xbc\xa2";
     vterm_input_write(narrowed.vterm, edge.data(), edge.size());
