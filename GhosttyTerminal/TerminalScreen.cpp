@@ -46,7 +46,8 @@ void setFlag(quint16& attributes, quint16 flag, bool on)
 } // namespace
 
 TerminalScreen::TerminalScreen(VTerm* vterm, TerminalScrollback& scrollback, Delegate& delegate)
-    : m_state(vterm_obtain_state(vterm))
+    : m_vterm(vterm)
+    , m_state(vterm_obtain_state(vterm))
     , m_scrollback(scrollback)
     , m_delegate(delegate)
 {
@@ -61,6 +62,21 @@ void TerminalScreen::reset()
 {
     vterm_state_reset(m_state, 1);
     flushDamage();
+}
+
+void TerminalScreen::setSize(int rows, int columns)
+{
+    const bool shrinks = rows < m_rows;
+    vterm_set_size(m_vterm, rows, columns);
+    if (shrinks) {
+        // libvterm keeps a scroll region that no longer fits a smaller screen, and its next
+        // scroll then moves a negative number of line records. The region goes back to the
+        // whole screen, as terminals do when their size changes; the cursor stays put.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_state, &cursor);
+        const std::string reset = "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ';' + std::to_string(cursor.col + 1) + 'H';
+        vterm_input_write(m_vterm, reset.data(), reset.size());
+    }
 }
 
 void TerminalScreen::flushDamage()

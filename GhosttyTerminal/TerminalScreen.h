@@ -11,6 +11,7 @@
 #include <vterm.h>
 
 #include <array>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
 
     // A hard reset of the terminal's state: blank screen, default pen, cursor home.
     void reset();
+    // Gives the terminal a new size (in place of vterm_set_size).
+    void setSize(int rows, int columns);
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
@@ -83,6 +86,7 @@ private:
     // Over the columns [from, to) of the line, all of them by default.
     static void mendWideCharacters(TerminalLine& line, int from = 0, int to = std::numeric_limits<int>::max());
 
+    VTerm* m_vterm;
     VTermState* m_state;
     TerminalScrollback& m_scrollback;
     Delegate& m_delegate;

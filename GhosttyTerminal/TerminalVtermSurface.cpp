@@ -557,7 +557,7 @@ void TerminalVtermSurface::setSize(quint32 widthPixels, quint32 heightPixels)
         m_columns = columns;
         m_rows = rows;
         m_dirtyRows.assign(size_t(rows), true);
-        vterm_set_size(m_vterm, rows, columns);
+        m_screen->setSize(rows, columns);
         m_screen->flushDamage();
         m_viewportOffset = std::min(m_viewportOffset, m_scrollback.size());
         if (m_shell) {

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vterm_input_write(vterm.get(), reinterpret_cast<const char*>(data + at), end - at);
         if (end + 1 < size) {
             const uint8_t shape = data[end + 1];
-            vterm_set_size(vterm.get(), 1 + shape % 12, 1 + (shape / 12) % 40);
+            screen.setSize(1 + shape % 12, 1 + (shape / 12) % 40);
         }
         at = end + 2;
         screen.flushDamage();

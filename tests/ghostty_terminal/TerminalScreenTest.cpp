@@ -236,7 +236,7 @@ TEST(TerminalScreen, AgreesWithLibvtermsOwnScreen)
             if (step.rows > 0) {
                 vterm_set_size(reference.vterm, step.rows, step.columns);
                 vterm_screen_flush_damage(reference.screen);
-                vterm_set_size(ours.vterm, step.rows, step.columns);
+                ours.screen->setSize(step.rows, step.columns);
             }
             vterm_input_write(reference.vterm, step.bytes.data(), step.bytes.size());
             vterm_input_write(ours.vterm, step.bytes.data(), step.bytes.size());
@@ -270,7 +270,7 @@ TEST(TerminalScreen, ReportsChangedRowsOnceAndLinesAsTheyMove)
     vterm_input_write(terminal.vterm, more.data(), more.size());
     EXPECT_EQ(terminal.pushed, 6) << "seven line ends from the fourth row";
     EXPECT_EQ(terminal.scrollback.size(), 6);
-    vterm_set_size(terminal.vterm, 8, 20);
+    terminal.screen->setSize(8, 20);
     EXPECT_EQ(terminal.popped, 3);
     EXPECT_EQ(terminal.scrollback.size(), 3);
 }
@@ -321,8 +321,8 @@ TEST(TerminalScreen, AWideCharacterWrittenOverInHalfIsGone)
         OurTerminal terminal(2, 12);
         const std::string bytes = std::string(9, 'a') + "\xe6\xbc\xa2\r\n\r\n\r\n";
         vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
-        vterm_set_size(terminal.vterm, 2, 10);
-        vterm_set_size(terminal.vterm, 6, 10);
+        terminal.screen->setSize(2, 10);
+        terminal.screen->setSize(6, 10);
         ASSERT_GE(terminal.popped, 1);
         bool found = false;
         for (int row = 0; row < terminal.screen->rows(); ++row) {
@@ -339,10 +339,28 @@ TEST(TerminalScreen, AWideCharacterWrittenOverInHalfIsGone)
     OurTerminal narrowed(3, 12);
     const std::string edge = std::string(9, 'a') + "\xe6\xbc\xa2";
     vterm_input_write(narrowed.vterm, edge.data(), edge.size());
-    vterm_set_size(narrowed.vterm, 3, 10);
+    narrowed.screen->setSize(3, 10);
     ASSERT_EQ(narrowed.screen->line(0).cells.size(), 10u);
     EXPECT_EQ(narrowed.screen->line(0).cells[9].ch, 0u) << "narrowing cut the wide character at the edge";
     EXPECT_EQ(narrowed.screen->line(0).cells[9].width, 1);
+}
+
+// A program's scroll region that no longer fits after the screen shrank is dropped, so the
+// next line feed scrolls the whole screen (libvterm alone moved a negative number of rows).
+TEST(TerminalScreen, AScrollRegionThatNoLongerFitsIsDroppedAndTheCursorStays)
+{
+    OurTerminal terminal(10, 20);
+    const std::string region = "\x1b[4;9r\x1b[9;3Hx";
+    vterm_input_write(terminal.vterm, region.data(), region.size());
+    terminal.screen->setSize(3, 20);
+    VTermPos cursor {};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal.vterm), &cursor);
+    const int row = cursor.row;
+    EXPECT_EQ(cursor.col, 3);
+    const std::string more = "\r\n\r\n\r\nend";
+    vterm_input_write(terminal.vterm, more.data(), more.size());
+    EXPECT_EQ(terminal.screen->line(2).cells[0].ch, U'e');
+    EXPECT_GE(row, 0);
 }
 
 // A line that keeps being rewritten with combining marks never runs out of room for them.
