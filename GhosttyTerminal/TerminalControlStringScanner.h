@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <optional>
 
 namespace kelvra {
 
@@ -22,6 +23,10 @@ public:
         // One whole string: its payload (between the introducer and the terminator) and
         // the complete sequence as it arrived, terminator included.
         std::function<void(Kind kind, QByteArrayView payload, QByteArrayView sequence)> controlString;
+        // A request to repeat the preceding character `count` times (CSI Ps b). libvterm
+        // 0.1.4 loops forever on one that follows no character, so the kit answers it
+        // itself; without this callback the request passes through like any sequence.
+        std::function<void(int count)> repeat;
     };
 
     void scan(QByteArrayView input, const Sink& sink);
@@ -29,15 +34,24 @@ public:
     bool isHolding() const { return m_state != State::ground; }
 
 private:
-    enum class State { ground, escape, string, stringEscape };
+    enum class State { ground, escape, string, stringEscape, csi };
+    static constexpr qsizetype maximumCsiLength = 64;
 
     void startString(char introducer);
     void finishString(const Sink& sink, QByteArrayView terminator);
+    // The end of the control sequence that starts at `from` (just after "ESC ["): the index
+    // of its final byte, or -1 when the input ends first or a byte breaks the sequence off
+    // (then `broken` is set).
+    static qsizetype csiEnd(const char* data, qsizetype from, qsizetype size, bool* broken);
+    // Whether a whole sequence (from "ESC [" to its final byte) is a repeat request, and its count.
+    static std::optional<int> repeatCount(QByteArrayView sequence);
+    void finishCsi(const Sink& sink);
 
     State m_state = State::ground;
     Kind m_kind = Kind::osc;
     char m_introducer = 0;
     QByteArray m_payload;
+    QByteArray m_csi;
     bool m_overflowed = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "GhosttyTerminal/TerminalScrollback.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -77,6 +79,19 @@ void TerminalScreen::setSize(int rows, int columns)
         const std::string reset = "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ';' + std::to_string(cursor.col + 1) + 'H';
         vterm_input_write(m_vterm, reset.data(), reset.size());
     }
+}
+
+void TerminalScreen::repeatLastCharacter(int count)
+{
+    if (m_lastCharacter.empty()) {
+        return;
+    }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    const int fits = (m_columns - cursor.col) / std::max(1, m_lastCharacterWidth);
+    const QByteArray utf8 = QString::fromUcs4(m_lastCharacter.data(), qsizetype(m_lastCharacter.size())).toUtf8();
+    const QByteArray repeated = utf8.repeated(std::clamp(count, 0, fits));
+    vterm_input_write(m_vterm, repeated.constData(), size_t(repeated.size()));
 }
 
 void TerminalScreen::flushDamage()
@@ -201,6 +216,13 @@ int TerminalScreen::putGlyph(const VTermGlyphInfo& info, VTermPos pos)
         covered.ch = 0;
         covered.width = 0;
         covered.extra = 0;
+    }
+    if (info.chars[0] != 0) {
+        m_lastCharacter.clear();
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && info.chars[i] != 0; ++i) {
+            m_lastCharacter.push_back(char32_t(info.chars[i]));
+        }
+        m_lastCharacterWidth = width;
     }
     if (partOfWide || width > 1) {
         // A wide character written over in part leaves no half of itself behind.

@@ -54,6 +54,11 @@ public:
     // The `columns()` cells of a row of the screen shown now.
     const TerminalLine& line(int row) const { return current()[size_t(row)]; }
 
+    // Answers a repeat request (CSI Ps b) in libvterm's place, which loops forever on one
+    // that follows no character: the last character written again, combining marks
+    // included, up to the end of the row; nothing before the first character.
+    void repeatLastCharacter(int count);
+
     // Tells the delegate which rows changed since the last flush.
     void flushDamage();
 
@@ -95,6 +100,8 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     TerminalCell m_pen = TerminalCell::blank();
+    std::u32string m_lastCharacter;
+    int m_lastCharacterWidth = 1;
     int m_damageStart = 0;
     int m_damageEnd = 0; // empty when equal to m_damageStart
 };

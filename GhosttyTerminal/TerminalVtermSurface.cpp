@@ -247,6 +247,7 @@ void TerminalVtermSurface::feedTerminal(QByteArrayView bytes)
         [this](TerminalControlStringScanner::Kind kind, QByteArrayView payload, QByteArrayView sequence) {
             handleControlString(kind, payload, sequence);
         },
+        [this](int count) { m_screen->repeatLastCharacter(count); },
     };
     m_scanner.scan(bytes, forward);
 }

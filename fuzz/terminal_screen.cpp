@@ -1,9 +1,10 @@
-// What a program in the terminal writes, as the kit's own screen on libvterm's state layer
-// keeps it, with the window resized now and then: every row keeps exactly one cell per
+// What a program in the terminal writes, passed through the kit's scanner to its own screen
+// on libvterm's state layer as the kit does, with the window resized now and then: every row keeps exactly one cell per
 // column, every cell's combining marks are its line's, a wide character is followed by the
 // cell it covers, and the scrollback never grows past its limit. The input is cut into
 // writes at every 0xff byte; the byte after one picks a new size.
 
+#include "GhosttyTerminal/TerminalControlStringScanner.h"
 #include "GhosttyTerminal/TerminalScreen.h"
 #include "GhosttyTerminal/TerminalScrollback.h"
 #include "fuzz/FuzzSupport.h"
@@ -62,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Quiet quiet;
     TerminalScreen screen(vterm.get(), scrollback, quiet);
     screen.reset();
+    TerminalControlStringScanner scanner;
+    const TerminalControlStringScanner::Sink sink {
+        [&](QByteArrayView bytes) { vterm_input_write(vterm.get(), bytes.data(), size_t(bytes.size())); },
+        [&](TerminalControlStringScanner::Kind kind, QByteArrayView, QByteArrayView sequence) {
+            if (kind == TerminalControlStringScanner::Kind::dcs) {
+                vterm_input_write(vterm.get(), sequence.data(), size_t(sequence.size()));
+            }
+        },
+        [&](int count) { screen.repeatLastCharacter(count); },
+    };
 
     size_t at = 0;
     while (at < size) {
@@ -69,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (end < size && data[end] != 0xff) {
             ++end;
         }
-        vterm_input_write(vterm.get(), reinterpret_cast<const char*>(data + at), end - at);
+        scanner.scan(fuzz::bytes(data + at, end - at), sink);
         if (end + 1 < size) {
             const uint8_t shape = data[end + 1];
             screen.setSize(1 + shape % 12, 1 + (shape / 12) % 40);

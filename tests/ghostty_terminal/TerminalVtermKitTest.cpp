@@ -156,6 +156,20 @@ TEST(TerminalVtermKit, ATitleSplitAcrossWritesArrivesWhole)
     EXPECT_TRUE(terminal.screen().contains(QLatin1String("aftervisible")));
 }
 
+// libvterm loops forever on a repeat request that follows no character; the kit answers
+// repeat requests itself, also when one is cut across writes.
+TEST(TerminalVtermKit, ARepeatRequestRepeatsTheLastCharacterAndNeverHangs)
+{
+    RealTerminal terminal;
+    terminal.show("\x1b[b\x1b[5b\x1b[0bstart");
+    EXPECT_TRUE(terminal.screen().startsWith(QLatin1String("start"))) << terminal.screen().toStdString();
+    terminal.show("\r\nx\x1b[3b|e\xcc\x81\x1b[");
+    terminal.show("2b|\xe6\xbc\xa2\x1b[1b|");
+    EXPECT_TRUE(terminal.screen().contains(QStringLiteral("xxxx|e\u0301e\u0301e\u0301|\u6f22\u6f22|"))) << terminal.screen().toStdString();
+    terminal.show("\r\ny\x1b[99999999b");
+    EXPECT_TRUE(terminal.screen().contains(QStringLiteral("yyyy"))) << "up to the end of the row";
+}
+
 TEST(TerminalVtermKit, ADeviceQueryIsAnsweredAfterFeedReturnsOnTheMainThread)
 {
     RealTerminal terminal;
