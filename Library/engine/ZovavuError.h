@@ -14,6 +14,7 @@ public:
         setupFailed = 3,          // the engine's directories could not be prepared
         invalidLocale = 4,        // a locale identifier the engine cannot read
         archiveFailed = 5,        // a report archive could not be written
+        invalidLink = 6,          // an import link that cannot be used
     };
 
     ZovavuError(Code code, QString description)

@@ -72,6 +72,8 @@ void Profile::write(const QString& content) const
     const QString target = contentPath();
     QDir().mkpath(QFileInfo(target).absolutePath());
     AtomicFile::write(target, content.toUtf8());
+    // A configuration carries the servers' credentials.
+    KelvraProtectedFile::protect(target);
 }
 
 QCoro::Task<QString> Profile::readAsync() const

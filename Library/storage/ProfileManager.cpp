@@ -4,6 +4,8 @@
 #include "Library/core/DomainError.h"
 #include "Library/storage/SqliteDatabase.h"
 
+#include <QSet>
+
 namespace kelvra::ProfileManager {
 namespace {
 
@@ -124,6 +126,19 @@ void update(const Profile& profile)
 
 void remove(qint64 id) { SqliteDatabase::shared().query("DELETE FROM profiles WHERE id = ?1", { id }); }
 
+QString uniqueName(const QString& name)
+{
+    QSet<QString> taken;
+    for (const Profile& profile : list()) {
+        taken.insert(profile.name);
+    }
+    QString candidate = name;
+    for (int number = 2; taken.contains(candidate); ++number) {
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(number);
+    }
+    return candidate;
+}
+
 } // namespace blocking
 
 QCoro::Task<qint64> nextID() { co_return co_await BlockingIO::run([] { return blocking::nextID(); }); }
@@ -141,6 +156,11 @@ QCoro::Task<std::optional<Profile>> get(qint64 id)
 QCoro::Task<std::optional<Profile>> get(QString name)
 {
     co_return co_await BlockingIO::run([name] { return blocking::getByName(name); });
+}
+
+QCoro::Task<QString> uniqueName(QString name)
+{
+    co_return co_await BlockingIO::run([name] { return blocking::uniqueName(name); });
 }
 
 QCoro::Task<QList<Profile>> list() { co_return co_await BlockingIO::run([] { return blocking::list(); }); }

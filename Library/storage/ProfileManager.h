@@ -25,6 +25,8 @@ QCoro::Task<QList<Profile>> listAutoUpdateEnabled();
 QCoro::Task<void> update(Profile profile);
 QCoro::Task<void> remove(qint64 id);
 QCoro::Task<void> remove(QList<Profile> profiles);
+// `name` when no profile has it, else the first free of "name (2)", "name (3)", ….
+QCoro::Task<QString> uniqueName(QString name);
 
 // Blocking forms, for kelvra-system and for code already off the main thread.
 namespace blocking {
@@ -35,6 +37,7 @@ std::optional<Profile> getByName(const QString& name);
 QList<Profile> list();
 void update(const Profile& profile);
 void remove(qint64 id);
+QString uniqueName(const QString& name);
 } // namespace blocking
 
 } // namespace kelvra::ProfileManager
