@@ -73,10 +73,12 @@ TEST(CrashReportListView, EmptyFilledAndDeleteAll)
         QDir(ReportArchive::reportRoot()).removeRecursively();
         ExtensionEnvironments environments;
         auto* page = new CrashReportListView(environments);
-        std::unique_ptr<QWidget> stack(showInStack(page));
-        // Before the first reload ends: only the progress indicator.
+        // Before the first reload ends: only the progress indicator. Drawn before the page is
+        // shown, since showing it starts the reload, which may end at once.
         EXPECT_TRUE(page->model()->isLoading());
-        savePicture(page, QStringLiteral("crash-list-loading-") + language);
+        page->resize(560, 640);
+        page->grab().save(outputDirectory(QStringLiteral("tools")) + QStringLiteral("/crash-list-loading-") + language + QStringLiteral(".png"));
+        std::unique_ptr<QWidget> stack(showInStack(page));
         ASSERT_TRUE(waitUntil([&] { return !page->model()->isLoading(); }));
         settle();
         EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("kelvra.reportList.empty")), nullptr);
