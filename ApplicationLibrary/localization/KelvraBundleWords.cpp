@@ -82,6 +82,10 @@ QString KelvraBundleWords::localized(const QString& english)
 
 QString KelvraBundleWords::localized(const QString& english, KelvraLanguage language)
 {
+    // The keys are English: a user who chose English gets them, whatever the system speaks.
+    if (language == KelvraLanguage::en) {
+        return english;
+    }
     const std::optional<WordTable> tables = tablesOf(language);
     if (!tables) {
         return standard(english);

@@ -16,7 +16,8 @@ public:
 
     // In the effective interface language (read afresh from the saved choice each call).
     static QString localized(const QString& english);
-    // In `language`'s folder when it exists, else as `standard` finds it.
+    // In `language`'s folder when it exists, else as `standard` finds it; English is the
+    // key itself.
     static QString localized(const QString& english, KelvraLanguage language);
     // The application's standard lookup: follows the system's language, not the saved one.
     static QString standard(const QString& english);

@@ -4,6 +4,8 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace kelvra {
@@ -30,12 +32,18 @@ TEST_F(KelvraBundleWordsTest, WordsComeFromEveryTableOfTheLanguageFolder)
     EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Update app"), L::ja), QStringLiteral("Update app"));
 }
 
-TEST_F(KelvraBundleWordsTest, LanguageWithoutFolderFallsBackToTheSystemLanguage)
+TEST_F(KelvraBundleWordsTest, TheChosenLanguageDecidesNotTheSystemOne)
 {
-    // English ships no folder: its words are the keys themselves.
-    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::en), QStringLiteral("Traffic"));
+    // Every language but English ships word tables, so a word missing from them shows in
+    // English, never in the system's language; English itself needs no tables.
+    for (const KelvraLanguage language : KelvraLanguage::allCases()) {
+        if (language != L::en) {
+            EXPECT_TRUE(QDir(KelvraBundleWords::folder(language)).exists()) << language.rawValue().toStdString();
+        }
+    }
     qputenv("LANG", "ja_JP.UTF-8");
-    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::en), QStringLiteral("トラフィック"));
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::de), QStringLiteral("Traffic"));
+    EXPECT_EQ(KelvraBundleWords::localized(QStringLiteral("Traffic"), L::en), QStringLiteral("Traffic"));
     EXPECT_EQ(KelvraBundleWords::standard(QStringLiteral("Traffic")), QStringLiteral("トラフィック"));
 }
 
