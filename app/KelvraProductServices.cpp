@@ -20,4 +20,10 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     KelvraLegalContent::installPrivacyPolicySource();
 }
 
+MacApplication::Environment KelvraProductServices::sceneEnvironment()
+{
+    // No tray item in this build yet: closing the main window ends the program.
+    return {};
+}
+
 } // namespace kelvra

@@ -13,6 +13,7 @@
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
+#include "MacLibrary/MacApplication.h"
 
 namespace kelvra {
 
@@ -23,6 +24,10 @@ public:
     explicit KelvraProductServices(ExtensionEnvironments& environments);
     KelvraProductServices(const KelvraProductServices&) = delete;
     KelvraProductServices& operator=(const KelvraProductServices&) = delete;
+
+    // The parts of the scene that come from outside the shell: the tray item and how the
+    // program ends.
+    static MacApplication::Environment sceneEnvironment();
 
 private:
     SharedInstance<TunnelControl>::Installed<ExtensionTunnelControl> m_tunnel;

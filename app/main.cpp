@@ -1,12 +1,12 @@
 // Entry of the desktop application.
 
+#include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
-#include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "app/KelvraProductServices.h"
-#include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
-#include "Library/core/Variant.h"
-#include "Library/tunnel/ExtensionEnvironments.h"
+#include "MacLibrary/MacApplication.h"
+#include "MacLibrary/SingleInstance.h"
+#include "MacLibrary/StandaloneApplicationDelegate.h"
 
 #include <QApplication>
 
@@ -18,16 +18,29 @@ int main(int argc, char** argv)
     }
     kelvra::KelvraEncryptedProfileProbe::prepareApplicationProcess();
 
-    kelvra::Variant::useSystemExtension = true;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
-    kelvra::SystemLog("Application").info(QStringLiteral("Here I stand"));
-    kelvra::ExtensionEnvironments environments;
-    kelvra::KelvraProductServices services(environments);
+    QApplication::setApplicationVersion(kelvra::KelvraUiConfig::version());
+    // The desktop entry's name: the desktop matches windows and notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
+    const QStringList arguments = QApplication::arguments().mid(1);
 
-    kelvra::KelvraHomeRoot window(environments);
-    window.setObjectName(QStringLiteral("main"));
-    window.resize(1100, 720);
-    window.show();
+    // A second launch brings the first one forward and ends.
+    kelvra::SingleInstance instance;
+    if (!instance.becomePrimary()) {
+        if (kelvra::SingleInstance::handOver(arguments)) {
+            return 0;
+        }
+        kelvra::SystemLog("Application").error(QStringLiteral("another Kelvra is running but does not answer"));
+        return 1;
+    }
+
+    kelvra::MacApplication scene(kelvra::KelvraProductServices::sceneEnvironment());
+    kelvra::KelvraProductServices services(scene.environments());
+    kelvra::StandaloneApplicationDelegate delegate(scene, kelvra::ApplicationDelegate::LaunchEnvironment::standard(),
+        kelvra::StandaloneApplicationDelegate::SetupEnvironment::standard());
+    delegate.applicationWillFinishLaunching();
+    QObject::connect(&instance, &kelvra::SingleInstance::launched, &delegate, &kelvra::ApplicationDelegate::handleLaunchAgain);
+    delegate.applicationDidFinishLaunching(kelvra::LaunchArguments::parse(arguments));
     return QApplication::exec();
 }

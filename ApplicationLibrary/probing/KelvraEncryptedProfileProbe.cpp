@@ -81,6 +81,9 @@ void setParentLimits(const KelvraProbeParentLimits& limits) { settings().limits 
 
 std::optional<QString> findPhysicalInterface()
 {
+    if (PhysicalInterfaces::loopbackDemo()) {
+        return PhysicalInterfaces::loopbackName;
+    }
     return PhysicalInterfaces::choose(PhysicalInterfaces::list());
 }
 

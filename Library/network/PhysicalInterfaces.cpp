@@ -142,9 +142,11 @@ std::optional<QString> interfaceHolding(const QString& address)
     return holder;
 }
 
+bool loopbackDemo() { return qEnvironmentVariable("KELVRA_DEMO_LOOPBACK_PROBE") == QLatin1String("1"); }
+
 bool isValidName(const QString& name)
 {
-    if (name.isEmpty() || name.size() > 15 || name == QLatin1String("lo")) {
+    if (name.isEmpty() || name.size() > 15 || (name == loopbackName && !loopbackDemo())) {
         return false;
     }
     for (const QChar c : name) {

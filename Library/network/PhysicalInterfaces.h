@@ -48,8 +48,14 @@ namespace PhysicalInterfaces {
 using Classifier = std::function<PhysicalInterfaceType(const QString& name)>;
 
 // The one rule for interface names, shared by the probe parent and the probe child:
-// 1 to 15 ASCII letters and digits, and not the loopback "lo".
+// 1 to 15 ASCII letters and digits, and not the loopback "lo" (except in the loopback demo).
 bool isValidName(const QString& name);
+
+// The loopback demo (KELVRA_DEMO_LOOPBACK_PROBE=1, unset by default): the demo service's
+// servers listen on this computer's loopback, so measurements go over "lo" and the figures
+// are real handshake times with those listeners. Never set outside scripts/run and tests.
+bool loopbackDemo();
+inline const QString loopbackName = QStringLiteral("lo");
 
 // The kind of an interface, read from `<sysfsRoot>/<name>/` ("/sys/class/net" by default).
 PhysicalInterfaceType classify(const QString& name, const QString& sysfsRoot = QStringLiteral("/sys/class/net"));

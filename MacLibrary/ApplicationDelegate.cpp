@@ -1,0 +1,223 @@
+#include "MacLibrary/ApplicationDelegate.h"
+
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/core/Error.h"
+#include "Library/core/FilePath.h"
+#include "Library/core/NativeCrashReporter.h"
+#include "Library/core/SystemLog.h"
+#include "Library/core/Variant.h"
+#include "Library/engine/ZovavuLocale.h"
+#include "Library/engine/ZovavuSetup.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/storage/UserDefaults.h"
+#include "MacLibrary/KelvraMainWindowAnchor.h"
+#include "MacLibrary/MacApplication.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("Application");
+const QString kSetupErrorPrefix = QStringLiteral("application setup error: ");
+const QString kDisclosureKey = QStringLiteral("kelvra_vpn_disclosure_version");
+
+} // namespace
+
+ApplicationDelegate::LaunchEnvironment ApplicationDelegate::LaunchEnvironment::standard()
+{
+    LaunchEnvironment environment;
+    // The automatic update of remote engine profiles arrives with the tray work; until then
+    // there is nothing to schedule.
+    environment.scheduleProfileUpdates = []() -> QCoro::Task<void> { co_return; };
+    environment.startedByUser = []() -> QCoro::Task<bool> { co_return co_await SharedPreferences::startedByUser.getAsync(); };
+    environment.loadConfiguration = []() -> QCoro::Task<ExtensionProfile*> { co_return co_await ExtensionProfile::load(); };
+    environment.connect = [](ExtensionProfile::Preparation preparation) -> QCoro::Task<void> {
+        co_await ExtensionProfile::connect(std::move(preparation));
+    };
+    environment.reconnectObstacle = []() -> std::optional<QString> {
+        const auto prepared = KelvraTunnelStateStore::shared().prepared();
+        if (!prepared || prepared->ownerID != KelvraAccountStore::shared().accountOwnerID()) {
+            return QStringLiteral("no profile is prepared for the signed-in account");
+        }
+        if (UserDefaults::standard().integer(kDisclosureKey).value_or(0) < 2) {
+            return QStringLiteral("the VPN disclosure is not accepted");
+        }
+        return std::nullopt;
+    };
+    return environment;
+}
+
+ApplicationDelegate::ApplicationDelegate(MacApplication& application, LaunchEnvironment environment, QObject* parent)
+    : QObject(parent), m_application(application), m_environment(std::move(environment))
+{
+    showUnavailable = [this](const QString& message) {
+        QWidget* parentWindow = m_application.mainWindow();
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelvra"), message, QMessageBox::Ok,
+            parentWindow && parentWindow->isVisible() ? parentWindow : nullptr);
+        box->setObjectName(QStringLiteral("kelvra.unavailable"));
+        box->setTextFormat(Qt::PlainText);
+        box->button(QMessageBox::Ok)->setText(KelvraBundleWords::standard(QStringLiteral("Ok")));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+}
+
+ApplicationDelegate::~ApplicationDelegate() = default;
+
+void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& arguments)
+{
+    NativeCrashReporter::installForCurrentProcess(QStringLiteral("Application"));
+    kLog.info(QStringLiteral("Here I stand"));
+    setUpEngine();
+
+    // The program keeps running in the tray when its last window closes; it ends only when
+    // something ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    DesktopNotifications::Environment notifications;
+    QPointer<MacApplication> application(&m_application);
+    notifications.fallback = [application](const QString& title, const QString& body) {
+        if (application && application->statusItem() && application->trayItemVisible()) {
+            application->statusItem()->showMessage(title, body);
+        } else {
+            kLog.info(QStringLiteral("notification: %1: %2").arg(title, body));
+        }
+    };
+    m_notifications = new DesktopNotifications(std::move(notifications), this);
+
+    m_launchedAsLoginItem = arguments.launchedAtLogin;
+
+    // The tray item is made now, window shown or not: it is the only way back to a program
+    // that starts hidden.
+    m_application.mainWindow();
+    m_application.startUp();
+
+    m_startedHidden = decideHiddenStart(m_launchedAsLoginItem);
+    if (!m_startedHidden) {
+        m_application.setActivationPolicy(MacApplication::ActivationPolicy::regular);
+        showMainWindow();
+    }
+    launchTask(m_launchedAsLoginItem);
+    handleArguments(arguments);
+}
+
+void ApplicationDelegate::setUpEngine()
+{
+    try {
+        ZovavuSetupOptions options;
+        options.basePath = FilePath::sharedDirectory();
+        options.workingPath = FilePath::workingDirectory();
+        options.tempPath = FilePath::cacheDirectory();
+        options.crashReportSource = QStringLiteral("Application");
+        if (const auto error = ZovavuSetup(options)) {
+            kLog.error(QStringLiteral("setup service error: ") + error->description());
+        }
+    } catch (const std::exception& error) {
+        kLog.error(QStringLiteral("setup service error: ") + describeError(error));
+    }
+    if (const auto error = ZovavuSetLocale(QLocale::system().name())) {
+        kLog.error(QStringLiteral("failed to set locale: ") + error->description());
+    }
+}
+
+bool ApplicationDelegate::decideHiddenStart(bool launchedAsLoginItem) const
+{
+    if (Variant::screenshotMode || !launchedAsLoginItem) {
+        return false;
+    }
+    if (!SharedPreferences::showMenuBarExtra.get() || !SharedPreferences::menuBarExtraInBackground.get()) {
+        return false;
+    }
+    // Hidden without a tray item the user can see, the program could not be reached.
+    return m_application.trayItemVisible();
+}
+
+QCoro::Task<void> ApplicationDelegate::launchTask(bool launchedAsLoginItem)
+{
+    QPointer<ApplicationDelegate> self(this);
+    const LaunchEnvironment environment = m_environment;
+    try {
+        co_await environment.scheduleProfileUpdates();
+    } catch (const std::exception& error) {
+        kLog.error(kSetupErrorPrefix + describeError(error));
+        co_return;
+    }
+    if (!launchedAsLoginItem) {
+        co_return;
+    }
+    if (!co_await environment.startedByUser()) {
+        co_return;
+    }
+    ExtensionProfile* profile = nullptr;
+    try {
+        profile = co_await environment.loadConfiguration();
+    } catch (const std::exception& error) {
+        kLog.error(kSetupErrorPrefix + describeError(error));
+        co_return;
+    }
+    if (!profile) {
+        co_return;
+    }
+    // A reconnect at login may only start what the user could have started: a profile of
+    // the account signed in now, after the VPN disclosure.
+    if (const auto obstacle = environment.reconnectObstacle ? environment.reconnectObstacle() : std::nullopt) {
+        kLog.error(kSetupErrorPrefix + *obstacle);
+        co_return;
+    }
+    try {
+        co_await environment.connect(&ApplicationDelegate::connectPreparation);
+    } catch (const std::exception& error) {
+        kLog.error(kSetupErrorPrefix + describeError(error));
+    }
+}
+
+QCoro::Task<void> ApplicationDelegate::connectPreparation()
+{
+    KelvraRegionManager& regions = KelvraRegionManager::shared();
+    const KelvraRoutingPolicy policy = KelvraRoutingStore::shared().policy();
+    co_await regions.applyRoutingPolicy(policy);
+}
+
+bool ApplicationDelegate::handleReopen()
+{
+    if (m_application.hasVisibleWindows()) {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->raise();
+            active->activateWindow();
+        } else {
+            showMainWindow();
+        }
+        return true;
+    }
+    m_application.setActivationPolicy(MacApplication::ActivationPolicy::regular);
+    return showMainWindow();
+}
+
+void ApplicationDelegate::handleLaunchAgain(const QStringList& arguments)
+{
+    kLog.info(QStringLiteral("launched again; showing the window"));
+    handleReopen();
+    handleArguments(LaunchArguments::parse(arguments));
+}
+
+void ApplicationDelegate::handleArguments(const LaunchArguments& arguments)
+{
+    if (arguments.engineWindow || !arguments.targets.isEmpty()) {
+        for (const QString& target : arguments.targets) {
+            kLog.info(QStringLiteral("cannot open %1: the engine window is not part of this build").arg(target));
+        }
+        if (showUnavailable) {
+            showUnavailable(KelvraBundleWords::standard(QStringLiteral("The engine window is not part of this build yet.")));
+        }
+    }
+}
+
+} // namespace kelvra

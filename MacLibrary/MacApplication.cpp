@@ -1,0 +1,296 @@
+#include "MacLibrary/MacApplication.h"
+
+#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "Library/core/SystemLog.h"
+#include "Library/core/Variant.h"
+#include "Library/storage/SharedPreferences.h"
+#include "MacLibrary/KelvraMainWindowAnchor.h"
+#include "MacLibrary/MacApplicationCommands.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("MacApplication");
+
+MacApplication*& sharedSlot()
+{
+    static MacApplication* slot = nullptr;
+    return slot;
+}
+
+// A binding to one of the scene's properties; once the scene is gone it reads `fallback`.
+template <typename T>
+KelvraBinding<T> bindingTo(MacApplication* scene, T fallback, T (MacApplication::*read)() const, void (MacApplication::*write)(T),
+    void (MacApplication::*changed)(T))
+{
+    QPointer<MacApplication> self(scene);
+    return KelvraBinding<T>([self, fallback, read] { return self ? (self->*read)() : fallback; },
+        [self, write](const T& value) {
+            if (self) {
+                (self->*write)(value);
+            }
+        },
+        [self, changed](QObject* context, std::function<void()> callback) {
+            return self ? QObject::connect(self.data(), changed, context, [callback](T) { callback(); }) : QMetaObject::Connection();
+        });
+}
+
+// Windows the user sees as the program's: not menus, tool tips or the tray's own popups.
+bool isProgramWindow(const QWidget* widget)
+{
+    const Qt::WindowType type = widget->windowType();
+    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
+} // namespace
+
+MacApplication::MacApplication(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_environments(new ExtensionEnvironments(this))
+    , m_peerStore(new TailscaleSSHPeerStore(this))
+    , m_updateManager(new UpdateManager(this))
+    , m_commands(std::make_unique<MacApplicationCommands>(*this))
+{
+    if (!sharedSlot()) {
+        sharedSlot() = this;
+    }
+}
+
+MacApplication::~MacApplication()
+{
+    if (sharedSlot() == this) {
+        sharedSlot() = nullptr;
+    }
+    m_commands.reset();
+    m_statusItem.reset();
+    delete m_mainWindow.data();
+    KelvraMainWindowAnchor::reset();
+}
+
+MacApplication* MacApplication::shared() { return sharedSlot(); }
+
+QWidget* MacApplication::mainWindow()
+{
+    if (!m_mainWindow) {
+        openMainWindow();
+    }
+    return m_mainWindow;
+}
+
+QWidget* MacApplication::openMainWindow()
+{
+    if (m_mainWindow) {
+        return m_mainWindow;
+    }
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(mainWindowName);
+    window->setWindowTitle(QStringLiteral("Kelvra"));
+    window->setMinimumSize(minimumSize);
+    window->resize(defaultSize);
+    // The system must not bring the window back on its own at the next login: the launch
+    // decides whether it shows.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeHomeRoot());
+    m_mainWindow = window;
+    QPointer<MacApplication> self(this);
+    KelvraMainWindowAnchor::adoptWindow(window, [self]() -> QWidget* { return self ? self->openMainWindow() : nullptr; },
+        { [self] { return !self || !self->trayItemVisible(); }, [self] {
+             if (self) {
+                 self->terminate();
+             }
+         } });
+    return window;
+}
+
+QWidget* MacApplication::makeHomeRoot()
+{
+    // The home screen fills this place; until it is part of the build the window shows the
+    // product's background and wordmark.
+    auto* root = new QWidget();
+    root->setObjectName(QStringLiteral("kelvra.home.placeholder"));
+    KelvraAppBackground::attach(root);
+    auto* layout = new QVBoxLayout(root);
+    auto* wordmark = new KelvraBrandWordmark(44, KelvraColors::textPrimary(), 0.5, KelvraBrandWordmark::Style::Home, root);
+    wordmark->setObjectName(QStringLiteral("kelvra.home.wordmark"));
+    layout->addStretch(1);
+    layout->addWidget(wordmark, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return root;
+}
+
+QCoro::Task<void> MacApplication::startUp()
+{
+    if (m_initialized) {
+        co_return;
+    }
+    m_initialized = true;
+    // Read at once rather than awaited: the launch decides about a hidden start right after
+    // this, and may only hide the program when its tray item exists.
+    setShowMenuBarExtra(SharedPreferences::showMenuBarExtra.get());
+    setMenuBarExtraSpeedMode(int(SharedPreferences::menuBarExtraSpeedMode.get()));
+    if (m_environment.makeStatusItem) {
+        m_statusItem = m_environment.makeStatusItem(*m_environments);
+    }
+    applyShowMenuBarExtra();
+    applySpeedMode();
+    if (Variant::useSystemExtension) {
+        QPointer<MacApplication> self(this);
+        co_await m_updateManager->checkOnStartup();
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+void MacApplication::setShowMenuBarExtra(bool show)
+{
+    if (show == m_showMenuBarExtra) {
+        return;
+    }
+    m_showMenuBarExtra = show;
+    applyShowMenuBarExtra();
+    SharedPreferences::showMenuBarExtra.setAsync(show);
+    Q_EMIT showMenuBarExtraChanged(show);
+}
+
+void MacApplication::setMenuBarExtraSpeedMode(int mode)
+{
+    if (mode == m_speedMode) {
+        return;
+    }
+    m_speedMode = mode;
+    applySpeedMode();
+    // Stored as chosen; only the display maps unknown values.
+    SharedPreferences::menuBarExtraSpeedMode.setAsync(mode);
+    Q_EMIT menuBarExtraSpeedModeChanged(mode);
+}
+
+KelvraEnvironmentValues MacApplication::environmentValues()
+{
+    return { bindingTo(this, true, &MacApplication::showMenuBarExtra, &MacApplication::setShowMenuBarExtra, &MacApplication::showMenuBarExtraChanged),
+        bindingTo(this, 1, &MacApplication::menuBarExtraSpeedMode, &MacApplication::setMenuBarExtraSpeedMode,
+            &MacApplication::menuBarExtraSpeedModeChanged) };
+}
+
+int MacApplication::mappedSpeedMode(qint64 stored)
+{
+    return stored == 0 || stored == 2 ? int(stored) : 1;
+}
+
+void MacApplication::applyShowMenuBarExtra()
+{
+    if (!m_statusItem) {
+        return;
+    }
+    if (m_showMenuBarExtra) {
+        m_statusItem->show();
+    } else {
+        m_statusItem->hide();
+    }
+}
+
+void MacApplication::applySpeedMode()
+{
+    if (!m_statusItem) {
+        return;
+    }
+    m_statusItem->setSpeedMode(mappedSpeedMode(m_speedMode));
+    m_statusItem->restartStatusStream();
+}
+
+bool MacApplication::trayItemVisible() const
+{
+    return m_showMenuBarExtra && m_statusItem && m_statusItem->isVisible();
+}
+
+QCoro::Task<void> MacApplication::quitOrClose(bool quit)
+{
+    QPointer<MacApplication> self(this);
+    const bool inBackground = co_await SharedPreferences::menuBarExtraInBackground.getAsync();
+    if (!self) {
+        co_return;
+    }
+    if (inBackground) {
+        closeMainWindowToMenuBar(quit);
+        co_return;
+    }
+    if (quit) {
+        terminate();
+    } else if (QWidget* active = QApplication::activeWindow()) {
+        active->close();
+    }
+}
+
+void MacApplication::closeMainWindowToMenuBar(bool force)
+{
+    // Without a tray item the user can see, hiding would leave a program nobody can reach.
+    if (force && !trayItemVisible()) {
+        terminate();
+        return;
+    }
+    QPointer<QWidget> active = QApplication::activeWindow();
+    const bool mainIsActive = active && active == m_mainWindow;
+    if (force || mainIsActive) {
+        if (trayItemVisible()) {
+            setActivationPolicy(ActivationPolicy::accessory);
+        }
+    }
+    if (active) {
+        active->close();
+    }
+}
+
+void MacApplication::setActivationPolicy(ActivationPolicy policy)
+{
+    if (policy == m_policy) {
+        return;
+    }
+    m_policy = policy;
+    if (policy == ActivationPolicy::accessory) {
+        m_hiddenByAccessory.clear();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (isProgramWindow(widget) && widget->isVisible()) {
+                m_hiddenByAccessory.append(widget);
+                widget->hide();
+            }
+        }
+    } else {
+        const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenByAccessory, {});
+        for (const QPointer<QWidget>& widget : hidden) {
+            // The main window comes back through showMainWindow(), which also activates it.
+            if (widget && widget != m_mainWindow) {
+                widget->show();
+            }
+        }
+    }
+    Q_EMIT activationPolicyChanged();
+}
+
+bool MacApplication::hasVisibleWindows() const
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* widget) { return isProgramWindow(widget) && widget->isVisible(); });
+}
+
+void MacApplication::terminate()
+{
+    kLog.info(QStringLiteral("terminating"));
+    if (m_environment.terminate) {
+        m_environment.terminate();
+        return;
+    }
+    // From the event loop, so the caller's own work (a close event, a menu action) ends first.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void MacApplication::openSettings() { Q_EMIT m_environments->openSettings(); }
+
+} // namespace kelvra

@@ -1,0 +1,123 @@
+#pragma once
+// The application's scene: the one main window ("main", the product's home screen), the
+// state every window shares for the run (ExtensionEnvironments, the SSH peer store, the
+// update manager), the two tray preferences as notifying properties, the tray item made
+// once at start-up, and the policy of Quit and Close.
+//
+// The program is "regular" while it shows windows and an "accessory" (tray only) after it
+// was hidden to the tray: becoming an accessory hides every top-level window, becoming
+// regular again shows the ones it hid. Main thread only.
+
+#include "ApplicationLibrary/foundation/KelvraBinding.h"
+#include "ApplicationLibrary/foundation/UpdateManager.h"
+#include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "MacLibrary/StatusItem.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kelvra {
+
+class MacApplicationCommands;
+
+class MacApplication : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showMenuBarExtra READ showMenuBarExtra WRITE setShowMenuBarExtra NOTIFY showMenuBarExtraChanged)
+    Q_PROPERTY(int menuBarExtraSpeedMode READ menuBarExtraSpeedMode WRITE setMenuBarExtraSpeedMode NOTIFY menuBarExtraSpeedModeChanged)
+    Q_PROPERTY(kelvra::MacApplication::ActivationPolicy activationPolicy READ activationPolicy NOTIFY activationPolicyChanged)
+
+public:
+    enum class ActivationPolicy { regular, accessory };
+    Q_ENUM(ActivationPolicy)
+
+    struct Environment {
+        // Makes the tray item (StatusBarController) once per run; empty: no tray item.
+        std::function<std::unique_ptr<StatusItem>(ExtensionEnvironments&)> makeStatusItem;
+        // Ends the program; empty: the event loop is asked to quit.
+        std::function<void()> terminate;
+    };
+
+    static inline const QString mainWindowName = QStringLiteral("main");
+    static constexpr QSize defaultSize { 920, 760 };
+    static constexpr QSize minimumSize { 760, 640 };
+
+    explicit MacApplication(Environment environment, QObject* parent = nullptr);
+    ~MacApplication() override;
+
+    // The scene of this run (the one app/ built), or null.
+    static MacApplication* shared();
+
+    ExtensionEnvironments& environments() const { return *m_environments; }
+    TailscaleSSHPeerStore& peerStore() const { return *m_peerStore; }
+    UpdateManager& updateManager() const { return *m_updateManager; }
+
+    // The main window, made on first use (hidden until shown).
+    QWidget* mainWindow();
+    bool isInitialized() const { return m_initialized; }
+
+    // Loads the tray preferences, makes the tray item and applies them; runs once per
+    // process (a second call returns at once). The reads are synchronous, so the tray item
+    // exists when the call returns even though the call is a coroutine.
+    QCoro::Task<void> startUp();
+
+    bool showMenuBarExtra() const { return m_showMenuBarExtra; }
+    void setShowMenuBarExtra(bool show);
+    int menuBarExtraSpeedMode() const { return m_speedMode; }
+    void setMenuBarExtraSpeedMode(int mode);
+    // The speed display for a stored mode: 0 and 2 as they are, anything else 1.
+    static int mappedSpeedMode(qint64 stored);
+
+    // The tray preferences as the main window's screens read and change them.
+    KelvraEnvironmentValues environmentValues();
+
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+    // A tray item the user can see: the only way back to a program without windows.
+    bool trayItemVisible() const;
+
+    // Quit and Close while the tray item is on (the commands' actions).
+    QCoro::Task<void> quitOrClose(bool quit);
+    // Hides the program to the tray: with `force`, or when the main window is the active
+    // one, every window goes; then the window that was active gets a close.
+    void closeMainWindowToMenuBar(bool force);
+
+    ActivationPolicy activationPolicy() const { return m_policy; }
+    void setActivationPolicy(ActivationPolicy policy);
+    bool hasVisibleWindows() const;
+    void terminate();
+    // The Settings command.
+    void openSettings();
+
+Q_SIGNALS:
+    void showMenuBarExtraChanged(bool show);
+    void menuBarExtraSpeedModeChanged(int mode);
+    void activationPolicyChanged();
+
+private:
+    QWidget* openMainWindow();
+    QWidget* makeHomeRoot();
+    void applyShowMenuBarExtra();
+    void applySpeedMode();
+
+    Environment m_environment;
+    ExtensionEnvironments* m_environments;
+    TailscaleSSHPeerStore* m_peerStore;
+    UpdateManager* m_updateManager;
+    std::unique_ptr<MacApplicationCommands> m_commands;
+    QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<StatusItem> m_statusItem;
+    bool m_initialized = false;
+    bool m_showMenuBarExtra = false;
+    int m_speedMode = 1;
+    ActivationPolicy m_policy = ActivationPolicy::regular;
+    // The windows hiding to the tray took away, shown again when the program comes back.
+    QList<QPointer<QWidget>> m_hiddenByAccessory;
+};
+
+} // namespace kelvra

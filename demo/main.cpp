@@ -1,0 +1,102 @@
+// kelvra-demo-service: the loopback stand-in for the outside world that scripts/run starts
+// beside the application. Never started by kelvra itself.
+//
+//   kelvra-demo-service [--port <port>] [--state <file>] [--ready-file <file>]
+//
+// Listens on 127.0.0.1 (a free port unless one is given) and prints its address; with
+// --ready-file it also writes the address there once it answers, for scripts to wait on.
+// Sign-in codes are printed on standard output. Ends on SIGTERM or SIGINT.
+
+#include "Library/core/AtomicFile.h"
+#include "Library/core/Error.h"
+#include "demo/KelvraDemoRegions.h"
+#include "demo/KelvraDemoService.h"
+#include "tests/fixtures/FixtureServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Ends the event loop on SIGTERM or SIGINT, so the listeners close and the state is saved.
+void quitOnSignals(QCoreApplication& application)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-service"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Kelvra demo service on this computer's loopback interface."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: a free one)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("File that keeps accounts and sessions."), QStringLiteral("file"));
+    const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File that receives the address once the service answers."), QStringLiteral("file"));
+    parser.addOptions({ portOption, stateOption, readyOption });
+    parser.process(application);
+
+    bool portValid = false;
+    const uint port = parser.value(portOption).toUInt(&portValid);
+    if (!portValid || port > 65535) {
+        std::fprintf(stderr, "kelvra-demo-service: --port needs a number from 0 to 65535\n");
+        return 64;
+    }
+    quitOnSignals(application);
+    try {
+        kelvra::demo::KelvraDemoRegions regions;
+        kelvra::demo::KelvraDemoService service(regions, parser.value(stateOption), printLine);
+        kelvra::test::FixtureServer server { quint16(port) };
+        if (server.port() == 0) {
+            std::fprintf(stderr, "kelvra-demo-service: cannot listen on 127.0.0.1:%u\n", port);
+            return 69;
+        }
+        server.setRecording(false);
+        server.setHandler([&service](const kelvra::test::FixtureRequest& request) { return service.handle(request); });
+        const QString address = server.baseUrl().toString();
+        printLine(QStringLiteral("Kelvra demo service on %1").arg(address));
+        for (const kelvra::demo::DemoRegion& region : regions.regions()) {
+            printLine(QStringLiteral("  region %1 (%2): %3").arg(region.id, region.countryName,
+                region.reachable ? QStringLiteral("[::1]:%1").arg(region.port) : QStringLiteral("unreachable on purpose")));
+        }
+        if (parser.isSet(readyOption)) {
+            kelvra::AtomicFile::write(parser.value(readyOption), address.toUtf8());
+        }
+        return QCoreApplication::exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kelvra-demo-service: %s\n", kelvra::describeError(error).toUtf8().constData());
+        return 70;
+    }
+}
