@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
 #include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/NativeCrashReporter.h"
@@ -12,8 +13,8 @@
 #include "Library/engine/ZovavuLocale.h"
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/Profile.h"
 #include "Library/storage/SharedPreferences.h"
-#include "Library/storage/UserDefaults.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplication.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 const SystemLog kLog("Application");
 const QString kSetupErrorPrefix = QStringLiteral("application setup error: ");
-const QString kDisclosureKey = QStringLiteral("kelvra_vpn_disclosure_version");
 
 } // namespace
 
@@ -47,7 +47,7 @@ ApplicationDelegate::LaunchEnvironment ApplicationDelegate::LaunchEnvironment::s
         if (!prepared || prepared->ownerID != KelvraAccountStore::shared().accountOwnerID()) {
             return QStringLiteral("no profile is prepared for the signed-in account");
         }
-        if (UserDefaults::standard().integer(kDisclosureKey).value_or(0) < 2) {
+        if (!KelvraVPNDisclosure::accepted()) {
             return QStringLiteral("the VPN disclosure is not accepted");
         }
         return std::nullopt;
@@ -77,6 +77,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
     NativeCrashReporter::installForCurrentProcess(QStringLiteral("Application"));
     kLog.info(QStringLiteral("Here I stand"));
     setUpEngine();
+    removeStaleShareFiles();
 
     // The program keeps running in the tray when its last window closes; it ends only when
     // something ends it.
@@ -125,6 +126,17 @@ void ApplicationDelegate::setUpEngine()
     }
     if (const auto error = ZovavuSetLocale(QLocale::system().name())) {
         kLog.error(QStringLiteral("failed to set locale: ") + error->description());
+    }
+}
+
+void ApplicationDelegate::removeStaleShareFiles()
+{
+    // Copies of profiles made for sharing are only needed while the sharing runs; a run that
+    // ended before it could clean up leaves them behind.
+    try {
+        Profile::removeStaleShareFiles();
+    } catch (const std::exception& error) {
+        kLog.error(QStringLiteral("cannot clean the share folder: ") + describeError(error));
     }
 }
 

@@ -70,6 +70,7 @@ public:
 
 protected:
     void setUpEngine();
+    static void removeStaleShareFiles();
     bool decideHiddenStart(bool launchedAsLoginItem) const;
     void handleArguments(const LaunchArguments& arguments);
 

@@ -112,8 +112,11 @@ QWidget* MacApplication::openMainWindow()
 
 QWidget* MacApplication::makeHomeRoot()
 {
-    // The home screen fills this place; until it is part of the build the window shows the
-    // product's background and wordmark.
+    if (m_environment.makeContent) {
+        return m_environment.makeContent(*m_environments);
+    }
+    // A scene without the product's screens (the shell's own tests) shows the product's
+    // background and wordmark.
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("kelvra.home.placeholder"));
     KelvraAppBackground::attach(root);

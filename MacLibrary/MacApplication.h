@@ -42,6 +42,9 @@ public:
         std::function<std::unique_ptr<StatusItem>(ExtensionEnvironments&)> makeStatusItem;
         // Ends the program; empty: the event loop is asked to quit.
         std::function<void()> terminate;
+        // The main window's content (the home screen under the set-up gate); empty: the
+        // product's background and wordmark.
+        std::function<QWidget*(ExtensionEnvironments&)> makeContent;
     };
 
     static inline const QString mainWindowName = QStringLiteral("main");

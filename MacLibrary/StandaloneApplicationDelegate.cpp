@@ -1,9 +1,9 @@
 #include "MacLibrary/StandaloneApplicationDelegate.h"
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/screens/KelvraSystemSetupMonitor.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
-#include "Library/tunnel/SystemExtension.h"
 #include "MacLibrary/MacApplication.h"
 
 #include <QAbstractButton>
@@ -22,21 +22,12 @@ QString word(const char* english) { return KelvraBundleWords::standard(QString::
 StandaloneApplicationDelegate::SetupEnvironment StandaloneApplicationDelegate::SetupEnvironment::standard()
 {
     SetupEnvironment environment;
-    environment.prepareSystemComponents = []() -> QCoro::Task<void> {
-        if (!Variant::useSystemExtension) {
-            co_return;
-        }
-        HelperServiceManager& helper = HelperServiceManager::shared();
-        const auto status = helper.rootHelperStatus();
-        if (status == HelperServiceManager::Status::notRegistered || status == HelperServiceManager::Status::notFound) {
-            try {
-                co_await helper.registerRootHelper();
-            } catch (const std::exception&) {
-                // Dropped, as the set-up screens report the state themselves.
-            }
-        }
+    // The set-up monitor brings the tunnel service and the root helper into place and keeps
+    // the main window's set-up gate current; the check reads what it found.
+    environment.prepareSystemComponents = [] { return KelvraSystemSetupMonitor::shared().launch(); };
+    environment.extensionActive = [] {
+        return KelvraSystemSetupMonitor::shared().state().extensionState.kind() == KelvraExtensionSetupState::Kind::active;
     };
-    environment.extensionActive = [] { return SystemExtension::shared().installed(); };
     environment.rootHelperStatus = [] { return HelperServiceManager::shared().rootHelperStatus(); };
     environment.openDesktopSettings = [] { return false; };
     return environment;

@@ -1,6 +1,7 @@
 #include "app/KelvraProductServices.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
 
 namespace kelvra {
@@ -22,8 +23,9 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment()
 {
-    // No tray item in this build yet: closing the main window ends the program.
-    return {};
+    MacApplication::Environment environment;
+    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
+    return environment;
 }
 
 } // namespace kelvra

@@ -32,12 +32,19 @@ namespace {
 
 const QString kEmail = QStringLiteral("Demo.User@example.com");
 
+// One client for the process, as the application has; it outlives every test.
+KelvraApiClient& apiClient()
+{
+    static auto* client = new KelvraApiClient();
+    return *client;
+}
+
 AuthSession signIn(DemoServiceProcess& demo)
 {
-    await(KelvraAuthService::requestCode(QStringLiteral("  ") + kEmail + QStringLiteral("\n")));
+    await(KelvraAuthService::requestCode(apiClient(), QStringLiteral("  ") + kEmail + QStringLiteral("\n")));
     const QString code = demo.codeFor(kEmail);
     EXPECT_EQ(code.size(), 6) << demo.output().toStdString();
-    return await(KelvraAuthService::verifyCode(kEmail, code));
+    return await(KelvraAuthService::verifyCode(apiClient(), kEmail, code));
 }
 
 QByteArray get(const QString& url, int* status)
@@ -60,28 +67,28 @@ TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
     auto demo = std::make_unique<DemoServiceProcess>(statePath());
     ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
 
-    await(KelvraAuthService::requestCode(kEmail));
+    await(KelvraAuthService::requestCode(apiClient(), kEmail));
     const QString code = demo->codeFor(kEmail);
     ASSERT_EQ(code.size(), 6);
     const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     try {
-        await(KelvraAuthService::verifyCode(kEmail, wrong));
+        await(KelvraAuthService::verifyCode(apiClient(), kEmail, wrong));
         ADD_FAILURE() << "a wrong code signed in";
     } catch (const KelvraApiException& error) {
         EXPECT_EQ(error.statusCode(), 400);
         EXPECT_EQ(error.message(), QStringLiteral("The code is not correct."));
     }
-    const AuthSession session = await(KelvraAuthService::verifyCode(kEmail, code));
+    const AuthSession session = await(KelvraAuthService::verifyCode(apiClient(), kEmail, code));
     EXPECT_TRUE(session.isValid());
     EXPECT_EQ(session.email, kEmail);
 
-    const KelvraAccountDetails account = await(KelvraAuthService::fetchAccount(session.token));
+    const KelvraAccountDetails account = await(KelvraAuthService::fetchAccount(apiClient(), session.token));
     EXPECT_EQ(account.deviceLimit, 5);
     ASSERT_EQ(account.devices.size(), 3);
     EXPECT_EQ(account.devices.last().installId, KelvraInstallId::value());
     EXPECT_EQ(account.devices.last().appVersion, KelvraInstallId::appVersion());
 
-    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(session.token));
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(apiClient(), session.token));
     ASSERT_EQ(profiles.size(), 6);
     QList<KelvraRegionItem> regions;
     for (const KelvraServerProfile& profile : profiles) {
@@ -99,7 +106,7 @@ TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
     EXPECT_EQ(names, (QStringList { QStringLiteral("Germany 1"), QStringLiteral("Germany 2"), QStringLiteral("Netherlands"),
                          QStringLiteral("United States"), QStringLiteral("Japan"), QStringLiteral("Singapore") }));
     // The public list works without a session, with links of another user.
-    const QList<KelvraServerProfile> publicList = await(KelvraProfileService::fetchServers());
+    const QList<KelvraServerProfile> publicList = await(KelvraProfileService::fetchServers(apiClient()));
     ASSERT_EQ(publicList.size(), 6);
     EXPECT_NE(publicList.first().vlessUri, profiles.first().vlessUri);
 
@@ -107,14 +114,14 @@ TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
     demo.reset();
     demo = std::make_unique<DemoServiceProcess>(statePath());
     ASSERT_TRUE(demo->isRunning());
-    const KelvraAccountDetails again = await(KelvraAuthService::fetchAccount(session.token));
+    const KelvraAccountDetails again = await(KelvraAuthService::fetchAccount(apiClient(), session.token));
     EXPECT_EQ(again.devices.size(), 3);
 
-    await(KelvraAuthService::disconnectDevice(session.token, again.devices.first().installId));
-    EXPECT_EQ(await(KelvraAuthService::fetchAccount(session.token)).devices.size(), 2);
-    EXPECT_EQ(await(KelvraAuthService::deleteAccount(session.token)), 204);
+    await(KelvraAuthService::disconnectDevice(apiClient(), session.token, again.devices.first().installId));
+    EXPECT_EQ(await(KelvraAuthService::fetchAccount(apiClient(), session.token)).devices.size(), 2);
+    EXPECT_EQ(await(KelvraAuthService::deleteAccount(apiClient(), session.token)), 204);
     try {
-        await(KelvraAuthService::fetchAccount(session.token));
+        await(KelvraAuthService::fetchAccount(apiClient(), session.token));
         ADD_FAILURE() << "a deleted account answered";
     } catch (const KelvraApiException& error) {
         EXPECT_EQ(error.statusCode(), 401);
@@ -178,7 +185,7 @@ TEST(DemoNamespaceTest, Inside)
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
     const AuthSession session = signIn(demo);
     ASSERT_TRUE(session.isValid());
-    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(session.token));
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(apiClient(), session.token));
     ASSERT_EQ(profiles.size(), 6);
 
     // The application's own probe child measures them, as the region manager does.
