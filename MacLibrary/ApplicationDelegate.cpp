@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
 #include "Library/core/Error.h"
@@ -34,9 +35,7 @@ const QString kSetupErrorPrefix = QStringLiteral("application setup error: ");
 ApplicationDelegate::LaunchEnvironment ApplicationDelegate::LaunchEnvironment::standard()
 {
     LaunchEnvironment environment;
-    // The automatic update of remote engine profiles arrives with the tray work; until then
-    // there is nothing to schedule.
-    environment.scheduleProfileUpdates = []() -> QCoro::Task<void> { co_return; };
+    environment.scheduleProfileUpdates = [] { return ProfileUpdateTask::configure(); };
     environment.startedByUser = []() -> QCoro::Task<bool> { co_return co_await SharedPreferences::startedByUser.getAsync(); };
     environment.loadConfiguration = []() -> QCoro::Task<ExtensionProfile*> { co_return co_await ExtensionProfile::load(); };
     environment.connect = [](ExtensionProfile::Preparation preparation) -> QCoro::Task<void> {

@@ -5,6 +5,7 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
+#include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
@@ -185,7 +186,7 @@ KelvraEnvironmentValues MacApplication::environmentValues()
 
 int MacApplication::mappedSpeedMode(qint64 stored)
 {
-    return stored == 0 || stored == 2 ? int(stored) : 1;
+    return int(MenuBarExtraSpeedModes::fromStored(stored));
 }
 
 void MacApplication::applyShowMenuBarExtra()

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
+#include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
 
@@ -24,6 +25,9 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
 MacApplication::Environment KelvraProductServices::sceneEnvironment()
 {
     MacApplication::Environment environment;
+    environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
+        return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
+    };
     environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
     return environment;
 }

@@ -6,6 +6,9 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/SystemLog.h"
+#include "Library/engine/ZovavuCheckConfig.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/RemoteProfileDownload.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -86,6 +89,29 @@ QCoro::Task<void> Profile::writeAsync(QString content) const
 {
     auto work = [self = *this, content] { self.write(content); };
     co_await BlockingIO::run(std::move(work));
+}
+
+QCoro::Task<void> Profile::updateRemoteProfile() const
+{
+    if (type != ProfileType::remote || !remoteURL || remoteURL->isEmpty()) {
+        throw DomainError(QStringLiteral("KelvraProfiles"), 21, QStringLiteral("The profile has no remote address."));
+    }
+    const QByteArray body = co_await RemoteProfileDownload::fetch(QUrl(*remoteURL));
+    const QString content = QString::fromUtf8(body);
+    auto check = [content] { return ZovavuCheckConfig(content); };
+    if (const std::optional<ZovavuError> error = co_await BlockingIO::run(std::move(check))) {
+        throw *error;
+    }
+    // The content carries the profile's credentials: private to the user.
+    auto store = [target = contentPath(), body] {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        AtomicFile::write(target, body);
+        KelvraProtectedFile::protect(target);
+    };
+    co_await BlockingIO::run(std::move(store));
+    Profile updated = *this;
+    updated.lastUpdated = QDateTime::currentDateTime();
+    co_await ProfileManager::update(updated);
 }
 
 QString Profile::shareDirectory()

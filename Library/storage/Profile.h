@@ -36,6 +36,11 @@ struct Profile {
     QCoro::Task<QString> readAsync() const;
     QCoro::Task<void> writeAsync(QString content) const;
 
+    // Downloads a remote profile again from `remoteURL` (see RemoteProfileDownload), checks
+    // it with the engine, replaces the content file atomically and stores the time in
+    // `lastUpdated`. A failed download or check touches nothing stored; the error is thrown.
+    QCoro::Task<void> updateRemoteProfile() const;
+
     // Writes a file to share this profile and returns its file URL: the configuration text as
     // "<name>.json" in the per-user share folder (0700, under the cache directory), mode 0600,
     // since it carries the profile's credentials. The first share of a process removes the

@@ -28,33 +28,4 @@ SceneFixture::SceneFixture(bool withTray)
 
 SceneFixture::~SceneFixture() = default;
 
-StderrCapture::StderrCapture()
-{
-    if (!m_file.open()) {
-        return;
-    }
-    std::fflush(stderr);
-    m_saved = ::dup(STDERR_FILENO);
-    ::dup2(m_file.handle(), STDERR_FILENO);
-}
-
-StderrCapture::~StderrCapture()
-{
-    if (m_saved >= 0) {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-    }
-}
-
-QStringList StderrCapture::lines()
-{
-    std::fflush(stderr);
-    QFile file(m_file.fileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace kelvra::test

@@ -55,17 +55,5 @@ private:
 // Renders `widget` to <name>.png in the shell's test output folder.
 void savePng(QWidget* widget, const QString& name);
 
-// Collects what is written to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture();
-    ~StderrCapture();
-    // The lines written so far.
-    QStringList lines();
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace kelvra::test

@@ -4,6 +4,8 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
 
 #include <exception>
 #include <optional>
@@ -74,5 +76,18 @@ private:
 
 // The KELVRA_HOME of this test process.
 QString home();
+
+// Collects what is written to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    // The lines written so far.
+    QStringList lines();
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 } // namespace kelvra::test
