@@ -31,5 +31,5 @@ for text in COPYING-GPL-3.0.txt THIRD-PARTY-NOTICES.txt; do
   [ -s "$prefix/share/doc/kelvra/$text" ] || fail "the licence text $text is missing"
 done
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$prefix/share/doc/kelvra/COPYING-GPL-3.0.txt" || fail "COPYING-GPL-3.0.txt is not the GPL"
-grep -q '==== libqt6core6 ====' "$prefix/share/doc/kelvra/THIRD-PARTY-NOTICES.txt" || fail "the notices lack Qt"
+grep -q 'Debian package libqt6core6' "$prefix/share/doc/kelvra/THIRD-PARTY-NOTICES.txt" || fail "the notices lack Qt"
 echo "install-check: all in place under $prefix"
