@@ -138,8 +138,17 @@ QCoro::Task<void> MacApplication::startUp()
     m_initialized = true;
     // Read at once rather than awaited: the launch decides about a hidden start right after
     // this, and may only hide the program when its tray item exists.
-    setShowMenuBarExtra(SharedPreferences::showMenuBarExtra.get());
-    setMenuBarExtraSpeedMode(int(SharedPreferences::menuBarExtraSpeedMode.get()));
+    // Taken from the store as they are: writing them back would only race a later change.
+    const bool show = SharedPreferences::showMenuBarExtra.get();
+    const int mode = int(SharedPreferences::menuBarExtraSpeedMode.get());
+    if (show != m_showMenuBarExtra) {
+        m_showMenuBarExtra = show;
+        Q_EMIT showMenuBarExtraChanged(show);
+    }
+    if (mode != m_speedMode) {
+        m_speedMode = mode;
+        Q_EMIT menuBarExtraSpeedModeChanged(mode);
+    }
     if (m_environment.makeStatusItem) {
         m_statusItem = m_environment.makeStatusItem(*m_environments);
     }
