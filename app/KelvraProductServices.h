@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/core/SharedInstance.h"
@@ -38,6 +39,7 @@ private:
     SharedInstance<KelvraAppFilterStore>::Installed<> m_appFilter;
     SharedInstance<KelvraRegionManager>::Installed<> m_regions;
     SharedInstance<KelvraDataPlaneMonitor>::Installed<> m_dataPlane;
+    SharedInstance<KelvraAppUpdateStore>::Installed<> m_appUpdates { KelvraAppUpdateStore::Environment::system() };
 };
 
 } // namespace kelvra

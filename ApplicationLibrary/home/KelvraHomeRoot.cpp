@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
@@ -25,7 +26,8 @@ KelvraHomeEnvironment KelvraHomeRoot::sharedEnvironment(ExtensionEnvironments& e
         .tunnel = TunnelControl::shared(),
         .diagnostics = KelvraDiagnosticsState::shared(),
         .commandClient = environments.commandClient(),
-        .openApprovalSettings = [] { return KelvraSystemSetupMonitor::shared().openSettings(); } };
+        .openApprovalSettings = [] { return KelvraSystemSetupMonitor::shared().openSettings(); },
+        .appUpdates = &KelvraAppUpdateStore::shared() };
 }
 
 KelvraHomeRoot::KelvraHomeRoot(ExtensionEnvironments& environments, QWidget* parent)

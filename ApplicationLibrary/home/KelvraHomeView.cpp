@@ -5,15 +5,17 @@
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
 #include "ApplicationLibrary/home/KelvraConnectButton.h"
 #include "ApplicationLibrary/home/KelvraConnectionStatusCard.h"
+#include "ApplicationLibrary/home/KelvraHomeSheets.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
+#include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/home/KelvraTopBar.h"
 #include "ApplicationLibrary/home/KelvraTrafficPanel.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneIssueBanner.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/screens/KelvraSplashView.h"
-#include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/TunnelControl.h"
 
@@ -62,14 +64,59 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
         QObject::connect(&model, signal, this, &KelvraHomeView::refresh);
     }
     QObject::connect(&model, &KelvraHomeViewModel::languageChanged, this, &KelvraHomeView::refreshTexts);
-    QObject::connect(&model, &KelvraHomeViewModel::sheetChanged, this, &KelvraHomeView::presentSheet);
+    m_appUpdates = model.environment().appUpdates;
+    if (!m_appUpdates) {
+        m_appUpdates = new KelvraAppUpdateStore(KelvraAppUpdateStore::Environment {}, this);
+    }
+    m_sheets = new KelvraHomeSheets(model, *this, model.environment().sheetBuilders);
+    QObject::connect(&model, &KelvraHomeViewModel::showMenuChanged, this, [this] { showMenuDrawer(m_model->showMenu()); });
     refresh();
 }
 
 KelvraHomeView::~KelvraHomeView()
 {
-    if (m_disclosure) {
-        delete m_disclosure;
+    // The sheets are windows of their own; they go with the home.
+    delete m_sheets;
+}
+
+QDialog* KelvraHomeView::disclosureSheet() const { return m_sheets->dialog(KelvraHomeSheet::vpnDisclosure); }
+
+void KelvraHomeView::showMenuDrawer(bool shown)
+{
+    if (!shown) {
+        if (m_drawer) {
+            m_drawer->hide();
+            m_drawer->deleteLater();
+            m_drawer.clear();
+        }
+        return;
+    }
+    if (m_drawer) {
+        return;
+    }
+    KelvraHomeViewModel& model = *m_model;
+    auto open = [&model](KelvraHomeSheet sheet) { return [&model, sheet] { model.openFromDrawer(sheet); }; };
+    KelvraMenuDrawerOverlay::Actions actions { .onDismiss = [&model] { model.setShowMenu(false); },
+        .onAccountTap = open(KelvraHomeSheet::account),
+        .onDevicesTap = open(KelvraHomeSheet::devices),
+        .onLanguageTap = open(KelvraHomeSheet::language),
+        .onRegionTap = open(KelvraHomeSheet::region),
+        .onAppFilterTap = open(KelvraHomeSheet::appFilter),
+        .onMacAppFilterTap = open(KelvraHomeSheet::macAppFilter),
+        .onPrivacyTap = open(KelvraHomeSheet::privacy),
+        .onSupportTap = open(KelvraHomeSheet::support),
+        .onAboutTap = open(KelvraHomeSheet::about) };
+    m_drawer = new KelvraMenuDrawerOverlay(model.strings(), model.language(), *m_appUpdates, std::move(actions), {}, this);
+    m_drawer->setGeometry(rect());
+    m_drawer->raise();
+    m_drawer->show();
+}
+
+void KelvraHomeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_drawer) {
+        m_drawer->setGeometry(rect());
     }
 }
 
@@ -165,6 +212,9 @@ void KelvraHomeView::refresh()
 void KelvraHomeView::refreshTexts()
 {
     m_splash->setMessage(m_model->strings().checkingRegions);
+    if (m_drawer) {
+        m_drawer->setStrings(m_model->strings(), m_model->language());
+    }
     m_banner->setStrings(m_model->recoveryStrings());
     refresh();
 }
@@ -184,41 +234,6 @@ void KelvraHomeView::hideEvent(QHideEvent* event)
     if (window() != this && window()->isVisible()) {
         m_model->disappear();
     }
-}
-
-void KelvraHomeView::presentSheet(KelvraHomeSheet sheet, bool presented)
-{
-    if (sheet != KelvraHomeSheet::vpnDisclosure) {
-        return;
-    }
-    if (presented) {
-        showDisclosure();
-    } else if (m_disclosure) {
-        m_disclosure->hide();
-        m_disclosure->deleteLater();
-        m_disclosure.clear();
-    }
-}
-
-void KelvraHomeView::showDisclosure()
-{
-    if (m_disclosure) {
-        return;
-    }
-    KelvraHomeViewModel& model = *m_model;
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("kelvra.home.disclosureSheet"));
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setLayoutDirection(layoutDirection());
-    KelvraAppBackground::attach(sheet);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
-        [&model] { model.declineVPNDisclosure(); }));
-    // Closing the sheet any other way declines, as the cancel button does.
-    QObject::connect(sheet, &QDialog::rejected, &model, &KelvraHomeViewModel::declineVPNDisclosure);
-    m_disclosure = sheet;
-    sheet->open();
 }
 
 } // namespace kelvra

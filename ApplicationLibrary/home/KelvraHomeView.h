@@ -2,11 +2,12 @@
 // The home screen: the splash until the start-up has settled, then the main column (top
 // bar, status card and connect button, traffic panel, the last connect error and the
 // data-plane banner), scrolling only when the window is shorter than the column. It owns its
-// view model and shows the VPN disclosure when the model asks for it; the other sheets are
-// presented from the model's flags by whoever hosts them.
+// view model, lays the menu drawer over itself while the model asks for it and presents the
+// sheets from the model's flags.
 
 #include "ApplicationLibrary/home/KelvraHomeEnvironment.h"
 #include "ApplicationLibrary/home/KelvraHomeSheet.h"
+#include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -16,9 +17,11 @@ class QStackedLayout;
 
 namespace kelvra {
 
+class KelvraAppUpdateStore;
 class KelvraConnectButton;
 class KelvraConnectionStatusCard;
 class KelvraDataPlaneIssueBanner;
+class KelvraHomeSheets;
 class KelvraHomeViewModel;
 class KelvraScrollArea;
 class KelvraSplashView;
@@ -51,19 +54,23 @@ public:
     KelvraTextLabel* connectErrorLabel() const { return m_error; }
     KelvraDataPlaneIssueBanner* issueBanner() const { return m_banner; }
     // The VPN disclosure while it shows.
-    QDialog* disclosureSheet() const { return m_disclosure; }
+    QDialog* disclosureSheet() const;
+    KelvraHomeSheets& sheets() const { return *m_sheets; }
+    // The menu drawer while it shows.
+    KelvraMenuDrawerOverlay* menuDrawer() const { return m_drawer; }
+    KelvraAppUpdateStore& appUpdates() const { return *m_appUpdates; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildColumn();
     QWidget* buildConnectionSection();
     void refresh();
     void refreshTexts();
-    void presentSheet(KelvraHomeSheet sheet, bool presented);
-    void showDisclosure();
+    void showMenuDrawer(bool shown);
 
     KelvraHomeViewModel* m_model;
     QStackedLayout* m_stack = nullptr;
@@ -77,7 +84,9 @@ private:
     QWidget* m_errorHolder = nullptr;
     KelvraTextLabel* m_error = nullptr;
     KelvraDataPlaneIssueBanner* m_banner = nullptr;
-    QPointer<QDialog> m_disclosure;
+    KelvraAppUpdateStore* m_appUpdates = nullptr;
+    KelvraHomeSheets* m_sheets = nullptr;
+    QPointer<KelvraMenuDrawerOverlay> m_drawer;
 };
 
 } // namespace kelvra
