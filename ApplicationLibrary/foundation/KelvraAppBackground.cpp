@@ -8,17 +8,24 @@
 
 namespace kelvra {
 
-KelvraAppBackground::KelvraAppBackground(QWidget* parent)
+KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade)
     : QWidget(parent)
+    , m_shade(shade.isEmpty() ? standardShade() : std::move(shade))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }
 
-KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen)
+QGradientStops KelvraAppBackground::standardShade()
 {
-    auto* background = new KelvraAppBackground(screen);
+    return { { 0.0, QColor::fromRgbF(0, 0, 0, 0.04f) }, { 0.5, QColor::fromRgbF(0, 0, 0, 0.10f) },
+        { 1.0, QColor::fromRgbF(0, 0, 0, 0.24f) } };
+}
+
+KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops shade)
+{
+    auto* background = new KelvraAppBackground(screen, std::move(shade));
     background->setGeometry(screen->rect());
     background->lower();
     screen->installEventFilter(background);
@@ -71,9 +78,7 @@ void KelvraAppBackground::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(), m_scaled);
 
     QLinearGradient shade(area.topLeft(), area.bottomLeft());
-    shade.setColorAt(0.0, QColor::fromRgbF(0, 0, 0, 0.04f));
-    shade.setColorAt(0.5, QColor::fromRgbF(0, 0, 0, 0.10f));
-    shade.setColorAt(1.0, QColor::fromRgbF(0, 0, 0, 0.24f));
+    shade.setStops(m_shade);
     painter.fillRect(area, shade);
 }
 

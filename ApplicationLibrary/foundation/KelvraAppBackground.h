@@ -3,6 +3,7 @@
 // scaled to cover the whole area (aspect kept, overflow cropped), and a darkening towards
 // the bottom. It never takes a click.
 
+#include <QGradientStops>
 #include <QPixmap>
 #include <QWidget>
 
@@ -12,10 +13,13 @@ class KelvraAppBackground : public QWidget {
     Q_OBJECT
 
 public:
-    explicit KelvraAppBackground(QWidget* parent = nullptr);
+    // `shade`: the darkening from top to bottom over the texture; the product screens'
+    // own when empty.
+    explicit KelvraAppBackground(QWidget* parent = nullptr, QGradientStops shade = {});
 
     // Puts a background under all of `screen`'s children and keeps it at the screen's size.
-    static KelvraAppBackground* attach(QWidget* screen);
+    static KelvraAppBackground* attach(QWidget* screen, QGradientStops shade = {});
+    static QGradientStops standardShade();
 
     // The flat colour under the texture (sRGB 0.082, 0.098, 0.11).
     static QColor baseColor();
@@ -28,6 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGradientStops m_shade;
     QPixmap m_scaled;
 };
 

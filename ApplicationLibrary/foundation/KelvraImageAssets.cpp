@@ -2,6 +2,8 @@
 
 #include "ApplicationLibrary/foundation/KelvraFoundationResources.h"
 
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QtMath>
 
 #include <cstdint>
@@ -83,6 +85,23 @@ QIcon KelvraImageAssets::menuIcon()
     QIcon icon(QStringLiteral(":/Images/KelvraMenuIcon.svg"));
     icon.setIsMask(true);
     return icon;
+}
+
+QImage KelvraImageAssets::image(const QString& name, const QSize& bounds, qreal devicePixelRatio)
+{
+    KelvraFoundationResources::ensureLoaded();
+    QSvgRenderer renderer(QStringLiteral(":/Images/%1.svg").arg(name));
+    if (!renderer.isValid() || bounds.isEmpty()) {
+        return {};
+    }
+    const QSize size = renderer.defaultSize().scaled(bounds, Qt::KeepAspectRatio) * devicePixelRatio;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 } // namespace kelvra

@@ -1,10 +1,12 @@
 #pragma once
 // The product's own image assets: the graphite texture behind product screens
-// ("KelvraGraphiteBackground", generated in code) and the monochrome tray icon
-// ("KelvraMenuIcon", our own drawing in the resources).
+// ("KelvraGraphiteBackground", generated in code), the monochrome tray icon
+// ("KelvraMenuIcon") and the four server-load lights ("KelvraLedGreen", "KelvraLedYellow",
+// "KelvraLedOrange", "KelvraLedRed"), our own drawings in the resources.
 
 #include <QIcon>
 #include <QImage>
+#include <QString>
 
 namespace kelvra {
 
@@ -16,6 +18,9 @@ public:
     static const QImage& graphiteBackground();
     // Black on transparent, for the desktop to tint like any other tray icon.
     static QIcon menuIcon();
+    // A drawing of the resources by its asset name, scaled to fit `bounds`; a null image
+    // for an unknown name.
+    static QImage image(const QString& name, const QSize& bounds, qreal devicePixelRatio = 1.0);
 };
 
 } // namespace kelvra

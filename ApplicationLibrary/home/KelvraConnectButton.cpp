@@ -5,6 +5,10 @@
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 
+#include "ApplicationLibrary/home/KelvraPowerGlyph.h"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -28,29 +32,10 @@ KelvraHitAreaButtonStyle circle()
     } };
 }
 
-void drawPowerGlyph(QPainter& painter, const QRectF& frame, const QColor& color)
-{
-    QPen pen(color, 2.4);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal w = frame.width();
-    const qreal h = frame.height();
-    const QPointF centre = frame.topLeft() + QPointF(0.5 * w, 0.54 * h);
-    const qreal radius = 0.34 * w;
-    // Qt counts angles anticlockwise with y up: the gap of 96 degrees is centred straight up.
-    painter.drawArc(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), (90 + 48) * 16, (360 - 96) * 16);
-    painter.drawLine(frame.topLeft() + QPointF(0.5 * w, 0.08 * h), frame.topLeft() + QPointF(0.5 * w, 0.46 * h));
-}
+QColor rgba(qreal red, qreal green, qreal blue, qreal alpha) { return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)); }
 
-void drawSpinner(QPainter& painter, const QPointF& centre)
-{
-    const qreal radius = 9;
-    QPen pen(KelvraColors::accent(), 2.2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawArc(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), 90 * 16, 270 * 16);
-}
+constexpr int kSpinnerSide = 20;
+constexpr int kContentSpacing = 12;
 
 } // namespace
 
@@ -62,6 +47,11 @@ KelvraConnectButton::KelvraConnectButton(KelvraConnectButtonState state, bool ca
     setObjectName(QStringLiteral("kelvra.connection.toggle"));
     setFixedSize(side, side);
     setAction(std::move(action));
+    m_spin.setInterval(50);
+    QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        QWidget::update();
+    });
     apply();
 }
 
@@ -116,7 +106,30 @@ void KelvraConnectButton::apply()
     const QString cancel = KelvraBundleWords::standard(QStringLiteral("Cancel"));
     setAccessibleName(showsCancelLook() ? cancel : m_state.buttonLabel);
     KelvraAccessibility::setValue(*this, QString::number(rawValue(m_state.serviceStatus)));
+    updateSpinner();
     QWidget::update();
+}
+
+void KelvraConnectButton::updateSpinner()
+{
+    const bool spins = showsCancelLook() && isVisible();
+    if (spins && !m_spin.isActive()) {
+        m_spin.start();
+    } else if (!spins) {
+        m_spin.stop();
+    }
+}
+
+void KelvraConnectButton::showEvent(QShowEvent* event)
+{
+    KelvraHitAreaButton::showEvent(event);
+    updateSpinner();
+}
+
+void KelvraConnectButton::hideEvent(QHideEvent* event)
+{
+    KelvraHitAreaButton::hideEvent(event);
+    updateSpinner();
 }
 
 void KelvraConnectButton::paintEvent(QPaintEvent*)
@@ -124,49 +137,87 @@ void KelvraConnectButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
-    const bool enabled = m_state.buttonEnabled;
     const QPointF centre = QRectF(rect()).center();
+    paintFace(painter, centre);
+    if (showsCancelLook()) {
+        paintCancelLook(painter, centre);
+    } else {
+        paintConnectLook(painter, centre);
+    }
+}
+
+void KelvraConnectButton::paintFace(QPainter& painter, const QPointF& centre) const
+{
+    const bool enabled = m_state.buttonEnabled;
     const QColor base = baseColor();
     const QColor ring = ringColor();
+    painter.setPen(Qt::NoPen);
 
     QRadialGradient glow(centre, 108);
-    glow.setColorAt(0, withAlpha(base, enabled ? 0.2 : 0.12));
-    glow.setColorAt(0.5, withAlpha(base, enabled ? 0.09 : 0.055));
-    glow.setColorAt(1, Qt::transparent);
-    painter.setPen(Qt::NoPen);
+    glow.setStops({ { 0.0, withAlpha(base, enabled ? 0.2 : 0.12) }, { 0.5, withAlpha(base, enabled ? 0.09 : 0.055) },
+        { 1.0, QColor(Qt::transparent) } });
     painter.setBrush(glow);
     painter.drawEllipse(centre, 217 / 2.0, 217 / 2.0);
 
-    const qreal faceRadius = faceSide / 2.0;
-    painter.setBrush(KelvraColors::surface());
-    painter.drawEllipse(centre, faceRadius, faceRadius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(ring, enabled ? 0.92 : 0.24), 0.85));
-    painter.drawEllipse(centre, faceRadius, faceRadius);
-    painter.setPen(QPen(withAlpha(ring, enabled ? 0.22 : 0.08), 0.6));
-    painter.drawEllipse(centre, faceRadius - 3, faceRadius - 3);
+    const qreal radius = faceSide / 2.0;
+    const QRectF face(centre - QPointF(radius, radius), QSizeF(faceSide, faceSide));
+    const QRectF shade = face.translated(0, 3.5);
+    QLinearGradient shadeFill(shade.topLeft(), shade.bottomLeft());
+    shadeFill.setStops({ { 0.0, rgba(0.18, 0.23, 0.25, 0.22) }, { 1.0, rgba(0.04, 0.055, 0.067, 0.7) } });
+    painter.setBrush(shadeFill);
+    painter.drawEllipse(shade);
 
-    const int spacing = 12;
-    if (showsCancelLook()) {
-        const KelvraTextStyle& style = KelvraTypography::bodyLarge();
-        const qreal textHeight = QFontMetricsF(style.font()).height();
-        const qreal top = centre.y() - (20 + spacing + textHeight) / 2;
-        drawSpinner(painter, QPointF(centre.x(), top + 10));
-        painter.setPen(KelvraColors::textPrimary());
-        painter.setFont(style.font());
-        painter.drawText(QRectF(0, top + 20 + spacing, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,
-            KelvraBundleWords::standard(QStringLiteral("Cancel")));
-        return;
+    QRadialGradient faceFill(face.topLeft() + QPointF(0.39 * faceSide, 0.36 * faceSide), 127);
+    faceFill.setStops({ { 0.0, rgba(0.29, 0.33, 0.34, 0.35) }, { 0.5, rgba(0.13, 0.16, 0.17, 0.23) }, { 1.0, rgba(0.067, 0.086, 0.098, 0.44) } });
+    painter.setBrush(faceFill);
+    painter.drawEllipse(face);
+
+    // Clockwise from three o'clock: white, faint white, the ring colour, black, white; Qt's
+    // conical gradient runs anticlockwise, so the stops are mirrored.
+    const QColor design[] = { rgba(1, 1, 1, 0.72), rgba(1, 1, 1, 0.1), withAlpha(ring, enabled ? 0.92 : 0.24), rgba(0, 0, 0, 0.52), rgba(1, 1, 1, 0.72) };
+    QConicalGradient rim(centre, 0);
+    for (int index = 4; index >= 0; --index) {
+        rim.setColorAt(1.0 - index / 4.0, design[index]);
     }
-    const KelvraTextStyle& style = KelvraTypography::homeBody();
-    const QRectF labelArea(centre.x() - faceRadius + 18, 0, 2 * faceRadius - 36, 0);
-    const QFontMetricsF metrics(style.font());
-    const QRectF bounds = metrics.boundingRect(labelArea.adjusted(0, 0, 0, 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_state.buttonLabel);
-    const qreal top = centre.y() - (48 + spacing + bounds.height()) / 2;
-    drawPowerGlyph(painter, QRectF(centre.x() - 24, top, 48, 48), ring);
-    painter.setPen(Qt::white);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QBrush(rim), 0.85));
+    painter.drawEllipse(face);
+    painter.setPen(QPen(withAlpha(ring, enabled ? 0.22 : 0.08), 0.6));
+    painter.drawEllipse(face.adjusted(3, 3, -3, -3));
+}
+
+void KelvraConnectButton::paintCancelLook(QPainter& painter, const QPointF& centre) const
+{
+    const KelvraTextStyle& style = KelvraTypography::bodyLarge();
+    const qreal textHeight = QFontMetricsF(style.font()).height();
+    const qreal top = centre.y() - (kSpinnerSide + kContentSpacing + textHeight) / 2;
+    const qreal radius = kSpinnerSide / 2.0 - 1;
+    const QPointF spinnerCentre(centre.x(), top + kSpinnerSide / 2.0);
+    QPen pen(KelvraColors::accent(), 2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(spinnerCentre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), (90 - m_spinAngle) * 16, 270 * 16);
+    painter.setPen(KelvraColors::textPrimary());
     painter.setFont(style.font());
-    painter.drawText(QRectF(labelArea.left(), top + 48 + spacing, labelArea.width(), bounds.height()),
+    painter.drawText(QRectF(0, top + kSpinnerSide + kContentSpacing, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,
+        KelvraBundleWords::standard(QStringLiteral("Cancel")));
+}
+
+void KelvraConnectButton::paintConnectLook(QPainter& painter, const QPointF& centre) const
+{
+    const KelvraTextStyle& style = KelvraTypography::homeBody();
+    const qreal faceRadius = faceSide / 2.0;
+    QFont font = style.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+    const QFontMetricsF metrics(font);
+    const qreal textWidth = 2 * faceRadius - 36;
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, textWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_state.buttonLabel);
+    const qreal top = centre.y() - (48 + kContentSpacing + bounds.height()) / 2;
+    KelvraPowerGlyph::paint(painter, QRectF(centre.x() - 24, top, 48, 48), ringColor());
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(QRectF(centre.x() - textWidth / 2, top + 48 + kContentSpacing, textWidth, bounds.height()),
         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_state.buttonLabel);
 }
 

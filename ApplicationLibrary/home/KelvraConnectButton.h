@@ -7,6 +7,8 @@
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 #include "ApplicationLibrary/home/KelvraConnectButtonState.h"
 
+#include <QTimer>
+
 #include <functional>
 
 namespace kelvra {
@@ -34,12 +36,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void apply();
+    void paintFace(QPainter& painter, const QPointF& centre) const;
+    void paintCancelLook(QPainter& painter, const QPointF& centre) const;
+    void paintConnectLook(QPainter& painter, const QPointF& centre) const;
+    void updateSpinner();
 
     KelvraConnectButtonState m_state;
     bool m_cancelPending;
+    // Turns the spinner while the cancel look shows.
+    QTimer m_spin;
+    int m_spinAngle = 0;
 };
 
 } // namespace kelvra

@@ -4,11 +4,13 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraFont.h"
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
-#include "ApplicationLibrary/foundation/KelvraSharedGlassSurface.h"
+#include "ApplicationLibrary/home/KelvraGlassPanel.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/home/KelvraCountryFlag.h"
 #include "ApplicationLibrary/home/KelvraHomeRule.h"
+#include "ApplicationLibrary/home/KelvraHomeSignalBars.h"
+#include "ApplicationLibrary/home/KelvraServerLoadLight.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
@@ -36,46 +38,33 @@ QWidget* rowDivider(QWidget* parent)
     return holder;
 }
 
-// Four bars for the region's measured quality and a dot for its server load.
+// The bars of the region's measured quality beside the light of its server load.
 class RegionIndicators : public QWidget {
 public:
-    explicit RegionIndicators(QWidget* parent) : QWidget(parent)
+    explicit RegionIndicators(QWidget* parent)
+        : QWidget(parent)
+        , m_bars(new KelvraHomeSignalBars(0, QColor::fromRgbF(0.77f, 0.80f, 0.82f), { 5, 8, 11, 14 }, this))
+        , m_light(new KelvraServerLoadLight(std::nullopt, std::nullopt, this))
     {
         setFixedHeight(KelvraConnectionStatusCard::statusHeight);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addStretch(1);
+        row->addWidget(m_bars, 0, Qt::AlignVCenter);
+        row->addWidget(m_light, 0, Qt::AlignVCenter);
+        row->addStretch(1);
     }
 
     void setRegion(const std::optional<KelvraRegionItem>& region)
     {
-        m_bars = region ? signalBars(region->quality) : 0;
-        m_load = region ? KelvraRegionManager::serverLoadLevel(region->serverLoadMbps, region->serverLoadLevel) : 0;
-        update();
+        m_bars->setActiveBars(KelvraHomeSignalBars::bars(region ? std::optional(region->quality) : std::nullopt));
+        m_light->setLoad(region ? region->serverLoadMbps : std::nullopt, region ? region->serverLoadLevel : std::nullopt);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const int heights[] = { 5, 8, 11, 14 };
-        const qreal left = width() / 2.0 - (24 + 12 + 22) / 2.0;
-        const qreal bottom = height() / 2.0 + 8;
-        for (int bar = 0; bar < 4; ++bar) {
-            painter.setBrush(bar < m_bars ? KelvraColors::textSecondary() : KelvraColors::signalInactive());
-            const qreal x = isRightToLeft() ? width() - left - 3 - bar * 5 : left + bar * 5;
-            painter.drawRoundedRect(QRectF(x, bottom - heights[bar], 3, heights[bar]), 1.5, 1.5);
-        }
-        const QColor lights[] = { KelvraColors::signalInactive(), KelvraColors::success(), KelvraColors::warning(),
-            KelvraColors::caution(), KelvraColors::danger() };
-        painter.setBrush(lights[qBound(0, m_load, 4)]);
-        const qreal dotCentre = left + 24 + 12 + 11;
-        painter.drawEllipse(QPointF(isRightToLeft() ? width() - dotCentre : dotCentre, height() / 2.0), 6, 6);
-    }
-
-private:
-    int m_bars = 0;
-    int m_load = 0;
+    KelvraHomeSignalBars* m_bars;
+    KelvraServerLoadLight* m_light;
 };
 
 } // namespace
@@ -204,7 +193,7 @@ QColor KelvraConnectionStatusCard::accent() const
 void KelvraConnectionStatusCard::refresh()
 {
     m_title->setText(m_state.statusTitle);
-    m_title->setColor(m_state.coreReady ? KelvraColors::accent() : KelvraColors::textPrimary());
+    m_title->setColor(m_state.coreReady ? KelvraColors::accent() : QColor::fromRgbF(0.84f, 0.86f, 0.87f));
     const QString name = displayedRegionName();
     m_name->setText(name);
     m_flag->setText(displayedFlag());
@@ -217,7 +206,7 @@ void KelvraConnectionStatusCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    KelvraSharedGlassSurface::paint(painter, QRectF(rect()), cornerRadius, accent());
+    KelvraGlassPanel::paint(painter, QRectF(rect()), accent(), cornerRadius);
 }
 
 } // namespace kelvra

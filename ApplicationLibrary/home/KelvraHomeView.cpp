@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
@@ -51,7 +51,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     , m_model(new KelvraHomeViewModel(std::move(environment), this))
 {
     setObjectName(QStringLiteral("kelvra.home"));
-    KelvraAppBackground::attach(this);
+    KelvraGraphiteBackground::attach(this);
     m_splash = new KelvraSplashView(m_model->strings().checkingRegions);
     m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
     m_stack = new QStackedLayout(this);

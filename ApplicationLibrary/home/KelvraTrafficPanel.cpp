@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/home/KelvraTrafficPanel.h"
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
-#include "ApplicationLibrary/foundation/KelvraSharedGlassSurface.h"
+#include "ApplicationLibrary/home/KelvraGlassPanel.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/home/KelvraHomeRule.h"
@@ -43,7 +43,7 @@ KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connec
     row->setSpacing(columnSpacing);
     row->addWidget(column(KelvraBundleWords::standard(QStringLiteral("Download")), KelvraColors::accent(), m_downloadSpeed, m_downloadTotal), 1);
     row->addWidget(rule);
-    row->addWidget(column(KelvraBundleWords::standard(QStringLiteral("Upload")), KelvraColors::textSecondary(), m_uploadSpeed, m_uploadTotal), 1);
+    row->addWidget(column(KelvraBundleWords::standard(QStringLiteral("Upload")), QColor::fromRgbF(0.77f, 0.80f, 0.82f), m_uploadSpeed, m_uploadTotal), 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     if (m_client) {
@@ -60,14 +60,14 @@ QWidget* KelvraTrafficPanel::column(const QString& title, const QColor& color, K
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(centred(title.toUpper(), KelvraTypography::homeMicro(), color, column));
-    speed = centred(QString(), KelvraTypography::homeValue(), KelvraColors::textPrimary(), column);
+    speed = centred(QString(), KelvraTypography::homeValue(), QColor::fromRgbF(0.91f, 0.93f, 0.93f), column);
     layout->addWidget(speed);
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(5);
     totalRow->addStretch(1);
     totalRow->addWidget(centred(KelvraBundleWords::standard(QStringLiteral("Total")).toUpper(), KelvraTypography::homeValueSmall(),
-        KelvraColors::textSecondary(), column));
-    total = centred(QString(), KelvraTypography::homeValueSmall(), KelvraColors::textSecondary(), column);
+        QColor::fromRgbF(0.85f, 0.88f, 0.89f), column));
+    total = centred(QString(), KelvraTypography::homeValueSmall(), QColor::fromRgbF(0.85f, 0.88f, 0.89f), column);
     totalRow->addWidget(total);
     totalRow->addStretch(1);
     layout->addLayout(totalRow);
@@ -116,7 +116,7 @@ void KelvraTrafficPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    KelvraSharedGlassSurface::paint(painter, QRectF(rect()), cornerRadius, accent());
+    KelvraGlassPanel::paint(painter, QRectF(rect()), accent(), cornerRadius);
 }
 
 } // namespace kelvra
