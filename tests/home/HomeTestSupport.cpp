@@ -188,4 +188,41 @@ SystemLanguage::SystemLanguage(const QByteArray& posixName) : m_previous(qgetenv
 
 SystemLanguage::~SystemLanguage() { qputenv("LC_ALL", m_previous); }
 
+ScriptedHomeView::ScriptedHomeView(bool holdProbe, std::function<void(KelvraHomeEnvironment&)> adjust)
+{
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(publicServers())));
+    if (holdProbe) {
+        fixture.probe.hold();
+    }
+    fixture.scripted()->setInstalled(true);
+    KelvraHomeEnvironment environment = fixture.environment();
+    if (adjust) {
+        adjust(environment);
+    }
+    view = std::make_unique<KelvraHomeView>(environment);
+    renderHome(*view);
+}
+
+ScriptedHomeView::~ScriptedHomeView() = default;
+
+QWidget* ScriptedHomeView::root() const { return view.get(); }
+
+KelvraHomeViewModel& ScriptedHomeView::model() { return view->model(); }
+
+bool ScriptedHomeView::settled()
+{
+    KelvraRegionManager& manager = fixture.manager();
+    return waitUntil([&] { return manager.profileReady() && isSettled(manager) && model().showsMainColumn(); }, std::chrono::seconds(15));
+}
+
+void ScriptedHomeView::connect() { connectScripted(door(), model()); }
+
+void ScriptedHomeView::raiseIssue(KelvraConnectionQuality quality)
+{
+    KelvraDataPlaneMonitor& monitor = fixture.dataPlane();
+    monitor.update(true, quality, quality == KelvraConnectionQuality::unavailable ? std::nullopt : std::optional<qint64>(120));
+    monitor.recordProbe(false);
+    monitor.recordProbe(false);
+}
+
 } // namespace kelvra::test

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kelvra {
@@ -96,6 +97,32 @@ public:
 
 private:
     QByteArray m_previous;
+};
+
+// A home view over the scripted door, shown (off screen) at 1280 × 800, over the public
+// catalog of the fixture service.
+class ScriptedHomeView {
+public:
+    explicit ScriptedHomeView(bool holdProbe = false, std::function<void(KelvraHomeEnvironment&)> adjust = {});
+    ~ScriptedHomeView();
+
+    KelvraHomeViewModel& model();
+    ScriptedTunnelControl& door() { return *fixture.scripted(); }
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return root()->findChild<T*>(name);
+    }
+    QWidget* root() const;
+
+    // The regions are in, a profile is ready and the main column shows.
+    bool settled();
+    void connect();
+    // Two failed requests while connected in full-VPN mode, the region measured `quality`.
+    void raiseIssue(KelvraConnectionQuality quality);
+
+    HomeFixture fixture;
+    std::unique_ptr<KelvraHomeView> view;
 };
 
 // Shows the home view in a window of `size` (not on screen) and draws it.

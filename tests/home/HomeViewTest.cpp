@@ -33,48 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-// A home view over the scripted door, shown (off screen) at 1280 × 800.
-class ScriptedHomeView {
-public:
-    explicit ScriptedHomeView(bool holdProbe = false)
-    {
-        fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(publicServers())));
-        if (holdProbe) {
-            fixture.probe.hold();
-        }
-        fixture.scripted()->setInstalled(true);
-        view = std::make_unique<KelvraHomeView>(fixture.environment());
-        renderHome(*view);
-    }
-
-    KelvraHomeViewModel& model() { return view->model(); }
-    ScriptedTunnelControl& door() { return *fixture.scripted(); }
-    template <typename T = QWidget>
-    T* find(const QString& name) const
-    {
-        return view->findChild<T*>(name);
-    }
-
-    bool settled()
-    {
-        KelvraRegionManager& manager = fixture.manager();
-        return waitUntil([&] { return manager.profileReady() && isSettled(manager) && model().showsMainColumn(); }, 15s);
-    }
-
-    void connect() { connectScripted(door(), model()); }
-
-    void raiseIssue(KelvraConnectionQuality quality)
-    {
-        KelvraDataPlaneMonitor& monitor = fixture.dataPlane();
-        monitor.update(true, quality, quality == KelvraConnectionQuality::unavailable ? std::nullopt : std::optional<qint64>(120));
-        monitor.recordProbe(false);
-        monitor.recordProbe(false);
-    }
-
-    HomeFixture fixture;
-    std::unique_ptr<KelvraHomeView> view;
-};
-
 TEST(HomeView, TheSplashGivesWayOnceTheRegionsHaveSettled)
 {
     ScriptedHomeView home(true);
