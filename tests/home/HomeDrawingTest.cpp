@@ -276,8 +276,8 @@ TEST(HomeInstruments, TheCardsRegionNameAndFlag)
     // Not running: the selected region.
     card.update(state(TunnelStatus::disconnected, KelvraConnectButtonMode::connect, true), strings, std::nullopt);
     EXPECT_EQ(card.displayedRegionName(), manager.selectedRegion()->countryName);
-    const QImage image = render(card);
-    saveHomePng(image, QStringLiteral("home-card-selected-en"));
+    card.resize(500, KelvraConnectionStatusCard::cardHeight);
+    saveHomePng(render(card), QStringLiteral("home-card-selected-en"));
 }
 
 TEST(HomeInstruments, TapsLandOnTheGlyphSquaresButNotOnTheWordmark)
