@@ -27,27 +27,7 @@ void KelvraHomeSignalBars::setActiveBars(int bars)
     }
 }
 
-int KelvraHomeSignalBars::bars(std::optional<KelvraConnectionQuality> quality)
-{
-    if (!quality) {
-        return 0;
-    }
-    switch (*quality) {
-    case KelvraConnectionQuality::excellent:
-        return 4;
-    case KelvraConnectionQuality::good:
-        return 3;
-    case KelvraConnectionQuality::medium:
-        return 2;
-    case KelvraConnectionQuality::slow:
-    case KelvraConnectionQuality::verySlow:
-        return 1;
-    case KelvraConnectionQuality::checking:
-    case KelvraConnectionQuality::unavailable:
-        break;
-    }
-    return 0;
-}
+int KelvraHomeSignalBars::bars(std::optional<KelvraConnectionQuality> quality) { return quality ? signalBars(*quality) : 0; }
 
 QRectF KelvraHomeSignalBars::barRect(int index) const
 {
