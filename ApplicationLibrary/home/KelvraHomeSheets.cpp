@@ -15,6 +15,8 @@
 namespace kelvra {
 namespace {
 
+constexpr QSize languageSheetSize { 420, 560 };
+
 QWidget* screenWithTopBarOnly(const QString& title, std::function<void()> onBack)
 {
     auto* screen = new QWidget;
@@ -110,6 +112,8 @@ QDialog* KelvraHomeSheets::build(KelvraHomeSheet sheet)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new KelvraLanguageBottomSheet(model.strings(), model.language(),
             [&model](KelvraLanguage language) { model.selectLanguage(language); }));
+        // A picker of its own size: room for the longest native name and several rows.
+        dialog->resize(languageSheetSize);
     } else if (sheet == KelvraHomeSheet::vpnDisclosure) {
         dialog = new QDialog(window);
         dialog->setWindowModality(Qt::WindowModal);
