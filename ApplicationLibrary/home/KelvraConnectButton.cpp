@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/home/KelvraConnectButton.h"
 
 #include "ApplicationLibrary/foundation/KelvraAccessibility.h"
+#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -191,13 +192,7 @@ void KelvraConnectButton::paintCancelLook(QPainter& painter, const QPointF& cent
     const KelvraTextStyle& style = KelvraTypography::bodyLarge();
     const qreal textHeight = QFontMetricsF(style.font()).height();
     const qreal top = centre.y() - (kSpinnerSide + kContentSpacing + textHeight) / 2;
-    const qreal radius = kSpinnerSide / 2.0 - 1;
-    const QPointF spinnerCentre(centre.x(), top + kSpinnerSide / 2.0);
-    QPen pen(KelvraColors::accent(), 2.2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(QRectF(spinnerCentre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), (90 - m_spinAngle) * 16, 270 * 16);
+    KelvraActivitySpinner::paint(painter, QPointF(centre.x(), top + kSpinnerSide / 2.0), kSpinnerSide, m_spinAngle, KelvraColors::accent());
     painter.setPen(KelvraColors::textPrimary());
     painter.setFont(style.font());
     painter.drawText(QRectF(0, top + kSpinnerSide + kContentSpacing, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,

@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/regions/KelvraRegionView.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 
@@ -95,6 +96,11 @@ QWidget* KelvraHomeSheets::content(KelvraHomeSheet sheet)
 {
     if (const auto builder = m_builders.value(sheet)) {
         return builder(m_model);
+    }
+    if (sheet == KelvraHomeSheet::region) {
+        const KelvraHomeEnvironment& environment = m_model.environment();
+        return new KelvraRegionView(m_model.strings(), environment.regions, &environment.tunnel, backAction(sheet, m_model),
+            environment.limits.reconnect);
     }
     return screenWithTopBarOnly(title(sheet, m_model), backAction(sheet, m_model));
 }

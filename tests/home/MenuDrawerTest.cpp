@@ -165,7 +165,7 @@ TEST(HomeSheets, BackActionsChainsAndTheRegionPickersReload)
     QApplication::processEvents();
     EXPECT_EQ(home.door().calls().count(QStringLiteral("reload")), reloadsBefore);
     model.setPresented(KelvraHomeSheet::region, true);
-    QTest::mouseClick(sheets.dialog(KelvraHomeSheet::region)->findChild<QWidget*>(QStringLiteral("kelvra.screen.back")), Qt::LeftButton);
+    QTest::mouseClick(sheets.dialog(KelvraHomeSheet::region)->findChild<QWidget*>(QStringLiteral("kelvra.region.back")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return home.door().calls().count(QStringLiteral("reload")) == reloadsBefore + 1; }));
     EXPECT_FALSE(model.isPresented(KelvraHomeSheet::region));
 

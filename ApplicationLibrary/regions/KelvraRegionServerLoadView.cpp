@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/home/KelvraServerLoadLight.h"
+#include "ApplicationLibrary/regions/KelvraRegionServerLoadView.h"
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraImageAssets.h"
@@ -8,15 +8,17 @@
 
 namespace kelvra {
 
-KelvraServerLoadLight::KelvraServerLoadLight(std::optional<double> loadMbps, std::optional<QString> level, QWidget* parent)
+KelvraRegionServerLoadView::KelvraRegionServerLoadView(std::optional<double> loadMbps, std::optional<QString> level, QWidget* parent,
+    int lightSide, QSize frame)
     : QWidget(parent)
+    , m_lightSide(lightSide)
 {
-    setFixedSize(frameWidth, lightSide);
+    setFixedSize(frame);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setLoad(loadMbps, std::move(level));
 }
 
-QString KelvraServerLoadLight::assetName(int level)
+QString KelvraRegionServerLoadView::assetName(int level)
 {
     switch (level) {
     case 1:
@@ -32,22 +34,22 @@ QString KelvraServerLoadLight::assetName(int level)
     }
 }
 
-void KelvraServerLoadLight::setLoad(std::optional<double> loadMbps, std::optional<QString> level)
+void KelvraRegionServerLoadView::setLoad(std::optional<double> loadMbps, std::optional<QString> level)
 {
     const int computed = KelvraRegionManager::serverLoadLevel(loadMbps, level);
-    if (computed == m_level && (computed == 0 || !m_image.isNull())) {
+    if (computed == m_level) {
         return;
     }
     m_level = computed;
-    m_image = computed == 0 ? QImage() : KelvraImageAssets::image(assetName(computed), QSize(lightSide, lightSide), devicePixelRatioF());
+    m_image = computed == 0 ? QImage() : KelvraImageAssets::image(assetName(computed), QSize(m_lightSide, m_lightSide), devicePixelRatioF());
     update();
 }
 
-void KelvraServerLoadLight::paintEvent(QPaintEvent*)
+void KelvraRegionServerLoadView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF light(QPointF((width() - lightSide) / 2.0, (height() - lightSide) / 2.0), QSizeF(lightSide, lightSide));
+    const QRectF light(QPointF((width() - m_lightSide) / 2.0, (height() - m_lightSide) / 2.0), QSizeF(m_lightSide, m_lightSide));
     if (m_image.isNull()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(KelvraColors::signalInactive());
