@@ -48,17 +48,6 @@ void expectNear(const QPointF& actual, const QPointF& expected)
     EXPECT_NEAR(actual.y(), expected.y(), 0.01) << "y of (" << expected.x() << ", " << expected.y() << ")";
 }
 
-QImage render(QWidget& widget)
-{
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.show();
-    QApplication::processEvents();
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(QColor(0x15, 0x19, 0x1c));
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 bool close(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
@@ -177,7 +166,7 @@ TEST(HomeInstruments, TheConnectButtonsModesAndItsCancelLook)
         EXPECT_EQ(button.isEnabled(), item.pressable);
         EXPECT_EQ(button.accessibleName(), item.accessibleName);
         EXPECT_EQ(KelvraAccessibility::value(button), QStringLiteral("1"));
-        const QImage image = render(button);
+        const QImage image = renderWidget(button);
         glows << tint(image);
         saveHomePng(image, QStringLiteral("home-button-") + QString::fromLatin1(item.name).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
@@ -190,7 +179,7 @@ TEST(HomeInstruments, TheConnectButtonsModesAndItsCancelLook)
     KelvraConnectButton button(state(TunnelStatus::disconnected, KelvraConnectButtonMode::connect, true), false, {});
     int presses = 0;
     button.setAction([&presses] { ++presses; });
-    render(button);
+    renderWidget(button);
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(presses, 0);
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(113, 30));
@@ -208,7 +197,7 @@ TEST(HomeInstruments, SignalBarsAndLoadLights)
     for (const auto& [quality, expected] : qualities) {
         EXPECT_EQ(KelvraHomeSignalBars::bars(quality), expected);
         KelvraHomeSignalBars bars(expected, lit, { 5, 8, 11, 14 });
-        const QImage image = render(bars);
+        const QImage image = renderWidget(bars);
         for (int index = 0; index < 4; ++index) {
             const QPointF centre = bars.barRect(index).center();
             const QColor drawn(image.pixel(int(centre.x()), int(centre.y())));
@@ -228,7 +217,7 @@ TEST(HomeInstruments, SignalBarsAndLoadLights)
     for (const Light& item : lights) {
         KelvraServerLoadLight light(item.load, item.level);
         EXPECT_EQ(light.level(), item.expected);
-        const QColor centre(render(light).pixel(11, 12));
+        const QColor centre(renderWidget(light).pixel(11, 12));
         if (item.expected == 0) {
             EXPECT_TRUE(close(centre, KelvraColors::signalInactive()));
         } else {
@@ -277,7 +266,7 @@ TEST(HomeInstruments, TheCardsRegionNameAndFlag)
     card.update(state(TunnelStatus::disconnected, KelvraConnectButtonMode::connect, true), strings, std::nullopt);
     EXPECT_EQ(card.displayedRegionName(), manager.selectedRegion()->countryName);
     card.resize(500, KelvraConnectionStatusCard::cardHeight);
-    saveHomePng(render(card), QStringLiteral("home-card-selected-en"));
+    saveHomePng(renderWidget(card), QStringLiteral("home-card-selected-en"));
 }
 
 TEST(HomeInstruments, TapsLandOnTheGlyphSquaresButNotOnTheWordmark)
@@ -368,7 +357,7 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     EXPECT_EQ(panel.uploadTotal()->text(), ZovavuFormatBytes(status.uplinkTotal));
     EXPECT_NE(panel.downloadSpeed()->text(), ZovavuFormatBytes(0) + QStringLiteral("/s"));
     panel.resize(760, 80);
-    saveHomePng(render(panel), QStringLiteral("home-traffic-en"));
+    saveHomePng(renderWidget(panel), QStringLiteral("home-traffic-en"));
 
     const QString zeroSpeed = ZovavuFormatBytes(0) + QStringLiteral("/s");
     panel.update(false, 3);

@@ -40,18 +40,6 @@ const QList<ServerSpec> kServers {
     { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },
 };
 
-QImage render(QWidget& widget, QSize size)
-{
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.resize(size);
-    widget.show();
-    QApplication::processEvents();
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(QColor(0x15, 0x19, 0x1c));
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 void save(const QImage& image, const QString& name)
 {
     image.save(outputDirectory(QStringLiteral("regions")) + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -117,7 +105,7 @@ TEST(RegionTile, WhatEachRegionShows)
         SCOPED_TRACE(c.name);
         int presses = 0;
         KelvraRegionTile tile(c.region, strings, c.selected, c.enabled, [&presses] { ++presses; });
-        const QImage image = render(tile, QSize(520, tile.height()));
+        const QImage image = renderWidget(tile, QSize(520, tile.height()));
         save(image, QStringLiteral("tile-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('/')) + QStringLiteral("-en"));
         EXPECT_EQ(tile.objectName(), QStringLiteral("kelvra.region.item.de-1"));
         EXPECT_EQ(tile.quality()->showsSpinner(), c.spinner);
@@ -234,7 +222,7 @@ public:
         , view(KelvraStringCatalog::strings(KelvraLanguage::current()), manager, &fixture.tunnel, [this] { ++backs; },
               KelvraReconnectHelper::Limits { .deadline = 2s, .pollInterval = 20ms, .restartLimit = 5s })
     {
-        render(view, QSize(560, 680));
+        renderWidget(view, QSize(560, 680));
     }
 
     KelvraRegionManager& manager;
@@ -256,11 +244,11 @@ TEST(RegionView, ContentStatesFollowTheManager)
         Picker picker(fixture);
         ASSERT_TRUE(waitUntil([&] { return picker.manager.isLoading(); }));
         EXPECT_EQ(picker.view.content(), KelvraRegionView::Content::loading);
-        save(render(picker.view, QSize(560, 680)), QStringLiteral("picker-loading-en"));
+        save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-loading-en"));
         ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && !picker.manager.isLoading(); }, 10s));
         EXPECT_EQ(picker.view.content(), KelvraRegionView::Content::empty);
         EXPECT_EQ(picker.view.emptyText()->text(), QStringLiteral("No servers available"));
-        save(render(picker.view, QSize(560, 680)), QStringLiteral("picker-empty-en"));
+        save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-empty-en"));
     }
     {
         RegionFixture fixture;
@@ -273,7 +261,7 @@ TEST(RegionView, ContentStatesFollowTheManager)
         const QRect error = QRect(picker.view.errorText()->mapTo(&picker.view, QPoint()), picker.view.errorText()->size());
         EXPECT_GE(error.left(), 24);
         EXPECT_LE(error.right(), picker.view.width() - 24);
-        save(render(picker.view, QSize(560, 680)), QStringLiteral("picker-error-en"));
+        save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-error-en"));
     }
     {
         RegionFixture fixture;
@@ -289,7 +277,7 @@ TEST(RegionView, ContentStatesFollowTheManager)
             EXPECT_FALSE(tile->isEnabled()) << tile->objectName().toStdString();
         }
         EXPECT_FALSE(picker.view.cachedNote()->isVisible());
-        save(render(picker.view, QSize(560, 680)), QStringLiteral("picker-measuring-en"));
+        save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-measuring-en"));
         fixture.probe.release();
         ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager); }, 10s));
         EXPECT_EQ(picker.view.recheckButton()->title(), QStringLiteral("Refresh"));
@@ -302,7 +290,7 @@ TEST(RegionView, ContentStatesFollowTheManager)
         EXPECT_TRUE(picker.view.cachedNote()->isVisible());
         EXPECT_EQ(picker.view.content(), KelvraRegionView::Content::list);
         EXPECT_EQ(KelvraAccessibility::value(*picker.view.recheckButton()), picker.manager.latencyRefreshState());
-        save(render(picker.view, QSize(560, 680)), QStringLiteral("picker-cached-en"));
+        save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-cached-en"));
     }
 }
 
@@ -406,7 +394,7 @@ TEST_P(PickerPictures, TheListWithEveryKindOfTile)
     KelvraRegionView view(KelvraStringCatalog::strings(language), manager, &fixture.tunnel, {});
     view.setLayoutDirection(language == KelvraLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     ASSERT_TRUE(waitUntil([&] { return isSettled(manager) && manager.profileReady(); }, 10s));
-    save(render(view, QSize(560, 680)), QStringLiteral("picker-list-") + language.rawValue());
+    save(renderWidget(view, QSize(560, 680)), QStringLiteral("picker-list-") + language.rawValue());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PickerPictures, ::testing::Values("en", "ar", "ja"),

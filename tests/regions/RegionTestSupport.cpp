@@ -11,6 +11,9 @@
 #include "Library/storage/SecretStore.h"
 #include "Library/storage/UserDefaults.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 
@@ -200,6 +203,23 @@ nlohmann::json regionDefaultsOnDisk()
 {
     KelvraRegionStorage::defaults().synchronize();
     return readJson(QDir(FilePath::settingsDirectory()).filePath(KelvraRegionStorage::suiteName + QStringLiteral(".json")));
+}
+
+QImage renderWidget(QWidget& widget, const QSize& size)
+{
+    widget.resize(size);
+    return renderWidget(widget);
+}
+
+QImage renderWidget(QWidget& widget)
+{
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    QApplication::processEvents();
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0x15, 0x19, 0x1c));
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 } // namespace kelvra::test

@@ -30,6 +30,10 @@
 #include <memory>
 #include <optional>
 
+class QImage;
+class QSize;
+class QWidget;
+
 namespace kelvra {
 class KelvraRegionManager;
 }
@@ -151,5 +155,10 @@ bool is(std::exception_ptr error)
 {
     return as<E>(error).has_value();
 }
+
+// Shows `widget` off screen (at `size` when given) and draws it with its children over the
+// product's background colour.
+QImage renderWidget(QWidget& widget, const QSize& size);
+QImage renderWidget(QWidget& widget);
 
 } // namespace kelvra::test
