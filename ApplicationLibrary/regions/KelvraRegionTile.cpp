@@ -118,7 +118,8 @@ KelvraRegionTile::KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings 
     setFixedHeight(rowHeight + 2 * verticalInset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAction(std::move(action));
-    set(m_region, m_strings, selected, enabled);
+    setEnabled(enabled);
+    refresh();
 }
 
 bool KelvraRegionTile::isUnmeasured(const KelvraRegionItem& region)
@@ -155,6 +156,11 @@ QString KelvraRegionTile::trafficText(std::optional<double> loadMbps)
 
 void KelvraRegionTile::set(KelvraRegionItem region, KelvraRegionStrings strings, bool selected, bool enabled)
 {
+    // A latency pass republishes the whole list once per result: only the tile whose
+    // region changed has anything to redo.
+    if (region == m_region && strings == m_strings && selected == m_selected && enabled == isEnabled()) {
+        return;
+    }
     m_region = std::move(region);
     m_strings = std::move(strings);
     m_selected = selected;
