@@ -42,7 +42,7 @@ void ConnectionListViewModel::setConnectionStateFilter(ConnectionStateFilter fil
 {
     const bool changed = m_stateFilter != filter;
     m_stateFilter = filter;
-    save(&ConnectionListViewModel::m_stateFilterSave, true);
+    save(true);
     if (changed) {
         Q_EMIT connectionStateFilterChanged();
     }
@@ -52,7 +52,7 @@ void ConnectionListViewModel::setConnectionSort(ConnectionSort sort)
 {
     const bool changed = m_sort != sort;
     m_sort = sort;
-    save(&ConnectionListViewModel::m_sortSave, false);
+    save(false);
     if (changed) {
         Q_EMIT connectionSortChanged();
     }
@@ -133,22 +133,21 @@ QCoro::Task<void> ConnectionListViewModel::loadPreferences()
 
 void ConnectionListViewModel::disconnect() { ++m_loadGeneration; }
 
-void ConnectionListViewModel::save(SaveSlot ConnectionListViewModel::*slot, bool stateFilter)
+void ConnectionListViewModel::save(bool stateFilter)
 {
-    SaveSlot& state = this->*slot;
-    if (state.running) {
-        state.again = true;
+    SaveSlot& slot = saveSlot(stateFilter);
+    if (slot.running) {
+        slot.again = true;
         return;
     }
-    runSave(QPointer(this), slot, stateFilter);
+    runSave(QPointer(this), stateFilter);
 }
 
-QCoro::Task<void> ConnectionListViewModel::runSave(QPointer<ConnectionListViewModel> self, SaveSlot ConnectionListViewModel::*slot,
-    bool stateFilter)
+QCoro::Task<void> ConnectionListViewModel::runSave(QPointer<ConnectionListViewModel> self, bool stateFilter)
 {
-    (self->*slot).running = true;
+    self->saveSlot(stateFilter).running = true;
     do {
-        (self->*slot).again = false;
+        self->saveSlot(stateFilter).again = false;
         // The value the field holds when the write starts, not when it was asked for.
         const qint64 ordinal = stateFilter ? qint64(self->m_stateFilter) : qint64(self->m_sort);
         if (stateFilter) {
@@ -159,8 +158,8 @@ QCoro::Task<void> ConnectionListViewModel::runSave(QPointer<ConnectionListViewMo
         if (!self) {
             co_return;
         }
-    } while ((self->*slot).again);
-    (self->*slot).running = false;
+    } while (self->saveSlot(stateFilter).again);
+    self->saveSlot(stateFilter).running = false;
 }
 
 // ---- Commands ----

@@ -80,9 +80,10 @@ private:
         bool running = false;
         bool again = false;
     };
-    static QCoro::Task<void> runSave(QPointer<ConnectionListViewModel> self, SaveSlot ConnectionListViewModel::*slot,
-        bool stateFilter);
-    void save(SaveSlot ConnectionListViewModel::*slot, bool stateFilter);
+    // The state filter's slot, or the sort's.
+    SaveSlot& saveSlot(bool stateFilter) { return stateFilter ? m_stateFilterSave : m_sortSave; }
+    static QCoro::Task<void> runSave(QPointer<ConnectionListViewModel> self, bool stateFilter);
+    void save(bool stateFilter);
 
     QList<Connection> m_connections;
     QString m_searchText;
