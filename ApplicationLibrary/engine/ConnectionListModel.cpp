@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/engine/ConnectionListModel.h"
 
+#include "ApplicationLibrary/engine/ConnectionRowTexts.h"
+
 #include <QSet>
 #include <QStringList>
 
@@ -24,7 +26,7 @@ QVariant ConnectionListModel::data(const QModelIndex& index, int role) const
     case ConnectionRole: return QVariant::fromValue(connection);
     case IdRole: return connection.id;
     case Qt::AccessibleTextRole:
-    case Qt::DisplayRole: return connection.network.toUpper() + QLatin1Char(' ') + connection.displayDestination;
+    case Qt::DisplayRole: return ConnectionRowTexts::headlineOf(connection);
     default: return {};
     }
 }

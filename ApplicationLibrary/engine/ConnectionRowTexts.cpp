@@ -29,11 +29,16 @@ QString ConnectionRowTexts::reversedChain(const QStringList& chain)
     return reversed.join(QLatin1Char('/'));
 }
 
+QString ConnectionRowTexts::headlineOf(const Connection& connection)
+{
+    return connection.network.toUpper() + QLatin1Char(' ') + connection.displayDestination;
+}
+
 ConnectionRowTexts ConnectionRowTexts::of(const Connection& connection)
 {
     ConnectionRowTexts texts;
     texts.active = connection.isActive();
-    texts.headline = connection.network.toUpper() + QLatin1Char(' ') + connection.displayDestination;
+    texts.headline = headlineOf(connection);
     texts.state = EngineWords::standard(texts.active ? EngineWords::active : EngineWords::closed);
     texts.columnC1 = connection.inboundType + QLatin1Char('/') + connection.inbound;
     if (texts.active) {

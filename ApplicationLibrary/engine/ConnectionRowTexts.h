@@ -23,6 +23,8 @@ struct ConnectionRowTexts {
     QString columnC2;
 
     static ConnectionRowTexts of(const Connection& connection);
+    // The network in capitals and the destination as shown ("TCP example.com:443").
+    static QString headlineOf(const Connection& connection);
     // "HH:mm:ss" of `time` in the local time zone.
     static QString clock(const QDateTime& time);
     // The chain from the final outbound back to the first, joined by "/".
