@@ -183,8 +183,9 @@ void ScriptedCommandPeer::greet(Connection& connection)
     if (subscription.commands.contains(kClashMode) && m_clashModes) {
         send(QStringLiteral("clashMode.initialize"), *m_clashModes);
     }
-    if (subscription.commands.contains(kConnections) && m_connectionsFrame) {
-        send(QStringLiteral("connections"), *m_connectionsFrame);
+    if (subscription.commands.contains(kConnections) && m_knownConnections) {
+        // A newcomer gets the whole list, as a reset, whatever the last frame was.
+        send(QStringLiteral("connections"), TunnelCodec::encode(ZovavuConnectionEvents { true, *m_knownConnections, {} }));
     }
 }
 
@@ -279,11 +280,7 @@ void ScriptedCommandPeer::sendClashModeUpdate(const QString& mode)
 
 void ScriptedCommandPeer::sendConnections(const ZovavuConnectionEvents& events)
 {
-    // A newcomer gets the whole list, as a reset, whatever the last frame was.
-    const QList<ZovavuConnection> known = m_connectionsFrame ? TunnelCodec::decodeConnectionEvents(*m_connectionsFrame).connections
-                                                             : QList<ZovavuConnection>();
-    const ZovavuConnectionEvents whole { true, events.appliedTo(known), {} };
-    m_connectionsFrame = TunnelCodec::encode(whole);
+    m_knownConnections = events.appliedTo(m_knownConnections.value_or(QList<ZovavuConnection>()));
     broadcast(kConnections, QStringLiteral("connections"), TunnelCodec::encode(events));
 }
 

@@ -133,7 +133,8 @@ private:
     std::optional<QJsonObject> m_groups;
     std::optional<QJsonObject> m_outbounds;
     std::optional<QJsonObject> m_clashModes;
-    std::optional<QJsonObject> m_connectionsFrame;
+    // Every connection sent so far, as a newcomer gets them.
+    std::optional<QList<ZovavuConnection>> m_knownConnections;
     std::optional<int> m_logLevel;
     QList<ZovavuLogEntry> m_logs;
 };
