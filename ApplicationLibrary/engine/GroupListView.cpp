@@ -95,11 +95,15 @@ void GroupListView::syncSections()
         if (!section) {
             section = new GroupView(*m_model, group.tag);
         } else {
-            m_sectionLayout->removeWidget(section);
             section->refresh();
         }
-        m_sectionLayout->insertWidget(position++, section);
-        section->show();
+        // A report in the same order moves nothing, so the column is not laid out again.
+        if (m_sectionLayout->indexOf(section) != position) {
+            m_sectionLayout->removeWidget(section);
+            m_sectionLayout->insertWidget(position, section);
+            section->show();
+        }
+        ++position;
         kept.insert(group.tag, section);
     }
     for (GroupView* gone : std::as_const(m_sections)) {
