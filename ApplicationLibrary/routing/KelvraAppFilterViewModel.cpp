@@ -3,30 +3,17 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/routing/KelvraMacAppFilterWords.h"
 #include "ApplicationLibrary/routing/KelvraRoutingWords.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/TunnelControl.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace kelvra {
 
 namespace {
-
-// The positional markers of a text, sorted ("%2 … %1" and "%1 … %2" carry the same).
-QStringList markers(const QString& text)
-{
-    static const QRegularExpression marker(QStringLiteral("%\\d+"));
-    QStringList found;
-    for (const QRegularExpressionMatch& match : marker.globalMatch(text)) {
-        found.append(match.captured());
-    }
-    found.sort();
-    return found;
-}
 
 // Applies `policy` through the region manager. A free function, so the step the tunnel
 // awaits holds its own copies however long the restart keeps it.
@@ -193,9 +180,7 @@ std::optional<QString> KelvraAppFilterViewModel::exceptionSummary(const KelvraAp
 
 QString KelvraAppFilterViewModel::withCounts(const QString& english, const QString& translation, int first, int second)
 {
-    // A translation that lost or doubled a marker would show a raw marker or a wrong count.
-    const QString& text = markers(translation) == markers(english) ? translation : english;
-    return text.arg(QString::number(first), QString::number(second));
+    return KelvraMacAppFilterWords::format(english, translation, { QString::number(first), QString::number(second) });
 }
 
 KelvraAppFilterViewModel::ApplyPath KelvraAppFilterViewModel::applyPath() const

@@ -11,7 +11,11 @@ QString KelvraMacAppFilterWords::localized(const QString& english) { return Kelv
 
 QString KelvraMacAppFilterWords::format(const QString& english, const QStringList& arguments)
 {
-    const QString translation = localized(english);
+    return format(english, localized(english), arguments);
+}
+
+QString KelvraMacAppFilterWords::format(const QString& english, const QString& translation, const QStringList& arguments)
+{
     // A translation that lost or added a marker would show a raw "%2" or drop a value.
     return fill(markers(translation) == markers(english) ? translation : english, arguments);
 }

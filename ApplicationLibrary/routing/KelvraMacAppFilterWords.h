@@ -182,6 +182,8 @@ public:
     // `english` looked up and filled with `arguments` (%1 is the first); the English text is
     // used when the translation does not carry the same markers.
     static QString format(const QString& english, const QStringList& arguments);
+    // The same with the translation given, for texts of other tables.
+    static QString format(const QString& english, const QString& translation, const QStringList& arguments);
     // `text` with each marker %1…%9 replaced by its argument in one pass, so an argument that
     // itself holds a marker is placed as it is; markers without an argument stay.
     static QString fill(const QString& text, const QStringList& arguments);
