@@ -71,13 +71,12 @@ QList<KelvraAppFilterCandidate> KelvraMacAppFilterCandidateFilter::applications(
     return offered;
 }
 
-bool KelvraMacAppFilterCandidateFilter::matches(const KelvraAppFilterCandidate& candidate, const QString& search)
+bool KelvraMacAppFilterCandidateFilter::matches(const KelvraAppFilterCandidate& candidate, const QString& query)
 {
-    const QString trimmed = query(search);
     if (candidate.kind == Kind::executable) {
-        return anyContains({ &candidate.displayName, &candidate.path }, trimmed);
+        return anyContains({ &candidate.displayName, &candidate.path }, query);
     }
-    return anyContains({ &candidate.displayName, candidate.bundleIdentifier ? &*candidate.bundleIdentifier : nullptr }, trimmed);
+    return anyContains({ &candidate.displayName, candidate.bundleIdentifier ? &*candidate.bundleIdentifier : nullptr }, query);
 }
 
 QString KelvraMacAppFilterCandidateFilter::query(const QString& search)
@@ -95,12 +94,11 @@ QString KelvraMacAppFilterCandidateFilter::query(const QString& search)
 
 bool KelvraMacAppFilterCandidateFilter::anyContains(std::initializer_list<const QString*> texts, const QString& query)
 {
-    const QString trimmed = KelvraMacAppFilterCandidateFilter::query(query);
-    if (trimmed.isEmpty()) {
+    if (query.isEmpty()) {
         return true;
     }
     for (const QString* text : texts) {
-        if (text && text->contains(trimmed, Qt::CaseInsensitive)) {
+        if (text && text->contains(query, Qt::CaseInsensitive)) {
             return true;
         }
     }

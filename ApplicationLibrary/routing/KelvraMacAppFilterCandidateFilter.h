@@ -36,12 +36,13 @@ public:
         const QString& search) const;
     QList<KelvraAppFilterCandidate> applications(const QList<KelvraAppFilterCandidate>& installed, const QString& search) const;
 
-    // Whether a candidate still on offer after covering matches the search: its name, and
-    // its path (programs) or desktop-file id (applications).
-    static bool matches(const KelvraAppFilterCandidate& candidate, const QString& search);
+    // Whether a candidate still on offer after covering matches the query (the trimmed
+    // search): its name, and its path (programs) or desktop-file id (applications).
+    static bool matches(const KelvraAppFilterCandidate& candidate, const QString& query);
     // The search text trimmed of spaces and tabs at both ends (line breaks stay).
     static QString query(const QString& search);
-    // Whether any present text contains the trimmed query, ignoring case; true for a blank one.
+    // Whether any present text contains the query (already trimmed), ignoring case; true for
+    // an empty one.
     static bool anyContains(std::initializer_list<const QString*> texts, const QString& query);
     // The program's path with its symbolic links resolved (the path itself when it cannot be).
     static QString resolvedPath(const QString& path);
