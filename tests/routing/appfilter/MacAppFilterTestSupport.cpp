@@ -203,9 +203,7 @@ void useLanguage(KelvraLanguage language)
 QImage saveEditor(QWidget& editor, const QString& name, KelvraLanguage language)
 {
     QApplication::processEvents();
-    QImage image(editor.size(), QImage::Format_ARGB32);
-    image.fill(Qt::black);
-    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage image = render(editor, editor.size());
     image.save(outputDirectory(QStringLiteral("routing")) + QStringLiteral("/appfilter-") + name + QLatin1Char('-')
         + language.rawValue() + QStringLiteral(".png"));
     return image;
