@@ -157,7 +157,7 @@ void KelvraRoutingRulesEditor::refresh()
     }
     m_cancel->setVisible(m_model.editingID().has_value());
     m_empty->setVisible(m_model.draft().rules.isEmpty());
-    if (!m_rowsBuilt || m_shownRules != m_model.draft().rules) {
+    if (m_shownRules != m_model.draft().rules) {
         rebuildRows();
     }
 }
@@ -207,7 +207,6 @@ void KelvraRoutingRulesEditor::rebuildRows()
         row->show();
     }
     m_shownRules = rules;
-    m_rowsBuilt = true;
 }
 
 bool KelvraRoutingRulesEditor::eventFilter(QObject* watched, QEvent* event)

@@ -56,9 +56,9 @@ private:
     KelvraTextLabel* m_empty;
     QWidget* m_rows;
     QVBoxLayout* m_rowsLayout;
-    // The rules the rows show, so a change elsewhere in the draft leaves them in place.
+    // The rules the rows show (none before the first build), so a change elsewhere in the
+    // draft leaves them in place.
     QList<KelvraRoutingRule> m_shownRules;
-    bool m_rowsBuilt = false;
 };
 
 } // namespace kelvra
