@@ -257,7 +257,6 @@ void KelvraMacAppFilterView::refreshUnreadable()
     if (error) {
         m_unreadableText->setText(Words::localized(Words::unreadablePrefix) + QLatin1Char(' ') + *error);
     }
-    m_startOver->setEnabled(!m_model->working());
 }
 
 void KelvraMacAppFilterView::refreshEditable()
