@@ -287,10 +287,12 @@ void KelvraMacAppFilterView::refreshRules()
             row = new KelvraMacAppFilterRuleRow;
             connect(row, &KelvraMacAppFilterRuleRow::actionChosen, m_model, &KelvraMacAppFilterViewModel::setRuleAction);
             connect(row, &KelvraMacAppFilterRuleRow::deleteRequested, m_model, &KelvraMacAppFilterViewModel::requestDelete);
+            // Rows already shown follow the working state and the file's readability in
+            // refreshEditable(); a draft change moves neither.
+            row->setEditable(editable);
             m_ruleRows.insert(rule.id, row);
         }
         row->setRule(rule, mode);
-        row->setEditable(editable);
         order.append(rule.id);
     }
     for (auto it = m_ruleRows.begin(); it != m_ruleRows.end();) {
