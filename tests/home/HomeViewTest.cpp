@@ -35,7 +35,9 @@ using namespace kelvra::test;
 
 TEST(HomeView, TheSplashGivesWayOnceTheRegionsHaveSettled)
 {
-    ScriptedHomeView home(true);
+    // Only the released probe may end the splash here: the short start-up timeout of the
+    // other tests could fire first on a loaded machine.
+    ScriptedHomeView home(true, [](KelvraHomeEnvironment& environment) { environment.limits.bootstrapTimeout = 1h; });
     EXPECT_TRUE(home.view->splash()->isVisible());
     EXPECT_EQ(home.view->splash()->message(), home.model().strings().checkingRegions);
     home.fixture.probe.release();
