@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/probing/KelvraLatencyService.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/network/LowPowerMode.h"
+#include "Library/network/PhysicalInterfaces.h"
 #include "Library/storage/SharedPreferences.h"
 
 #include <QFile>
@@ -66,20 +67,7 @@ QString defaultRouteReachable()
     if (!routes.open(QIODevice::ReadOnly)) {
         return kUnknown;
     }
-    constexpr uint routeUp = 0x0001;
-    routes.readLine(); // header
-    while (!routes.atEnd()) {
-        const QList<QByteArray> fields = routes.readLine().simplified().split(' ');
-        if (fields.size() < 4) {
-            continue;
-        }
-        bool ok = false;
-        const uint flags = fields[3].toUInt(&ok, 16);
-        if (fields[1] == "00000000" && ok && (flags & routeUp)) {
-            return QStringLiteral("yes");
-        }
-    }
-    return kUnknown;
+    return PhysicalInterfaces::defaultRouteInterfaces(routes.read(64 * 1024), {}).isEmpty() ? kUnknown : QStringLiteral("yes");
 }
 
 // The desktop's power-saving profile stands for low-power mode.
