@@ -45,12 +45,16 @@ QString requiredString(const nlohmann::json& object, const char* key)
     return *value;
 }
 
+// The environment variable, else the user default of `key`; trimmed, empty when neither is set.
+QString settingText(const char* variable, const QString& key)
+{
+    const QString text = qEnvironmentVariable(variable).trimmed();
+    return text.isEmpty() ? UserDefaults::standard().string(key).value_or(QString()).trimmed() : text;
+}
+
 std::optional<QUrl> settingUrl(const char* variable, const QString& key)
 {
-    QString text = qEnvironmentVariable(variable).trimmed();
-    if (text.isEmpty()) {
-        text = UserDefaults::standard().string(key).value_or(QString()).trimmed();
-    }
+    const QString text = settingText(variable, key);
     if (text.isEmpty()) {
         return std::nullopt;
     }
@@ -62,12 +66,6 @@ std::optional<QUrl> settingUrl(const char* variable, const QString& key)
         return std::nullopt;
     }
     return url;
-}
-
-QString settingText(const char* variable, const QString& key)
-{
-    const QString text = qEnvironmentVariable(variable).trimmed();
-    return text.isEmpty() ? UserDefaults::standard().string(key).value_or(QString()).trimmed() : text;
 }
 
 } // namespace
