@@ -95,8 +95,7 @@ void KelvraHomeViewModel::updateDerived()
 {
     const KelvraRegionManager& regions = m_environment.regions;
     const bool restored = m_environment.account.sessionRestored();
-    const bool regionsSettled = !regions.isLoading() && !regions.isMeasuring() && !regions.isPreparingProfile()
-        && (regions.profileReady() || regions.profilePrepareError().has_value());
+    const bool regionsSettled = regionsIdle() && (regions.profileReady() || regions.profilePrepareError().has_value());
     const bool settled = restored && (m_bootstrapTimedOut || regionsSettled);
     const bool ready = restored && (settled || m_bootstrapCompleted);
     const bool covered = m_showMenu || std::any_of(m_sheets.begin(), m_sheets.end(), pausesRefresh);
