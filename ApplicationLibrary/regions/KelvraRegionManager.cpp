@@ -37,10 +37,11 @@ KelvraRegionManager::KelvraRegionManager(KelvraRegionEnvironment environment, QO
     QObject::connect(&account, &KelvraAccountStore::accountChanged, this, &KelvraRegionManager::reset);
     QObject::connect(&account, &KelvraAccountStore::signedIn, this, [this] { refresh(); });
     // The routing store proves new rule sets with the link of the region the user will use.
-    QObject::connect(this, &KelvraRegionManager::selectedRegionChanged, this, [this] {
+    const auto updateProbeLink = [this] {
         m_environment.routing.setProbeLink(m_selectedRegion ? std::optional(m_selectedRegion->vlessUri) : std::nullopt);
-    });
-    m_environment.routing.setProbeLink(m_selectedRegion ? std::optional(m_selectedRegion->vlessUri) : std::nullopt);
+    };
+    QObject::connect(this, &KelvraRegionManager::selectedRegionChanged, this, updateProbeLink);
+    updateProbeLink();
     // From the event loop, once whoever made the manager has connected to it.
     QTimer::singleShot(0, this, [this] { startUp(); });
 }
