@@ -1,0 +1,125 @@
+#pragma once
+// What the region and home benchmarks stand on: a signed-out user's stores over the tests'
+// loopback fixture service, whose catalog lists 200 regions that all answer the latency
+// probe at once, and the reporter that keeps each benchmark's rate for the closing ratio.
+
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/account/KelvraApiClient.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/probing/ChildState.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "tests/fixtures/FixtureServer.h"
+#include "tests/support/ScriptedTunnelControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvra::bench {
+
+inline constexpr int kRegions = 200;
+
+inline QByteArray servers()
+{
+    static const char* const countries[][2] = { { "de", "Germany" }, { "fi", "Finland" }, { "nl", "Netherlands" }, { "jp", "Japan" },
+        { "se", "Sweden" }, { "fr", "France" }, { "us", "United States" }, { "sg", "Singapore" } };
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < kRegions; ++i) {
+        const auto& country = countries[i % 8];
+        const std::string id = std::string(country[0]) + "-" + std::to_string(i);
+        items.push_back({ { "id", id }, { "country", country[1] }, { "country_code", country[0] },
+            { "vless_uri", "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@" + id + ".example.net:443?security=reality&sni=www.example.com"
+                    "&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&fp=chrome#" + id } });
+    }
+    return QByteArray::fromStdString(nlohmann::json { { "servers", items } }.dump());
+}
+
+// Every region answers at once with a latency of its own.
+inline QCoro::Task<KelvraRegionEnvironment::Results> measure(QList<KelvraServerProfile> profiles, QString batchID, QString generation,
+    KelvraRegionEnvironment::ResultCallback onResult, CancellationToken)
+{
+    KelvraRegionEnvironment::Results results;
+    qint64 milliseconds = 40;
+    for (const KelvraServerProfile& profile : profiles) {
+        const KelvraProfileLatency result
+            = KelvraEncryptedProfileProbe::probeResult(profile.id, QStringLiteral("authenticated_https"), milliseconds += 7, batchID, generation);
+        results.insert(profile.id, result);
+        onResult(result);
+    }
+    co_return results;
+}
+
+inline bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < limit.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+// A signed-out user's region manager with 200 measured regions.
+struct RegionBenchStores {
+    test::FixtureServer server;
+    KelvraApiClient client { KelvraApiClient::Settings { .apiBase = server.baseUrl() } };
+    test::ScriptedTunnelControl tunnel;
+    KelvraDiagnosticsState diagnostics;
+    KelvraAccountStore account { { client, tunnel, [] { return KelvraProfileImporter::removeProfile(); } } };
+    KelvraRoutingStore routing;
+    KelvraAppFilterStore appFilter { KelvraAppFilterStore::defaultFile() };
+    std::unique_ptr<KelvraRegionManager> manager;
+
+    RegionBenchStores()
+    {
+        using namespace std::chrono_literals;
+        server.on("GET", QStringLiteral("/api/v2/servers"), test::FixtureResponse::json(200, servers()));
+        manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
+            .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
+            .diagnostics = diagnostics, .measureProfiles = measure });
+        if (!spinUntil([&] { return manager->regions().size() == kRegions && manager->profileReady() && !manager->isMeasuring(); }, 30s)) {
+            std::fprintf(stderr, "the regions did not load\n");
+        }
+    }
+};
+
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end()) {
+                rates[run.benchmark_name()] = rate->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of one run of the first benchmark whose name starts with `prefix`; 0 without one.
+    double costMs(const std::string& prefix) const
+    {
+        for (const auto& [name, rate] : rates) {
+            if (name.rfind(prefix, 0) == 0 && rate > 0) {
+                return 1000.0 / rate;
+            }
+        }
+        return 0;
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace kelvra::bench
