@@ -30,6 +30,18 @@ QWidget* screenWithTopBarOnly(const QString& title, std::function<void()> onBack
     return screen;
 }
 
+// A window-modal dialog on the application background with `content` edge to edge.
+QDialog* dialogHolding(QWidget* content, QWidget* window)
+{
+    auto* dialog = new QDialog(window);
+    dialog->setWindowModality(Qt::WindowModal);
+    KelvraAppBackground::attach(dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return dialog;
+}
+
 } // namespace
 
 KelvraHomeSheets::KelvraHomeSheets(KelvraHomeViewModel& model, QWidget& host, QHash<KelvraHomeSheet, KelvraHomeSheetBuilder> builders)
@@ -111,23 +123,15 @@ QDialog* KelvraHomeSheets::build(KelvraHomeSheet sheet)
     QWidget* window = m_host.window();
     QDialog* dialog = nullptr;
     if (sheet == KelvraHomeSheet::language) {
-        dialog = new QDialog(window);
-        dialog->setWindowModality(Qt::WindowModal);
-        KelvraAppBackground::attach(dialog);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KelvraLanguageBottomSheet(model.strings(), model.language(),
-            [&model](KelvraLanguage language) { model.selectLanguage(language); }));
+        dialog = dialogHolding(new KelvraLanguageBottomSheet(model.strings(), model.language(),
+                                   [&model](KelvraLanguage language) { model.selectLanguage(language); }),
+            window);
         // A picker of its own size: room for the longest native name and several rows.
         dialog->resize(languageSheetSize);
     } else if (sheet == KelvraHomeSheet::vpnDisclosure) {
-        dialog = new QDialog(window);
-        dialog->setWindowModality(Qt::WindowModal);
-        KelvraAppBackground::attach(dialog);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
-            [&model] { model.declineVPNDisclosure(); }));
+        dialog = dialogHolding(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
+                                   [&model] { model.declineVPNDisclosure(); }),
+            window);
     } else {
         dialog = new KelvraSizedSheet(content(sheet), window);
     }
