@@ -222,11 +222,7 @@ void KelvraRegionView::syncTiles()
 
 bool KelvraRegionView::tunnelRuns() const
 {
-    if (!m_tunnel || !m_tunnel->hasProfile()) {
-        return false;
-    }
-    const TunnelStatus status = m_tunnel->status();
-    return status == TunnelStatus::connecting || status == TunnelStatus::connected || status == TunnelStatus::reasserting;
+    return m_tunnel && m_tunnel->hasProfile() && isActive(m_tunnel->status());
 }
 
 QCoro::Task<void> KelvraRegionView::selectRegion(KelvraRegionItem region)
