@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeData>
@@ -17,7 +19,9 @@ namespace kelvra {
 namespace {
 
 // A file manager that takes longer than this to answer is passed over for the folder view.
-constexpr int showItemsTimeoutMs = 5000;
+constexpr int showItemsTimeoutMs = 10000;
+
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 const SystemLog& log()
 {
@@ -25,9 +29,23 @@ const SystemLog& log()
     return instance;
 }
 
-void openFolderOf(const QUrl& file)
+bool openFolderOf(const QUrl& file)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+}
+
+// Running, or started by the bus when first called.
+bool fileManagerOnBus()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus) {
+        return false;
+    }
+    if (bus->isServiceRegistered(fileManagerService)) {
+        return true;
+    }
+    const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(fileManagerService);
 }
 
 } // namespace
@@ -58,25 +76,25 @@ void ShareMenu::copy(const QUrl& file)
     QApplication::clipboard()->setMimeData(data);
 }
 
-void ShareMenu::showInFileManager(const QUrl& file)
+bool ShareMenu::showInFileManager(const QUrl& file)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolderOf(file);
-        return;
+    if (!fileManagerOnBus()) {
+        return openFolderOf(file);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+        fileManagerService, QStringLiteral("ShowItems"));
     call << QStringList {QString::fromUtf8(file.toEncoded())} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, file] {
-        if (watcher->isError()) {
-            log().info(QStringLiteral("no file manager answered (%1); opening the folder").arg(watcher->error().name()));
+    // The answer can take long (the file manager may first have to start), so it is not
+    // waited for; a refusal still gets the folder opened.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, showItemsTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [file](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            log().info(QStringLiteral("no file manager answered (%1); opening the folder").arg(finished->error().name()));
             openFolderOf(file);
         }
-        watcher->deleteLater();
     });
+    return true;
 }
 
 void ShareMenu::openWithDefaultApplication(const QUrl& file)

@@ -19,7 +19,9 @@ public:
     QUrl file() const { return m_file; }
 
     static void copy(const QUrl& file);
-    static void showInFileManager(const QUrl& file);
+    // Shows `file` selected in its folder in the desktop's file manager; without one on the
+    // session bus, opens the folder itself. False when neither can be asked.
+    static bool showInFileManager(const QUrl& file);
     static void openWithDefaultApplication(const QUrl& file);
 
 private:

@@ -1,14 +1,8 @@
 #include "ApplicationLibrary/screens/KelvraDesktopSettings.h"
 
+#include "ApplicationLibrary/foundation/ShareMenu.h"
 #include "Library/core/SystemLog.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusReply>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -18,8 +12,6 @@ namespace kelvra::KelvraDesktopSettings {
 namespace {
 
 const SystemLog kLog("KelvraDesktopSettings");
-
-const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 struct SettingsProgram {
     const char* desktop; // as XDG_CURRENT_DESKTOP names it
@@ -40,24 +32,6 @@ constexpr SettingsProgram settingsPrograms[] = {
     {"LXQt", "nm-connection-editor", ""},
     {"", "nm-connection-editor", ""},
 };
-
-bool fileManagerOnBus()
-{
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (!bus) {
-        return false;
-    }
-    if (bus->isServiceRegistered(fileManagerService)) {
-        return true;
-    }
-    const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(fileManagerService);
-}
-
-bool openFolder(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
 
 bool startProgram(const SettingsProgram& entry)
 {
@@ -80,23 +54,7 @@ bool startProgram(const SettingsProgram& entry)
 
 bool showInFileManager(const QString& path)
 {
-    if (!fileManagerOnBus()) {
-        return openFolder(path);
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-        fileManagerService, QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    // The answer can take long (the file manager may first have to start), so it is not
-    // waited for; a refusal still gets the folder opened.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 10000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        if (finished->isError()) {
-            kLog.warning(QStringLiteral("the file manager did not show the program: %1").arg(finished->error().message()));
-            openFolder(path);
-        }
-    });
-    return true;
+    return ShareMenu::showInFileManager(QUrl::fromLocalFile(path));
 }
 
 bool openNetworkSettings()
