@@ -144,10 +144,11 @@ bool ApplicationDelegate::decideHiddenStart(bool launchedAsLoginItem) const
     if (Variant::screenshotMode || !launchedAsLoginItem) {
         return false;
     }
-    if (!SharedPreferences::showMenuBarExtra.get() || !SharedPreferences::menuBarExtraInBackground.get()) {
+    if (!SharedPreferences::menuBarExtraInBackground.get()) {
         return false;
     }
-    // Hidden without a tray item the user can see, the program could not be reached.
+    // Hidden without a tray item the user can see, the program could not be reached. The
+    // scene has just read showMenuBarExtra, and a visible tray item implies it is on.
     return m_application.trayItemVisible();
 }
 
