@@ -24,36 +24,34 @@ constexpr const char* kAppliedFile = "kelvra_tunnel_applied.json";
 constexpr const char* kJournalFile = "kelvra_tunnel_journal.json";
 
 // A missing or unreadable file reads as empty: the other program may be mid-install.
-QJsonObject readObject(const char* name)
+// `beforeReplacing`: the object read is about to be written back, so a file that exists but
+// does not read is kept aside first instead of being destroyed by that write.
+QJsonObject readObject(const char* name, bool beforeReplacing = false)
 {
-    QFile file(pathOf(name));
+    const QString path = pathOf(name);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    return document.isObject() ? document.object() : QJsonObject();
+    if (document.isObject()) {
+        return document.object();
+    }
+    if (beforeReplacing) {
+        file.close();
+        try {
+            kLog.warning(QStringLiteral("%1 is not readable; kept it as %2").arg(path, AtomicFile::setAside(path)));
+        } catch (const std::exception& error) {
+            kLog.error(describeError(error));
+        }
+    }
+    return {};
 }
 
-// A file that does not read was read as empty, so the object written would replace it: it
-// is kept aside first.
-void keepUnreadable(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).isObject()) {
-        return;
-    }
-    file.close();
-    try {
-        kLog.warning(QStringLiteral("%1 is not readable; kept it as %2").arg(path, AtomicFile::setAside(path)));
-    } catch (const std::exception& error) {
-        kLog.error(describeError(error));
-    }
-}
-
+// Writes a file read with readObject(name, true) just before.
 void writeObject(const char* name, const QJsonObject& object)
 {
     const QString path = pathOf(name);
-    keepUnreadable(path);
     AtomicFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
     KelvraProtectedFile::protect(path);
 }
@@ -109,7 +107,7 @@ void KelvraTunnelStateStore::setOwner(const QString& owner)
     }
     {
         std::lock_guard lock(m_mutex);
-        QJsonObject state = readObject(kStateFile);
+        QJsonObject state = readObject(kStateFile, true);
         if (state.value(QLatin1String("ownerID")).toString() == owner) {
             return;
         }
@@ -129,7 +127,7 @@ void KelvraTunnelStateStore::setPrepared(const KelvraPreparedProfile& profile)
 {
     {
         std::lock_guard lock(m_mutex);
-        QJsonObject state = readObject(kStateFile);
+        QJsonObject state = readObject(kStateFile, true);
         state.insert(QLatin1String("prepared"), encode(profile));
         writeObject(kStateFile, state);
     }
@@ -152,7 +150,7 @@ void KelvraTunnelStateStore::setIntent(bool wantsRunning)
 {
     {
         std::lock_guard lock(m_mutex);
-        QJsonObject state = readObject(kStateFile);
+        QJsonObject state = readObject(kStateFile, true);
         state.insert(QLatin1String("intent"), QJsonObject { { "wantsRunning", wantsRunning },
             { "updatedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
         writeObject(kStateFile, state);
@@ -175,6 +173,7 @@ void KelvraTunnelStateStore::setApplied(const std::optional<KelvraAppliedTunnel>
 {
     {
         std::lock_guard lock(m_mutex);
+        readObject(kAppliedFile, true);
         QJsonObject object;
         if (applied) {
             object.insert(QLatin1String("applied"), QJsonObject { { "regionID", applied->regionID },
@@ -200,7 +199,7 @@ QStringList KelvraTunnelStateStore::journalLines() const
 void KelvraTunnelStateStore::appendJournalLine(const QString& line)
 {
     std::lock_guard lock(m_mutex);
-    QJsonArray lines = readObject(kJournalFile).value(QLatin1String("lines")).toArray();
+    QJsonArray lines = readObject(kJournalFile, true).value(QLatin1String("lines")).toArray();
     lines.append(line);
     while (lines.size() > kJournalLimit) {
         lines.removeFirst();
@@ -216,9 +215,10 @@ void KelvraTunnelStateStore::clearAccountState()
 {
     {
         std::lock_guard lock(m_mutex);
-        QJsonObject state = readObject(kStateFile);
+        QJsonObject state = readObject(kStateFile, true);
         state.remove(QLatin1String("prepared"));
         writeObject(kStateFile, state);
+        readObject(kAppliedFile, true);
         writeObject(kAppliedFile, {});
     }
     Q_EMIT preparedChanged();
