@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/NativeCrashReporter.h"
@@ -128,12 +129,13 @@ void ApplicationDelegate::setUpEngine()
     }
 }
 
-void ApplicationDelegate::removeStaleShareFiles()
+QCoro::Task<void> ApplicationDelegate::removeStaleShareFiles()
 {
     // Copies of profiles made for sharing are only needed while the sharing runs; a run that
-    // ended before it could clean up leaves them behind.
+    // ended before it could clean up leaves them behind. Off the main thread: the launch
+    // does not wait for a folder scan. A share written meanwhile is new, so it stays.
     try {
-        Profile::removeStaleShareFiles();
+        co_await BlockingIO::run([] { Profile::removeStaleShareFiles(); });
     } catch (const std::exception& error) {
         kLog.error(QStringLiteral("cannot clean the share folder: ") + describeError(error));
     }

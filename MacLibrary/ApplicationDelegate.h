@@ -70,7 +70,7 @@ public:
 
 protected:
     void setUpEngine();
-    static void removeStaleShareFiles();
+    static QCoro::Task<void> removeStaleShareFiles();
     bool decideHiddenStart(bool launchedAsLoginItem) const;
     void handleArguments(const LaunchArguments& arguments);
 

@@ -5,7 +5,6 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
-#include "Library/core/SystemLog.h"
 #include "Library/engine/ZovavuCheckConfig.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
@@ -15,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace kelvra {
 
 namespace {
@@ -24,12 +21,6 @@ namespace {
 constexpr qint64 shareFileLifetimeSeconds = 24 * 60 * 60;
 // File names are limited to 255 bytes; the suffix needs its share.
 constexpr qsizetype maximumShareNameBytes = 200;
-
-const SystemLog& log()
-{
-    static const SystemLog instance("Profile");
-    return instance;
-}
 
 // The profile's name as one harmless file-name component: a name is user data and must not
 // lead out of the share folder or name a hidden or special file.
@@ -140,14 +131,6 @@ int Profile::removeStaleShareFiles()
 
 QUrl Profile::generateShareFile() const
 {
-    static std::once_flag chore;
-    std::call_once(chore, [] {
-        try {
-            removeStaleShareFiles();
-        } catch (const std::exception& error) {
-            log().warning(QStringLiteral("cannot clean the share folder: %1").arg(describeError(error)));
-        }
-    });
     const QByteArray content = AtomicFile::read(contentPath());
     const QString target = shareDirectory() + QLatin1Char('/') + shareFileName(name);
     AtomicFile::write(target, content);

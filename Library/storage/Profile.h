@@ -43,8 +43,8 @@ struct Profile {
 
     // Writes a file to share this profile and returns its file URL: the configuration text as
     // "<name>.json" in the per-user share folder (0700, under the cache directory), mode 0600,
-    // since it carries the profile's credentials. The first share of a process removes the
-    // share files older than a day.
+    // since it carries the profile's credentials. The application removes stale share files
+    // at launch (removeStaleShareFiles).
     QUrl generateShareFile() const;
     QCoro::Task<QUrl> generateShareFileAsync() const;
 
