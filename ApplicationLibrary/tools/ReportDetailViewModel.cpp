@@ -24,8 +24,7 @@ ReportManager* ReportDetailViewModel::manager() const
     if (!m_environments) {
         return nullptr;
     }
-    return m_report.type == ReportType::crash ? static_cast<ReportManager*>(m_environments->crashReportManager())
-                                              : static_cast<ReportManager*>(m_environments->oomReportManager());
+    return m_environments->reportManager(m_report.type);
 }
 
 bool ReportDetailViewModel::hasConfiguration() const

@@ -2,8 +2,7 @@
 
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
-#include "Library/storage/CrashReportManager.h"
-#include "Library/storage/OOMReportManager.h"
+#include "Library/storage/ReportManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
@@ -24,8 +23,7 @@ ReportManager* ReportListViewModel::manager() const
     if (!m_environments) {
         return nullptr;
     }
-    return m_type == ReportType::crash ? static_cast<ReportManager*>(m_environments->crashReportManager())
-                                       : static_cast<ReportManager*>(m_environments->oomReportManager());
+    return m_environments->reportManager(m_type);
 }
 
 QList<EngineReport> ReportListViewModel::reports() const

@@ -18,13 +18,21 @@ ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
     , m_crashReportManager(new CrashReportManager(ReportArchive::reportRoot(), this))
     , m_oomReportManager(new OOMReportManager(ReportArchive::reportRoot(), this))
 {
-    for (ReportManager* manager : { static_cast<ReportManager*>(m_crashReportManager), static_cast<ReportManager*>(m_oomReportManager) }) {
-        QObject::connect(manager, &ReportManager::reportsChanged, this, [this] {
+    for (const ReportType type : { ReportType::crash, ReportType::oom }) {
+        QObject::connect(reportManager(type), &ReportManager::reportsChanged, this, [this] {
             // The tools page's badge: the reports nobody has opened yet.
             setToolsBadgeCount(m_crashReportManager->unreadCount() + m_oomReportManager->unreadCount());
             Q_EMIT reportsChanged();
         });
     }
+}
+
+ReportManager* ExtensionEnvironments::reportManager(ReportType type) const
+{
+    if (type == ReportType::crash) {
+        return m_crashReportManager;
+    }
+    return m_oomReportManager;
 }
 
 QCoro::Task<void> ExtensionEnvironments::reload()

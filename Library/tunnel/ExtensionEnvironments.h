@@ -34,6 +34,8 @@ public:
 
     CrashReportManager* crashReportManager() const { return m_crashReportManager; }
     OOMReportManager* oomReportManager() const { return m_oomReportManager; }
+    // The manager of `type`'s reports.
+    ReportManager* reportManager(ReportType type) const;
 
     ExtensionProfile* extensionProfile() const { return m_profile; }
     bool extensionProfileLoading() const { return m_loading; }

@@ -36,8 +36,7 @@ const QDateTime kDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
 
 EngineReport loadedReport(ExtensionEnvironments& environments, ReportType type, const QString& id)
 {
-    ReportManager* manager = type == ReportType::crash ? static_cast<ReportManager*>(environments.crashReportManager())
-                                                       : static_cast<ReportManager*>(environments.oomReportManager());
+    ReportManager* manager = environments.reportManager(type);
     await(manager->reload());
     for (const EngineReport& report : manager->reports()) {
         if (report.id == id) {
