@@ -56,9 +56,8 @@ QDateTime metadataDate(const QJsonObject& metadata)
     return date;
 }
 
-std::optional<EngineReport> readReport(ReportType type, const QString& directory, const QString& id, const struct stat& info)
+EngineReport readReport(ReportType type, const QString& folder, const QString& id, const struct stat& info)
 {
-    const QString folder = directory + QLatin1Char('/') + id;
     EngineReport report;
     report.type = type;
     report.id = id;
@@ -77,16 +76,19 @@ std::optional<EngineReport> readReport(ReportType type, const QString& directory
     return report;
 }
 
-// The folder of `id` when it is a real folder of a report, else empty.
-QString reportFolder(const QString& directory, const QString& id)
+// The folder of `id` when it is a real folder of a report, else empty; `info` gets its status.
+QString reportFolder(const QString& directory, const QString& id, struct stat* info = nullptr)
 {
     if (!ReportArchive::isSafeReportID(id) || id.startsWith(QLatin1Char('.'))) {
         return {};
     }
     const QString folder = directory + QLatin1Char('/') + id;
-    struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return {};
+    }
+    if (info) {
+        *info = status;
     }
     return folder;
 }
@@ -138,12 +140,9 @@ QList<EngineReport> ReportManager::scan(ReportType type, const QString& director
     while (const dirent* item = ::readdir(stream)) {
         const QString id = QFile::decodeName(item->d_name);
         struct stat info {};
-        const QString folder = reportFolder(directory, id);
-        if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
-            continue;
-        }
-        if (auto report = readReport(type, directory, id, info)) {
-            reports.append(std::move(*report));
+        const QString folder = reportFolder(directory, id, &info);
+        if (!folder.isEmpty()) {
+            reports.append(readReport(type, folder, id, info));
         }
     }
     ::closedir(stream);
