@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
+#include "ApplicationLibrary/home/KelvraHomeSheetScreens.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
@@ -27,7 +28,8 @@ KelvraHomeEnvironment KelvraHomeRoot::sharedEnvironment(ExtensionEnvironments& e
         .diagnostics = KelvraDiagnosticsState::shared(),
         .commandClient = environments.commandClient(),
         .openApprovalSettings = [] { return KelvraSystemSetupMonitor::shared().openSettings(); },
-        .appUpdates = &KelvraAppUpdateStore::shared() };
+        .appUpdates = &KelvraAppUpdateStore::shared(),
+        .sheetBuilders = KelvraHomeSheetScreens::standard() };
 }
 
 KelvraHomeRoot::KelvraHomeRoot(ExtensionEnvironments& environments, QWidget* parent)

@@ -107,7 +107,11 @@ std::function<void()> KelvraHomeSheets::backAction(KelvraHomeSheet sheet, Kelvra
 QWidget* KelvraHomeSheets::content(KelvraHomeSheet sheet)
 {
     if (const auto builder = m_builders.value(sheet)) {
-        return builder(m_model);
+        QWidget* screen = builder(m_model);
+        // Another area's screen is a whole screen here: it fills the sheet, its background
+        // down to the bottom edge, whatever height its content asks for.
+        screen->setSizePolicy(screen->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        return screen;
     }
     if (sheet == KelvraHomeSheet::region) {
         const KelvraHomeEnvironment& environment = m_model.environment();

@@ -9,12 +9,14 @@
 #include "ApplicationLibrary/foundation/KelvraSizedSheet.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
+#include "ApplicationLibrary/home/KelvraHomeSheetScreens.h"
 #include "ApplicationLibrary/home/KelvraHomeSheets.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/home/KelvraMenuItemIcon.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
+#include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/UserDefaults.h"
 #include "tests/support/ScriptedTunnelControl.h"
@@ -217,6 +219,61 @@ TEST(HomeSheets, AScreenOfAnotherAreaComesFromItsBuilder)
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("about.screen")));
     EXPECT_EQ(built, 1);
+}
+
+TEST(HomeSheets, TheProgramsScreensOpenInTheirSheetsAndLeadBackIntoTheHome)
+{
+    ScriptedHomeView home(false, [](KelvraHomeEnvironment& environment) {
+        environment.sheetBuilders = KelvraHomeSheetScreens::standard();
+        // The routing screens work on the shared per-application store and system calls;
+        // their own tests drive them.
+        environment.sheetBuilders.remove(KelvraHomeSheet::appFilter);
+        environment.sheetBuilders.remove(KelvraHomeSheet::macAppFilter);
+    });
+    KelvraHomeViewModel& model = home.model();
+    KelvraHomeSheets& sheets = home.view->sheets();
+    const auto screenIn = [&](KelvraHomeSheet sheet, const char* name) -> QWidget* {
+        QDialog* dialog = sheets.dialog(sheet);
+        return dialog ? dialog->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    const struct {
+        KelvraHomeSheet sheet;
+        const char* screen;
+    } rows[] = { { KelvraHomeSheet::account, "kelvra.account" }, { KelvraHomeSheet::devices, "kelvra.devices" },
+        { KelvraHomeSheet::auth, "kelvra.auth" }, { KelvraHomeSheet::support, "kelvra.support" },
+        { KelvraHomeSheet::diagnostics, "kelvra.diagnostics" }, { KelvraHomeSheet::about, "kelvra.about" },
+        { KelvraHomeSheet::privacy, "kelvra.privacy" }, { KelvraHomeSheet::licenses, "kelvra.licenses" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.screen);
+        model.setPresented(row.sheet, true);
+        QWidget* screen = screenIn(row.sheet, row.screen);
+        ASSERT_TRUE(screen);
+        QTest::mouseClick(screen->findChild<KelvraScreenTopBar*>()->backButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(model.isPresented(row.sheet));
+    }
+
+    // The follow-on taps replace their sheet with the next screen.
+    const struct {
+        KelvraHomeSheet from;
+        const char* button;
+        KelvraHomeSheet to;
+        const char* screen;
+    } chains[] = { { KelvraHomeSheet::support, "kelvra.support.diagnostics", KelvraHomeSheet::diagnostics, "kelvra.diagnostics" },
+        { KelvraHomeSheet::about, "kelvra.about.licenses", KelvraHomeSheet::licenses, "kelvra.licenses" },
+        { KelvraHomeSheet::account, "kelvra.account.signIn", KelvraHomeSheet::auth, "kelvra.auth" } };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.button);
+        model.setPresented(chain.from, true);
+        QDialog* dialog = sheets.dialog(chain.from);
+        ASSERT_TRUE(dialog);
+        auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(chain.button));
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return screenIn(chain.to, chain.screen) != nullptr; }));
+        EXPECT_FALSE(model.isPresented(chain.from));
+        model.setPresented(chain.to, false);
+    }
 }
 
 class DrawerPictures : public ::testing::TestWithParam<const char*> { };
