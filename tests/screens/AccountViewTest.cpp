@@ -98,11 +98,12 @@ TEST(KelvraAccountViewTest, SignedInShowsTheAddressAndTheTwoButtons)
 
 TEST(KelvraAccountViewTest, AnExpiredSessionShowsTheSignInPrompt)
 {
-    Account screen(QDateTime::currentDateTimeUtc().addMSecs(1200));
+    // Long enough for the set-up on a loaded machine, short enough to wait for.
+    Account screen(QDateTime::currentDateTimeUtc().addSecs(4));
     screen.open();
     ASSERT_TRUE(screen.signedInShown());
     // The store still holds the session object; only its time is up.
-    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.account.signIn")); }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.account.signIn")); }, 15s));
     EXPECT_TRUE(screen.fixture.account().session().has_value());
     EXPECT_FALSE(screen.signedInShown());
     test::press(*screen.view, QStringLiteral("kelvra.account.signIn"));

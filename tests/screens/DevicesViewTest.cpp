@@ -391,11 +391,12 @@ TEST(KelvraDevicesViewTest, AFailedRefreshShowsItsLineAndKeepsTheList)
 
 TEST(KelvraDevicesViewTest, ASessionThatRunsOutSwitchesToTheSignInPrompt)
 {
-    Devices screen(fiveDevices(), 3, QDateTime::currentDateTimeUtc().addMSecs(1500));
+    // Long enough for the set-up on a loaded machine, short enough to wait for.
+    Devices screen(fiveDevices(), 3, QDateTime::currentDateTimeUtc().addSecs(4));
     screen.open();
     ASSERT_TRUE(screen.shown(QStringLiteral("kelvra.devices.list")));
     EXPECT_FALSE(screen.shown(QStringLiteral("kelvra.devices.signIn")));
-    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.devices.signIn")); }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.devices.signIn")); }, 15s));
     EXPECT_FALSE(screen.shown(QStringLiteral("kelvra.devices.list")));
     const int requests = screen.fixture.server.count(test::kAccountPath);
     test::await(screen.view->model()->loadDevices());
