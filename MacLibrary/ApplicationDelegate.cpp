@@ -16,6 +16,7 @@
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/Profile.h"
+#include "Library/storage/ReportArchive.h"
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplication.h"
@@ -74,7 +75,8 @@ ApplicationDelegate::~ApplicationDelegate() = default;
 
 void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& arguments)
 {
-    NativeCrashReporter::installForCurrentProcess(QStringLiteral("Application"));
+    // Under the report root, where the crash list of the engine window reads them.
+    NativeCrashReporter::installForCurrentProcess(QStringLiteral("Application"), ReportArchive::reportRoot());
     kLog.info(QStringLiteral("Here I stand"));
     setUpEngine();
     removeStaleShareFiles();

@@ -1,4 +1,5 @@
 #include "Library/core/FilePath.h"
+#include "Library/core/NativeCrashReporter.h"
 #include "Library/engine/ZovavuError.h"
 #include "Library/storage/CrashReportManager.h"
 #include "Library/storage/OOMReportManager.h"
@@ -172,6 +173,8 @@ TEST(ReportManager, ListsNewestFirstAndSkipsWhatIsNoReport)
     makeReport(ReportType::crash, QStringLiteral("old"), QStringLiteral("2026-01-01T00:00:00Z"), { QStringLiteral("engine.log") }, true);
     makeReport(ReportType::crash, QStringLiteral("new"), QStringLiteral("2026-06-01T00:00:00Z"), {});
     const QString directory = ReportArchive::reportDirectory(ReportType::crash, root());
+    // The application's crash handler writes into the same folder under the same root.
+    EXPECT_EQ(NativeCrashReporter::reportsDirectory(root()), directory);
     // A crash handler's report: seconds in "time", no "date", a backtrace.
     writeFile(directory + QStringLiteral("/Application-1790000000-42/metadata.json"), R"({"source": "Application", "time": "1790000000"})");
     writeFile(directory + QStringLiteral("/Application-1790000000-42/backtrace.txt"), "frame 0\n");
