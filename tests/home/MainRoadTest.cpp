@@ -46,7 +46,11 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
 {
     HomeFixture fixture(HomeFixture::Door::real);
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(publicServers())));
-    KelvraHomeView view(fixture.environment());
+    KelvraHomeEnvironment environment = fixture.environment();
+    // Only the settled regions may end the splash here, not the start-up timeout of a
+    // loaded machine.
+    environment.limits.bootstrapTimeout = 1h;
+    KelvraHomeView view(environment);
     renderHome(view);
     KelvraHomeViewModel& model = view.model();
     KelvraRegionManager& manager = fixture.manager();

@@ -256,11 +256,12 @@ TEST(KelvraLegalScreensTest, TheListGrowsToItsContentSoTheScreenScrollsAsOne)
     KelvraParagraphList* list = screen.view->paragraphList();
     // Batches keep coming in from the event loop until every paragraph is measured.
     ASSERT_TRUE(test::waitUntil([&] { return list->isLaidOut(); }, std::chrono::seconds(20)));
-    QApplication::processEvents();
     EXPECT_GT(list->height(), 10000);
     auto* scroll = screen.view->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), list->height() - test::sheetSize.height());
+    // The scroll range follows the list's growth through posted layout requests.
+    EXPECT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > list->height() - test::sheetSize.height(); }))
+        << scroll->verticalScrollBar()->maximum() << " for a list of " << list->height();
 }
 
 TEST(KelvraLegalScreensTest, Pictures)
