@@ -492,16 +492,16 @@ void StatusBarController::buildMenu()
 
 void StatusBarController::menuWillOpen()
 {
-    QPointer<StatusBarController> self(this);
-    auto refreshHeader = [self]() -> QCoro::Task<void> {
+    // The pointer is a parameter, not a capture: the coroutine's frame keeps its parameters,
+    // while captures live in the lambda object, which is gone once this function returns.
+    [](QPointer<StatusBarController> self) -> QCoro::Task<void> {
         if (self && !self->m_environments.extensionProfile()) {
             co_await self->m_environments.reload();
         }
         if (self) {
             self->applySwitch();
         }
-    };
-    refreshHeader();
+    }(this);
     if (m_currentRegionItem) {
         const std::optional<KelvraRegionItem> region = m_environment.selectedRegion ? m_environment.selectedRegion() : std::nullopt;
         if (!region) {
