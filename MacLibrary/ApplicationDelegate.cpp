@@ -2,7 +2,6 @@
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
-#include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
@@ -20,11 +19,12 @@
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplication.h"
+#include "MacLibrary/MainView.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QAbstractButton>
-#include <QMessageBox>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace kelvra {
 namespace {
@@ -59,16 +59,6 @@ ApplicationDelegate::LaunchEnvironment ApplicationDelegate::LaunchEnvironment::s
 ApplicationDelegate::ApplicationDelegate(MacApplication& application, LaunchEnvironment environment, QObject* parent)
     : QObject(parent), m_application(application), m_environment(std::move(environment))
 {
-    showUnavailable = [this](const QString& message) {
-        QWidget* parentWindow = m_application.mainWindow();
-        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelvra"), message, QMessageBox::Ok,
-            parentWindow && parentWindow->isVisible() ? parentWindow : nullptr);
-        box->setObjectName(QStringLiteral("kelvra.unavailable"));
-        box->setTextFormat(Qt::PlainText);
-        box->button(QMessageBox::Ok)->setText(KelvraBundleWords::standard(QStringLiteral("Ok")));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
 }
 
 ApplicationDelegate::~ApplicationDelegate() = default;
@@ -224,15 +214,22 @@ void ApplicationDelegate::handleLaunchAgain(const QStringList& arguments)
     handleArguments(LaunchArguments::parse(arguments));
 }
 
+QString ApplicationDelegate::targetURL(const QString& target)
+{
+    // A link keeps its text; anything else is a file path (made absolute by the launch).
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(target).hasMatch() ? target : QUrl::fromLocalFile(target).toString();
+}
+
 void ApplicationDelegate::handleArguments(const LaunchArguments& arguments)
 {
-    if (arguments.engineWindow || !arguments.targets.isEmpty()) {
-        for (const QString& target : arguments.targets) {
-            kLog.info(QStringLiteral("cannot open %1: the engine window is not part of this build").arg(target));
-        }
-        if (showUnavailable) {
-            showUnavailable(KelvraBundleWords::standard(QStringLiteral("The engine window is not part of this build yet.")));
-        }
+    // A link or a profile file is opened by the engine window, so it implies that window.
+    if (!arguments.engineWindow && arguments.targets.isEmpty()) {
+        return;
+    }
+    MainView* window = m_application.openEngineWindow();
+    for (const QString& target : arguments.targets) {
+        window->handleURL(targetURL(target));
     }
 }
 

@@ -5,7 +5,9 @@
 // between a hidden start at login and a visible one, and starts the launch task, which
 // schedules the update of remote engine profiles and, after a login launch, reconnects the
 // tunnel the user left running. A later launch of the program (handed over by
-// SingleInstance) is the reopen: it brings the main window back.
+// SingleInstance) is the reopen: it brings the main window back. The engine window option,
+// a kelvra:// link or a profile file among the arguments open the engine window, which
+// handles the links and files.
 
 #include "Library/tunnel/ExtensionProfile.h"
 #include "MacLibrary/DesktopNotifications.h"
@@ -64,9 +66,9 @@ public:
     DesktopNotifications* notifications() const { return m_notifications; }
     MacApplication& application() const { return m_application; }
 
-    // The message of what this build cannot open yet (the engine window, profile links and
-    // files); tests replace it.
-    std::function<void(const QString& message)> showUnavailable;
+    // A launch argument as the engine window opens it: a link as it is, a file path as a
+    // file URL.
+    static QString targetURL(const QString& target);
 
 protected:
     void setUpEngine();

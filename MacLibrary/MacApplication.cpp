@@ -1,5 +1,6 @@
 #include "MacLibrary/MacApplication.h"
 
+#include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "ApplicationLibrary/foundation/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
@@ -9,6 +10,7 @@
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
+#include "MacLibrary/MainView.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -71,6 +73,9 @@ MacApplication::~MacApplication()
     m_commands.reset();
     m_statusItem.reset();
     delete m_mainWindow.data();
+    if (m_engineView) {
+        delete m_engineView->window();
+    }
     KelvraMainWindowAnchor::reset();
 }
 
@@ -109,6 +114,28 @@ QWidget* MacApplication::openMainWindow()
              }
          } });
     return window;
+}
+
+MainView* MacApplication::engineWindow() const { return m_engineView; }
+
+MainView* MacApplication::openEngineWindow()
+{
+    if (!m_engineView) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(engineWindowName);
+        window->setWindowTitle(QStringLiteral("Kelvra"));
+        // Closing only hides it: the next request shows the same pages again.
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_engineView = new MainView(*m_environments, EngineNotifications::shared(), window);
+        layout->addWidget(m_engineView);
+    }
+    QWidget* window = m_engineView->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return m_engineView;
 }
 
 QWidget* MacApplication::makeHomeRoot()

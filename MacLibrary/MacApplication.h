@@ -26,6 +26,7 @@
 namespace kelvra {
 
 class MacApplicationCommands;
+class MainView;
 
 class MacApplication : public QObject {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     };
 
     static inline const QString mainWindowName = QStringLiteral("main");
+    static inline const QString engineWindowName = QStringLiteral("engineMain");
     static constexpr QSize defaultSize { 920, 760 };
     static constexpr QSize minimumSize { 760, 640 };
 
@@ -64,6 +66,10 @@ public:
     // The main window, made on first use (hidden until shown).
     QWidget* mainWindow();
     bool isInitialized() const { return m_initialized; }
+    // The engine window (one per run), made on first use, shown and brought forward.
+    MainView* openEngineWindow();
+    // The engine window's content, or null while none was opened.
+    MainView* engineWindow() const;
 
     // Loads the tray preferences, makes the tray item and applies them; runs once per
     // process (a second call returns at once). The reads are synchronous, so the tray item
@@ -114,6 +120,7 @@ private:
     UpdateManager* m_updateManager;
     std::unique_ptr<MacApplicationCommands> m_commands;
     QPointer<QWidget> m_mainWindow;
+    QPointer<MainView> m_engineView;
     std::unique_ptr<StatusItem> m_statusItem;
     bool m_initialized = false;
     bool m_showMenuBarExtra = false;

@@ -54,7 +54,7 @@ ZovavuSystemProxyStatus ZovavuCommandClient::getSystemProxyStatus() { return ser
 void ZovavuCommandClient::setSystemProxyEnabled(bool enabled) { server()->setSystemProxyEnabled(enabled); }
 void ZovavuCommandClient::clearLogs() { server()->clearLogs(); }
 void ZovavuCommandClient::setDefaultLogLevel(int level) { server()->setDefaultLogLevel(level); }
-QStringList ZovavuCommandClient::getDeprecatedNotes() { return server()->getDeprecatedNotes(); }
+QList<ZovavuDeprecatedNote> ZovavuCommandClient::getDeprecatedNotes() { return server()->getDeprecatedNotes(); }
 
 std::shared_ptr<ZovavuCommandClient> ZovavuNewCommandClient(
     std::shared_ptr<ZovavuCommandClientHandler> handler, ZovavuCommandClientOptions options)

@@ -8,6 +8,7 @@
 
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
+#include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ public:
     void setSystemProxyEnabled(bool enabled);
     void clearLogs();
     void setDefaultLogLevel(int level);
-    QStringList getDeprecatedNotes();
+    QList<ZovavuDeprecatedNote> getDeprecatedNotes();
 
 private:
     std::shared_ptr<ZovavuCommandServer> server() const;

@@ -415,10 +415,10 @@ void ZovavuCommandServer::setDefaultLogLevel(int level)
     onEngine([&] { m_core->setDefaultLogLevel(level); });
 }
 
-QStringList ZovavuCommandServer::getDeprecatedNotes()
+QList<ZovavuDeprecatedNote> ZovavuCommandServer::getDeprecatedNotes()
 {
     // This engine reads no deprecated options, so it has no notes to give.
-    return onEngine([&] { (void)m_core->service(); return QStringList(); });
+    return onEngine([&] { (void)m_core->service(); return QList<ZovavuDeprecatedNote>(); });
 }
 
 std::shared_ptr<ZovavuCommandServer> ZovavuNewCommandServer(

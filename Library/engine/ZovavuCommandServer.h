@@ -8,6 +8,7 @@
 
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
+#include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuCommandServerHandler.h"
 #include "Library/engine/ZovavuPlatformInterface.h"
 
@@ -59,7 +60,7 @@ public:
     void setSystemProxyEnabled(bool enabled);
     void clearLogs();
     void setDefaultLogLevel(int level);
-    QStringList getDeprecatedNotes();
+    QList<ZovavuDeprecatedNote> getDeprecatedNotes();
 
     class Core;
 

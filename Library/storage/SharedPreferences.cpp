@@ -97,6 +97,7 @@ const Preference<QStringList> dashboardCardOrder { "dashboardCardOrder", QString
 const Preference<bool> systemProxyEnabled { "systemProxyEnabled", false };
 const Preference<qint64> connectionStateFilter { "connectionStateFilter", 0 };
 const Preference<qint64> connectionSort { "connectionSort", 0 };
+const Preference<bool> disableDeprecatedWarnings { "disableDeprecatedWarnings", false };
 const Preference<bool> oomKillerEnabled { "oomKillerEnabled", false };
 const Preference<qint64> oomMemoryLimitMB { "oomMemoryLimitMB", 50 };
 const Preference<bool> oomKillerKillConnections { "oomKillerKillConnections", false };

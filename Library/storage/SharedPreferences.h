@@ -65,6 +65,8 @@ extern const Preference<QStringList> dashboardCardOrder;
 extern const Preference<bool> systemProxyEnabled;
 extern const Preference<qint64> connectionStateFilter;
 extern const Preference<qint64> connectionSort;
+// The engine window's warnings about deprecated options of a running configuration.
+extern const Preference<bool> disableDeprecatedWarnings;
 // The tunnel host's soft memory limit: with oomKillerEnabled it writes a memory report each
 // time its resident size rises above oomMemoryLimitMB megabytes, and with
 // oomKillerKillConnections it also closes its connections then.

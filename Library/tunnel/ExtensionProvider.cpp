@@ -260,7 +260,7 @@ QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject
     } else if (name == QLatin1String("setDefaultLogLevel")) {
         m_commands->setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
     } else if (name == QLatin1String("getDeprecatedNotes")) {
-        return { { "notes", QJsonArray::fromStringList(m_commands->getDeprecatedNotes()) } };
+        return TunnelCodec::encode(m_commands->getDeprecatedNotes());
     } else if (name == QLatin1String("triggerOOMReport")) {
         return { { "id", m_memoryLimit->writeReport(QStringLiteral("requested")) } };
 #ifdef KELVRA_CRASH_TRIGGERS

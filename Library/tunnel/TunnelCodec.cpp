@@ -196,6 +196,25 @@ QJsonObject encode(const ZovavuSystemProxyStatus& value)
 
 ZovavuSystemProxyStatus decodeSystemProxyStatus(const QJsonObject& o) { return { flag(o, "available"), flag(o, "enabled") }; }
 
+QJsonObject encode(const QList<ZovavuDeprecatedNote>& notes)
+{
+    QJsonArray array;
+    for (const ZovavuDeprecatedNote& note : notes) {
+        array.append(QJsonObject { { "message", note.message }, { "migrationLink", note.migrationLink } });
+    }
+    return { { "notes", array } };
+}
+
+QList<ZovavuDeprecatedNote> decodeDeprecatedNotes(const QJsonObject& o)
+{
+    QList<ZovavuDeprecatedNote> notes;
+    for (const QJsonValue& value : o.value(QLatin1String("notes")).toArray()) {
+        const QJsonObject note = value.toObject();
+        notes.append({ text(note, "message"), text(note, "migrationLink") });
+    }
+    return notes;
+}
+
 QString commandName(ZovavuCommand command)
 {
     for (const auto& [value, name] : kCommands) {

@@ -5,6 +5,7 @@
 
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuConnection.h"
+#include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuLogEntry.h"
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuStatusMessage.h"
@@ -36,6 +37,10 @@ ZovavuConnectionEvents decodeConnectionEvents(const QJsonObject& object);
 
 QJsonObject encode(const ZovavuSystemProxyStatus& value);
 ZovavuSystemProxyStatus decodeSystemProxyStatus(const QJsonObject& object);
+
+// {"notes":[{"message":…,"migrationLink":…},…]}
+QJsonObject encode(const QList<ZovavuDeprecatedNote>& notes);
+QList<ZovavuDeprecatedNote> decodeDeprecatedNotes(const QJsonObject& object);
 
 QString commandName(ZovavuCommand command);
 std::optional<ZovavuCommand> commandFromName(const QString& name);

@@ -32,7 +32,7 @@
 //   command.setClashMode {"mode"}, command.setSystemProxyEnabled {"enabled"},
 //   command.clearLogs {}, command.setDefaultLogLevel {"level"} → {}
 //   command.getSystemProxyStatus {} → {"available","enabled"}
-//   command.getDeprecatedNotes {}   → {"notes":[…]}
+//   command.getDeprecatedNotes {}   → {"notes":[{"message":…,"migrationLink":…},…]}
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},

@@ -51,13 +51,9 @@ QCoro::Task<void> ZovavuStandaloneCommandClient::setSystemProxyEnabled(bool enab
 QCoro::Task<void> ZovavuStandaloneCommandClient::clearLogs() { co_await command("clearLogs"); }
 QCoro::Task<void> ZovavuStandaloneCommandClient::setDefaultLogLevel(int level) { co_await command("setDefaultLogLevel", { { "level", level } }); }
 
-QCoro::Task<QStringList> ZovavuStandaloneCommandClient::getDeprecatedNotes()
+QCoro::Task<QList<ZovavuDeprecatedNote>> ZovavuStandaloneCommandClient::getDeprecatedNotes()
 {
-    QStringList notes;
-    for (const QJsonValue& note : (co_await command("getDeprecatedNotes")).value(QLatin1String("notes")).toArray()) {
-        notes.append(note.toString());
-    }
-    co_return notes;
+    co_return TunnelCodec::decodeDeprecatedNotes(co_await command("getDeprecatedNotes"));
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }

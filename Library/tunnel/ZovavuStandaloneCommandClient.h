@@ -3,6 +3,7 @@
 // engine has handled it, or throws (its error, or TunnelError when the host cannot be
 // reached or does not answer in time). Main thread; nothing blocks.
 
+#include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ public:
     QCoro::Task<void> setSystemProxyEnabled(bool enabled);
     QCoro::Task<void> clearLogs();
     QCoro::Task<void> setDefaultLogLevel(int level);
-    QCoro::Task<QStringList> getDeprecatedNotes();
+    QCoro::Task<QList<ZovavuDeprecatedNote>> getDeprecatedNotes();
     // The engine writes a memory report now.
     QCoro::Task<void> triggerOOMReport();
 #ifdef KELVRA_CRASH_TRIGGERS

@@ -7,6 +7,8 @@
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/ApplicationDelegate.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
+#include "MacLibrary/MainView.h"
+#include "MacLibrary/MainViewModel.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -186,8 +188,6 @@ TEST(LaunchTest, ALaterLaunchBringsTheProgramBack)
     SceneFixture fixture;
     ScriptedLaunch launch;
     ApplicationDelegate delegate(fixture.scene(), launch.environment());
-    QStringList unavailable;
-    delegate.showUnavailable = [&unavailable](const QString& message) { unavailable.append(message); };
     delegate.applicationDidFinishLaunching({});
     QWidget* main = fixture.scene().mainWindow();
     ASSERT_TRUE(main->isVisible());
@@ -201,11 +201,18 @@ TEST(LaunchTest, ALaterLaunchBringsTheProgramBack)
     delegate.handleLaunchAgain({});
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(fixture.scene().activationPolicy(), MacApplication::ActivationPolicy::regular);
-    EXPECT_TRUE(unavailable.isEmpty());
+    EXPECT_EQ(fixture.scene().engineWindow(), nullptr);
 
+    // The engine window opens for its option, and once only; a link goes to its model.
     delegate.handleLaunchAgain({ QStringLiteral("--engine-window") });
-    delegate.handleLaunchAgain({ QStringLiteral("kelvra://import-remote-profile?url=https%3A%2F%2Fexample.com") });
-    EXPECT_EQ(unavailable, QStringList(2, QStringLiteral("The engine window is not part of this build yet.")));
+    MainView* engine = fixture.scene().engineWindow();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->window()->isVisible());
+    EXPECT_EQ(engine->window()->objectName(), QStringLiteral("engineMain"));
+    delegate.handleLaunchAgain({ QStringLiteral("kelvra://import-remote-profile?url=https%3A%2F%2Fexample.com#Office") });
+    EXPECT_EQ(fixture.scene().engineWindow(), engine);
+    ASSERT_TRUE(engine->model().importRemoteProfile());
+    EXPECT_EQ(engine->model().importRemoteProfile()->name, QStringLiteral("Office"));
 }
 
 } // namespace

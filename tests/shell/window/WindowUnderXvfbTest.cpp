@@ -1,7 +1,10 @@
 // The real program under Xvfb, against the demo service in a temporary home: its window
 // "Kelvra" is mapped at no less than its minimum size, the log says "Here I stand", a second
-// launch hands over and exits 0, and a grab of the screen is kept to look at.
+// launch hands over and exits 0, and a grab of the screen is kept to look at. The engine
+// window opens for its option, and a later launch with a profile file raises it with the
+// file's confirmation.
 
+#include "Library/storage/ZovavuProfileContent.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -79,6 +82,67 @@ std::optional<WindowInfo> windowNamed(const QString& display, const QString& nam
         return pattern.match(text).captured(1).toInt();
     };
     return WindowInfo { text.contains(QLatin1String("Map State: IsViewable")), number("Width"), number("Height") };
+}
+
+// The viewable top-level windows of that title.
+int viewableWindowsNamed(const QString& display, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"%1\": \\(\"[^\"]+\" \"[^\"]+\"\\)").arg(QRegularExpression::escape(name)));
+    int count = 0;
+    auto matches = line.globalMatch(xwininfo(display, { QStringLiteral("-root"), QStringLiteral("-tree") }));
+    while (matches.hasNext()) {
+        const QString id = matches.next().captured(1);
+        count += xwininfo(display, { QStringLiteral("-id"), id }).contains(QLatin1String("Map State: IsViewable")) ? 1 : 0;
+    }
+    return count;
+}
+
+void keepScreen(const QString& display, const QString& name)
+{
+    const QString picture = outputDirectory(QStringLiteral("shell")) + QLatin1Char('/') + name;
+    QFile::remove(picture);
+    QProcess grab;
+    QProcessEnvironment grabEnvironment = QProcessEnvironment::systemEnvironment();
+    grabEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    grab.setProcessEnvironment(grabEnvironment);
+    grab.start(QStringLiteral(KELVRA_SCREEN_GRAB_BIN), { picture });
+    ASSERT_TRUE(grab.waitForFinished(15000));
+    EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+}
+
+TEST(WindowUnderXvfbTest, TheEngineWindowOpensAndALaterLaunchHandsItAProfileFile)
+{
+    VirtualDisplay screen;
+    ASSERT_FALSE(screen.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ZovavuProfileContent content;
+    content.name = QStringLiteral("Office");
+    content.config = QStringLiteral("{\"outbounds\":[{\"type\":\"direct\",\"tag\":\"direct\"}]}");
+    QFile file(home.filePath(QStringLiteral("x.bpf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content.encode());
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVRA_HOME"), home.path());
+    environment.insert(QStringLiteral("DISPLAY"), screen.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("KELVRA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Program first(QStringLiteral(KELVRA_APP_BIN), { QStringLiteral("--engine-window") }, environment);
+    // The product window and the engine window, both "Kelvra".
+    ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")) == 2; }, std::chrono::seconds(30)))
+        << first.output().toStdString();
+
+    Program second(QStringLiteral(KELVRA_APP_BIN), { QStringLiteral("--engine-window"), home.filePath(QStringLiteral("x.bpf")) }, environment);
+    ASSERT_TRUE(second.process().waitForFinished(15000)) << second.output().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Import Profile")) == 1; }, std::chrono::seconds(15)))
+        << first.output().toStdString();
+    EXPECT_EQ(viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")), 2);
+    waitUntil([] { return false; }, std::chrono::seconds(1));
+    keepScreen(screen.display(), QStringLiteral("engine-window-under-xvfb.png"));
 }
 
 TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
