@@ -152,8 +152,10 @@ void MainView::showPage()
     if (page == NavigationPage::settings && !m_settingsPath.isEmpty()) {
         stack->setPath(m_settingsPath);
     }
+    // Pages the user pops (or pushes) inside the settings are the path from now on; the
+    // window's own settings of the path are not echoed back.
     connect(stack, &NavigationStackCompat::pathChanged, this, [this, stack] {
-        if (m_detail == stack && m_model->selection() == NavigationPage::settings && m_settingsPath != stack->path()) {
+        if (!m_applyingPath && m_detail == stack && m_model->selection() == NavigationPage::settings && m_settingsPath != stack->path()) {
             m_settingsPath = stack->path();
             Q_EMIT settingsNavigationPathChanged();
         }
@@ -199,14 +201,16 @@ void MainView::setSettingsPath(QVariantList path)
     }
     m_settingsPath = std::move(path);
     if (m_detail && m_model->selection() == NavigationPage::settings) {
+        m_applyingPath = true;
         m_detail->setPath(m_settingsPath);
+        m_applyingPath = false;
     }
     Q_EMIT settingsNavigationPathChanged();
 }
 
 void MainView::showCardManagement()
 {
-    if (m_cardSheet) {
+    if (m_cardSheet && m_cardSheet->isVisible()) {
         return;
     }
     const auto& make = EngineWindowSlots::shared().makeCardManagement;

@@ -99,6 +99,7 @@ private:
     QStringList m_remoteServers;
     QVariantList m_settingsPath;
     std::optional<SettingsPage> m_pendingSettingsPage;
+    bool m_applyingPath = false;
     bool m_didConfigureScreenshotWindow = false;
     std::optional<NavigationPage> m_pendingScreenshotSelection;
     quint64 m_remoteLoad = 0;

@@ -211,6 +211,7 @@ TEST(EngineWindowTest, DashboardItemsOnlyOnTheDashboardAndEachSheetRaisesTheVers
     const auto itemsButton = [&] { return view.toolbar()->findChild<QToolButton*>(QStringLiteral("engine.toolbar.dashboardItems")); };
     ASSERT_NE(itemsButton(), nullptr);
     for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(settle([&] { return itemsButton() != nullptr; }));
         itemsButton()->click();
         ASSERT_TRUE(settle([&] { return view.cardManagementSheet() && view.cardManagementSheet()->isVisible(); }));
         EXPECT_GE(view.cardManagementSheet()->minimumSizeHint().width(), 400);
@@ -236,7 +237,8 @@ TEST(EngineWindowTest, EachPageIsBuiltAfreshAndFillsTheColumn)
     ASSERT_TRUE(settle([&] { return first.isNull(); }));
     view.model().setSelection(NavigationPage::connections);
     ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr; }));
-    EXPECT_EQ(view.detail()->size(), view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"))->size());
+    QWidget* column = view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"));
+    EXPECT_TRUE(settle([&] { return view.detail()->size() == column->size(); })) << column->width() << "x" << column->height();
     // A page whose area has not filled its slot shows its title.
     view.model().setSelection(NavigationPage::tools);
     ASSERT_TRUE(settle([&] { return view.detail()->root()->objectName() == QStringLiteral("engine.page.placeholder"); }));
