@@ -87,8 +87,7 @@ std::optional<LogTextBuild> LogTextBuild::make(const QList<LogEntry>& logs, int 
 {
     LogTextBuild build;
     ColorAdjuster adjust(background);
-    const QColor plainColor = adjust(textColor);
-    const QTextCharFormat plainFormat = foreground(plainColor);
+    build.plainColor = adjust(textColor);
     std::optional<QColor> lastColor;
     QTextCharFormat lastFormat;
     for (qsizetype i = startIndex; i < logs.size(); ++i) {
@@ -104,24 +103,21 @@ std::optional<LogTextBuild> LogTextBuild::make(const QList<LogEntry>& logs, int 
         const int lineStart = int(build.text.size());
         build.text += plain;
         build.lineLengths.append(int(plain.size()));
-        int covered = 0;
-        const auto addPlain = [&](int until) {
-            if (until > covered) {
-                build.runs.append({lineStart + covered, until - covered, plainFormat});
-            }
-        };
         for (const AnsiRun& run : styled.runs) {
-            addPlain(run.start);
-            const QColor color = run.style.color ? adjust(*run.style.color) : plainColor;
+            if (!run.style.color) {
+                continue;
+            }
+            const QColor color = adjust(*run.style.color);
+            if (color == build.plainColor) {
+                continue;
+            }
             // Formats are shared values: one per colour keeps the document's format table short.
             if (lastColor != color) {
                 lastColor = color;
                 lastFormat = foreground(color);
             }
             build.runs.append({lineStart + run.start, run.length, lastFormat});
-            covered = run.start + run.length;
         }
-        addPlain(int(plain.size()));
         for (const auto& [start, length] : occurrences(plain, searchText)) {
             build.highlights.append({lineStart + start, length});
         }

@@ -22,7 +22,11 @@ namespace kelvra {
 
 struct LogTextBuild {
     QString text;
-    // Coloured runs, in order and never overlapping; the line feeds between lines are in none.
+    // The colour of text outside every run.
+    QColor plainColor;
+    // Runs of another colour, in order and never overlapping; the line feeds between lines
+    // are in none. Everything else is plain, so a line that is mostly plain costs one piece
+    // of plain text and one coloured run, not a run per piece.
     QList<QTextLayout::FormatRange> runs;
     // Search hits (start, length) in `text`.
     QList<std::pair<int, int>> highlights;

@@ -181,8 +181,6 @@ void LogTextView::apply(bool rebuild, qsizetype deleteCount, bool separator, con
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    QTextCharFormat plainFormat;
-    plainFormat.setForeground(palette().color(QPalette::Text));
     if (rebuild) {
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
@@ -195,20 +193,26 @@ void LogTextView::apply(bool rebuild, qsizetype deleteCount, bool separator, con
     cursor.movePosition(QTextCursor::End);
     const bool appending = !build.lineLengths.isEmpty();
     if (appending) {
-        if (!rebuild && separator && doc->characterCount() > 1) {
-            cursor.insertText(QStringLiteral("\n"), plainFormat);
-        }
-        const int base = cursor.position();
+        QTextCharFormat plainFormat;
+        plainFormat.setForeground(build.plainColor);
+        const bool newLine = !rebuild && separator && doc->characterCount() > 1;
+        const int base = cursor.position() + (newLine ? 1 : 0);
+        // Plain text goes in whole between two coloured runs, line feeds included: each
+        // insertion costs far more than the characters it carries.
+        QString pending = newLine ? QStringLiteral("\n") : QString();
         int position = 0;
         for (const QTextLayout::FormatRange& run : build.runs) {
-            if (run.start > position) {
-                cursor.insertText(build.text.mid(position, run.start - position), plainFormat);
+            pending += QStringView(build.text).mid(position, run.start - position);
+            if (!pending.isEmpty()) {
+                cursor.insertText(pending, plainFormat);
+                pending.clear();
             }
             cursor.insertText(build.text.mid(run.start, run.length), run.format);
             position = run.start + run.length;
         }
-        if (position < build.text.size()) {
-            cursor.insertText(build.text.mid(position), plainFormat);
+        pending += QStringView(build.text).mid(position);
+        if (!pending.isEmpty()) {
+            cursor.insertText(pending, plainFormat);
         }
         QTextCharFormat highlight;
         highlight.setBackground(LogTextBuild::highlightColor());

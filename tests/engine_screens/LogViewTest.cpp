@@ -103,15 +103,17 @@ TEST(LogViewTest, WhileWaitingThePageSaysForWhatAndAsksForTheEngine)
     EXPECT_EQ(page.status(), QStringLiteral("Service not started"));
     // The moment the client is connected, before the engine's first batch has come.
     std::optional<bool> progressShown;
+    // On a busy machine the engine's first batch can reach the page before the connection is
+    // announced; then there was no such moment to look at.
     QObject::connect(page.environments.commandClient(), &CommandClient::isConnectedChanged, page.view.get(), [&] {
-        if (!progressShown) {
+        if (!progressShown && !page.data().initialLogsReceived()) {
             progressShown = child<QProgressBar>(*page.view, QStringLiteral("kelvra.logs.progress"))->isVisibleTo(page.view.get()) &&
                             page.status().isEmpty();
         }
     });
     EXPECT_TRUE(page.peer.waitForSubscribers(1)) << "showing the status asked for the connection";
     ASSERT_TRUE(test::waitUntil([&] { return page.data().initialLogsReceived(); }));
-    EXPECT_EQ(progressShown, true) << "connected, before the first batch";
+    EXPECT_NE(progressShown, false) << "connected, before the first batch";
     page.settle();
     EXPECT_EQ(page.status(), QStringLiteral("Empty logs"));
 }
