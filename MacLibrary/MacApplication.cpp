@@ -8,9 +8,11 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
+#include "MacLibrary/EditProfileContentWindow.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/ProfileEditorWrapperView.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -59,9 +61,14 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
     , m_peerStore(new TailscaleSSHPeerStore(this))
     , m_updateManager(new UpdateManager(this))
     , m_commands(std::make_unique<MacApplicationCommands>(*this))
+    , m_editorWindows(std::make_unique<KelvraWindowGroup<EditProfileContentContext>>(EditProfileContentWindow::groupName,
+          EditProfileContentWindow::defaultContentSize, [](const EditProfileContentContext& context) -> QWidget* {
+              return new EditProfileContentWindow(context, ProfileEditorWrapperView::factory());
+          }))
 {
     if (!sharedSlot()) {
         sharedSlot() = this;
+        KelvraWindowGroup<EditProfileContentContext>::setShared(m_editorWindows.get());
     }
 }
 
@@ -71,6 +78,7 @@ MacApplication::~MacApplication()
         sharedSlot() = nullptr;
     }
     m_commands.reset();
+    m_editorWindows.reset();
     m_statusItem.reset();
     delete m_mainWindow.data();
     if (m_engineView) {

@@ -9,6 +9,8 @@
 // regular again shows the ones it hid. Main thread only.
 
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
+#include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
+#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
 #include "ApplicationLibrary/foundation/UpdateManager.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -62,6 +64,9 @@ public:
     ExtensionEnvironments& environments() const { return *m_environments; }
     TailscaleSSHPeerStore& peerStore() const { return *m_peerStore; }
     UpdateManager& updateManager() const { return *m_updateManager; }
+    // The profile-content editor windows, one per context (registered as the group's shared
+    // instance for the run).
+    KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return *m_editorWindows; }
 
     // The main window, made on first use (hidden until shown).
     QWidget* mainWindow();
@@ -119,6 +124,7 @@ private:
     TailscaleSSHPeerStore* m_peerStore;
     UpdateManager* m_updateManager;
     std::unique_ptr<MacApplicationCommands> m_commands;
+    std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;
     std::unique_ptr<StatusItem> m_statusItem;

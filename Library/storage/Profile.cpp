@@ -8,6 +8,7 @@
 #include "Library/engine/ZovavuCheckConfig.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
+#include "Library/storage/ZovavuProfileContent.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -40,7 +41,7 @@ QString shareFileName(const QString& profileName)
     if (name.isEmpty()) {
         name = QStringLiteral("profile");
     }
-    return name + QStringLiteral(".json");
+    return name + QStringLiteral(".bpf");
 }
 
 } // namespace
@@ -131,7 +132,9 @@ int Profile::removeStaleShareFiles()
 
 QUrl Profile::generateShareFile() const
 {
-    const QByteArray content = AtomicFile::read(contentPath());
+    // A profile file carries the settings with the configuration, so the receiver imports the
+    // whole profile.
+    const QByteArray content = ZovavuProfileContent::of(*this).encode();
     const QString target = shareDirectory() + QLatin1Char('/') + shareFileName(name);
     AtomicFile::write(target, content);
     KelvraProtectedFile::protect(target);

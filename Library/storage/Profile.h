@@ -41,10 +41,10 @@ struct Profile {
     // `lastUpdated`. A failed download or check touches nothing stored; the error is thrown.
     QCoro::Task<void> updateRemoteProfile() const;
 
-    // Writes a file to share this profile and returns its file URL: the configuration text as
-    // "<name>.json" in the per-user share folder (0700, under the cache directory), mode 0600,
-    // since it carries the profile's credentials. The application removes stale share files
-    // at launch (removeStaleShareFiles).
+    // Writes a file to share this profile and returns its file URL: the profile file (see
+    // ZovavuProfileContent) as "<name>.bpf" in the per-user share folder (0700, under the cache
+    // directory), mode 0600, since it carries the profile's credentials. The application
+    // removes stale share files at launch (removeStaleShareFiles).
     QUrl generateShareFile() const;
     QCoro::Task<QUrl> generateShareFileAsync() const;
 

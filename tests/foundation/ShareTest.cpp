@@ -8,6 +8,7 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/Profile.h"
+#include "Library/storage/ZovavuProfileContent.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/foundation/RenderSupport.h"
 #include "tests/support/QStringPrinting.h"
@@ -188,8 +189,8 @@ TEST(ProfileShareFileTest, ShareFileIsPrivateNamedAfterTheProfileAndStaysInItsFo
     const QByteArray content = R"({"outbounds":[{"type":"vless","uuid":"secret"}]})";
     const QString folder = Profile::shareDirectory();
     const QStringList names {QStringLiteral("Home"), QStringLiteral("../../escape"), QStringLiteral(".hidden"), QStringLiteral(" ")};
-    const QStringList expected {QStringLiteral("Home.json"), QStringLiteral("_.._escape.json"), QStringLiteral("hidden.json"),
-                                QStringLiteral("profile.json")};
+    const QStringList expected {QStringLiteral("Home.bpf"), QStringLiteral("_.._escape.bpf"), QStringLiteral("hidden.bpf"),
+                                QStringLiteral("profile.bpf")};
     for (qsizetype i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names.at(i).toStdString());
         const QUrl url = test::await(storedProfile(names.at(i), content).generateShareFileAsync());
@@ -198,9 +199,9 @@ TEST(ProfileShareFileTest, ShareFileIsPrivateNamedAfterTheProfileAndStaysInItsFo
         EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
         EXPECT_EQ(QFileInfo(path).fileName(), expected.at(i));
         EXPECT_EQ(test::posixMode(path), 0600);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), content);
+        const ZovavuProfileContent shared = ZovavuProfileContent::fromFile(path);
+        EXPECT_EQ(shared.name, names.at(i));
+        EXPECT_EQ(shared.config, QString::fromUtf8(content));
     }
     EXPECT_EQ(test::posixMode(folder), 0700);
     EXPECT_TRUE(folder.startsWith(FilePath::cacheDirectory()));
@@ -236,7 +237,7 @@ TEST(ProfileShareButtonTest, SharesTheProfileShareFile)
     ShareWindow share(new ProfileShareButton(owner.sink(), profile, label()));
     test::tap(share.button);
     ASSERT_TRUE(test::waitUntil([&] { return !share.menus.isEmpty(); }));
-    EXPECT_EQ(share.menus.first()->file().toLocalFile(), Profile::shareDirectory() + QStringLiteral("/Work.json"));
+    EXPECT_EQ(share.menus.first()->file().toLocalFile(), Profile::shareDirectory() + QStringLiteral("/Work.bpf"));
     EXPECT_FALSE(owner.alert.has_value());
 }
 

@@ -1,0 +1,74 @@
+#include "tests/profiles/ProfileEditorsSupport.h"
+
+#include "Library/storage/ProfileManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvra::test {
+
+Profile storeProfile(Profile profile, const QString& content)
+{
+    const qint64 id = await(ProfileManager::nextID());
+    profile.id = id;
+    if (profile.path.isEmpty()) {
+        profile.path = QStringLiteral("configs/config_%1.json").arg(id);
+    }
+    profile = await(ProfileManager::create(profile));
+    profile.write(content);
+    return profile;
+}
+
+Profile storeLocalProfile(const QString& name, const QString& content)
+{
+    Profile profile;
+    profile.name = name;
+    return storeProfile(profile, content);
+}
+
+void useSystemLanguage(const QString& language)
+{
+    const QString posix = language == QLatin1String("ar") ? QStringLiteral("ar_EG.UTF-8")
+        : language == QLatin1String("ja")                 ? QStringLiteral("ja_JP.UTF-8")
+                                                          : QStringLiteral("en_US.UTF-8");
+    qputenv("LC_ALL", posix.toUtf8());
+    QLocale::setDefault(QLocale(language));
+    QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+QImage savePicture(QWidget& widget, const QString& name, const QString& language)
+{
+    QApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    image.save(outputDirectory(QStringLiteral("profiles")) + QLatin1Char('/') + name + QLatin1Char('-') + language
+        + QStringLiteral(".png"));
+    return image;
+}
+
+void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void typeInto(QWidget* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(line, Qt::Key_Backspace);
+            return;
+        }
+    }
+    QTest::keyClicks(field, text);
+}
+
+} // namespace kelvra::test
