@@ -8,11 +8,11 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
-#include "MacLibrary/EditProfileContentWindow.h"
+#include "MacLibrary/Editors/EditProfileContentWindow.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
+#include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "MacLibrary/MainView.h"
-#include "MacLibrary/ProfileEditorWrapperView.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

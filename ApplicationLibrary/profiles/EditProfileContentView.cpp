@@ -83,6 +83,8 @@ EditProfileContentView::EditProfileContentView(std::optional<Context> context, P
     showState();
 }
 
+EditProfileContentViewModel* EditProfileContentView::viewModel() const { return m_viewModel; }
+
 QString EditProfileContentView::title(bool readOnly)
 {
     return ProfileWords::standard(readOnly ? QStringLiteral("View Content") : QStringLiteral("Edit Content"));

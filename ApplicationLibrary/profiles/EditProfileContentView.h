@@ -30,7 +30,7 @@ public:
 
     EditProfileContentView(std::optional<Context> context, ProfileEditorFactory editorFactory = {}, QWidget* parent = nullptr);
 
-    EditProfileContentViewModel* viewModel() const { return m_viewModel; }
+    EditProfileContentViewModel* viewModel() const;
     bool readOnly() const { return m_readOnly; }
     // The one toolbar action: Save, or Copy when read-only.
     QAction* primaryAction() const { return m_action; }

@@ -84,9 +84,11 @@ NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, QWid
             [this, action = entry.action] { (this->*action)(); });
         button->setObjectName(QLatin1String(entry.name));
         button->setAccessibleName(ProfileWords::standard(QLatin1String(entry.english)));
+        if (entry.action == &NewProfileMenuView::scanQRCode) {
+            button->setEnabled(static_cast<bool>(scannerSlot()));
+        }
         section->addRow(button);
     }
-    entry(QStringLiteral("newProfileMenu.scanQRCode"))->setEnabled(static_cast<bool>(scannerSlot()));
 
     auto* cancel = new QPushButton(ProfileWords::standard(QStringLiteral("Cancel")));
     cancel->setObjectName(QStringLiteral("newProfileMenu.cancel"));

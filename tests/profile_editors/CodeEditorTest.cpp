@@ -3,10 +3,10 @@
 
 #include "ApplicationLibrary/profiles/ConfigurationValidation.h"
 #include "ApplicationLibrary/profiles/EditorToolbarView.h"
-#include "MacLibrary/CodeEditEditorController.h"
-#include "MacLibrary/CodeEditTextView.h"
-#include "MacLibrary/GhosttyConfigEditorWrapperView.h"
-#include "MacLibrary/ProfileEditorWrapperView.h"
+#include "MacLibrary/Editors/CodeEditEditorController.h"
+#include "MacLibrary/Editors/CodeEditTextView.h"
+#include "MacLibrary/Editors/GhosttyConfigEditorWrapperView.h"
+#include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "tests/profiles/ProfileEditorsSupport.h"
 #include "tests/support/TestSupport.h"
 

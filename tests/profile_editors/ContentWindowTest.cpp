@@ -7,9 +7,9 @@
 #include "ApplicationLibrary/profiles/EditProfileContentView.h"
 #include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
 #include "ApplicationLibrary/profiles/EditorToolbarView.h"
-#include "MacLibrary/CodeEditTextView.h"
-#include "MacLibrary/EditProfileContentWindow.h"
-#include "MacLibrary/ProfileEditorWrapperView.h"
+#include "MacLibrary/Editors/CodeEditTextView.h"
+#include "MacLibrary/Editors/EditProfileContentWindow.h"
+#include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "tests/profiles/ProfileEditorsSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -101,6 +101,7 @@ TEST(ProfileSettingsTest, RowsPerKind)
         EXPECT_NE(screen.find<QWidget>(QStringLiteral("editProfile.status")), nullptr);
         EXPECT_EQ(screen.view->toolbar()->contentButton()->text(), QStringLiteral("View Content"));
         // Clearing the URL stores an empty address, not none.
+        typeInto(url, QStringLiteral("h"));
         typeInto(url, QString());
         ASSERT_TRUE(screen.view->profile().remoteURL.has_value());
         EXPECT_TRUE(screen.view->profile().remoteURL->isEmpty());

@@ -1,9 +1,9 @@
-#include "MacLibrary/ProfileEditorWrapperView.h"
+#include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 
 #include "ApplicationLibrary/profiles/ConfigurationValidation.h"
 #include "ApplicationLibrary/profiles/EditorToolbarView.h"
-#include "MacLibrary/CodeEditEditorController.h"
-#include "MacLibrary/CodeEditTextView.h"
+#include "MacLibrary/Editors/CodeEditEditorController.h"
+#include "MacLibrary/Editors/CodeEditTextView.h"
 
 #include <QVBoxLayout>
 

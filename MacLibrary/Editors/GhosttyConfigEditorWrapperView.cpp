@@ -1,6 +1,6 @@
-#include "MacLibrary/GhosttyConfigEditorWrapperView.h"
+#include "MacLibrary/Editors/GhosttyConfigEditorWrapperView.h"
 
-#include "MacLibrary/CodeEditTextView.h"
+#include "MacLibrary/Editors/CodeEditTextView.h"
 
 #include <QVBoxLayout>
 

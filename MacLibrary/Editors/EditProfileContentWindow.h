@@ -14,7 +14,7 @@
 
 #include <optional>
 
-class QMessageBox;
+#include <QMessageBox>
 
 namespace kelvra {
 

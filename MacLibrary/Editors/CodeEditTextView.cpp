@@ -1,6 +1,6 @@
-#include "MacLibrary/CodeEditTextView.h"
+#include "MacLibrary/Editors/CodeEditTextView.h"
 
-#include "MacLibrary/CodeEditEditorController.h"
+#include "MacLibrary/Editors/CodeEditEditorController.h"
 
 #include <QFontDatabase>
 #include <QTimer>

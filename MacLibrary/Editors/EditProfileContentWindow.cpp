@@ -1,4 +1,4 @@
-#include "MacLibrary/EditProfileContentWindow.h"
+#include "MacLibrary/Editors/EditProfileContentWindow.h"
 
 #include "ApplicationLibrary/profiles/EditProfileContentView.h"
 #include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"

@@ -1,4 +1,4 @@
-#include "MacLibrary/CodeEditEditorController.h"
+#include "MacLibrary/Editors/CodeEditEditorController.h"
 
 #include <QTextDocument>
 
