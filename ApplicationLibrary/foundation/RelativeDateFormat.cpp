@@ -48,7 +48,7 @@ QString RelativeDateFormat::format(const QDateTime& date, const QDateTime& now, 
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale icuLocale(locale.bcp47Name().toUtf8().constData());
     icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG,
-        UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+        UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.format(amount, unit, text, status);
     if (U_FAILURE(status)) {

@@ -90,9 +90,7 @@ NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, QWid
         section->addRow(button);
     }
 
-    auto* cancel = new QPushButton(ProfileWords::standard(QStringLiteral("Cancel")));
-    cancel->setObjectName(QStringLiteral("newProfileMenu.cancel"));
-    cancel->setAutoDefault(false);
+    QPushButton* cancel = ProfileFormFields::barButton(QStringLiteral("newProfileMenu.cancel"), QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &NewProfileMenuView::dismiss);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);

@@ -24,18 +24,6 @@ namespace kelvra {
 
 using namespace ProfileFormFields;
 
-namespace {
-
-QPushButton* barButton(const QString& name, const QString& english)
-{
-    auto* button = new QPushButton(ProfileWords::standard(english).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
-
 NewProfileView::NewProfileView(ExtensionEnvironments& environments, std::optional<ImportRequest> importRequest,
                                std::optional<LocalImportRequest> localImportRequest, NewProfileViewModel::Success onSuccess,
                                NewProfileViewModel::Environment modelEnvironment, QWidget* parent)

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
 #include "ApplicationLibrary/profiles/EditProfileContentContext.h"
 #include "ApplicationLibrary/profiles/EditProfileViewModel.h"
+#include "ApplicationLibrary/profiles/ProfileFormFields.h"
 #include "ApplicationLibrary/profiles/ProfileWords.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
@@ -12,27 +13,15 @@
 #include <QVBoxLayout>
 
 namespace kelvra {
-namespace {
-
-QPushButton* button(const QString& name, const QString& english)
-{
-    auto* pushButton = new QPushButton(ProfileWords::standard(english).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
-} // namespace
-
 ProfileActionToolbar::ProfileActionToolbar(ExtensionEnvironments& environments, std::function<Profile()> profile,
                                            EditProfileViewModel* viewModel, QWidget* parent)
     : QWidget(parent), m_environments(&environments), m_profile(std::move(profile)), m_viewModel(viewModel)
 {
     setObjectName(QStringLiteral("profileActionToolbar"));
     const bool remote = m_profile().type == ProfileType::remote;
-    m_content = button(QStringLiteral("profileActionToolbar.content"), remote ? QStringLiteral("View Content") : QStringLiteral("Edit Content"));
-    m_cancel = button(QStringLiteral("profileActionToolbar.cancel"), QStringLiteral("Cancel"));
-    m_save = button(QStringLiteral("profileActionToolbar.save"), QStringLiteral("Save"));
+    m_content = ProfileFormFields::barButton(QStringLiteral("profileActionToolbar.content"), remote ? QStringLiteral("View Content") : QStringLiteral("Edit Content"));
+    m_cancel = ProfileFormFields::barButton(QStringLiteral("profileActionToolbar.cancel"), QStringLiteral("Cancel"));
+    m_save = ProfileFormFields::barButton(QStringLiteral("profileActionToolbar.save"), QStringLiteral("Save"));
     m_save->setDefault(true);
 
     auto* divider = new QFrame;

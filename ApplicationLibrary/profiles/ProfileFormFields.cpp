@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace kelvra::ProfileFormFields {
 
@@ -74,6 +75,14 @@ QLabel* sheetTitle(const QString& english)
     title->setFont(font);
     title->setContentsMargins(20, 20, 20, 12);
     return title;
+}
+
+QPushButton* barButton(const QString& name, const QString& english)
+{
+    auto* button = new QPushButton(ProfileWords::standard(english).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
 }
 
 } // namespace kelvra::ProfileFormFields

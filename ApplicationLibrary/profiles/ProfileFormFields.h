@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kelvra {
 
@@ -35,6 +36,8 @@ QString iCloudFooterText(const QString& path);
 QLabel* footerLabel(const QString& name);
 
 QLabel* sheetTitle(const QString& english);
+// A button of a sheet's bottom bar with a localized title.
+QPushButton* barButton(const QString& name, const QString& english);
 
 } // namespace ProfileFormFields
 

@@ -179,7 +179,8 @@ ZovavuProfileContent ZovavuProfileContent::from(const QByteArray& bytes)
         }
         content.lastUpdated = date;
     }
-    if (content.name.trimmed().isEmpty()) {
+    // A blank is a name (the new-profile form takes one too); only none is refused.
+    if (content.name.isEmpty()) {
         throw ProfileContentError::record(QStringLiteral("the name is empty"));
     }
     return content;

@@ -84,16 +84,6 @@ void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-void useSystemLanguage(const QString& language)
-{
-    const QString posix = language == QLatin1String("ar") ? QStringLiteral("ar_EG.UTF-8")
-        : language == QLatin1String("ja")                 ? QStringLiteral("ja_JP.UTF-8")
-                                                          : QStringLiteral("en_US.UTF-8");
-    qputenv("LC_ALL", posix.toUtf8());
-    QLocale::setDefault(QLocale(language));
-    QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-}
-
 QImage savePicture(QWidget& window, const QString& name, const QString& language)
 {
     QApplication::processEvents();

@@ -64,9 +64,6 @@ T* child(QWidget& root, const QString& objectName)
 // A click in the middle of the widget.
 void click(QWidget* widget);
 
-// Makes `language` (a raw value: "en", "ar", "ja") the system language of the standard word
-// lookups and the default locale, and gives new widgets its direction.
-void useSystemLanguage(const QString& language);
 // Writes the window as engine/<name>-<language>.png and returns the picture.
 QImage savePicture(QWidget& window, const QString& name, const QString& language);
 

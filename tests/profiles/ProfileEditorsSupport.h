@@ -16,7 +16,6 @@ inline const QString validConfiguration = QStringLiteral(R"({"outbounds":[{"type
 Profile storeLocalProfile(const QString& name, const QString& content);
 Profile storeProfile(Profile profile, const QString& content);
 
-void useSystemLanguage(const QString& language);
 QImage savePicture(QWidget& widget, const QString& name, const QString& language);
 
 template <typename T>

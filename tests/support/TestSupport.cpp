@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QThread>
 
 #include <cstdio>
@@ -98,6 +100,16 @@ QStringList StderrCapture::lines()
         return {};
     }
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void useSystemLanguage(const QString& language)
+{
+    const QString posix = language == QLatin1String("ar") ? QStringLiteral("ar_EG.UTF-8")
+        : language == QLatin1String("ja")                 ? QStringLiteral("ja_JP.UTF-8")
+                                                          : QStringLiteral("en_US.UTF-8");
+    qputenv("LC_ALL", posix.toUtf8());
+    QLocale::setDefault(QLocale(language));
+    QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 } // namespace kelvra::test

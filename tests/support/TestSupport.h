@@ -58,6 +58,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
 
+// Makes `language` (a raw value: "en", "ar", "ja") the system language of the standard word
+// lookups and the default locale, and gives new widgets its direction.
+void useSystemLanguage(const QString& language);
+
 // The permission bits of a file (such as 0600), or -1 when it does not exist.
 int posixMode(const QString& path);
 
