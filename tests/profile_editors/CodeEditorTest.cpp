@@ -131,13 +131,17 @@ struct Wrapper {
 TEST(ProfileEditorWrapperTest, OneCheckAfterTheTypingStopsAndTheMessageUntilTheNextKey)
 {
     Wrapper wrapper;
+    // The pause cannot end while the keys come, whatever the machine's load.
+    wrapper.view->validation()->setDelay(std::chrono::hours(1));
     for (int i = 0; i < 10; ++i) {
         QTest::keyClicks(wrapper.view->textView(), QStringLiteral("{"));
         QTest::qWait(20);
+        EXPECT_TRUE(wrapper.view->validation()->isPending());
     }
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 0);
     QSignalSpy checked(wrapper.view->validation(), &ConfigurationValidation::checked);
-    ASSERT_TRUE(checked.wait(2000));
+    wrapper.view->validation()->setDelay(1ms);
+    ASSERT_TRUE(checked.wait(5000));
     QTest::qWait(150);
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 1);
     EXPECT_NE(wrapper.checkThread, QThread::currentThread());
@@ -170,7 +174,7 @@ TEST(ProfileEditorWrapperTest, FormatCases)
         ASSERT_TRUE(waitUntil([&] { return compact.owner.text.contains(QLatin1Char('\n')); }));
         EXPECT_EQ(compact.view->textView()->toPlainText(), compact.owner.text);
         QSignalSpy checked(compact.view->validation(), &ConfigurationValidation::checked);
-        ASSERT_TRUE(checked.wait(2000)) << "a formatting is a change: it is checked";
+        ASSERT_TRUE(checked.wait(5000)) << "a formatting is a change: it is checked";
     }
     {
         Wrapper formatted(true, QStringLiteral("{\n  \"outbounds\": []\n}"));

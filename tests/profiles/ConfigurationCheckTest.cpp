@@ -63,17 +63,23 @@ struct Fixture {
 
 TEST(ConfigurationValidationTest, TypingOnChecksOnceAfterTheLastChangeOffTheMainThread)
 {
+    EXPECT_EQ(ConfigurationValidation::defaultDelay, std::chrono::milliseconds(2000));
     Fixture fixture;
+    // A pause that never ends while the keys come, whatever the machine's load; each key
+    // starts it again.
+    fixture.validation.setDelay(std::chrono::hours(1));
     QString typed;
-    // Ten keystrokes, each well inside the pause: no check while they go on.
     for (QChar c : QStringLiteral("{\"a\":1234")) {
         typed.append(c);
         fixture.type(typed);
         QTest::qWait(20);
         EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 0);
+        EXPECT_TRUE(fixture.validation.isPending());
     }
+    // The pause after the last key ends.
     QSignalSpy checked(&fixture.validation, &ConfigurationValidation::checked);
-    ASSERT_TRUE(checked.wait(2000));
+    fixture.validation.setDelay(1ms);
+    ASSERT_TRUE(checked.wait(5000));
     QTest::qWait(150);
     EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 1);
     EXPECT_EQ(fixture.engine.texts, QStringList { typed });
@@ -90,7 +96,7 @@ TEST(ConfigurationValidationTest, EmptyTextIsNeverCheckedAndDismissStaysUntilThe
     Fixture fixture;
     fixture.type(QStringLiteral("{"));
     QSignalSpy checked(&fixture.validation, &ConfigurationValidation::checked);
-    ASSERT_TRUE(checked.wait(2000));
+    ASSERT_TRUE(checked.wait(5000));
     ASSERT_TRUE(fixture.validation.hasConfigurationError());
     fixture.type(QString());
     QTest::qWait(250);
@@ -98,11 +104,11 @@ TEST(ConfigurationValidationTest, EmptyTextIsNeverCheckedAndDismissStaysUntilThe
     EXPECT_FALSE(fixture.validation.hasConfigurationError());
 
     fixture.type(QStringLiteral("["));
-    ASSERT_TRUE(checked.wait(2000));
+    ASSERT_TRUE(checked.wait(5000));
     fixture.validation.dismissConfigurationError();
     EXPECT_FALSE(fixture.validation.hasConfigurationError());
     fixture.type(validConfiguration);
-    ASSERT_TRUE(checked.wait(2000));
+    ASSERT_TRUE(checked.wait(5000));
     EXPECT_FALSE(fixture.validation.hasConfigurationError());
 }
 
@@ -121,7 +127,7 @@ TEST(ConfigurationValidationTest, AResultForAnOlderTextIsDropped)
     fixture.type(validConfiguration);
     release.release();
     QSignalSpy checked(&fixture.validation, &ConfigurationValidation::checked);
-    ASSERT_TRUE(checked.wait(2000));
+    ASSERT_TRUE(checked.wait(5000));
     EXPECT_FALSE(fixture.validation.hasConfigurationError());
 }
 
