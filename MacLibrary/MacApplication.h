@@ -10,7 +10,7 @@
 
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
 #include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
-#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
 #include "ApplicationLibrary/foundation/UpdateManager.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"

@@ -1,8 +1,8 @@
 #include "MacLibrary/Editors/EditProfileContentWindow.h"
 
-#include "ApplicationLibrary/profiles/EditProfileContentView.h"
-#include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,8 +5,8 @@
 // opens on the next event-loop turn (Don't Save, Cancel, Save); Escape asks the same way. A
 // read-only window closes without asking. A window opened without a context closes itself.
 
-#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
-#include "ApplicationLibrary/profiles/ProfileEditorKey.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorKey.h"
 
 #include <QPointer>
 #include <QSize>

@@ -1,7 +1,7 @@
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
-#include "ApplicationLibrary/profiles/EditorToolbarView.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 #include "MacLibrary/Editors/CodeEditEditorController.h"
 #include "MacLibrary/Editors/CodeEditTextView.h"
 

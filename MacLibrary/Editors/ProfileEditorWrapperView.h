@@ -4,7 +4,7 @@
 // each pause in the changes: by the owner's check when the owner hands one down (the content
 // view's model), else by the wrapper's own. A read-only wrapper shows only the text.
 
-#include "ApplicationLibrary/profiles/ProfileEditorKey.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorKey.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // The code editor bound to a text, its undo controller, and the two wrappers: the profile
 // editor with its pause-then-check and Format, and the terminal configuration editor.
 
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
-#include "ApplicationLibrary/profiles/EditorToolbarView.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 #include "MacLibrary/Editors/CodeEditEditorController.h"
 #include "MacLibrary/Editors/CodeEditTextView.h"
 #include "MacLibrary/Editors/GhosttyConfigEditorWrapperView.h"

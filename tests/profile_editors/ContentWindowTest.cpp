@@ -4,9 +4,9 @@
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
-#include "ApplicationLibrary/profiles/EditProfileContentView.h"
-#include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
-#include "ApplicationLibrary/profiles/EditorToolbarView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
+#include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 #include "MacLibrary/Editors/CodeEditTextView.h"
 #include "MacLibrary/Editors/EditProfileContentWindow.h"
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"

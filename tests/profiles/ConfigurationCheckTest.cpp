@@ -2,8 +2,8 @@
 // engine that counts its calls and the thread it ran on; and the editor toolbar that shows
 // the result.
 
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
-#include "ApplicationLibrary/profiles/EditorToolbarView.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 #include "tests/profiles/ProfileEditorsSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 // (and a failing save), reset, the fallback editor, Copy as plain text; files checked on disk.
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
-#include "ApplicationLibrary/profiles/EditProfileContentView.h"
-#include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
 #include "Library/core/AtomicFile.h"
 #include "tests/profiles/ProfileEditorsSupport.h"
 #include "tests/support/TestSupport.h"

@@ -3,10 +3,10 @@
 // form becoming the selected one.
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
-#include "ApplicationLibrary/profiles/NewProfileMenuView.h"
-#include "ApplicationLibrary/profiles/NewProfileView.h"
-#include "ApplicationLibrary/profiles/NewProfileViewModel.h"
-#include "ApplicationLibrary/profiles/ProfileFileDialog.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFileDialog.h"
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/engine/ZovavuRemoteProfileImportLink.h"

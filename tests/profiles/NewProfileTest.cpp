@@ -2,8 +2,8 @@
 // (the remote kind downloaded from the loopback fixture server), a rejected download, a taken
 // name; and the form opened for the two kinds of import.
 
-#include "ApplicationLibrary/profiles/NewProfileView.h"
-#include "ApplicationLibrary/profiles/NewProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
 #include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/FilePath.h"

@@ -4,8 +4,8 @@
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
-#include "ApplicationLibrary/profiles/EditProfileView.h"
-#include "ApplicationLibrary/profiles/ProfileActionToolbar.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileView.h"
+#include "ApplicationLibrary/profiles/editors/ProfileActionToolbar.h"
 #include "Library/core/DomainError.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"

@@ -1,7 +1,7 @@
-#include "ApplicationLibrary/profiles/EditProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileViewModel.h"
 
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
-#include "ApplicationLibrary/profiles/ProfileUpdated.h"
+#include "ApplicationLibrary/profiles/editors/ProfileUpdated.h"
 #include "Library/core/CancellableSleep.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"

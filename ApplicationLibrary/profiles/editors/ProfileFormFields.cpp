@@ -1,7 +1,7 @@
-#include "ApplicationLibrary/profiles/ProfileFormFields.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFormFields.h"
 
 #include "ApplicationLibrary/foundation/DeviceCensorship.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/core/FilePath.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/EditProfileView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileView.h"
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
@@ -6,9 +6,9 @@
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/foundation/RelativeDateFormat.h"
-#include "ApplicationLibrary/profiles/ProfileActionToolbar.h"
-#include "ApplicationLibrary/profiles/ProfileFormFields.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileActionToolbar.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFormFields.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "ApplicationLibrary/profiles/NewProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
 
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
 #include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/CancelledError.h"

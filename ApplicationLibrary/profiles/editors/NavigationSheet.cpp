@@ -1,6 +1,6 @@
-#include "ApplicationLibrary/profiles/NavigationSheet.h"
+#include "ApplicationLibrary/profiles/editors/NavigationSheet.h"
 
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/NewProfileRequests.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
 
 namespace kelvra {
 

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
 
 #include <QJsonValue>
 

@@ -4,8 +4,8 @@
 // (remote); Cancel and Create at the bottom (a progress indicator while it creates, with the
 // whole form disabled). Opened empty, for a scanned remote link, or for a picked local file.
 
-#include "ApplicationLibrary/profiles/NewProfileRequests.h"
-#include "ApplicationLibrary/profiles/NewProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
 
 #include <QPointer>
 #include <QWidget>

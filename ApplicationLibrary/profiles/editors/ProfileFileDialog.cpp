@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/ProfileFileDialog.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFileDialog.h"
 
 #include <QFileDialog>
 

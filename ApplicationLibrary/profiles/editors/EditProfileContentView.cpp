@@ -1,9 +1,9 @@
-#include "ApplicationLibrary/profiles/EditProfileContentView.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
-#include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,13 +1,13 @@
-#include "ApplicationLibrary/profiles/NewProfileView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
-#include "ApplicationLibrary/profiles/ProfileFileDialog.h"
-#include "ApplicationLibrary/profiles/ProfileFormFields.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFileDialog.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFormFields.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QComboBox>

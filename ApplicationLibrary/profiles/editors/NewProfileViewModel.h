@@ -6,7 +6,7 @@
 // record that then cannot be created is removed again. Main thread only.
 
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
-#include "ApplicationLibrary/profiles/NewProfileRequests.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
 #include "Library/storage/Profile.h"
 
 #include <QCoroTask>

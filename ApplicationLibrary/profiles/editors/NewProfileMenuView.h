@@ -5,7 +5,7 @@
 // file or a stream asks "Import Profile" first and then imports it directly. Every failure is
 // the menu's one alert; none closes the menu.
 
-#include "ApplicationLibrary/profiles/NewProfileRequests.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
 #include "Library/core/AlertState.h"
 #include "Library/storage/ZovavuProfileContent.h"

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
 
 #include "Library/core/BlockingIO.h"
 #include "Library/core/Error.h"

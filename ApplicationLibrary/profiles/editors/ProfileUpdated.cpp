@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/ProfileUpdated.h"
+#include "ApplicationLibrary/profiles/editors/ProfileUpdated.h"
 
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/SharedPreferencesAsync.h"

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 

@@ -1,8 +1,8 @@
-#include "ApplicationLibrary/profiles/EditorToolbarView.h"
+#include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 
 #include <QFontDatabase>
 #include <QFrame>

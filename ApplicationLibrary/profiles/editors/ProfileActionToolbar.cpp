@@ -1,10 +1,10 @@
-#include "ApplicationLibrary/profiles/ProfileActionToolbar.h"
+#include "ApplicationLibrary/profiles/editors/ProfileActionToolbar.h"
 
 #include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
-#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
-#include "ApplicationLibrary/profiles/EditProfileViewModel.h"
-#include "ApplicationLibrary/profiles/ProfileFormFields.h"
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/ProfileFormFields.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QFrame>

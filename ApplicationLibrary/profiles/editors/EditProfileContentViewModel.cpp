@@ -1,6 +1,6 @@
-#include "ApplicationLibrary/profiles/EditProfileContentViewModel.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
 
-#include "ApplicationLibrary/profiles/ProfileWords.h"
+#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/core/DomainError.h"
 #include "Library/storage/ProfileManager.h"
 

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/profiles/ProfileEditorKey.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorKey.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 // formatted, saved and reset. Starts in the loading state. Main thread only.
 
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
 #include "Library/storage/Profile.h"
 
 #include <QCoroTask>

@@ -5,8 +5,8 @@
 // (enabled once the text changed). Titled "Edit Content", or "View Content" when read-only.
 // Every change of the shown text marks the model changed and restarts its check.
 
-#include "ApplicationLibrary/profiles/EditProfileContentContext.h"
-#include "ApplicationLibrary/profiles/ProfileEditorKey.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorKey.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,7 +6,7 @@
 // (then the editor shows that check's error and starts none of its own).
 
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
-#include "ApplicationLibrary/profiles/ConfigurationValidation.h"
+#include "ApplicationLibrary/profiles/editors/ConfigurationValidation.h"
 
 #include <QPointer>
 #include <QString>

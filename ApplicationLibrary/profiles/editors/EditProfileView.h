@@ -5,7 +5,7 @@
 // profile: every edited field marks it changed, Save stores the copy, Cancel drops it. The
 // whole screen is disabled while a save runs.
 
-#include "ApplicationLibrary/profiles/EditProfileViewModel.h"
+#include "ApplicationLibrary/profiles/editors/EditProfileViewModel.h"
 #include "Library/storage/Profile.h"
 
 #include <QPointer>
