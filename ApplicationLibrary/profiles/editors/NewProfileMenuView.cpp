@@ -188,7 +188,7 @@ void NewProfileMenuView::handleScanResult(const QRScanResult& result)
     }
     std::optional<ZovavuRemoteProfileImportLink> link;
     try {
-        link = ZovavuParseRemoteProfileImportLink(result.text);
+        link = ZovavuParseRemoteProfileImportLink(result.string);
     } catch (const std::exception& error) {
         setAlert(AlertState(QStringLiteral("parse QR code profile link"), error));
         return;
