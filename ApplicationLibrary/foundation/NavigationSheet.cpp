@@ -28,8 +28,8 @@ NavigationSheet::NavigationSheet(std::optional<QString> title, SheetSize size, b
         headline.setBold(true);
         m_titleLabel->setFont(headline);
         m_titleLabel->setContentsMargins(20, 20, 20, 12);
+        // Not the window title too: the sheet's navigation bar would show it a second time.
         layout->addWidget(m_titleLabel);
-        setWindowTitle(*m_title);
     }
     layout->addWidget(m_content, 1);
     if (showDoneButton) {
