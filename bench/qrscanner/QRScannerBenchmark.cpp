@@ -72,9 +72,13 @@ void scannerPipeline(benchmark::State& state)
 {
     QRScannerController controller(std::make_shared<NoCameras>());
     controller.setAlertSound([] {});
-    const QVideoFrame frame = videoFrame(framePicture());
+    // The sink passes a frame on only when it differs from the last one, as a camera's do.
+    const QImage picture = framePicture();
+    const QVideoFrame frames[] = { videoFrame(picture), videoFrame(picture) };
+    int next = 0;
     for (auto _ : state) {
-        controller.videoSink()->setVideoFrame(frame);
+        controller.videoSink()->setVideoFrame(frames[next]);
+        next = 1 - next;
         while (controller.detecting()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
