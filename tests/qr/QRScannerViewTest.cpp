@@ -12,6 +12,7 @@
 #include "ApplicationLibrary/qr/QRScannerView.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QTest>
@@ -132,12 +133,15 @@ TEST(QRScannerView, AFailedStreamShowsTheAlertAndAGoodOneStillCompletes)
 
     const QByteArray payload = BinaryMeta::appendFileHeaderMeta(makePayload(2000, PayloadKind::text), QStringLiteral("Home.bpf"),
         QString::fromLatin1(BinaryMeta::defaultContentType));
+    // The finished stream closes the sheet, which goes with its controller, one turn before
+    // the result is handed over.
+    const QPointer<QRScannerView> view(open.view);
     for (const EncodedBlock& block : streamBlocks(payload, 300, 80)) {
-        if (!open.delivered.isEmpty()) {
+        if (!open.delivered.isEmpty() || !view) {
             break;
         }
         controller.videoSink()->setVideoFrame(videoFrame(codesPicture({ frameText(block) })));
-        ASSERT_TRUE(waitUntil([&] { return !controller.detecting(); }));
+        ASSERT_TRUE(waitUntil([&] { return !view || !controller.detecting(); }));
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(waitUntil([&] { return !open.delivered.isEmpty(); }));
