@@ -27,6 +27,8 @@ public:
     const std::optional<QString>& title() const { return m_title; }
     SheetSize sheetSize() const { return m_size; }
     QWidget* content() const { return m_content; }
+    // Null without a title.
+    QLabel* titleLabel() const { return m_titleLabel; }
     // Null unless the Done button was asked for.
     QPushButton* doneButton() const { return m_done; }
 

@@ -6,7 +6,7 @@
 #include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileView.h"
 #include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
-#include "ApplicationLibrary/profiles/editors/NavigationSheet.h"
+#include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
@@ -32,7 +32,7 @@ namespace {
 TEST(NavigationSheetTest, NoTitleStartsAtTheTopAndDoneWithoutAnActionDoesNothing)
 {
     auto* content = new QLabel(QStringLiteral("content"));
-    NavigationSheet sheet(std::nullopt, SheetSize::large, true, {}, content);
+    NavigationSheet sheet(std::nullopt, NavigationSheet::SheetSize::large, true, {}, content);
     sheet.resize(400, 300);
     sheet.show();
     QApplication::processEvents();
@@ -43,11 +43,11 @@ TEST(NavigationSheetTest, NoTitleStartsAtTheTopAndDoneWithoutAnActionDoesNothing
     EXPECT_TRUE(sheet.isVisible());
 
     int dismissed = 0;
-    NavigationSheet titled(QStringLiteral("Share & Keep"), SheetSize::medium, true, [&dismissed] { ++dismissed; }, new QLabel);
+    NavigationSheet titled(QStringLiteral("Share & Keep"), NavigationSheet::SheetSize::medium, true, [&dismissed] { ++dismissed; }, new QLabel);
     EXPECT_EQ(titled.titleLabel()->text(), QStringLiteral("Share & Keep"));
     titled.doneButton()->click();
     EXPECT_EQ(dismissed, 1);
-    NavigationSheet bare(QStringLiteral("t"), SheetSize::large, false, {}, new QLabel);
+    NavigationSheet bare(QStringLiteral("t"), NavigationSheet::SheetSize::large, false, {}, new QLabel);
     EXPECT_EQ(bare.doneButton(), nullptr);
 }
 
