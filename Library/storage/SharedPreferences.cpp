@@ -92,6 +92,14 @@ const Preference<qint64> selectedProfileID { "selectedProfileID", -1 };
 const Preference<bool> alwaysOn { "alwaysOn", false };
 const Preference<bool> onDemandEnabled { "onDemandEnabled", false };
 const Preference<bool> enforceRoutes { "enforceRoutes", false };
+const Preference<bool> includeAllNetworks { "includeAllNetworks", false };
+const Preference<bool> excludeAPNs { "excludeAPNs", false };
+const Preference<bool> excludeCellularServices { "excludeCellularServices", false };
+const Preference<bool> excludeLocalNetworks { "excludeLocalNetworks", false };
+const Preference<bool> excludeDeviceCommunication { "excludeDeviceCommunication", false };
+const Preference<bool> excludeDefaultRoute { "excludeDefaultRoute", false };
+const Preference<bool> autoRouteUseSubRangesByDefault { "autoRouteUseSubRangesByDefault", false };
+const Preference<bool> excludeAPNsRoute { "excludeAPNsRoute", false };
 const Preference<QStringList> enabledDashboardCards { "enabledDashboardCards", QStringList() };
 const Preference<QStringList> dashboardCardOrder { "dashboardCardOrder", QStringList() };
 const Preference<bool> systemProxyEnabled { "systemProxyEnabled", false };
@@ -101,6 +109,25 @@ const Preference<bool> disableDeprecatedWarnings { "disableDeprecatedWarnings", 
 const Preference<bool> oomKillerEnabled { "oomKillerEnabled", false };
 const Preference<qint64> oomMemoryLimitMB { "oomMemoryLimitMB", 50 };
 const Preference<bool> oomKillerKillConnections { "oomKillerKillConnections", false };
+
+void resetPacketTunnel()
+{
+    for (const auto* preference : { &includeAllNetworks, &excludeAPNs, &excludeCellularServices, &excludeLocalNetworks,
+             &enforceRoutes, &excludeDeviceCommunication }) {
+        preference->reset();
+    }
+}
+
+void resetProfileOverride()
+{
+    for (const auto* preference : { &excludeDefaultRoute, &autoRouteUseSubRangesByDefault, &excludeAPNsRoute }) {
+        preference->reset();
+    }
+}
+
+QCoro::Task<void> resetPacketTunnelAsync() { co_await BlockingIO::run([] { resetPacketTunnel(); }); }
+
+QCoro::Task<void> resetProfileOverrideAsync() { co_await BlockingIO::run([] { resetProfileOverride(); }); }
 
 } // namespace SharedPreferences
 

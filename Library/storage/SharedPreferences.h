@@ -59,6 +59,18 @@ extern const Preference<qint64> selectedProfileID;
 extern const Preference<bool> alwaysOn;
 extern const Preference<bool> onDemandEnabled;
 extern const Preference<bool> enforceRoutes;
+// The other packet-tunnel options of the engine settings. kelvra-system logs them when it
+// starts; none of them changes a tunnel on Linux.
+extern const Preference<bool> includeAllNetworks;
+extern const Preference<bool> excludeAPNs;
+extern const Preference<bool> excludeCellularServices;
+extern const Preference<bool> excludeLocalNetworks;
+extern const Preference<bool> excludeDeviceCommunication;
+// Overrides kelvra-system applies to the engine profile it runs, read at each start and
+// reload. Only excludeDefaultRoute has an effect on Linux.
+extern const Preference<bool> excludeDefaultRoute;
+extern const Preference<bool> autoRouteUseSubRangesByDefault;
+extern const Preference<bool> excludeAPNsRoute;
 // Dashboard and connection list.
 extern const Preference<QStringList> enabledDashboardCards;
 extern const Preference<QStringList> dashboardCardOrder;
@@ -73,6 +85,12 @@ extern const Preference<bool> disableDeprecatedWarnings;
 extern const Preference<bool> oomKillerEnabled;
 extern const Preference<qint64> oomMemoryLimitMB;
 extern const Preference<bool> oomKillerKillConnections;
+
+// The six packet-tunnel options, and the three profile overrides, back to their defaults.
+void resetPacketTunnel();
+void resetProfileOverride();
+QCoro::Task<void> resetPacketTunnelAsync();
+QCoro::Task<void> resetProfileOverrideAsync();
 
 } // namespace SharedPreferences
 

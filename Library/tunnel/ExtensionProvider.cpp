@@ -14,6 +14,7 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/ProfileOverrides.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -325,6 +326,27 @@ QString ExtensionProvider::selectedConfiguration() const
     return profile->read();
 }
 
+QString ExtensionProvider::withOverrides(const QString& configuration) const
+{
+    // Read at each start and reload, so a changed override takes effect with a reload.
+    const ProfileOverrides overrides = ProfileOverrides::stored();
+    journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
+    return overrides.applyTo(configuration);
+}
+
+QString ExtensionProvider::packetTunnelOptions()
+{
+    // Options of the Apple tunnel API: Linux has nothing they could change, so they are only
+    // recorded, which tells whoever reads the log what the application asked for.
+    QStringList options;
+    for (const auto* preference : { &SharedPreferences::includeAllNetworks, &SharedPreferences::excludeAPNs,
+             &SharedPreferences::excludeCellularServices, &SharedPreferences::excludeLocalNetworks,
+             &SharedPreferences::enforceRoutes, &SharedPreferences::excludeDeviceCommunication }) {
+        options.append(QStringLiteral("%1=%2").arg(preference->name(), preference->get() ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+    return options.join(QLatin1Char(' '));
+}
+
 void ExtensionProvider::startTunnel()
 {
     if (m_status == TunnelStatus::connected) {
@@ -334,9 +356,11 @@ void ExtensionProvider::startTunnel()
     journal(QStringLiteral("extension_start_requested"));
     try {
         const QString configuration = selectedConfiguration();
-        m_engine->startOrReloadService(configuration);
+        journal(QStringLiteral("packet_tunnel_options %1").arg(packetTunnelOptions()));
+        const QString running = withOverrides(configuration);
+        m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
-        m_runningConfiguration = configuration;
+        m_runningConfiguration = running;
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
@@ -393,14 +417,15 @@ void ExtensionProvider::reloadService()
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
     const QString configuration = selectedConfiguration();
+    const QString running = withOverrides(configuration);
     try {
-        m_engine->startOrReloadService(configuration);
+        m_engine->startOrReloadService(running);
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_reload_failed error=%1").arg(describeError(error)));
         throw;
     }
     m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
-    m_runningConfiguration = configuration;
+    m_runningConfiguration = running;
     journal(QStringLiteral("core_reloaded"));
 }
 

@@ -62,6 +62,9 @@ private:
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
+    // The configuration the engine runs: the stored one with the profile overrides applied.
+    QString withOverrides(const QString& configuration) const;
+    static QString packetTunnelOptions();
     void setStatus(TunnelStatus status);
     void journal(const QString& message) const;
     void finishSoon();

@@ -1,0 +1,43 @@
+#pragma once
+// What the settings root knows of each settings page: its title, its symbol and the builder
+// of its page. Each page's area registers its builder at start-up; the root lists only the
+// pages that have one. Main thread.
+
+#include "ApplicationLibrary/engine/SettingsPage.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kelvra {
+
+class ExtensionEnvironments;
+class TunnelControl;
+
+class SettingsPageTable {
+public:
+    using Builder = std::function<QWidget*(ExtensionEnvironments&, TunnelControl&)>;
+
+    // The table of this run; the areas fill it before the engine window opens.
+    static SettingsPageTable& shared();
+    // A table holding this area's pages (packet tunnel, profile override, sponsors).
+    static SettingsPageTable withOwnPages();
+
+    // The English title and the symbol of `page`.
+    static QString title(SettingsPage page);
+    static QString symbol(SettingsPage page);
+    // The label of a link to `page`: its symbol and localized title.
+    static QWidget* label(SettingsPage page);
+
+    void registerPage(SettingsPage page, Builder builder);
+    bool isRegistered(SettingsPage page) const;
+    // A new page for `page`, or null when none is registered.
+    QWidget* contentView(SettingsPage page, ExtensionEnvironments& environments, TunnelControl& tunnel) const;
+
+private:
+    std::function<QWidget*(ExtensionEnvironments&, TunnelControl&)> m_builders[7];
+};
+
+} // namespace kelvra
