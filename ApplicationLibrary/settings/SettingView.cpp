@@ -9,6 +9,8 @@
 #include "ApplicationLibrary/settings/SettingsAddresses.h"
 #include "ApplicationLibrary/settings/SymbolLabel.h"
 #include "Library/core/Variant.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/TunnelControl.h"
 
 #include <QDesktopServices>
 #include <QMenu>

@@ -1,10 +1,8 @@
 #include "ApplicationLibrary/settings/SettingViewModel.h"
 
 #include "ApplicationLibrary/foundation/DeviceCensorship.h"
-#include "Library/core/BlockingIO.h"
 #include "Library/core/Variant.h"
 
-#include <QFontDatabase>
 #include <QPointer>
 
 namespace kelvra {
@@ -20,11 +18,9 @@ QCoro::Task<void> SettingViewModel::load()
     QPointer<SettingViewModel> self(this);
     bool available = true;
     if (!Variant::screenshotMode) {
-        if (QFontDatabase::supportsThreadedFontRendering()) {
-            available = !(co_await BlockingIO::run([] { return DeviceCensorship::isFlagSuppressed(); }));
-        } else {
-            available = !DeviceCensorship::isFlagSuppressed();
-        }
+        // Qt 6 offers no public question whether fonts may be drawn off the main thread, so
+        // the small off-screen drawing runs here, where it is always allowed.
+        available = !DeviceCensorship::isFlagSuppressed();
     }
     if (!self) {
         co_return;

@@ -15,8 +15,7 @@ public:
 
     bool taiwanFlagAvailable() const { return m_taiwanFlagAvailable; }
 
-    // Never throws. The drawing test runs off the main thread where the font engine allows
-    // it, else on the main thread.
+    // Never throws.
     QCoro::Task<void> load();
 
 Q_SIGNALS:
