@@ -1,8 +1,11 @@
 #include "app/KelvraProductServices.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/engine/EngineWindowSlots.h"
+#include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
+#include "ApplicationLibrary/settings/SettingView.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -20,6 +23,12 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
     KelvraLegalContent::installPrivacyPolicySource();
+    // The engine window's pages built so far; the others show their title.
+    EngineWindowSlots& slots = EngineWindowSlots::shared();
+    slots.makeLogs = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* { return new LogView(engine); };
+    slots.makeSettings = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
+        return new SettingView(engine, TunnelControl::shared());
+    };
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment()
