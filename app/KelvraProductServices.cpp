@@ -4,6 +4,8 @@
 #include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
+#include "ApplicationLibrary/qr/QRScannerView.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "ApplicationLibrary/settings/SettingView.h"
 #include "MacLibrary/StatusBarController.h"
@@ -29,6 +31,9 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     slots.makeSettings = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
         return new SettingView(engine, TunnelControl::shared());
     };
+    // "Scan QR Code" of the new-profile menu opens the camera scanner.
+    NewProfileMenuView::setScannerPresenter(
+        [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerView::present(parent, std::move(onScan)); });
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment()

@@ -6,6 +6,7 @@
 // the menu's one alert; none closes the menu.
 
 #include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
 #include "Library/core/AlertState.h"
 #include "Library/storage/ZovavuProfileContent.h"
@@ -23,7 +24,6 @@ namespace kelvra {
 
 class AlertPresenter;
 class ExtensionEnvironments;
-class NewProfileView;
 class PlatformSheet;
 
 class NewProfileMenuView : public QWidget {
