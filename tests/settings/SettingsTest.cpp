@@ -332,10 +332,21 @@ TEST(PreferenceSwitchesView, ResetAsksNothingAndShowsTheDefaults)
         ASSERT_TRUE(waitUntil([&] { return !key.get(); }));
         settle();
         EXPECT_EQ(openBox(page), nullptr);
+        // The reload after the released call can be over before a poll would see it.
+        bool sawLoading = false;
+        bool progressShown = false;
+        QObject::connect(page->model(), &BaseViewModel::isLoadingChanged, page, [&] {
+            if (page->model()->isLoading()) {
+                sawLoading = true;
+                progressShown = page->progress()->isVisible();
+            }
+        });
         door.release(packetTunnel ? QStringLiteral("restart") : QStringLiteral("reloadService"));
-        ASSERT_TRUE(waitUntil([&] { return page->model()->isLoading(); }));
-        EXPECT_TRUE(page->progress()->isVisible());
-        savePicture(page, prefix + QStringLiteral("loading-en"));
+        ASSERT_TRUE(waitUntil([&] { return sawLoading; }));
+        EXPECT_TRUE(progressShown);
+        if (page->model()->isLoading()) {
+            savePicture(page, prefix + QStringLiteral("loading-en"));
+        }
         ASSERT_TRUE(loaded(page));
         EXPECT_FALSE(section(page, key)->isOn());
         EXPECT_EQ(callsNamed(door, packetTunnel ? QStringLiteral("restart") : QStringLiteral("reloadService")), 1);
