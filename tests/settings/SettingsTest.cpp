@@ -332,18 +332,20 @@ TEST(PreferenceSwitchesView, ResetAsksNothingAndShowsTheDefaults)
         ASSERT_TRUE(waitUntil([&] { return !key.get(); }));
         settle();
         EXPECT_EQ(openBox(page), nullptr);
-        // The reload after the released call can be over before a poll would see it.
-        bool sawLoading = false;
-        bool progressShown = false;
+        // The reload after the released call can be over before a poll would see it, and
+        // when the keys read back at once it ends inside the view's own handler, before this
+        // one runs: count the changes, and look at the indicator only when loading is seen.
+        int loadingChanges = 0;
+        bool progressHidden = false;
         QObject::connect(page->model(), &BaseViewModel::isLoadingChanged, page, [&] {
-            if (page->model()->isLoading()) {
-                sawLoading = true;
-                progressShown = page->progress()->isVisible();
+            ++loadingChanges;
+            if (page->model()->isLoading() && !page->progress()->isVisible()) {
+                progressHidden = true;
             }
         });
         door.release(packetTunnel ? QStringLiteral("restart") : QStringLiteral("reloadService"));
-        ASSERT_TRUE(waitUntil([&] { return sawLoading; }));
-        EXPECT_TRUE(progressShown);
+        ASSERT_TRUE(waitUntil([&] { return loadingChanges > 0; }));
+        EXPECT_FALSE(progressHidden);
         if (page->model()->isLoading()) {
             savePicture(page, prefix + QStringLiteral("loading-en"));
         }
