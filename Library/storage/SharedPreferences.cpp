@@ -1,4 +1,5 @@
 #include "Library/storage/SharedPreferences.h"
+#include "Library/storage/NetworkQualityPreferences.h"
 
 #include "Library/storage/SqliteDatabase.h"
 
@@ -109,6 +110,10 @@ const Preference<bool> disableDeprecatedWarnings { "disableDeprecatedWarnings", 
 const Preference<bool> oomKillerEnabled { "oomKillerEnabled", false };
 const Preference<qint64> oomMemoryLimitMB { "oomMemoryLimitMB", 50 };
 const Preference<bool> oomKillerKillConnections { "oomKillerKillConnections", false };
+const Preference<QString> nqConfigURL { "nqConfigURL", QString() };
+const Preference<bool> nqSerial { "nqSerial", false };
+const Preference<bool> nqHttp3 { "nqHttp3", false };
+const Preference<qint64> nqMaxRuntime { "nqMaxRuntime", 30 };
 
 void resetPacketTunnel()
 {

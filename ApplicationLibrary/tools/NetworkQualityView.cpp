@@ -1,0 +1,275 @@
+#include "ApplicationLibrary/tools/NetworkQualityView.h"
+
+#include "ApplicationLibrary/foundation/AccentPlainButton.h"
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
+#include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/FormSwitch.h"
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraIcons.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "Library/engine/ZovavuFormat.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/TestsThroughService.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+QLabel* plainText(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QWidget* testButtonLabel(bool running)
+{
+    auto* label = new QWidget;
+    label->setObjectName(QStringLiteral("kelvra.testButton.label"));
+    auto* layout = new QHBoxLayout(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("kelvra.testButton.icon"));
+    layout->addWidget(icon);
+    QLabel* title = plainText(QString());
+    title->setObjectName(QStringLiteral("kelvra.testButton.title"));
+    layout->addWidget(title);
+    layout->addStretch(1);
+    setTestButtonLabel(label, running);
+    return label;
+}
+
+void setTestButtonLabel(QWidget* label, bool running)
+{
+    if (auto* icon = label->findChild<QLabel*>(QStringLiteral("kelvra.testButton.icon"))) {
+        icon->setPixmap(KelvraIcons::icon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")).pixmap(14, 14));
+    }
+    if (auto* title = label->findChild<QLabel*>(QStringLiteral("kelvra.testButton.title"))) {
+        title->setText(KelvraBundleWords::standard(running ? QStringLiteral("Cancel Test") : QStringLiteral("Start Test")));
+    }
+}
+
+NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWidget* parent)
+    : QWidget(parent)
+    , m_environments(environments)
+    , m_model(new NetworkQualityViewModel(this))
+{
+    setObjectName(QStringLiteral("kelvra.networkQuality"));
+    setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Network Quality")));
+    m_throughService = [environments = m_environments] { return environments && testsThroughService(*environments); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new GroupedForm;
+    layout->addWidget(form);
+
+    // Configuration.
+    m_url = new QLineEdit;
+    m_url->setObjectName(QStringLiteral("kelvra.networkQuality.url"));
+    m_url->setAlignment(Qt::AlignRight);
+    m_url->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhUrlCharactersOnly);
+    auto* serial = new FormSwitch;
+    serial->setObjectName(QStringLiteral("kelvra.networkQuality.serial"));
+    auto* http3 = new FormSwitch;
+    http3->setObjectName(QStringLiteral("kelvra.networkQuality.http3"));
+    m_runtime = new QComboBox;
+    m_runtime->setObjectName(QStringLiteral("kelvra.networkQuality.maxRuntime"));
+    for (const MaxRuntimeOption option : { MaxRuntimeOption::thirty, MaxRuntimeOption::sixty }) {
+        m_runtime->addItem(maxRuntimeLabel(option), int(option));
+    }
+    form->add(headerSection(QStringLiteral("Configuration"),
+        { hiddenLabelsRow(QStringLiteral("URL"), m_url),
+          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Serial")), serial),
+          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("HTTP/3")), http3),
+          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Max Runtime")), m_runtime) }));
+    m_serial = serial;
+    m_http3 = http3;
+
+    connect(m_url, &QLineEdit::textEdited, m_model, &NetworkQualityViewModel::setConfigURL);
+    connect(serial, &QAbstractButton::toggled, m_model, &NetworkQualityViewModel::setSerial);
+    connect(http3, &QAbstractButton::toggled, m_model, &NetworkQualityViewModel::setHttp3);
+    connect(m_runtime, &QComboBox::activated, this, [this](int index) {
+        m_model->setMaxRuntime(MaxRuntimeOption(m_runtime->itemData(index).toInt()));
+    });
+
+    // Action.
+    m_button = new AccentPlainButton(testButtonLabel(false), [this] { press(); });
+    m_button->setObjectName(QStringLiteral("kelvra.networkQuality.action"));
+    form->add(headerSection(QStringLiteral("Action"), QList<QWidget*> { m_button }));
+
+    // Results.
+    struct Spec {
+        const char* title;
+        const char* symbol;
+        qint32 phase;
+        const char* name;
+    };
+    const Spec specs[] = {
+        { "Idle Latency", "timer", ZovavuNetworkQualityPhaseIdle, "idleLatency" },
+        { "Download", "arrow.down.circle", ZovavuNetworkQualityPhaseDownload, "download" },
+        { "Download RPM", "arrow.down.to.line", ZovavuNetworkQualityPhaseDownload, "downloadRPM" },
+        { "Upload", "arrow.up.circle", ZovavuNetworkQualityPhaseUpload, "upload" },
+        { "Upload RPM", "arrow.up.to.line", ZovavuNetworkQualityPhaseUpload, "uploadRPM" },
+    };
+    QList<QWidget*> rows;
+    for (const Spec& spec : specs) {
+        auto* cell = new QWidget;
+        cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(spec.name)));
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(6);
+        cellLayout->addStretch(1);
+        ResultRow row;
+        row.ownPhase = spec.phase;
+        row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
+        row.spinner->setObjectName(QStringLiteral("kelvra.networkQuality.spinner"));
+        row.value = plainText(QString());
+        row.value->setObjectName(QStringLiteral("kelvra.networkQuality.value"));
+        row.value->setFont(FormTextStyle::monospacedCaption());
+        row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row.accuracy = plainText(QString());
+        row.accuracy->setObjectName(QStringLiteral("kelvra.networkQuality.accuracy"));
+        row.accuracy->setFont(FormTextStyle::monospacedCaption());
+        cellLayout->addWidget(row.spinner);
+        cellLayout->addWidget(row.value);
+        cellLayout->addWidget(row.accuracy);
+        rows.append(selectableLabelRow(QString::fromLatin1(spec.title), QString::fromLatin1(spec.symbol), cell));
+        m_rows.append(row);
+    }
+    m_results = headerSection(QStringLiteral("Results"), rows);
+    m_results->setObjectName(QStringLiteral("kelvra.networkQuality.results"));
+    form->add(m_results);
+
+    AlertPresenter::attach(this, m_model);
+    connect(m_model, &NetworkQualityViewModel::settingsChanged, this, &NetworkQualityView::syncSettings);
+    connect(m_model, &NetworkQualityViewModel::isRunningChanged, this, [this] {
+        syncSettings();
+        syncButton();
+        syncResults();
+    });
+    connect(m_model, &NetworkQualityViewModel::resultsChanged, this, &NetworkQualityView::syncResults);
+    syncSettings();
+    syncButton();
+    syncResults();
+}
+
+NetworkQualityView::~NetworkQualityView()
+{
+    if (m_model->isRunning()) {
+        m_model->cancelTest();
+    }
+}
+
+void NetworkQualityView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    [[maybe_unused]] auto task = m_model->loadPreferences();
+}
+
+void NetworkQualityView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // No test outlives its page.
+    if (m_model->isRunning()) {
+        m_model->cancelTest();
+    }
+}
+
+void NetworkQualityView::press()
+{
+    if (m_model->isRunning()) {
+        m_model->cancelTest();
+        return;
+    }
+    [[maybe_unused]] auto task = m_model->startTest(m_throughService ? m_throughService() : false);
+}
+
+void NetworkQualityView::syncSettings()
+{
+    if (m_url->text() != m_model->configURL()) {
+        m_url->setText(m_model->configURL());
+    }
+    const QSignalBlocker serialBlock(m_serial);
+    const QSignalBlocker http3Block(m_http3);
+    m_serial->setChecked(m_model->serial());
+    m_http3->setChecked(m_model->http3());
+    m_runtime->setCurrentIndex(m_runtime->findData(int(m_model->maxRuntime())));
+    const bool running = m_model->isRunning();
+    m_serial->setEnabled(!running);
+    m_http3->setEnabled(!running);
+    m_runtime->setEnabled(!running);
+}
+
+void NetworkQualityView::syncButton() { setTestButtonLabel(m_button->label(), m_model->isRunning()); }
+
+void NetworkQualityView::syncResults()
+{
+    const qint32 phase = m_model->phase();
+    m_results->setVisible(phase >= 0);
+    const bool running = m_model->isRunning();
+    const ZovavuNetworkQualityResult& r = m_model->results();
+    const bool transferring = running && !m_model->serial() && phase >= ZovavuNetworkQualityPhaseDownload && phase < ZovavuNetworkQualityPhaseDone;
+    const bool done = phase == ZovavuNetworkQualityPhaseDone;
+
+    struct Figure {
+        qint64 number;
+        QString text;
+        std::optional<qint32> accuracy;
+    };
+    const Figure figures[] = {
+        { r.idleLatencyMs, QString::number(r.idleLatencyMs) + QStringLiteral(" ms"), std::nullopt },
+        { r.downloadCapacity, ZovavuFormatBitrate(r.downloadCapacity), r.downloadCapacityAccuracy },
+        { r.downloadRPM, QString::number(r.downloadRPM), r.downloadRPMAccuracy },
+        { r.uploadCapacity, ZovavuFormatBitrate(r.uploadCapacity), r.uploadCapacityAccuracy },
+        { r.uploadRPM, QString::number(r.uploadRPM), r.uploadRPMAccuracy },
+    };
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const ResultRow& row = m_rows[i];
+        const Figure& figure = figures[i];
+        const bool ownPhase = phase == row.ownPhase;
+        const bool active = ownPhase || (i > 0 && transferring);
+        const bool spinning = active && running;
+        const bool hasValue = figure.number > 0;
+        row.spinner->setVisible(spinning);
+        row.value->setText(hasValue ? figure.text : (spinning ? QString() : QStringLiteral("-")));
+        row.value->setVisible(hasValue || !spinning);
+        if (done && figure.accuracy && hasValue) {
+            QString text;
+            QColor color;
+            if (*figure.accuracy == ZovavuNetworkQualityAccuracyHigh) {
+                text = KelvraBundleWords::standard(QStringLiteral("Confidence High"));
+                color = KelvraColors::success();
+            } else if (*figure.accuracy == ZovavuNetworkQualityAccuracyMedium) {
+                text = KelvraBundleWords::standard(QStringLiteral("Confidence Medium"));
+                color = KelvraColors::warning();
+            } else {
+                text = KelvraBundleWords::standard(QStringLiteral("Confidence Low"));
+                color = KelvraColors::danger();
+            }
+            row.accuracy->setText(text);
+            QPalette palette = row.accuracy->palette();
+            palette.setColor(QPalette::WindowText, color);
+            row.accuracy->setPalette(palette);
+            row.accuracy->setVisible(true);
+        } else {
+            row.accuracy->clear();
+            row.accuracy->setVisible(false);
+        }
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,121 @@
+#pragma once
+// The network-quality test's settings and the state of its runs. A run goes in this
+// process's own engine, or inside kelvra-system when the screen says so; the engine's
+// reports come back on its thread and are re-posted here. Each run carries a generation:
+// reports of an earlier run are dropped, and starting a run stops the one before.
+
+#include "ApplicationLibrary/foundation/BaseViewModel.h"
+#include "ApplicationLibrary/tools/OutboundSelectable.h"
+#include "Library/engine/ZovavuNetworkQualityTest.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace kelvra {
+
+class NetworkQualityServiceSession;
+
+enum class MaxRuntimeOption { thirty = 30, sixty = 60 };
+
+// "30s", "60s".
+QString maxRuntimeLabel(MaxRuntimeOption option);
+
+class NetworkQualityViewModel : public BaseViewModel, public OutboundSelectable {
+    Q_OBJECT
+    Q_PROPERTY(int phase READ phase NOTIFY resultsChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString selectedOutbound READ selectedOutbound WRITE setSelectedOutbound NOTIFY selectedOutboundChanged)
+    Q_PROPERTY(QString configURL READ configURL WRITE setConfigURL NOTIFY settingsChanged)
+    Q_PROPERTY(bool serial READ serial WRITE setSerial NOTIFY settingsChanged)
+    Q_PROPERTY(bool http3 READ http3 WRITE setHttp3 NOTIFY settingsChanged)
+
+public:
+    // Answers whether the network is metered (or cellular).
+    using MeteredCheck = std::function<QCoro::Task<bool>()>;
+    // Starts a run inside kelvra-system with the handler; returns the session, whose end
+    // (destruction) closes it, or throws.
+    using ServiceStart = std::function<QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>>(
+        QString configURL, QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3,
+        std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)>;
+
+    explicit NetworkQualityViewModel(QObject* parent = nullptr);
+    ~NetworkQualityViewModel() override;
+
+    qint32 phase() const { return m_phase; }
+    // The figures shown; phase and accuracies as the engine reports them.
+    const ZovavuNetworkQualityResult& results() const { return m_results; }
+
+    bool isRunning() const override { return m_running; }
+    QString selectedOutbound() const override { return m_selectedOutbound; }
+    void setSelectedOutbound(const QString& tag) override;
+    void cancelTest() override;
+    QObject* selectableObject() override { return this; }
+
+    QString configURL() const { return m_configURL; }
+    bool serial() const { return m_serial; }
+    bool http3() const { return m_http3; }
+    MaxRuntimeOption maxRuntime() const { return m_maxRuntime; }
+    // A user's change: shown at once and stored (the URL 300 ms after the last change).
+    void setConfigURL(const QString& url);
+    void setSerial(bool serial);
+    void setHttp3(bool http3);
+    void setMaxRuntime(MaxRuntimeOption option);
+
+    // Reads the four settings; writes nothing.
+    QCoro::Task<void> loadPreferences();
+    // The metered check first (the "Metered Connection" alert when it says so), then a run.
+    QCoro::Task<void> startTest(bool throughService);
+    // A run without the check.
+    void beginTest(bool throughService);
+    QCoro::Task<bool> checkMeteredNetwork();
+
+    void setMeteredCheck(MeteredCheck check) { m_meteredCheck = std::move(check); }
+    void setServiceStart(ServiceStart start) { m_serviceStart = std::move(start); }
+    // The system's answer: QNetworkInformation's metered flag or a cellular medium, within
+    // one second; no backend or no answer counts as not metered.
+    static QCoro::Task<bool> systemMeteredCheck();
+
+    // From the engine's reports (on this thread), for the run of `generation`.
+    void applyProgress(quint64 generation, const ZovavuNetworkQualityProgress& progress);
+    void applyResult(quint64 generation, const ZovavuNetworkQualityResult& result);
+    void applyError(quint64 generation, const std::optional<QString>& message);
+
+Q_SIGNALS:
+    void resultsChanged();
+    void isRunningChanged();
+    void selectedOutboundChanged();
+    void settingsChanged();
+
+private:
+    void setRunning(bool running);
+    void releaseRun();
+    QCoro::Task<void> startThroughService(quint64 generation, QString url, QString tag, bool serial, qint32 seconds, bool http3);
+
+    qint32 m_phase = -1;
+    ZovavuNetworkQualityResult m_results;
+    bool m_running = false;
+    QString m_selectedOutbound;
+    QString m_configURL;
+    bool m_serial = false;
+    bool m_http3 = false;
+    MaxRuntimeOption m_maxRuntime = MaxRuntimeOption::thirty;
+
+    bool m_loadingPreferences = false;
+    QTimer m_saveConfigURL;
+    quint64 m_generation = 0;
+    std::shared_ptr<ZovavuNetworkQualityTest> m_standaloneTest;
+    std::shared_ptr<NetworkQualityServiceSession> m_session;
+    MeteredCheck m_meteredCheck;
+    ServiceStart m_serviceStart;
+};
+
+// A run inside kelvra-system; destroying it closes the session (and so stops that run).
+class NetworkQualityServiceSession {
+public:
+    virtual ~NetworkQualityServiceSession() = default;
+};
+
+} // namespace kelvra
