@@ -105,6 +105,29 @@ FixtureResponse KelvraDemoService::handle(const FixtureRequest& request)
 {
     const QString& path = request.path;
     const QByteArray& method = request.method;
+    // The network-quality test's server: its configuration (relative links), a one-byte
+    // page, a large download and an upload sink whose body is not JSON.
+    if (path.startsWith(QLatin1String("/nq/"))) {
+        if (method == "GET" && path == QLatin1String("/nq/config")) {
+            return json(200, { { "version", 1 },
+                               { "urls", QJsonObject { { "small_download_url", QStringLiteral("/nq/small") },
+                                                       { "large_download_url", QStringLiteral("/nq/large") },
+                                                       { "upload_url", QStringLiteral("/nq/upload") } } } });
+        }
+        if (method == "GET" && path == QLatin1String("/nq/small")) {
+            return FixtureResponse::text(200, QByteArray(1, 'x'));
+        }
+        if (method == "GET" && path == QLatin1String("/nq/large")) {
+            static const QByteArray large(16 * 1024 * 1024, '\0');
+            FixtureResponse response = FixtureResponse::text(200, large);
+            response.headers = { { "Content-Type", "application/octet-stream" } };
+            return response;
+        }
+        if (method == "POST" && path == QLatin1String("/nq/upload")) {
+            return FixtureResponse::text(200, QByteArray());
+        }
+        return failure(404, QStringLiteral("Not found."));
+    }
     QJsonObject body;
     if (method == "POST") {
         QJsonParseError error {};

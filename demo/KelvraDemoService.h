@@ -7,7 +7,8 @@
 //   GET    /api/v2/servers             the public list; GET /api/v2/vpn/profiles the account's
 // plus the rule sets under /rulesets/ (files of the engine's binary rule-set format), the
 // store lookup /lookup (this build's version, so no update is offered), and the probe's
-// check pages /generate_204 and /cdn-cgi/trace.
+// check pages /generate_204 and /cdn-cgi/trace, and the network-quality test's server
+// /nq/config with /nq/small, /nq/large and the upload sink /nq/upload.
 //
 // Accounts, devices and sessions are kept in a state file (written atomically, 0600), so a
 // demo home stays signed in across runs; only digests of session tokens are kept. Every
