@@ -23,7 +23,7 @@ namespace kelvra {
 namespace {
 
 constexpr int transfersPerDirection = 4;
-constexpr qint64 uploadBytesPerTransfer = 32LL * 1024 * 1024;
+constexpr qint64 uploadBytesPerTransfer = 4LL * 1024 * 1024;
 constexpr int idleProbes = 8;
 constexpr int sampleIntervalMs = 250;
 constexpr int requestTimeoutMs = 10000;
@@ -143,9 +143,12 @@ public:
     // From any thread: stops every transfer at once.
     void abortAll()
     {
-        const auto replies = m_replies;
-        for (QNetworkReply* reply : replies) {
-            reply->abort();
+        // Aborting ends a reply's slots, which may drop it from the list: walk a copy.
+        std::vector<QPointer<QNetworkReply>> replies(m_replies.begin(), m_replies.end());
+        for (const QPointer<QNetworkReply>& reply : replies) {
+            if (reply) {
+                reply->abort();
+            }
         }
         if (m_loop) {
             m_loop->quit();
@@ -229,8 +232,8 @@ private:
 
     void track(QNetworkReply* reply)
     {
-        m_replies.append(reply);
-        QObject::connect(reply, &QObject::destroyed, this, [this, reply] { m_replies.removeAll(reply); });
+        m_replies.push_back(reply);
+        QObject::connect(reply, &QObject::destroyed, this, [this, reply] { std::erase(m_replies, reply); });
     }
 
     // Runs the event loop until `done`, the deadline or a cancel.
@@ -295,7 +298,20 @@ private:
                 }
             }
         };
+        const auto allDone = [](const std::vector<std::unique_ptr<QNetworkReply>>& replies) {
+            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); });
+        };
+        QElapsedTimer window;
+        window.start();
+        // A direction's rate is over the time its transfers ran, not the whole window.
+        std::optional<qint64> downEndMs, upEndMs;
+        const auto markEnd = [&](const std::vector<std::unique_ptr<QNetworkReply>>& replies, std::optional<qint64>& end) {
+            if (!end && allDone(replies)) {
+                end = window.elapsed();
+            }
+        };
         if (download) {
+            downs.reserve(transfersPerDirection);
             for (int i = 0; i < transfersPerDirection; ++i) {
                 QNetworkReply* reply = m_load.get(request(m_large));
                 reply->setReadBufferSize(256 * 1024);
@@ -304,11 +320,15 @@ private:
                     // Counted and dropped as it streams.
                     downBytes += reply->skip(reply->bytesAvailable());
                 });
-                QObject::connect(reply, &QNetworkReply::finished, this, [&failWith, reply] { failWith(reply, "Download"); });
                 downs.emplace_back(reply);
+                QObject::connect(reply, &QNetworkReply::finished, this, [&, reply] {
+                    failWith(reply, "Download");
+                    markEnd(downs, downEndMs);
+                });
             }
         }
         if (upload) {
+            ups.reserve(transfersPerDirection);
             for (int i = 0; i < transfersPerDirection; ++i) {
                 QNetworkRequest req = request(m_upload);
                 req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
@@ -318,32 +338,33 @@ private:
                 track(reply);
                 auto sent = std::make_shared<qint64>(0);
                 QObject::connect(reply, &QNetworkReply::uploadProgress, this, [&upBytes, sent](qint64 bytes, qint64) {
-                    upBytes += bytes - *sent;
-                    *sent = bytes;
+                    // Qt reports (0, 0) once the body has gone; only growth counts.
+                    if (bytes > *sent) {
+                        upBytes += bytes - *sent;
+                        *sent = bytes;
+                    }
                 });
                 QObject::connect(reply, &QNetworkReply::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
-                QObject::connect(reply, &QNetworkReply::finished, this, [&failWith, reply] { failWith(reply, "Upload"); });
                 ups.emplace_back(reply);
+                QObject::connect(reply, &QNetworkReply::finished, this, [&, reply] {
+                    failWith(reply, "Upload");
+                    markEnd(ups, upEndMs);
+                });
             }
         }
-        const auto allDone = [](const std::vector<std::unique_ptr<QNetworkReply>>& replies) {
-            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); });
-        };
 
-        QElapsedTimer window;
-        window.start();
         qint64 lastDown = 0, lastUp = 0, lastSampleMs = 0;
         const auto phaseNow = [&] {
             return download && !allDone(downs) ? ZovavuNetworkQualityPhaseDownload : (upload ? ZovavuNetworkQualityPhaseUpload : ZovavuNetworkQualityPhaseDownload);
         };
         const auto update = [&](bool final) {
-            const qint64 elapsedMs = std::max<qint64>(1, window.elapsed());
+            const qint64 now = window.elapsed();
             if (download) {
-                m_result.downloadCapacity = downBytes * 8 * 1000 / elapsedMs;
+                m_result.downloadCapacity = downBytes * 8 * 1000 / std::max<qint64>(1, downEndMs.value_or(now));
                 m_result.downloadCapacityAccuracy = ZovavuNetworkQualityAccuracy(downRates);
             }
             if (upload) {
-                m_result.uploadCapacity = upBytes * 8 * 1000 / elapsedMs;
+                m_result.uploadCapacity = upBytes * 8 * 1000 / std::max<qint64>(1, upEndMs.value_or(now));
                 m_result.uploadCapacityAccuracy = ZovavuNetworkQualityAccuracy(upRates);
             }
             const qint64 rtt = ZovavuNetworkQualityMedian(rtts);
@@ -416,7 +437,7 @@ private:
     std::shared_ptr<ZovavuNetworkQualityTestHandler> m_handler;
     QNetworkAccessManager m_load;
     QNetworkAccessManager m_probes;
-    QList<QNetworkReply*> m_replies;
+    std::vector<QNetworkReply*> m_replies;
     QEventLoop* m_loop = nullptr;
     QElapsedTimer m_clock;
     qint64 m_deadlineMs = 0;
