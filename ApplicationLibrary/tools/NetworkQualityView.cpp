@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kelvra {
@@ -177,14 +178,17 @@ NetworkQualityView::~NetworkQualityView()
 void NetworkQualityView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    [[maybe_unused]] auto task = m_model->loadPreferences();
+    // A window restored from the taskbar is the same visit, not a new one.
+    if (!event->spontaneous()) {
+        [[maybe_unused]] auto task = m_model->loadPreferences();
+    }
 }
 
 void NetworkQualityView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // No test outlives its page.
-    if (m_model->isRunning()) {
+    // No test outlives its page; minimizing the window is no leaving.
+    if (!event->spontaneous() && m_model->isRunning()) {
         m_model->cancelTest();
     }
 }

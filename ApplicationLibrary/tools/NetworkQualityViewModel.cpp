@@ -63,7 +63,7 @@ NetworkQualityViewModel::NetworkQualityViewModel(QObject* parent)
     m_saveConfigURL.setSingleShot(true);
     m_saveConfigURL.setInterval(300);
     connect(&m_saveConfigURL, &QTimer::timeout, this, [this] {
-        [[maybe_unused]] auto task = SharedPreferences::nqConfigURL.setAsync(m_configURL);
+        [[maybe_unused]] auto task = writeSetting(Setting::configURL);
     });
 }
 
@@ -106,8 +106,7 @@ void NetworkQualityViewModel::setSerial(bool serial)
     m_serial = serial;
     Q_EMIT settingsChanged();
     if (!m_loadingPreferences) {
-        // Writes are queued on one worker in order, so the last toggle is the one stored.
-        [[maybe_unused]] auto task = SharedPreferences::nqSerial.setAsync(serial);
+        [[maybe_unused]] auto task = writeSetting(Setting::serial);
     }
 }
 
@@ -119,7 +118,7 @@ void NetworkQualityViewModel::setHttp3(bool http3)
     m_http3 = http3;
     Q_EMIT settingsChanged();
     if (!m_loadingPreferences) {
-        [[maybe_unused]] auto task = SharedPreferences::nqHttp3.setAsync(http3);
+        [[maybe_unused]] auto task = writeSetting(Setting::http3);
     }
 }
 
@@ -131,7 +130,32 @@ void NetworkQualityViewModel::setMaxRuntime(MaxRuntimeOption option)
     m_maxRuntime = option;
     Q_EMIT settingsChanged();
     if (!m_loadingPreferences) {
-        [[maybe_unused]] auto task = SharedPreferences::nqMaxRuntime.setAsync(qint64(option));
+        [[maybe_unused]] auto task = writeSetting(Setting::maxRuntime);
+    }
+}
+
+QCoro::Task<void> NetworkQualityViewModel::writeSetting(Setting setting)
+{
+    QPointer<NetworkQualityViewModel> self(this);
+    // In order, each writing the value shown when its turn comes: two quick toggles never
+    // end stored opposite to what the page shows.
+    AsyncMutex::Guard guard = co_await m_writes.lock();
+    if (!self) {
+        co_return;
+    }
+    switch (setting) {
+    case Setting::configURL:
+        co_await SharedPreferences::nqConfigURL.setAsync(self->m_configURL);
+        break;
+    case Setting::serial:
+        co_await SharedPreferences::nqSerial.setAsync(self->m_serial);
+        break;
+    case Setting::http3:
+        co_await SharedPreferences::nqHttp3.setAsync(self->m_http3);
+        break;
+    case Setting::maxRuntime:
+        co_await SharedPreferences::nqMaxRuntime.setAsync(qint64(self->m_maxRuntime));
+        break;
     }
 }
 
@@ -215,7 +239,6 @@ void NetworkQualityViewModel::beginTest(bool throughService)
 
     const QString url = m_configURL;
     const qint32 seconds = qint32(m_maxRuntime);
-    auto handler = std::make_shared<TestHandler>(this, generation);
     if (throughService) {
         [[maybe_unused]] auto task = startThroughService(generation, url, m_selectedOutbound, m_serial, seconds, m_http3);
         return;
@@ -225,7 +248,7 @@ void NetworkQualityViewModel::beginTest(bool throughService)
         return;
     }
     m_standaloneTest = ZovavuNewNetworkQualityTest();
-    m_standaloneTest->start(url, m_serial, seconds, m_http3, handler);
+    m_standaloneTest->start(url, m_serial, seconds, m_http3, std::make_shared<TestHandler>(this, generation));
 }
 
 QCoro::Task<void> NetworkQualityViewModel::startThroughService(quint64 generation, QString url, QString tag, bool serial, qint32 seconds, bool http3)

@@ -6,6 +6,7 @@
 
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
 #include "ApplicationLibrary/tools/OutboundSelectable.h"
+#include "Library/core/AsyncMutex.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 
 #include <QCoroTask>
@@ -90,7 +91,10 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
+    enum class Setting { configURL, serial, http3, maxRuntime };
+
     void setRunning(bool running);
+    QCoro::Task<void> writeSetting(Setting setting);
     void releaseRun();
     QCoro::Task<void> startThroughService(quint64 generation, QString url, QString tag, bool serial, qint32 seconds, bool http3);
 
@@ -105,6 +109,7 @@ private:
 
     bool m_loadingPreferences = false;
     QTimer m_saveConfigURL;
+    AsyncMutex m_writes;
     quint64 m_generation = 0;
     std::shared_ptr<ZovavuNetworkQualityTest> m_standaloneTest;
     std::shared_ptr<NetworkQualityServiceSession> m_session;

@@ -470,7 +470,7 @@ TEST(NetworkQualityScreen, RunsAgainstLoopbackAndShowsEveryState)
         // Serial: only the download rows while downloading; then cancel keeps the values.
         page->model()->setSerial(true);
         action->click();
-        ASSERT_TRUE(waitUntil([&] { return page->model()->isRunning(); }));
+        ASSERT_TRUE(page->model()->isRunning());
         EXPECT_TRUE(results->isHidden()) << "hidden until the new run reports";
         ASSERT_TRUE(waitUntil([&] { return page->model()->phase() == ZovavuNetworkQualityPhaseDownload; }, std::chrono::seconds(20)));
         EXPECT_TRUE(spinning(page, "download"));
@@ -504,11 +504,10 @@ TEST(NetworkQualityScreen, MeteredAlertIsShownAndCancelChangesNothing)
         ASSERT_TRUE(waitUntil([&] { return page->model()->alert().has_value(); }));
         QMessageBox* box = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            box = page->findChild<QMessageBox*>();
+            box = stack->findChild<QMessageBox*>();
             return box && box->isVisible();
         }));
-        QImage picture = box->grab().toImage();
-        picture.save(outputDirectory(QStringLiteral("tools")) + QStringLiteral("/network-quality-metered-%1.png").arg(language));
+        savePicture(box, QStringLiteral("network-quality-metered-%1").arg(language));
         box->reject();
         settle();
         EXPECT_FALSE(page->model()->isRunning());
