@@ -52,6 +52,7 @@ private:
         qint32 ownPhase = 0;
     };
 
+    QWidget* outboundRow();
     void syncSettings();
     void syncButton();
     void syncResults();

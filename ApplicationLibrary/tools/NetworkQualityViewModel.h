@@ -54,6 +54,10 @@ public:
     void setSelectedOutbound(const QString& tag) override;
     void cancelTest() override;
     QObject* selectableObject() override { return this; }
+    QMetaObject::Connection onSelectedOutboundChanged(QObject* context, std::function<void()> changed) override
+    {
+        return connect(this, &NetworkQualityViewModel::selectedOutboundChanged, context, std::move(changed));
+    }
 
     QString configURL() const { return m_configURL; }
     bool serial() const { return m_serial; }

@@ -1,10 +1,11 @@
 #pragma once
 // What a network test model offers the outbound picker: the chosen outbound tag (empty for
-// the engine's default routing), whether a test runs, and a way to stop it. The model's
-// QObject announces changes of the two values with the signals named here.
+// the engine's default routing), whether a test runs, and a way to stop it.
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace kelvra {
 
@@ -17,8 +18,10 @@ public:
     virtual bool isRunning() const = 0;
     virtual void cancelTest() = 0;
 
-    // The object that emits selectedOutboundChanged() and isRunningChanged().
+    // The model's object (watched for its end).
     virtual QObject* selectableObject() = 0;
+    // Calls `changed` in `context` after each change of the chosen outbound.
+    virtual QMetaObject::Connection onSelectedOutboundChanged(QObject* context, std::function<void()> changed) = 0;
 };
 
 } // namespace kelvra

@@ -4,6 +4,9 @@
 
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
+#include "ApplicationLibrary/tools/OutboundPickerView.h"
 #include "ApplicationLibrary/tools/NetworkQualityView.h"
 #include "ApplicationLibrary/tools/NetworkQualityViewModel.h"
 #include "Library/engine/ZovavuFormat.h"
@@ -513,4 +516,46 @@ TEST(NetworkQualityScreen, MeteredAlertIsShownAndCancelChangesNothing)
         EXPECT_FALSE(page->model()->isRunning());
         EXPECT_EQ(page->model()->phase(), -1);
     }
+}
+
+TEST(OutboundPicker, DelayColoursAndSearch)
+{
+    const struct {
+        quint16 delay;
+        QColor color;
+    } delays[] = {
+        { 1, KelvraColors::success() }, { 799, KelvraColors::success() }, { 800, KelvraColors::warning() },
+        { 1499, KelvraColors::warning() }, { 1500, KelvraColors::caution() }, { 65535, KelvraColors::caution() },
+    };
+    for (const auto& c : delays) {
+        EXPECT_EQ(outboundDelayColor(c.delay), c.color) << c.delay;
+    }
+    EXPECT_TRUE(outboundMatchesSearch(QStringLiteral("proxy-hk"), QString()));
+    EXPECT_TRUE(outboundMatchesSearch(QStringLiteral("proxy-hk"), QStringLiteral("PROXY")));
+    EXPECT_FALSE(outboundMatchesSearch(QStringLiteral("proxy-hk"), QStringLiteral(" proxy")));
+    EXPECT_FALSE(outboundMatchesSearch(QStringLiteral("direct"), QStringLiteral("vless")));
+}
+
+TEST(OutboundPicker, DefaultFirstChoiceStoredAndNoReportKeepsOnlyDefault)
+{
+    NetworkQualityViewModel model;
+    auto* picker = new OutboundPickerView(&model);
+    std::unique_ptr<QWidget> stack(showInStack(new QWidget));
+    auto* nav = qobject_cast<NavigationStackCompat*>(stack.get());
+    ASSERT_NE(nav, nullptr);
+    nav->push(picker);
+    settle();
+    EXPECT_FALSE(picker->reportReceived());
+    EXPECT_TRUE(picker->findChildren<AccentPlainButton*>(QStringLiteral("kelvra.outboundPicker.row")).isEmpty());
+    auto* defaultRow = picker->findChild<AccentPlainButton*>(QStringLiteral("kelvra.outboundPicker.default"));
+    ASSERT_NE(defaultRow, nullptr);
+    EXPECT_NE(defaultRow->findChild<QLabel*>(QStringLiteral("kelvra.outboundPicker.checkmark")), nullptr);
+    model.setSelectedOutbound(QStringLiteral("gone"));
+    settle();
+    defaultRow = picker->findChild<AccentPlainButton*>(QStringLiteral("kelvra.outboundPicker.default"));
+    EXPECT_EQ(defaultRow->findChild<QLabel*>(QStringLiteral("kelvra.outboundPicker.checkmark")), nullptr);
+    savePicture(stack.get(), QStringLiteral("outbound-picker-default-only"));
+    defaultRow->click();
+    EXPECT_EQ(model.selectedOutbound(), QString());
+    EXPECT_EQ(nav->depth(), 0);
 }
