@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/tools/PlainTextLabel.h"
 #include "ApplicationLibrary/tools/OutboundPickerView.h"
 #include "Library/engine/ZovavuFormat.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -25,17 +26,6 @@
 
 namespace kelvra {
 
-namespace {
-
-QLabel* plainText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 QWidget* testButtonLabel(bool running)
 {
     auto* label = new QWidget;
@@ -46,7 +36,7 @@ QWidget* testButtonLabel(bool running)
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("kelvra.testButton.icon"));
     layout->addWidget(icon);
-    QLabel* title = plainText(QString());
+    QLabel* title = plainTextLabel(QString());
     title->setObjectName(QStringLiteral("kelvra.testButton.title"));
     layout->addWidget(title);
     layout->addStretch(1);
@@ -138,12 +128,12 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         row.ownPhase = spec.phase;
         row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
         row.spinner->setObjectName(QStringLiteral("kelvra.networkQuality.spinner"));
-        row.value = plainText(QString());
+        row.value = plainTextLabel(QString());
         row.value->setObjectName(QStringLiteral("kelvra.networkQuality.value"));
         row.value->setFont(FormTextStyle::monospacedCaption());
         row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row.accuracy = plainText(QString());
+        row.accuracy = plainTextLabel(QString());
         row.accuracy->setObjectName(QStringLiteral("kelvra.networkQuality.accuracy"));
         row.accuracy->setFont(FormTextStyle::monospacedCaption());
         cellLayout->addWidget(row.spinner);

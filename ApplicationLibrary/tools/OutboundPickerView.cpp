@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/foundation/NavigationLinks.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/tools/PlainTextLabel.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TestsThroughService.h"
@@ -22,12 +23,6 @@ namespace kelvra {
 
 namespace {
 
-QLabel* plainText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QLabel* checkmark()
 {
@@ -127,7 +122,7 @@ void OutboundPickerView::rebuild()
     auto* defaultLabel = new QWidget;
     auto* defaultLayout = new QHBoxLayout(defaultLabel);
     defaultLayout->setContentsMargins(4, 6, 4, 6);
-    defaultLayout->addWidget(plainText(KelvraBundleWords::standard(QStringLiteral("Default"))));
+    defaultLayout->addWidget(plainTextLabel(KelvraBundleWords::standard(QStringLiteral("Default"))));
     defaultLayout->addStretch(1);
     if (selected.isEmpty()) {
         defaultLayout->addWidget(checkmark());
@@ -146,18 +141,18 @@ void OutboundPickerView::rebuild()
         row->setContentsMargins(4, 6, 4, 6);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        QLabel* tag = plainText(item.tag);
+        QLabel* tag = plainTextLabel(item.tag);
         tag->setObjectName(QStringLiteral("kelvra.outboundPicker.tag"));
         texts->addWidget(tag);
         auto* details = new QHBoxLayout;
-        QLabel* type = plainText(item.displayType());
+        QLabel* type = plainTextLabel(item.displayType());
         type->setObjectName(QStringLiteral("kelvra.outboundPicker.type"));
         type->setFont(FormTextStyle::monospacedCaption());
         FormTextStyle::makeSecondary(type);
         details->addWidget(type);
         details->addStretch(1);
         if (item.urlTestDelay != 0) {
-            QLabel* delay = plainText(item.delayString());
+            QLabel* delay = plainTextLabel(item.delayString());
             delay->setObjectName(QStringLiteral("kelvra.outboundPicker.delay"));
             delay->setFont(FormTextStyle::monospacedCaption());
             colour(delay, outboundDelayColor(item.urlTestDelay));
@@ -193,9 +188,9 @@ QWidget* outboundPickerLink(OutboundSelectable* model)
     auto* label = new QWidget;
     auto* layout = new QHBoxLayout(label);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plainText(KelvraBundleWords::standard(QStringLiteral("Outbound"))));
+    layout->addWidget(plainTextLabel(KelvraBundleWords::standard(QStringLiteral("Outbound"))));
     layout->addStretch(1);
-    QLabel* value = plainText(QString());
+    QLabel* value = plainTextLabel(QString());
     value->setObjectName(QStringLiteral("kelvra.outboundLink.value"));
     FormTextStyle::makeSecondary(value);
     layout->addWidget(value);
