@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/core/CancelledError.h"
 #include "Library/storage/NetworkQualityPreferences.h"
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
@@ -53,12 +54,20 @@ private:
     quint64 m_generation;
 };
 
+QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startInService(QString configURL, QString outboundTag, bool serial,
+    qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+{
+    const auto client = CommandTarget::standaloneClient();
+    co_return co_await client->startNetworkQualityTest(configURL, outboundTag, serial, maxRuntimeSeconds, http3, handler);
+}
+
 } // namespace
 
 NetworkQualityViewModel::NetworkQualityViewModel(QObject* parent)
     : BaseViewModel(parent)
     , m_configURL(ZovavuNetworkQualityDefaultConfigURL())
     , m_meteredCheck(&NetworkQualityViewModel::systemMeteredCheck)
+    , m_serviceStart(&startInService)
 {
     m_saveConfigURL.setSingleShot(true);
     m_saveConfigURL.setInterval(300);
@@ -239,12 +248,12 @@ void NetworkQualityViewModel::beginTest(bool throughService)
 
     const QString url = m_configURL;
     const qint32 seconds = qint32(m_maxRuntime);
-    if (throughService) {
-        [[maybe_unused]] auto task = startThroughService(generation, url, m_selectedOutbound, m_serial, seconds, m_http3);
-        return;
-    }
     if (url.trimmed().isEmpty()) {
         applyError(generation, KelvraBundleWords::standard(QStringLiteral("No test server is set. Enter the URL of a network quality configuration.")));
+        return;
+    }
+    if (throughService) {
+        [[maybe_unused]] auto task = startThroughService(generation, url, m_selectedOutbound, m_serial, seconds, m_http3);
         return;
     }
     m_standaloneTest = ZovavuNewNetworkQualityTest();

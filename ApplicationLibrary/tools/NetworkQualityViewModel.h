@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/tools/OutboundSelectable.h"
 #include "Library/core/AsyncMutex.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
+#include "Library/tunnel/ZovavuTestSession.h"
 
 #include <QCoroTask>
 #include <QTimer>
@@ -17,7 +18,8 @@
 
 namespace kelvra {
 
-class NetworkQualityServiceSession;
+// A run inside kelvra-system; destroying it closes the session (and so stops that run).
+using NetworkQualityServiceSession = ZovavuNetworkQualityTestSession;
 
 enum class MaxRuntimeOption { thirty = 30, sixty = 60 };
 
@@ -37,7 +39,7 @@ public:
     // Answers whether the network is metered (or cellular).
     using MeteredCheck = std::function<QCoro::Task<bool>()>;
     // Starts a run inside kelvra-system with the handler; returns the session, whose end
-    // (destruction) closes it, or throws.
+    // (destruction) closes it, or throws. By default the host's standalone command client.
     using ServiceStart = std::function<QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>>(
         QString configURL, QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3,
         std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)>;
@@ -119,12 +121,6 @@ private:
     std::shared_ptr<NetworkQualityServiceSession> m_session;
     MeteredCheck m_meteredCheck;
     ServiceStart m_serviceStart;
-};
-
-// A run inside kelvra-system; destroying it closes the session (and so stops that run).
-class NetworkQualityServiceSession {
-public:
-    virtual ~NetworkQualityServiceSession() = default;
 };
 
 } // namespace kelvra

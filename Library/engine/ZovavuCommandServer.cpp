@@ -421,6 +421,11 @@ QList<ZovavuDeprecatedNote> ZovavuCommandServer::getDeprecatedNotes()
     return onEngine([&] { (void)m_core->service(); return QList<ZovavuDeprecatedNote>(); });
 }
 
+QList<ZovavuOutboundGroupItem> ZovavuCommandServer::outbounds() const
+{
+    return onEngine([&] { return m_core->isServiceRunning() ? m_core->service().outbounds() : QList<ZovavuOutboundGroupItem>(); });
+}
+
 std::shared_ptr<ZovavuCommandServer> ZovavuNewCommandServer(
     std::shared_ptr<ZovavuCommandServerHandler> handler, std::shared_ptr<ZovavuPlatformInterface> platform)
 {

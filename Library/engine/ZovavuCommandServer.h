@@ -9,6 +9,7 @@
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
 #include "Library/engine/ZovavuDeprecatedNote.h"
+#include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuCommandServerHandler.h"
 #include "Library/engine/ZovavuPlatformInterface.h"
 
@@ -61,6 +62,8 @@ public:
     void clearLogs();
     void setDefaultLogLevel(int level);
     QList<ZovavuDeprecatedNote> getDeprecatedNotes();
+    // The running configuration's outbounds; empty while no service runs.
+    QList<ZovavuOutboundGroupItem> outbounds() const;
 
     class Core;
 

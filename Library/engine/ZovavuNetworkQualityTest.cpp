@@ -460,6 +460,9 @@ ZovavuNetworkQualityTest::~ZovavuNetworkQualityTest()
     if (thread) {
         thread->wait();
     }
+    // The thread's function holds the state too: dropping the finished thread ends that cycle.
+    QMutexLocker lock(&m_state->mutex);
+    m_state->thread.reset();
 }
 
 void ZovavuNetworkQualityTest::start(const QString& configURL, bool serial, qint32 maxRuntimeSeconds, bool http3,

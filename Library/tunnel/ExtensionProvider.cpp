@@ -14,6 +14,7 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/ExtensionTestBridge.h"
 #include "Library/tunnel/ProfileOverrides.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
@@ -73,6 +74,7 @@ ExtensionProvider::ExtensionProvider() = default;
 
 ExtensionProvider::~ExtensionProvider()
 {
+    m_qualityTests.clear();
     m_subscriptions.clear();
     if (m_engine) {
         m_engine->close();
@@ -133,6 +135,7 @@ int ExtensionProvider::run()
             kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
+    m_qualityTests.clear();
     m_subscriptions.clear();
     m_engine->close();
     if (m_server && inodeOf(m_server->fullServerName()) == m_socketInode) {
@@ -174,6 +177,7 @@ void ExtensionProvider::acceptConnections()
             [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handleRequest(socket, id, method, params); });
         QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
             m_subscriptions.remove(socket);
+            m_qualityTests.remove(socket);
             m_watchers.removeAll(socket);
             socket->deleteLater();
         });
@@ -229,6 +233,10 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("command.subscribe")) {
         subscribe(socket, params);
+        return {};
+    }
+    if (method == QLatin1String("command.startNetworkQualityTest")) {
+        startNetworkQualityTest(socket, params);
         return {};
     }
     if (method.startsWith(QLatin1String("command."))) {
@@ -291,6 +299,39 @@ void ExtensionProvider::subscribe(TunnelSocket* socket, const QJsonObject& param
     auto client = ZovavuNewCommandClient(std::make_shared<ExtensionStreamBridge>(socket), options);
     client->connect();
     m_subscriptions.insert(socket, client);
+}
+
+void ExtensionProvider::checkTestOutbound(const QString& tag) const
+{
+    if (tag.isEmpty()) {
+        return;
+    }
+    for (const ZovavuOutboundGroupItem& outbound : m_engine->outbounds()) {
+        if (outbound.tag != tag) {
+            continue;
+        }
+        if (outbound.type == QLatin1String("direct")) {
+            return;
+        }
+        // A test through a proxy outbound would measure this host instead, and say otherwise.
+        throw ZovavuCommandError(ZovavuCommandError::unsupported,
+            QStringLiteral("The outbound %1 (%2) cannot carry this test: this engine carries no traffic through its outbounds.")
+                .arg(tag, outbound.type));
+    }
+    throw ZovavuCommandError(ZovavuCommandError::notFound, QStringLiteral("Outbound not found: %1").arg(tag));
+}
+
+void ExtensionProvider::startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params)
+{
+    checkTestOutbound(params.value(QLatin1String("outbound")).toString());
+    const QString configURL = params.value(QLatin1String("configURL")).toString();
+    const qint32 maxRuntime = std::clamp(params.value(QLatin1String("maxRuntime")).toInt(30), 1, 60);
+    // A second start on the same connection replaces (and so stops) the first.
+    m_qualityTests.remove(socket);
+    auto test = ZovavuNewNetworkQualityTest();
+    test->start(configURL, params.value(QLatin1String("serial")).toBool(), maxRuntime, params.value(QLatin1String("http3")).toBool(),
+        std::make_shared<ExtensionTestBridge>(socket));
+    m_qualityTests.insert(socket, test);
 }
 
 QJsonObject ExtensionProvider::statusObject() const

@@ -13,6 +13,7 @@
 
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
+#include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/TunnelStatus.h"
@@ -59,6 +60,9 @@ private:
     QJsonObject runRequest(TunnelSocket* socket, const QString& method, const QJsonObject& params);
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
     void subscribe(TunnelSocket* socket, const QJsonObject& params);
+    void startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params);
+    // Throws unless the tests can leave through `tag`: the default (empty) or a direct outbound.
+    void checkTestOutbound(const QString& tag) const;
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
@@ -87,6 +91,8 @@ private:
     // What the started configuration carries of the per-application filter.
     std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
     QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
+    // The test each connection started; closing the connection ends it.
+    QHash<TunnelSocket*, std::shared_ptr<ZovavuNetworkQualityTest>> m_qualityTests;
     bool m_everStarted = false;
     bool m_finishing = false;
     int m_lockDescriptor = -1;

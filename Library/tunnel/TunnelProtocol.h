@@ -33,6 +33,9 @@
 //   command.clearLogs {}, command.setDefaultLogLevel {"level"} → {}
 //   command.getSystemProxyStatus {} → {"available","enabled"}
 //   command.getDeprecatedNotes {}   → {"notes":[{"message":…,"migrationLink":…},…]}
+//   command.startNetworkQualityTest {"configURL","outbound","serial","maxRuntime","http3"} → {}
+//                      once the test runs; then its "networkQuality.*" events
+//                      (NetworkQualityCodec.h) on this connection, whose close stops it
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},

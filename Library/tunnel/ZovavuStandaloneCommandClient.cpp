@@ -1,9 +1,11 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include "Library/tunnel/ExtensionChannel.h"
+#include "Library/tunnel/NetworkQualityCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"
+#include "Library/tunnel/TunnelSocket.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -54,6 +56,20 @@ QCoro::Task<void> ZovavuStandaloneCommandClient::setDefaultLogLevel(int level) {
 QCoro::Task<QList<ZovavuDeprecatedNote>> ZovavuStandaloneCommandClient::getDeprecatedNotes()
 {
     co_return TunnelCodec::decodeDeprecatedNotes(co_await command("getDeprecatedNotes"));
+}
+
+QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCommandClient::startNetworkQualityTest(QString configURL,
+    QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+{
+    // A connection of its own carries the reports, and closing it stops the test.
+    auto session = std::make_shared<ZovavuNetworkQualityTestSession>(
+        co_await TunnelSocket::connectToHost(kCommandTimeout),
+        [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(QStringLiteral("kelvra-system closed the connection before the test ended.")); });
+    const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
+        { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
+    co_await session->socket()->call(QStringLiteral("command.startNetworkQualityTest"), params, kCommandTimeout);
+    co_return session;
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }

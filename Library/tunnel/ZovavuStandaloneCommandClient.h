@@ -4,7 +4,9 @@
 // reached or does not answer in time). Main thread; nothing blocks.
 
 #include "Library/engine/ZovavuDeprecatedNote.h"
+#include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
+#include "Library/tunnel/ZovavuTestSession.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -27,6 +29,11 @@ public:
     QCoro::Task<void> clearLogs();
     QCoro::Task<void> setDefaultLogLevel(int level);
     QCoro::Task<QList<ZovavuDeprecatedNote>> getDeprecatedNotes();
+    // Starts the network-quality test inside the host, through the outbound `outboundTag`
+    // (empty: the default). Returns once the host runs it; the handler then gets its reports
+    // on this thread, and a host that goes away first ends it with an error.
+    QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> startNetworkQualityTest(QString configURL, QString outboundTag,
+        bool serial, qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler);
     // The engine writes a memory report now.
     QCoro::Task<void> triggerOOMReport();
 #ifdef KELVRA_CRASH_TRIGGERS

@@ -12,6 +12,13 @@
 #include "Library/engine/ZovavuFormat.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/storage/NetworkQualityPreferences.h"
+#include "Library/storage/Profile.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/ExtensionTunnelControl.h"
+#include "Library/tunnel/TestsThroughService.h"
 #include "tests/fixtures/FixtureServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
@@ -558,4 +565,115 @@ TEST(OutboundPicker, DefaultFirstChoiceStoredAndNoReportKeepsOnlyDefault)
     defaultRow->click();
     EXPECT_EQ(model.selectedOutbound(), QString());
     EXPECT_EQ(nav->depth(), 0);
+}
+
+namespace {
+
+// A tunnel with a direct outbound and a proxy one; the engine carries no traffic, so only the
+// direct one (and the default) can carry a test.
+const QString kHostConfiguration = QStringLiteral(
+    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
+    R"("outbounds":[{"type":"direct","tag":"direct"},{"type":"vless","tag":"proxy","server":"127.0.0.1","server_port":9,"uuid":"bf000d23-0752-40b4-affe-68f7707a9661"}]})");
+
+void selectHostProfile()
+{
+    Profile profile;
+    profile.id = ProfileManager::blocking::nextID();
+    profile.name = QStringLiteral("quality");
+    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile = ProfileManager::blocking::create(profile);
+    profile.write(kHostConfiguration);
+    SharedPreferences::selectedProfileID.set(*profile.id);
+}
+
+QStringList pickerTags(QWidget* picker)
+{
+    QStringList tags;
+    for (auto* row : picker->findChildren<AccentPlainButton*>(QStringLiteral("kelvra.outboundPicker.row"))) {
+        if (auto* tag = row->findChild<QLabel*>(QStringLiteral("kelvra.outboundPicker.tag"))) {
+            tags.append(tag->text());
+        }
+    }
+    return tags;
+}
+
+} // namespace
+
+TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
+{
+    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    QualityServer fixture;
+    selectHostProfile();
+    ExtensionEnvironments environments;
+    ExtensionTunnelControl tunnel(environments);
+    await(tunnel.connect({}));
+    ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(testsThroughService(environments));
+
+    // The picker lists the host's outbounds after "Default".
+    {
+        NetworkQualityViewModel model;
+        auto* picker = new OutboundPickerView(&model);
+        std::unique_ptr<QWidget> stack(showInStack(new QWidget));
+        auto* nav = qobject_cast<NavigationStackCompat*>(stack.get());
+        ASSERT_NE(nav, nullptr);
+        nav->push(picker);
+        ASSERT_TRUE(waitUntil([&] { return picker->reportReceived() && pickerTags(picker).size() == 2; }, std::chrono::seconds(10)));
+        EXPECT_EQ(pickerTags(picker), (QStringList { QStringLiteral("direct"), QStringLiteral("proxy") }));
+        savePicture(stack.get(), QStringLiteral("outbound-picker-host"));
+        picker->searchField()->setText(QStringLiteral("PRO"));
+        settle();
+        EXPECT_EQ(pickerTags(picker), QStringList { QStringLiteral("proxy") });
+        savePicture(stack.get(), QStringLiteral("outbound-picker-host-search"));
+        picker->findChildren<AccentPlainButton*>(QStringLiteral("kelvra.outboundPicker.row")).first()->click();
+        EXPECT_EQ(model.selectedOutbound(), QStringLiteral("proxy"));
+        EXPECT_EQ(nav->depth(), 0);
+    }
+
+    const struct {
+        QString tag;
+        QString error; // empty: a result from the host
+    } cases[] = {
+        { QString(), QString() },
+        { QStringLiteral("direct"), QString() },
+        { QStringLiteral("proxy"), QStringLiteral("cannot carry this test") },
+        { QStringLiteral("nowhere"), QStringLiteral("Outbound not found: nowhere") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag.toStdString());
+        NetworkQualityViewModel model;
+        model.setConfigURL(fixture.configURL());
+        model.setSelectedOutbound(c.tag);
+        model.beginTest(true);
+        ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }, std::chrono::seconds(60)));
+        if (c.error.isEmpty()) {
+            EXPECT_FALSE(model.alert().has_value()) << model.alert()->message.toStdString();
+            EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseDone);
+            EXPECT_GT(model.results().idleLatencyMs, 0);
+            EXPECT_GT(model.results().downloadCapacity, 0);
+            EXPECT_GT(model.results().uploadCapacity, 0);
+        } else {
+            ASSERT_TRUE(model.alert().has_value());
+            EXPECT_TRUE(model.alert()->title.contains(QStringLiteral("network quality test"))) << model.alert()->title.toStdString();
+            EXPECT_TRUE(model.alert()->message.contains(c.error)) << model.alert()->message.toStdString();
+            EXPECT_EQ(model.phase(), -1);
+        }
+    }
+
+    // Leaving a run inside the host closes its session, and the host stops the transfers.
+    {
+        FixtureResponse hang;
+        hang.hang = true;
+        fixture.server.on("GET", QStringLiteral("/large"), hang);
+        NetworkQualityViewModel model;
+        model.setConfigURL(fixture.configURL());
+        model.beginTest(true);
+        ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuNetworkQualityPhaseIdle; }, std::chrono::seconds(20)));
+        model.cancelTest();
+        EXPECT_FALSE(model.isRunning());
+        QTest::qWait(300);
+        EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseIdle);
+    }
+
+    await(ExtensionProfile::stopAll());
 }

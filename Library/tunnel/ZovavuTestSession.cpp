@@ -1,0 +1,37 @@
+#include "Library/tunnel/ZovavuTestSession.h"
+
+#include "Library/tunnel/TunnelSocket.h"
+
+namespace kelvra {
+
+ZovavuTestSession::ZovavuTestSession(std::unique_ptr<TunnelSocket> socket, Deliver deliver, Lost lost)
+    : m_socket(std::move(socket))
+{
+    TunnelSocket* raw = m_socket.get();
+    auto ended = std::make_shared<bool>(false);
+    QObject::connect(raw, &TunnelSocket::eventReceived, raw, [deliver = std::move(deliver), ended](const QString& name, const QJsonObject& data) {
+        if (!*ended && deliver(name, data)) {
+            *ended = true;
+        }
+    });
+    QObject::connect(raw, &TunnelSocket::closed, raw, [lost = std::move(lost), ended] {
+        if (!std::exchange(*ended, true) && lost) {
+            lost();
+        }
+    });
+}
+
+ZovavuTestSession::~ZovavuTestSession() { close(); }
+
+void ZovavuTestSession::close()
+{
+    if (!m_socket) {
+        return;
+    }
+    // Our own close is no loss: nothing is reported after it.
+    QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
+    m_socket->close();
+    m_socket.release()->deleteLater();
+}
+
+} // namespace kelvra
