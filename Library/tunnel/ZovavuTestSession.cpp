@@ -21,6 +21,8 @@ ZovavuTestSession::ZovavuTestSession(std::unique_ptr<TunnelSocket> socket, Deliv
     });
 }
 
+ZovavuTestSession::ZovavuTestSession() = default;
+
 ZovavuTestSession::~ZovavuTestSession() { close(); }
 
 void ZovavuTestSession::close()

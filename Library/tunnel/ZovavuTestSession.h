@@ -30,7 +30,7 @@ public:
 
 protected:
     // A session without a connection, for stand-ins of the host.
-    ZovavuTestSession() = default;
+    ZovavuTestSession();
 
 private:
     std::unique_ptr<TunnelSocket> m_socket;
