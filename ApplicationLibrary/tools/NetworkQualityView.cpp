@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -40,6 +41,10 @@ QWidget* testButtonLabel(bool running)
     title->setObjectName(QStringLiteral("kelvra.testButton.title"));
     layout->addWidget(title);
     layout->addStretch(1);
+    // Room for either title, so switching between them neither clips nor moves the row.
+    const QFontMetrics metrics(title->font());
+    title->setMinimumWidth(std::max(metrics.horizontalAdvance(KelvraBundleWords::standard(QStringLiteral("Start Test"))),
+                               metrics.horizontalAdvance(KelvraBundleWords::standard(QStringLiteral("Cancel Test")))));
     setTestButtonLabel(label, running);
     return label;
 }
@@ -72,6 +77,8 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
     m_url = new QLineEdit;
     m_url->setObjectName(QStringLiteral("kelvra.networkQuality.url"));
     m_url->setAlignment(Qt::AlignRight);
+    // Wide enough to read a whole server address and path at a glance.
+    m_url->setMinimumWidth(280);
     m_url->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhUrlCharactersOnly);
     auto* serial = new FormSwitch;
     serial->setObjectName(QStringLiteral("kelvra.networkQuality.serial"));

@@ -71,6 +71,8 @@ NetworkQualityViewModel::NetworkQualityViewModel(QObject* parent)
 {
     m_saveConfigURL.setSingleShot(true);
     m_saveConfigURL.setInterval(300);
+    // A coarse timer may fire a little early, before the typing pause has really passed.
+    m_saveConfigURL.setTimerType(Qt::PreciseTimer);
     connect(&m_saveConfigURL, &QTimer::timeout, this, [this] {
         [[maybe_unused]] auto task = writeSetting(Setting::configURL);
     });

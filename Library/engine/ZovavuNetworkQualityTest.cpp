@@ -411,6 +411,8 @@ private:
             update(false);
         });
         sampler.start(sampleIntervalMs);
+        // The phase begins now, however soon fast transfers end it.
+        report(phaseNow());
 
         waitUntil([&] { return failure.has_value() || (allDone(downs) && allDone(ups)); }, deadlineMs);
         sampler.stop();
