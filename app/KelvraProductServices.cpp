@@ -1,6 +1,7 @@
 #include "app/KelvraProductServices.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/dashboard/DashboardSlots.h"
 #include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
@@ -27,6 +28,7 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     KelvraLegalContent::installPrivacyPolicySource();
     // The engine window's pages built so far; the others show their title.
     EngineWindowSlots& slots = EngineWindowSlots::shared();
+    DashboardSlots::install();
     slots.makeLogs = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* { return new LogView(engine); };
     slots.makeSettings = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
         return new SettingView(engine, TunnelControl::shared());

@@ -65,6 +65,14 @@ QCoro::Task<void> ExtensionEnvironments::reload()
     Q_EMIT extensionProfileLoadingChanged();
 }
 
+void ExtensionEnvironments::setProfileListEmpty(bool empty)
+{
+    if (m_profileListEmpty != empty) {
+        m_profileListEmpty = empty;
+        Q_EMIT profileListEmptyChanged();
+    }
+}
+
 void ExtensionEnvironments::connectCommandClient() { m_commandClient->connect(); }
 
 void ExtensionEnvironments::setPendingImportRemoteProfile(std::optional<ImportRemoteProfileRequest> request)

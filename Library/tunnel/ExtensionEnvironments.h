@@ -41,6 +41,8 @@ public:
     bool extensionProfileLoading() const { return m_loading; }
     CommandClient* commandClient() const { return m_commandClient; }
     bool profileListEmpty() const { return m_profileListEmpty; }
+    // The dashboard tells what its own listing found.
+    void setProfileListEmpty(bool empty);
 
     // Loads the installed profile and the engine-profile list again; afterwards
     // extensionProfile() is current. Failures are logged: a failed load leaves no

@@ -41,7 +41,11 @@ QCoro::Task<std::optional<int>> SystemExtension::install(bool forceUpdate, bool 
         throw TunnelError(TunnelError::launchFailed,
             QStringLiteral("The tunnel host kelvra-system was not found beside Kelvra. Set KELVRA_SYSTEM_BIN to its path."));
     }
-    co_return int(completed);
+    co_return shared().m_installResult.value_or(std::optional<int>(int(completed)));
 }
+
+void SystemExtension::setInstallResult(std::optional<int> result) { m_installResult = result; }
+
+void SystemExtension::resetInstallResult() { m_installResult.reset(); }
 
 } // namespace kelvra

@@ -26,8 +26,12 @@ public:
     void resetInstalled();
 
     static QCoro::Task<bool> isInstalled();
-    // Throws when the tunnel host cannot be found.
+    // Throws when the tunnel host cannot be found. Answers `completed` unless a test gave
+    // another answer with setInstallResult.
     static QCoro::Task<std::optional<int>> install(bool forceUpdate = false, bool inBackground = false);
+    // The answer of later installations (none: no result at all); reset with resetInstallResult.
+    void setInstallResult(std::optional<int> result);
+    void resetInstallResult();
 
 Q_SIGNALS:
     void installedChanged();
@@ -35,6 +39,7 @@ Q_SIGNALS:
 private:
     SystemExtension() = default;
     std::optional<bool> m_override;
+    std::optional<std::optional<int>> m_installResult;
 };
 
 } // namespace kelvra

@@ -1,0 +1,76 @@
+#pragma once
+// The dashboard page's state: the engine profiles, the selected one (falling back to the
+// first and storing that choice), whether the tunnel host is installed, and the running
+// engine's system HTTP proxy. It keeps the shared state told whether the profile list is
+// empty. Main thread; loads are not serialised, the later publication wins.
+
+#include "ApplicationLibrary/dashboard/ProfilePreview.h"
+#include "ApplicationLibrary/foundation/BaseViewModel.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+namespace kelvra {
+
+class ExtensionEnvironments;
+
+class DashboardViewModel : public BaseViewModel {
+    Q_OBJECT
+    Q_PROPERTY(qint64 selectedProfileID READ selectedProfileID WRITE setSelectedProfileID NOTIFY selectedProfileIDChanged)
+    Q_PROPERTY(bool systemProxyAvailable READ systemProxyAvailable NOTIFY systemProxyAvailableChanged)
+    Q_PROPERTY(bool systemProxyEnabled READ systemProxyEnabled WRITE setSystemProxyEnabled NOTIFY systemProxyEnabledChanged)
+    Q_PROPERTY(bool systemExtensionInstalled READ systemExtensionInstalled NOTIFY systemExtensionInstalledChanged)
+
+public:
+    struct Environment {
+        std::function<QCoro::Task<QList<Profile>>()> listProfiles;
+        // The profile store of this run.
+        static Environment standard();
+    };
+
+    // isLoading is true until the first reload ends.
+    explicit DashboardViewModel(Environment environment = Environment::standard(), QObject* parent = nullptr);
+
+    const QList<ProfilePreview>& profileList() const { return m_profileList; }
+    qint64 selectedProfileID() const { return m_selectedProfileID; }
+    void setSelectedProfileID(qint64 id);
+    bool systemProxyAvailable() const { return m_systemProxyAvailable; }
+    bool systemProxyEnabled() const { return m_systemProxyEnabled; }
+    void setSystemProxyEnabled(bool enabled);
+    bool systemExtensionInstalled() const { return m_systemExtensionInstalled; }
+
+    ExtensionEnvironments* environments() const { return m_environments; }
+    void setEnvironments(ExtensionEnvironments* environments) { m_environments = environments; }
+
+    // The installed state, the profile list and the selection. Never throws.
+    QCoro::Task<void> reload();
+    // Asks the running engine for its system proxy; a failed read is logged only. Never throws.
+    QCoro::Task<void> reloadSystemProxy();
+
+Q_SIGNALS:
+    void profileListChanged();
+    void selectedProfileIDChanged();
+    void systemProxyAvailableChanged();
+    void systemProxyEnabledChanged();
+    void systemExtensionInstalledChanged();
+
+private:
+    void setProfileList(QList<ProfilePreview> list);
+    void setSystemProxyAvailable(bool available);
+    void setSystemExtensionInstalled(bool installed);
+    void tellListEmpty();
+    void publishSamples();
+
+    Environment m_environment;
+    QList<ProfilePreview> m_profileList;
+    qint64 m_selectedProfileID = 0;
+    bool m_systemProxyAvailable = false;
+    bool m_systemProxyEnabled = false;
+    bool m_systemExtensionInstalled = true;
+    QPointer<ExtensionEnvironments> m_environments;
+};
+
+} // namespace kelvra

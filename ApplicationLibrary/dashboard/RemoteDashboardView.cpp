@@ -1,0 +1,101 @@
+#include "ApplicationLibrary/dashboard/RemoteDashboardView.h"
+
+#include "ApplicationLibrary/dashboard/ClashModeCard.h"
+#include "ApplicationLibrary/dashboard/ConnectionsCard.h"
+#include "ApplicationLibrary/dashboard/DashboardCardConfiguration.h"
+#include "ApplicationLibrary/dashboard/DashboardCardGrid.h"
+#include "ApplicationLibrary/dashboard/DashboardProgress.h"
+#include "ApplicationLibrary/dashboard/DownloadTrafficCard.h"
+#include "ApplicationLibrary/dashboard/StatusCard.h"
+#include "ApplicationLibrary/dashboard/UploadTrafficCard.h"
+#include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+
+#include <QEvent>
+#include <QStackedLayout>
+
+namespace kelvra {
+
+RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, CommandClient* commandClient,
+    DashboardCardConfiguration* configuration, QWidget* parent)
+    : QWidget(parent)
+    , m_environments(environments)
+    , m_client(commandClient)
+    , m_configuration(configuration)
+    , m_stack(new QStackedLayout(this))
+    , m_loading(dashboardProgress())
+    , m_grid(new DashboardCardGrid([this](DashboardCard card) -> QWidget* {
+        switch (card) {
+        case DashboardCard::status:
+            return new StatusCard(m_client);
+        case DashboardCard::connections:
+            return new ConnectionsCard(m_client);
+        case DashboardCard::uploadTraffic:
+            return new UploadTrafficCard(m_client);
+        case DashboardCard::downloadTraffic:
+            return new DownloadTrafficCard(m_client);
+        case DashboardCard::clashMode:
+            return new ClashModeCard(m_client);
+        case DashboardCard::httpProxy:
+        case DashboardCard::profile:
+            break;
+        }
+        return nullptr;
+    }))
+{
+    setObjectName(QStringLiteral("dashboard.remote"));
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_grid);
+    if (commandClient) {
+        connect(commandClient, &CommandClient::isConnectedChanged, this, &RemoteDashboardView::refresh);
+    }
+    connect(configuration, &DashboardCardConfiguration::enabledCardsChanged, this, &RemoteDashboardView::refresh);
+    connect(configuration, &DashboardCardConfiguration::cardOrderChanged, this, &RemoteDashboardView::refresh);
+    refresh();
+}
+
+bool RemoteDashboardView::showsProgress() const { return m_stack->currentWidget() == m_loading; }
+
+QList<DashboardCard> RemoteDashboardView::shownCards(const QList<DashboardCard>& orderedEnabledCards)
+{
+    QList<DashboardCard> shown;
+    for (DashboardCard card : orderedEnabledCards) {
+        if (card != DashboardCard::httpProxy && card != DashboardCard::profile) {
+            shown.append(card);
+        }
+    }
+    return shown;
+}
+
+bool RemoteDashboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate) {
+        m_environments.connectCommandClient();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RemoteDashboardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow) {
+            m_watchedWindow->removeEventFilter(this);
+        }
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    m_environments.connectCommandClient();
+}
+
+void RemoteDashboardView::refresh()
+{
+    if (!m_client || !m_client->isConnected()) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    m_grid->setCards(m_configuration ? shownCards(m_configuration->orderedEnabledCards()) : QList<DashboardCard>());
+    m_stack->setCurrentWidget(m_grid);
+}
+
+} // namespace kelvra

@@ -1,0 +1,49 @@
+#pragma once
+// The dashboard of a remote engine: a centred progress indicator until its command client
+// is connected, then the status, connections, traffic and routing mode cards of the
+// configuration (never the system proxy or profile card) over that client. It asks for
+// the shared client's connection when it appears and when the window becomes active.
+
+#include "ApplicationLibrary/dashboard/DashboardCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace kelvra {
+
+class CommandClient;
+class DashboardCardConfiguration;
+class DashboardCardGrid;
+class ExtensionEnvironments;
+
+class RemoteDashboardView : public QWidget {
+    Q_OBJECT
+
+public:
+    RemoteDashboardView(ExtensionEnvironments& environments, CommandClient* commandClient,
+        DashboardCardConfiguration* configuration, QWidget* parent = nullptr);
+
+    DashboardCardGrid* grid() const { return m_grid; }
+    bool showsProgress() const;
+    // The cards of the configuration this dashboard shows, in display order.
+    static QList<DashboardCard> shownCards(const QList<DashboardCard>& orderedEnabledCards);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+
+    ExtensionEnvironments& m_environments;
+    QPointer<CommandClient> m_client;
+    QPointer<DashboardCardConfiguration> m_configuration;
+    QStackedLayout* m_stack;
+    QWidget* m_loading;
+    DashboardCardGrid* m_grid;
+    QPointer<QWidget> m_watchedWindow;
+};
+
+} // namespace kelvra
