@@ -6,6 +6,9 @@
 // engine for its system proxy on appearance and on reaching connected (not in screenshot
 // mode). Nothing here disconnects the client.
 
+#include "ApplicationLibrary/dashboard/DashboardCardConfiguration.h"
+#include "ApplicationLibrary/dashboard/DashboardViewModel.h"
+#include "Library/tunnel/ExtensionProfile.h"
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -14,10 +17,7 @@ class QStackedLayout;
 
 namespace kelvra {
 
-class DashboardCardConfiguration;
-class DashboardViewModel;
 class ExtensionEnvironments;
-class ExtensionProfile;
 class OverviewView;
 
 class ActiveDashboardView : public QWidget {

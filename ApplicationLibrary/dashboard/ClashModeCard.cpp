@@ -39,7 +39,7 @@ ClashModeCard::ClashModeCard(CommandClient* client, QWidget* parent)
     m_menu->setObjectName(QStringLiteral("dashboard.mode.menuItems"));
     m_switcher->addWidget(selectorSurface(m_tabs));
     m_switcher->addWidget(selectorSurface(m_menuField));
-    m_switcher->setFixedHeight(SelectorField::height);
+    m_switcher->setFixedHeight(SelectorField::fieldHeight);
     m_switcher->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_switcher);
     connect(m_tabs, &ClashModeTabBar::chosen, this, [this](const QString& mode) { choose(mode, true); });
@@ -60,7 +60,7 @@ qreal ClashModeCard::naturalTabBarWidth(const QFontMetricsF& metrics, const QStr
 {
     qreal width = 0;
     for (const QString& mode : modes) {
-        width += metrics.horizontalAdvance(mode) + 2 * SelectorField::inset;
+        width += metrics.horizontalAdvance(mode) + 2 * SelectorField::fieldInset;
     }
     return width;
 }

@@ -6,6 +6,7 @@
 // is being sent waits, and only the latest waiting choice is sent. A failed send shows
 // "set clash mode" and keeps the choice. With fewer than two modes the card is hidden.
 
+#include "Library/tunnel/CommandClient.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 
 #include <QCoroTask>
@@ -22,7 +23,6 @@ namespace kelvra {
 
 class BaseViewModel;
 class ClashModeTabBar;
-class CommandClient;
 class SelectorField;
 
 class ClashModeCard : public DashboardCardView {

@@ -21,11 +21,11 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(SelectorField::textFont(font()));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(SelectorField::height);
+        setFixedHeight(SelectorField::fieldHeight);
         setAccessibleName(mode);
     }
-    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()), SelectorField::height }; }
-    QSize minimumSizeHint() const override { return { 0, SelectorField::height }; }
+    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()), SelectorField::fieldHeight }; }
+    QSize minimumSizeHint() const override { return { 0, SelectorField::fieldHeight }; }
     bool selected = false;
 
 protected:
@@ -44,7 +44,7 @@ ClashModeTabBar::ClashModeTabBar(QWidget* parent) : QWidget(parent), m_row(new Q
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(SelectorField::height);
+    setFixedHeight(SelectorField::fieldHeight);
     m_slide.setDuration(250);
     m_slide.setEasingCurve(QEasingCurve::OutBack);
 }

@@ -2,6 +2,7 @@
 // A half-width live card of two label-and-value lines under its header, following an
 // engine's command client: the status and connections cards.
 
+#include "Library/tunnel/CommandClient.h"
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 #include "Library/engine/ZovavuStatusMessage.h"
@@ -13,7 +14,6 @@
 
 namespace kelvra {
 
-class CommandClient;
 class DashboardCardLine;
 
 class DashboardLineCard : public DashboardCardView {

@@ -8,6 +8,7 @@
 // Profile" sheet, reloads when the window becomes active, and reads the cards again when
 // the window's card version rises.
 
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/engine/EngineWindowContext.h"
 
 #include <QPointer>
@@ -20,7 +21,6 @@ namespace kelvra {
 class DashboardCardConfiguration;
 class DashboardViewModel;
 class ExtensionEnvironments;
-class PlatformSheet;
 
 class DashboardView : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // engine's system HTTP proxy. It keeps the shared state told whether the profile list is
 // empty. Main thread; loads are not serialised, the later publication wins.
 
+#include "Library/tunnel/ExtensionEnvironments.h"
 #include "ApplicationLibrary/dashboard/ProfilePreview.h"
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
 
@@ -15,7 +16,6 @@
 
 namespace kelvra {
 
-class ExtensionEnvironments;
 
 class DashboardViewModel : public BaseViewModel {
     Q_OBJECT

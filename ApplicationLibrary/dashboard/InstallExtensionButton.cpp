@@ -13,7 +13,7 @@ namespace kelvra {
 
 namespace {
 
-QWidget* label(const QString& title)
+QWidget* buttonLabel(const QString& title)
 {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
@@ -32,7 +32,7 @@ QWidget* label(const QString& title)
 } // namespace
 
 InstallExtensionButton::InstallExtensionButton(const QString& title, const QString& action, Install install, Callback callback, QWidget* parent)
-    : AccentPlainButton(label(title), {}, ButtonRole::none, parent)
+    : AccentPlainButton(buttonLabel(title), {}, ButtonRole::none, parent)
     , m_action(action)
     , m_install(std::move(install))
     , m_callback(std::move(callback))

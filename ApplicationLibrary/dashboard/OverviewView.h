@@ -4,6 +4,9 @@
 // offer, the profile card always (screenshot mode shows them all). The grid is disabled
 // while the tunnel changes state and while a proxy or profile change is being applied.
 
+#include "ApplicationLibrary/dashboard/DashboardCardConfiguration.h"
+#include "ApplicationLibrary/dashboard/DashboardViewModel.h"
+#include "Library/tunnel/ExtensionProfile.h"
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 
 #include <QPointer>
@@ -13,11 +16,8 @@ class QStackedLayout;
 
 namespace kelvra {
 
-class DashboardCardConfiguration;
 class DashboardCardGrid;
-class DashboardViewModel;
 class ExtensionEnvironments;
-class ExtensionProfile;
 class OverviewViewModel;
 
 class OverviewView : public QWidget {

@@ -4,6 +4,8 @@
 // configuration (never the system proxy or profile card) over that client. It asks for
 // the shared client's connection when it appears and when the window becomes active.
 
+#include "ApplicationLibrary/dashboard/DashboardCardConfiguration.h"
+#include "Library/tunnel/CommandClient.h"
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 
 #include <QPointer>
@@ -13,8 +15,6 @@ class QStackedLayout;
 
 namespace kelvra {
 
-class CommandClient;
-class DashboardCardConfiguration;
 class DashboardCardGrid;
 class ExtensionEnvironments;
 

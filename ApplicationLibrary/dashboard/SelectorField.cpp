@@ -29,18 +29,18 @@ QFont SelectorField::textFont(const QFont& base)
 
 QSize SelectorField::sizeHint() const
 {
-    return { fontMetrics().horizontalAdvance(text()) + 2 * inset + kChevronSize + 8, height };
+    return { fontMetrics().horizontalAdvance(text()) + 2 * fieldInset + kChevronSize + 8, fieldHeight };
 }
 
-QSize SelectorField::minimumSizeHint() const { return { 2 * inset + kChevronSize, height }; }
+QSize SelectorField::minimumSizeHint() const { return { 2 * fieldInset + kChevronSize, fieldHeight }; }
 
 void SelectorField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect inner = rect().adjusted(inset, 0, -inset, 0);
-    const QRect chevron(rtl ? inner.left() : inner.right() - kChevronSize + 1, (height - kChevronSize) / 2, kChevronSize, kChevronSize);
+    const QRect inner = rect().adjusted(fieldInset, 0, -fieldInset, 0);
+    const QRect chevron(rtl ? inner.left() : inner.right() - kChevronSize + 1, (height() - kChevronSize) / 2, kChevronSize, kChevronSize);
     const QRect textArea = rtl ? inner.adjusted(kChevronSize + 8, 0, 0, 0) : inner.adjusted(0, 0, -(kChevronSize + 8), 0);
     QColor textColour = palette().color(QPalette::Text);
     if (isDown()) {

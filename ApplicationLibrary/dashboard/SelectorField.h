@@ -11,8 +11,8 @@ class SelectorField : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr int height = 32;
-    static constexpr int inset = 14;
+    static constexpr int fieldHeight = 32;
+    static constexpr int fieldInset = 14;
 
     explicit SelectorField(QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 // With no tunnel configuration loaded it is a disabled "Start"; with no engine profile the
 // whole control is disabled.
 
+#include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TunnelStatus.h"
 
 #include <QCoroTask>
@@ -24,7 +25,6 @@ namespace kelvra {
 
 class BaseViewModel;
 class ExtensionEnvironments;
-class ExtensionProfile;
 
 class StartStopButton : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // A half-width traffic card: the current speed, the total and a chart of the recent speeds
 // in one direction, from an engine's command client.
 
+#include "Library/tunnel/CommandClient.h"
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 
@@ -11,7 +12,6 @@ class QLabel;
 
 namespace kelvra {
 
-class CommandClient;
 class TrafficLineChart;
 
 class TrafficCard : public DashboardCardView {
