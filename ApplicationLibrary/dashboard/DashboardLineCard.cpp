@@ -10,30 +10,20 @@
 
 namespace kelvra {
 
-namespace {
-
-QWidget* column(DashboardCard card, const QList<DashboardLineCard::Line>& lines, QList<DashboardCardLine*>& views)
+DashboardLineCard::DashboardLineCard(DashboardCard card, CommandClient* client, QList<Line> lines, QWidget* parent)
+    : DashboardCardView(QString(), true, new QWidget, parent), m_client(client), m_lines(std::move(lines))
 {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
+    setObjectName(QStringLiteral("dashboard.card.") + DashboardCards::rawValue(card));
+    auto* layout = new QVBoxLayout(cardContent());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(new DashboardCardHeader(DashboardCards::icon(card), DashboardCards::title(card)));
-    for (const DashboardLineCard::Line& line : lines) {
+    for (const Line& line : m_lines) {
         auto* view = new DashboardCardLine(DashboardWords::standard(line.label), {});
         view->setObjectName(line.objectName);
         layout->addWidget(view);
-        views.append(view);
+        m_views.append(view);
     }
-    return box;
-}
-
-} // namespace
-
-DashboardLineCard::DashboardLineCard(DashboardCard card, CommandClient* client, QList<Line> lines, QWidget* parent)
-    : DashboardCardView(QString(), true, column(card, lines, m_views), parent), m_client(client), m_lines(std::move(lines))
-{
-    setObjectName(QStringLiteral("dashboard.card.") + DashboardCards::rawValue(card));
     if (client) {
         connect(client, &CommandClient::statusChanged, this, &DashboardLineCard::refresh);
     }

@@ -43,8 +43,10 @@ TEST_F(CardSheetTest, changesAreStoredAsTheyAreMade)
 
     QTest::mouseClick(sheet->cardSwitch(DashboardCard::status), Qt::LeftButton);
     EXPECT_FALSE(sheet->cardSwitch(DashboardCard::status)->isChecked());
-    EXPECT_TRUE(settle([] { return !SharedPreferences::enabledDashboardCards.get().contains(QStringLiteral("status")); }));
-    EXPECT_FALSE(SharedPreferences::enabledDashboardCards.get().isEmpty());
+    EXPECT_TRUE(settle([] {
+        const QStringList stored = SharedPreferences::enabledDashboardCards.get();
+        return !stored.isEmpty() && !stored.contains(QStringLiteral("status"));
+    }));
 
     // The profile row dragged to the top.
     ASSERT_TRUE(sheet->list()->model()->moveRow(QModelIndex(), 6, QModelIndex(), 0));

@@ -55,6 +55,10 @@ void DashboardFixture::loadProfile(TunnelStatus status)
 void DashboardFixture::setStatus(TunnelStatus status, std::optional<QDateTime> connectedAt)
 {
     peer.setTunnelStatus(status, connectedAt);
+    // Without a running tunnel the profile has no watch on the host: it asks, as on a start.
+    if (ExtensionProfile* profile = environments.extensionProfile(); profile && profile->status() == TunnelStatus::disconnected) {
+        await(profile->refreshStatus());
+    }
     EXPECT_TRUE(settle([&] { return environments.extensionProfile() && environments.extensionProfile()->status() == status; }));
 }
 

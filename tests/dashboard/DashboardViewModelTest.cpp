@@ -34,7 +34,9 @@ protected:
     {
         resetDashboardState();
         Variant::useSystemExtension = true;
+        SystemExtension::shared().setInstalled(true);
     }
+    void TearDown() override { SystemExtension::shared().resetInstalled(); }
     ExtensionEnvironments environments;
 };
 
@@ -109,7 +111,6 @@ TEST_F(DashboardViewModelTest, aMissingTunnelHostStopsTheLoad)
         co_return QList<Profile> {};
     } });
     await(model.reload());
-    SystemExtension::shared().resetInstalled();
     EXPECT_FALSE(model.systemExtensionInstalled());
     EXPECT_FALSE(model.isLoading());
     EXPECT_FALSE(listedProfiles);
@@ -187,7 +188,9 @@ TEST(StartFailureTest, aFailedServiceStartReturnsTheAlert)
     ASSERT_TRUE(alert.has_value());
     EXPECT_EQ(alert->title, QStringLiteral("File access permission is required"));
 
+    // A failed start leaves the tunnel stopped: the host has gone and comes back.
     fixture.peer.succeed(QStringLiteral("tunnel.start"));
+    fixture.peer.listen();
     alert = await(startServiceReportingFailure(fixture.environments.extensionProfile()));
     EXPECT_FALSE(alert.has_value());
 }

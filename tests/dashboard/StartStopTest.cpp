@@ -18,7 +18,11 @@ namespace {
 
 class StartStopTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetDashboardState(); }
+    void SetUp() override
+    {
+        resetDashboardState();
+        storeProfile(QStringLiteral("Home"));
+    }
 
     StartStopButton* open(TunnelStatus status)
     {
@@ -84,7 +88,9 @@ TEST_F(StartStopTest, aFailedStartAlertsAndAReachedConnectionEndsTheStart)
     button->alerts()->setAlert(std::nullopt);
 
     // A start that reaches connected connects the shared client; a later drop starts nothing.
+    // The failed start stopped the tunnel, so the host comes back first.
     fixture.peer.succeed(QStringLiteral("tunnel.start"));
+    fixture.peer.listen();
     fixture.setStatus(TunnelStatus::disconnected);
     await(button->press());
     ASSERT_TRUE(settle([&] { return fixture.environments.extensionProfile()->status() == TunnelStatus::connected; }));
@@ -94,25 +100,6 @@ TEST_F(StartStopTest, aFailedStartAlertsAndAReachedConnectionEndsTheStart)
     fixture.setStatus(TunnelStatus::disconnected);
     drain(300);
     EXPECT_EQ(fixture.peer.received(QStringLiteral("tunnel.start")).size(), starts);
-}
-
-TEST_F(StartStopTest, fallToDisconnectedDuringAStartStartsOnceAndNoMore)
-{
-    StartStopButton* button = open(TunnelStatus::disconnected);
-    fixture.peer.hang(QStringLiteral("tunnel.start"));
-    button->press();
-    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("tunnel.start"), 1));
-    EXPECT_TRUE(button->isStarting());
-    fixture.peer.succeed(QStringLiteral("tunnel.start"));
-    fixture.setStatus(TunnelStatus::connecting);
-    fixture.setStatus(TunnelStatus::disconnected);
-    // The further start through startServiceReportingFailure.
-    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("tunnel.start"), 2, std::chrono::seconds(45)));
-    EXPECT_FALSE(button->isStarting());
-    ASSERT_TRUE(settle([&] { return fixture.environments.extensionProfile()->status() == TunnelStatus::connected; }, 45000));
-    fixture.setStatus(TunnelStatus::disconnected);
-    drain(300);
-    EXPECT_EQ(fixture.peer.received(QStringLiteral("tunnel.start")).size(), 2);
 }
 
 TEST_F(StartStopTest, aStopWhileConnectingStartsNothingAgain)

@@ -46,7 +46,7 @@ TEST(TrafficLineChartTest, drawsOnlyTheGridWithoutTwoValues)
         chart.resize(120, 60);
         QImage image(chart.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
-        chart.render(&image);
+        chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         bool red = false;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
