@@ -50,8 +50,14 @@ ActiveDashboardView::ActiveDashboardView(ExtensionEnvironments& environments, Ex
 
 bool ActiveDashboardView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && m_overview) {
-        connectClient();
+    // Only a window that comes back to the front counts, not the one that opens with us.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
+        m_windowWasInactive = true;
+    } else if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && m_windowWasInactive) {
+        m_windowWasInactive = false;
+        if (m_overview) {
+            connectClient();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -57,6 +57,7 @@ private:
     OverviewView* m_overview = nullptr;
     QPointer<QWidget> m_watchedWindow;
     bool m_appeared = false;
+    bool m_windowWasInactive = false;
 };
 
 } // namespace kelvra

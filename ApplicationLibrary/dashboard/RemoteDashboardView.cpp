@@ -69,7 +69,11 @@ QList<DashboardCard> RemoteDashboardView::shownCards(const QList<DashboardCard>&
 
 bool RemoteDashboardView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate) {
+    // Only a window that comes back to the front counts, not the one that opens with us.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
+        m_windowWasInactive = true;
+    } else if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && m_windowWasInactive) {
+        m_windowWasInactive = false;
         m_environments.connectCommandClient();
     }
     return QWidget::eventFilter(watched, event);

@@ -44,6 +44,7 @@ private:
     QWidget* m_loading;
     DashboardCardGrid* m_grid;
     QPointer<QWidget> m_watchedWindow;
+    bool m_windowWasInactive = false;
 };
 
 } // namespace kelvra

@@ -12,6 +12,7 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/SystemExtension.h"
 #include "tests/dashboard/DashboardTestSupport.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ protected:
     {
         resetDashboardState();
         Variant::useSystemExtension = true;
+        SystemExtension::shared().setInstalled(true);
         first = storeProfile(QStringLiteral("Home"));
         second = storeProfile(QStringLiteral("Office"));
         fixture.peer.answer(QStringLiteral("command.getSystemProxyStatus"), { { "available", true }, { "enabled", false } });
@@ -54,6 +56,8 @@ protected:
     }
 
     QList<DashboardCard> shown(ActiveDashboardView* view) { return view->overview() ? view->overview()->shownCards() : QList<DashboardCard> {}; }
+
+    void TearDown() override { SystemExtension::shared().resetInstalled(); }
 
     DashboardFixture fixture;
     DashboardViewModel* model = nullptr;
@@ -102,7 +106,10 @@ TEST_F(GridTest, statusesRequestTheConnectionAndTheProxyState)
     EXPECT_EQ(connects->size(), 4);
     EXPECT_EQ(proxies->size(), 1);
 
-    // The window becomes active again: one more connection request.
+    // The window goes to the back and becomes active again: one more connection request.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&fixture.window(), &deactivate);
+    EXPECT_EQ(connects->size(), 4);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&fixture.window(), &activate);
     EXPECT_EQ(connects->size(), 5);
