@@ -47,7 +47,8 @@ void SelectorField::paintEvent(QPaintEvent*)
         textColour.setAlphaF(0.6);
     }
     painter.setPen(textColour);
-    painter.drawText(textArea, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    // The painter mirrors a leading alignment in a right-to-left window.
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
         fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
     painter.drawPixmap(chevron,
         KelvraIcons::tintedPixmap(QStringLiteral("chevron.up.chevron.down"), FormTextStyle::secondary(palette()),
