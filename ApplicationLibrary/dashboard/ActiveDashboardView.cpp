@@ -3,12 +3,12 @@
 #include "ApplicationLibrary/dashboard/DashboardProgress.h"
 #include "ApplicationLibrary/dashboard/DashboardViewModel.h"
 #include "ApplicationLibrary/dashboard/OverviewView.h"
+#include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 
-#include <QEvent>
 #include <QStackedLayout>
 
 namespace kelvra {
@@ -45,33 +45,17 @@ ActiveDashboardView::ActiveDashboardView(ExtensionEnvironments& environments, Ex
             takeSelectedProfile();
         }
     });
-    refresh();
-}
-
-bool ActiveDashboardView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only a window that comes back to the front counts, not the one that opens with us.
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
-        m_windowWasInactive = true;
-    } else if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && m_windowWasInactive) {
-        m_windowWasInactive = false;
+    new WindowReturnWatch(this, [this] {
         if (m_overview) {
             connectClient();
         }
-    }
-    return QWidget::eventFilter(watched, event);
+    });
+    refresh();
 }
 
 void ActiveDashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
     appear();
 }
 

@@ -36,7 +36,6 @@ Q_SIGNALS:
     void systemProxyRequested();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -55,9 +54,7 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_loading;
     OverviewView* m_overview = nullptr;
-    QPointer<QWidget> m_watchedWindow;
     bool m_appeared = false;
-    bool m_windowWasInactive = false;
 };
 
 } // namespace kelvra

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/dashboard/InstallProfileButton.h"
 #include "ApplicationLibrary/dashboard/InstallSystemExtensionButton.h"
 #include "ApplicationLibrary/dashboard/RemoteDashboardView.h"
+#include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
 #include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
@@ -17,7 +18,6 @@
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
-#include <QEvent>
 #include <QStackedLayout>
 
 namespace kelvra {
@@ -40,28 +40,17 @@ DashboardView::DashboardView(ExtensionEnvironments& environments, EngineWindowCo
     connect(environments.commandClient(), &CommandClient::isConnectedChanged, this, &DashboardView::refresh);
     connect(&environments, &ExtensionEnvironments::pendingImportRemoteProfileChanged, this, &DashboardView::presentImport);
     m_context.cardConfigurationVersion.onChange(this, [this] { m_cardConfiguration->load(); });
+    new WindowReturnWatch(this, [this] {
+        if (Variant::useSystemExtension && !m_coordinator->isLoading()) {
+            m_coordinator->reload();
+        }
+    });
     refresh();
-}
-
-bool DashboardView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && Variant::useSystemExtension
-        && !m_coordinator->isLoading()) {
-        m_coordinator->reload();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
     m_coordinator->setEnvironments(&m_environments);
     m_coordinator->reload();
     presentImport();

@@ -41,7 +41,6 @@ public:
     void refresh();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -58,7 +57,6 @@ private:
     QPointer<QWidget> m_contentWidget;
     QPointer<QObject> m_contentProfile;
     QPointer<PlatformSheet> m_importSheet;
-    QPointer<QWidget> m_watchedWindow;
     bool m_built = false;
 };
 

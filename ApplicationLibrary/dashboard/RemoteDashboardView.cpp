@@ -8,10 +8,10 @@
 #include "ApplicationLibrary/dashboard/DownloadTrafficCard.h"
 #include "ApplicationLibrary/dashboard/StatusCard.h"
 #include "ApplicationLibrary/dashboard/UploadTrafficCard.h"
+#include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
-#include <QEvent>
 #include <QStackedLayout>
 
 namespace kelvra {
@@ -51,6 +51,7 @@ RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, Co
     }
     connect(configuration, &DashboardCardConfiguration::enabledCardsChanged, this, &RemoteDashboardView::refresh);
     connect(configuration, &DashboardCardConfiguration::cardOrderChanged, this, &RemoteDashboardView::refresh);
+    new WindowReturnWatch(this, [this] { m_environments.connectCommandClient(); });
     refresh();
 }
 
@@ -67,28 +68,9 @@ QList<DashboardCard> RemoteDashboardView::shownCards(const QList<DashboardCard>&
     return shown;
 }
 
-bool RemoteDashboardView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only a window that comes back to the front counts, not the one that opens with us.
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
-        m_windowWasInactive = true;
-    } else if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && m_windowWasInactive) {
-        m_windowWasInactive = false;
-        m_environments.connectCommandClient();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void RemoteDashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (window() != m_watchedWindow) {
-        if (m_watchedWindow) {
-            m_watchedWindow->removeEventFilter(this);
-        }
-        m_watchedWindow = window();
-        m_watchedWindow->installEventFilter(this);
-    }
     m_environments.connectCommandClient();
 }
 

@@ -31,7 +31,6 @@ public:
     static QList<DashboardCard> shownCards(const QList<DashboardCard>& orderedEnabledCards);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -43,8 +42,6 @@ private:
     QStackedLayout* m_stack;
     QWidget* m_loading;
     DashboardCardGrid* m_grid;
-    QPointer<QWidget> m_watchedWindow;
-    bool m_windowWasInactive = false;
 };
 
 } // namespace kelvra
