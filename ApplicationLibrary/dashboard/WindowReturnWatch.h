@@ -12,8 +12,6 @@
 namespace kelvra {
 
 class WindowReturnWatch : public QObject {
-    Q_OBJECT
-
 public:
     // Lives as a child of `widget`.
     WindowReturnWatch(QWidget* widget, std::function<void()> returned);
