@@ -7,8 +7,8 @@
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "ApplicationLibrary/account/KelvraKeychainError.h"
 #include "Library/core/CancelledError.h"
-#include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
@@ -151,7 +151,7 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
 void KelvraAccountStore::requireUsableSecretStore() const
 {
     if (!SecretStore::shared().isUsable()) {
-        throw DomainError(QStringLiteral("KelvraKeychain"), 1, QStringLiteral("Unable to securely save the account session"));
+        throw KelvraKeychainError::cannotSaveSession();
     }
 }
 
@@ -189,7 +189,7 @@ QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, Ca
         ensureCurrent(expected, cancel);
 
         if (!KelvraAuthStorage::save(session)) {
-            throw DomainError(QStringLiteral("KelvraKeychain"), 1, QStringLiteral("Unable to securely save the account session"));
+            throw KelvraKeychainError::cannotSaveSession();
         }
         setSession(session);
         setDevices({});

@@ -2,12 +2,13 @@
 
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "ApplicationLibrary/account/KelvraServiceError.h"
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/account/KelvraUrlError.h"
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/JsonError.h"
 #include "Library/core/SharedInstance.h"
 
 #include <QCoreApplication>
@@ -25,19 +26,14 @@
 namespace kelvra {
 namespace {
 
-DomainError jsonError(const char* reason)
-{
-    return DomainError(QStringLiteral("KelvraJSON"), 2,
-        QStringLiteral("The service's answer could not be read: %1").arg(QString::fromUtf8(reason)));
-}
+JsonError jsonError(const char* reason) { return JsonError::unreadableAnswer(QString::fromUtf8(reason)); }
 
 // A header value ends at a line break; one inside a value (say, a tampered stored token)
 // would start a header of its own.
 QByteArray checkedHeaderValue(const QByteArray& name, const QByteArray& value)
 {
     if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
-        throw DomainError(QStringLiteral("KelvraService"), 4,
-            QStringLiteral("The value of the header %1 contains a line break.").arg(QString::fromLatin1(name)));
+        throw KelvraServiceError::lineBreakInHeader(QString::fromLatin1(name));
     }
     return value;
 }
@@ -206,8 +202,7 @@ QCoro::Task<nlohmann::json> KelvraApiClient::post(QUrl url, nlohmann::json body,
     try {
         bytes = QByteArray::fromStdString(body.dump());
     } catch (const nlohmann::json::exception& error) {
-        throw DomainError(QStringLiteral("KelvraJSON"), 3,
-            QStringLiteral("The request could not be encoded: %1").arg(QString::fromUtf8(error.what())));
+        throw JsonError::unencodableRequest(QString::fromUtf8(error.what()));
     }
     auto [status, object] = co_await send(url, "POST", bytes, bearerToken, {}, cancel);
     co_return std::move(object);

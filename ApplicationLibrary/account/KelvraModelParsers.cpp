@@ -1,8 +1,8 @@
 #include "ApplicationLibrary/account/KelvraModelParsers.h"
 
 #include "ApplicationLibrary/account/KelvraInternetDate.h"
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
-#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
+#include "Library/core/JsonMembers.h"
+#include "Library/core/JsonNumbers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,16 +1,11 @@
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 
-#include "Library/core/DomainError.h"
+#include "ApplicationLibrary/account/KelvraServiceError.h"
 #include "Library/storage/UserDefaults.h"
 
 #include <QHostAddress>
 
 namespace kelvra::KelvraServiceSettings {
-namespace {
-
-const QString kDomain = QStringLiteral("KelvraService");
-
-} // namespace
 
 bool isLoopbackHost(const QString& host)
 {
@@ -36,7 +31,7 @@ std::optional<QUrl> configuredApiBase()
 void checkServiceUrl(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty()) {
-        throw DomainError(kDomain, 2, QStringLiteral("The service address is not a valid URL: %1").arg(url.toString()));
+        throw KelvraServiceError::invalidAddress(url);
     }
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) {
@@ -45,16 +40,14 @@ void checkServiceUrl(const QUrl& url)
     if (scheme == QLatin1String("http") && isLoopbackHost(url.host())) {
         return;
     }
-    throw DomainError(kDomain, 3,
-        QStringLiteral("The service address must use HTTPS (plain HTTP is allowed only to this computer): %1")
-            .arg(url.toString(QUrl::RemoveUserInfo)));
+    throw KelvraServiceError::insecureAddress(url);
 }
 
 QUrl apiBase()
 {
     const std::optional<QUrl> base = configuredApiBase();
     if (!base) {
-        throw DomainError(kDomain, 1, QStringLiteral("No service address is configured. Set KELVRA_API_BASE to the service's HTTPS address."));
+        throw KelvraServiceError::noAddress();
     }
     checkServiceUrl(*base);
     return *base;

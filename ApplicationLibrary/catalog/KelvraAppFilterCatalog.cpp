@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterCatalog.h"
 
 #include "ApplicationLibrary/catalog/KelvraDesktopEntry.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 #include "Library/storage/KelvraAppFilterError.h"
 #include "Library/storage/KelvraAppFilterProtection.h"
 
@@ -202,7 +202,7 @@ bool startsWithShebang(const QString& path)
 {
     QFile file(resolved(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 23, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw FileError::cannotRead(path, file.errorString());
     }
     return file.read(2) == "#!";
 }

@@ -1,12 +1,12 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "Library/core/AtomicFile.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/UuidText.h"
 #include "Library/storage/KelvraAppFilterError.h"
 
 #include <QDir>
@@ -61,7 +61,7 @@ QString KelvraAppFilterStore::save(KelvraAppFilterPolicy policy)
     policy.revision = UuidText::random();
     const QString directory = QFileInfo(m_file).absolutePath();
     if (!QDir().mkpath(directory)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(directory));
+        throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(m_file, policy.encode());
     try {
@@ -83,7 +83,7 @@ void KelvraAppFilterStore::resetUnreadable()
     const QString aside = info.absolutePath() + QStringLiteral("/kelvra_app_filter.unreadable-") + UuidText::random()
         + QStringLiteral(".json");
     if ((info.exists() || info.isSymLink()) && !QDir().rename(m_file, aside)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 30, QStringLiteral("Cannot move %1 aside to %2.").arg(m_file, aside));
+        throw FileError::cannotMoveAside(m_file, aside);
     }
     const std::optional<QString> remembered = m_loadError;
     setLoadError(std::nullopt);

@@ -1,9 +1,9 @@
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
-#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
 #include "Library/core/CanonicalJson.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/JsonError.h"
+#include "Library/core/JsonMembers.h"
+#include "Library/core/JsonNumbers.h"
 #include "Library/core/Sha256.h"
 
 #include <cmath>
@@ -38,7 +38,7 @@ void putText(Json& json, const char* key, const std::optional<QString>& value)
     }
 }
 
-Json entryJson(const Entry& entry)
+Json entryJson(const KelvraServerProfile& entry)
 {
     Json json = {
         { "id", entry.id.toStdString() },
@@ -54,14 +54,14 @@ Json entryJson(const Entry& entry)
     }
     if (entry.serverLoadMbps) {
         if (!std::isfinite(*entry.serverLoadMbps)) {
-            throw DomainError(QStringLiteral("KelvraJSON"), 3, QStringLiteral("A server load is not a finite number."));
+            throw JsonError::notFiniteServerLoad();
         }
         json["serverLoadMbps"] = *entry.serverLoadMbps;
     }
     return json;
 }
 
-std::optional<Entry> entryFromJson(const Json& json)
+std::optional<KelvraServerProfile> entryFromJson(const Json& json)
 {
     if (!json.is_object()) {
         return std::nullopt;
@@ -73,11 +73,16 @@ std::optional<Entry> entryFromJson(const Json& json)
         return std::nullopt;
     }
     bool ok = true;
-    Entry entry { *id, *countryName, *vlessUri, optionalMember<QString>(json, "countryCode", ok, JsonMembers::asString),
-        optionalMember<QString>(json, "probeHost", ok, JsonMembers::asString), optionalMember<qint64>(json, "probePort", ok, wholeNumber),
-        optionalMember<QString>(json, "probeServerName", ok, JsonMembers::asString),
-        optionalMember<double>(json, "serverLoadMbps", ok, JsonMembers::asNumber),
-        optionalMember<QString>(json, "serverLoadLevel", ok, JsonMembers::asString) };
+    KelvraServerProfile entry;
+    entry.id = *id;
+    entry.countryName = *countryName;
+    entry.vlessUri = *vlessUri;
+    entry.countryCode = optionalMember<QString>(json, "countryCode", ok, JsonMembers::asString);
+    entry.probeHost = optionalMember<QString>(json, "probeHost", ok, JsonMembers::asString);
+    entry.probePort = optionalMember<qint64>(json, "probePort", ok, wholeNumber);
+    entry.probeServerName = optionalMember<QString>(json, "probeServerName", ok, JsonMembers::asString);
+    entry.serverLoadMbps = optionalMember<double>(json, "serverLoadMbps", ok, JsonMembers::asNumber);
+    entry.serverLoadLevel = optionalMember<QString>(json, "serverLoadLevel", ok, JsonMembers::asString);
     return ok ? std::optional(std::move(entry)) : std::nullopt;
 }
 
@@ -116,17 +121,6 @@ bool isWithinTimeWindow(qint64 savedAtMs, qint64 nowMs)
 
 } // namespace
 
-Entry Entry::fromProfile(const KelvraServerProfile& profile)
-{
-    return { profile.id, profile.countryName, profile.vlessUri, profile.countryCode, profile.probeHost, profile.probePort,
-        profile.probeServerName, profile.serverLoadMbps, profile.serverLoadLevel };
-}
-
-KelvraServerProfile Entry::toProfile() const
-{
-    return { id, countryName, vlessUri, countryCode, probeHost, probePort, serverLoadMbps, serverLoadLevel, probeServerName };
-}
-
 QString digest(const QByteArray& entries, const QString& ownerID, qint64 savedAtMs)
 {
     QByteArray input = QByteArrayLiteral("kelvra.catalog.v1\n") + ownerID.toUtf8() + '\n' + QByteArray::number(savedAtMs) + '\n';
@@ -138,7 +132,7 @@ QByteArray encode(const QList<KelvraServerProfile>& profiles, const QString& own
 {
     Json list = Json::array();
     for (const KelvraServerProfile& profile : profiles) {
-        list.push_back(entryJson(Entry::fromProfile(profile)));
+        list.push_back(entryJson(profile));
     }
     const QByteArray entries = CanonicalJson::write(list);
     return CanonicalJson::write(Json {
@@ -166,11 +160,11 @@ std::optional<QList<KelvraServerProfile>> decode(const QByteArray& bytes, const 
     }
     QList<KelvraServerProfile> profiles;
     for (const Json& item : list) {
-        const std::optional<Entry> entry = entryFromJson(item);
+        std::optional<KelvraServerProfile> entry = entryFromJson(item);
         if (!entry) {
             return std::nullopt;
         }
-        profiles.append(entry->toProfile());
+        profiles.append(std::move(*entry));
     }
     return profiles;
 }

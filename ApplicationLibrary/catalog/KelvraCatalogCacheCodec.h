@@ -5,9 +5,9 @@
 //
 // Stored form (compact, keys sorted):
 //   {"entries": Base64 of the entries text, "ownerID": …, "savedAtMs": …, "sha256": …, "version": 1}
-// The entries text is a JSON array of objects with the keys "countryCode", "countryName",
-// "id", "probeHost", "probePort", "probeServerName", "serverLoadLevel", "serverLoadMbps",
-// "vlessUri" (absent fields have no key). "sha256" is the lower-case hex SHA-256 of
+// The entries text is a JSON array of server profiles, objects with the keys "countryCode",
+// "countryName", "id", "probeHost", "probePort", "probeServerName", "serverLoadLevel",
+// "serverLoadMbps", "vlessUri" (absent fields have no key). "sha256" is the lower-case hex SHA-256 of
 // "kelvra.catalog.v1\n" + owner id + "\n" + save time in decimal + "\n", followed by the
 // entries bytes exactly as stored.
 
@@ -29,24 +29,6 @@ inline const QString fileName = QStringLiteral("kelvra_catalog.json");
 inline constexpr qint64 kMaximumFutureMs = 60'000;
 // A save time more than this far behind the clock is refused (7 days).
 inline constexpr qint64 kMaximumAgeMs = 604'800'000;
-
-// One cached catalog record; its fields mean what the same fields of KelvraServerProfile mean.
-struct Entry {
-    QString id;
-    QString countryName;
-    QString vlessUri;
-    std::optional<QString> countryCode;
-    std::optional<QString> probeHost;
-    std::optional<qint64> probePort;
-    std::optional<QString> probeServerName;
-    std::optional<double> serverLoadMbps;
-    std::optional<QString> serverLoadLevel;
-
-    static Entry fromProfile(const KelvraServerProfile& profile);
-    KelvraServerProfile toProfile() const;
-
-    bool operator==(const Entry&) const = default;
-};
 
 struct Envelope {
     qint64 version = 1;

@@ -1,8 +1,8 @@
 #include "ApplicationLibrary/catalog/KelvraChinaRuleSets.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
 #include "ApplicationLibrary/catalog/KelvraRuleSetFileCheck.h"
+#include "Library/core/JsonMembers.h"
 #include "Library/core/Sha256.h"
 
 #include <QFile>

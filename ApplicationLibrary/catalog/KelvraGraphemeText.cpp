@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace kelvra::GraphemeText {
+namespace kelvra::KelvraGraphemeText {
 namespace {
 
 // Positions of every `separator` that is a character of its own, in text order.
@@ -81,4 +81,4 @@ QStringList splitSkippingEmpty(const QString& text, QChar separator, int maxSpli
     return pieces;
 }
 
-} // namespace kelvra::GraphemeText
+} // namespace kelvra::KelvraGraphemeText

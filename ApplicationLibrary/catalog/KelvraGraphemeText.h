@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kelvra::GraphemeText {
+namespace kelvra::KelvraGraphemeText {
 
 // Whether a character boundary lies before position `index` (0 and the length always are).
 bool isBoundary(const QString& text, qsizetype index);
@@ -22,4 +22,4 @@ QStringList splitSkippingEmpty(const QString& text, QChar separator);
 // split, so "=a=b" split once at "=" gives "a" and "b".
 QStringList splitSkippingEmpty(const QString& text, QChar separator, int maxSplits);
 
-} // namespace kelvra::GraphemeText
+} // namespace kelvra::KelvraGraphemeText

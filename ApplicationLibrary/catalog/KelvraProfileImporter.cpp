@@ -3,13 +3,13 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterPreparation.h"
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingSetupError.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
-#include "ApplicationLibrary/profiles/ProfileContentFile.h"
-#include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/CanonicalJson.h"
-#include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/JsonError.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/Sha256.h"
 #include "Library/core/SystemLog.h"
@@ -17,9 +17,7 @@
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -28,21 +26,7 @@ namespace {
 
 const SystemLog kLog("KelvraProfileImporter");
 
-struct AppFilterInput {
-    KelvraAppFilterPolicy policy;
-    bool usable = false;
-};
-
-DomainError missingProfileError()
-{
-    return DomainError(QStringLiteral("KelvraRouting"), 1,
-        QCoreApplication::translate("KelvraProfileImporter", "Prepared VPN profile is missing"));
-}
-
-bool isProductProfile(const Profile& profile, const QString& name)
-{
-    return profile.name == name && ProfileContentFile::holdsOwnContent(profile);
-}
+bool isProductProfile(const Profile& profile, const QString& name) { return profile.name == name && profile.holdsOwnContent(); }
 
 std::optional<Profile> findProductProfile(const QList<Profile>& profiles, const QString& name)
 {
@@ -56,19 +40,13 @@ std::optional<Profile> findProductProfile(const QList<Profile>& profiles, const 
 
 QString sharedFile(const QString& relativePath) { return FilePath::sharedDirectory() + QLatin1Char('/') + relativePath; }
 
-// The rewrite for both policies, and the snapshot stored only once the configuration has
-// been rewritten. Blocking: country-direct routing reads and hashes the rule-set files.
-nlohmann::json applyPolicies(const nlohmann::json& configuration, const KelvraRoutingPolicy& routing,
-    const std::optional<AppFilterInput>& appFilter)
+// The configuration of `base` with the filter's snapshot stored for the host, once the
+// configuration has been built. Blocking.
+Configuration builtAndStored(const nlohmann::json& base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
 {
-    nlohmann::json routed = routing.apply(configuration);
-    if (!appFilter) {
-        return routed;
-    }
-    KelvraAppFilterPreparation::Result prepared
-        = KelvraAppFilterPreparation::apply(routed, routing, appFilter->policy, appFilter->usable);
-    KelvraAppFilterPreparation::storeSnapshot(prepared.snapshot);
-    return std::move(prepared.configuration);
+    Configuration configuration = blocking::buildConfiguration(base, routing, appFilter);
+    KelvraAppFilterPreparation::storeSnapshot(configuration.snapshot);
+    return configuration;
 }
 
 nlohmann::json storedObject(const QString& text)
@@ -78,8 +56,7 @@ nlohmann::json storedObject(const QString& text)
     try {
         json = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception& error) {
-        throw DomainError(QStringLiteral("KelvraJSON"), 2,
-            QStringLiteral("The prepared VPN profile is not valid JSON: %1").arg(QString::fromUtf8(error.what())));
+        throw JsonError::unreadablePreparedProfile(QString::fromUtf8(error.what()));
     }
     if (!json.is_object()) {
         throw KelvraRoutingError(KelvraRoutingError::Case::invalidRule);
@@ -91,31 +68,33 @@ QCoro::Task<QString> reapply(KelvraRoutingPolicy routing, std::optional<AppFilte
 {
     const std::optional<Profile> profile = co_await productProfile(productProfileName);
     if (!profile) {
-        throw missingProfileError();
+        throw KelvraRoutingSetupError::preparedProfileMissing();
     }
     const QString stored = co_await profile->readAsync();
-    const nlohmann::json configuration = storedObject(stored);
-    const QString rewritten = co_await BlockingIO::run([configuration, routing, appFilter] {
-        return QString::fromUtf8(CanonicalJson::write(applyPolicies(configuration, routing, appFilter)));
-    });
-    co_await validateConfiguration(rewritten);
+    const nlohmann::json base = storedObject(stored);
+    const Configuration rewritten = co_await BlockingIO::run([base, routing, appFilter] { return builtAndStored(base, routing, appFilter); });
+    co_await validateConfiguration(rewritten.text);
     cancel.throwIfCancelled();
-    if (rewritten != stored) {
-        co_await profile->writeAsync(rewritten);
-        const QString path = sharedFile(profile->path);
+    if (rewritten.text != stored) {
+        co_await profile->writeAsync(rewritten.text);
+        const QString path = profile->contentPath();
         co_await BlockingIO::run([path] { hardenConfigurationFile(path); });
     }
-    co_return Sha256::hex(rewritten.toUtf8());
+    co_return rewritten.sha256;
 }
 
 QCoro::Task<void> selectProfile(qint64 id) { co_await SharedPreferences::selectedProfileID.setAsync(id); }
 
 QCoro::Task<bool> updateExisting(Profile profile, QString configuration)
 {
-    const QString path = sharedFile(profile.path);
-    const bool changed = co_await BlockingIO::run([path, configuration] {
-        QFile file(path);
-        return !file.open(QIODevice::ReadOnly) || QString::fromUtf8(file.readAll()) != configuration;
+    const QString path = profile.contentPath();
+    // A content file that cannot be read counts as changed: it is written again.
+    const bool changed = co_await BlockingIO::run([profile, configuration] {
+        try {
+            return profile.read() != configuration;
+        } catch (const std::exception&) {
+            return true;
+        }
     });
     if (changed) {
         co_await profile.writeAsync(configuration);
@@ -128,29 +107,19 @@ QCoro::Task<bool> updateExisting(Profile profile, QString configuration)
 QCoro::Task<bool> createProfile(QString configuration, QString name)
 {
     const qint64 id = co_await ProfileManager::nextID();
-    const ProfileContentFile content { id };
-    co_await BlockingIO::run([content, configuration] {
-        const QString path = content.path();
-        writeProfileContent(ProfileContentFile::directory(), configuration, path);
-        hardenConfigurationFile(path);
-    });
     Profile profile;
     profile.id = id;
     profile.name = name;
     profile.order = 0;
     profile.type = ProfileType::local;
-    profile.path = content.relativePath();
+    profile.path = Profile::ownContentPath(id);
+    co_await BlockingIO::run([profile, configuration] {
+        profile.write(configuration);
+        hardenConfigurationFile(profile.contentPath());
+    });
     const Profile created = co_await ProfileManager::create(profile);
     co_await selectProfile(*created.id);
     co_return true;
-}
-
-bool liesInside(const QString& file, const QString& directory)
-{
-    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
-    const QString canonicalDirectory = QFileInfo(directory).canonicalFilePath();
-    return !canonicalFile.isEmpty() && !canonicalDirectory.isEmpty()
-        && canonicalFile.startsWith(canonicalDirectory + QLatin1Char('/'));
 }
 
 // Runs one step of the removal; its failure is logged and the removal goes on.
@@ -184,6 +153,13 @@ QCoro::Task<void> deleteProfileRecord(qint64 id)
 }
 
 } // namespace
+
+QCoro::Task<Configuration> prepareConfiguration(ParsedVlessUri link, KelvraRoutingPolicy routing, AppFilterInput appFilter)
+{
+    co_return co_await BlockingIO::run([link, routing, appFilter] {
+        return builtAndStored(KelvraVlessToRoziRudConverter::configuration(link), routing, appFilter);
+    });
+}
 
 QCoro::Task<void> validateConfiguration(QString configuration)
 {
@@ -227,7 +203,7 @@ QCoro::Task<bool> profileFileExists(QString name)
 {
     try {
         const std::optional<Profile> profile = co_await productProfile(name);
-        co_return profile && QFileInfo::exists(sharedFile(profile->path));
+        co_return profile && profile->contentExists();
     } catch (const std::exception&) {
         co_return false;
     }
@@ -237,14 +213,8 @@ QCoro::Task<void> removeProfile()
 {
     const std::optional<Profile> profile = co_await productProfileOrNothing();
     if (profile) {
-        QString contentPath;
-        ignoringFailure("locating the profile's content", [&] { contentPath = sharedFile(profile->path); });
         co_await deleteProfileRecord(*profile->id);
-        ignoringFailure("removing the profile's content", [&] {
-            if (!contentPath.isEmpty() && liesInside(contentPath, FilePath::sharedDirectory())) {
-                QFile::remove(contentPath);
-            }
-        });
+        ignoringFailure("removing the profile's content", [&] { profile->removeContent(); });
     }
     ignoringFailure("removing the tunnel files", [] {
         for (const QString& name : tunnelFileNames) {
@@ -257,6 +227,19 @@ QCoro::Task<void> removeProfile()
 
 namespace blocking {
 
+Configuration buildConfiguration(const nlohmann::json& base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
+{
+    nlohmann::json configuration = routing.apply(base);
+    std::optional<QString> snapshot;
+    if (appFilter) {
+        KelvraAppFilterPreparation::Result filtered = KelvraAppFilterPreparation::apply(configuration, routing, appFilter->policy, appFilter->usable);
+        configuration = std::move(filtered.configuration);
+        snapshot = std::move(filtered.snapshot);
+    }
+    const QByteArray text = CanonicalJson::write(configuration);
+    return { QString::fromUtf8(text), std::move(snapshot), Sha256::hex(text) };
+}
+
 std::optional<Profile> productProfile() { return findProductProfile(ProfileManager::blocking::list(), productProfileName); }
 
 QStringList referencedRuleSetPaths()
@@ -267,7 +250,7 @@ QStringList referencedRuleSetPaths()
         if (!profile) {
             return paths;
         }
-        const QByteArray bytes = AtomicFile::read(profile->contentPath());
+        const QByteArray bytes = profile->read().toUtf8();
         const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
         const nlohmann::json ruleSets = json.is_object() ? json.value("route", nlohmann::json::object()).value("rule_set", nlohmann::json())
                                                          : nlohmann::json();

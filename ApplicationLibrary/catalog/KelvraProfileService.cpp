@@ -2,9 +2,9 @@
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
-#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
 #include "ApplicationLibrary/catalog/KelvraCountryCatalog.h"
+#include "Library/core/JsonMembers.h"
+#include "Library/core/JsonNumbers.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -160,14 +160,7 @@ KelvraRegionItem regionItem(const KelvraServerProfile& profile, KelvraLanguage l
         item.countryCode = profile.countryCode.value_or(profile.id).toLower();
         item.countryName = baseName;
     }
-    item.id = profile.id;
-    item.profileId = profile.id;
-    item.vlessUri = profile.vlessUri;
-    item.probeHost = profile.probeHost;
-    item.probePort = profile.probePort;
-    item.probeServerName = profile.probeServerName;
-    item.serverLoadMbps = profile.serverLoadMbps;
-    item.serverLoadLevel = profile.serverLoadLevel;
+    item.server = profile;
     return item;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// One region as the user sees it: a server profile with its display name, flag and the
-// measurement state the region manager keeps up to date.
+// One region as the user sees it: the server it shows, with the name and flag it is shown
+// with and the measurement state the region manager keeps up to date.
 
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/catalog/KelvraServerProfile.h"
 
 #include <QString>
 
@@ -11,23 +12,19 @@
 namespace kelvra {
 
 struct KelvraRegionItem {
-    // The id of the server profile the item was made from.
-    QString id;
+    // The server profile the item was made from; its id is the region's id.
+    KelvraServerProfile server;
+
+    // As shown: the country code (lower case) and name from the country catalog in the
+    // interface language (numbered where a country repeats), and the country's flag.
     QString countryCode;
     QString countryName;
     std::optional<QString> flagEmoji;
-    QString vlessUri;
-    QString profileId;
-    std::optional<QString> probeHost;
-    std::optional<qint64> probePort;
-    std::optional<QString> probeServerName;
 
     // Updated in place by the region manager.
     KelvraConnectionQuality quality = KelvraConnectionQuality::checking;
     std::optional<qint64> latencyMs;
     std::optional<QString> latencyDiagnosticStatus;
-    std::optional<double> serverLoadMbps;
-    std::optional<QString> serverLoadLevel;
     bool available = false;
 
     bool operator==(const KelvraRegionItem&) const = default;

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingAction.h"
 
-#include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
+#include "Library/core/KelvraRawValueTable.h"
 
 namespace kelvra {
 namespace {

@@ -1,9 +1,9 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingRewrite.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "Library/core/CanonicalJson.h"
+#include "Library/core/JsonMembers.h"
+#include "Library/core/UuidText.h"
 
 #include <limits>
 

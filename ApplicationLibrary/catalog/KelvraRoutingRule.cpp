@@ -1,9 +1,9 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingRule.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
-#include "ApplicationLibrary/catalog/KelvraRawValueTable.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
+#include "Library/core/JsonMembers.h"
+#include "Library/core/KelvraRawValueTable.h"
+#include "Library/core/UuidText.h"
 
 #include <QRegularExpression>
 

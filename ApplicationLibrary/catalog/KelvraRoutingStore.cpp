@@ -4,17 +4,16 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingHosts.h"
 #include "ApplicationLibrary/catalog/KelvraRuleSetFileCheck.h"
 #include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
-#include "Library/core/CanonicalJson.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/Sha256.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/UuidText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +49,7 @@ KelvraChinaRuleSets storeRuleSets(KelvraDirectCountry country, const QByteArray&
     const QString directory = KelvraRoutingStore::ruleSetsDirectory() + QLatin1Char('/') + KelvraRoutingStore::combinedRevision()
         + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QDir().mkpath(directory)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(directory));
+        throw FileError::cannotCreateDirectory(directory);
     }
     const QString geositePath = directory + QLatin1Char('/') + geositeFileName(country);
     const QString geoipPath = directory + QLatin1Char('/') + KelvraRoutingStore::geoipFileName(country);
@@ -66,13 +65,14 @@ QString probeLinkOrPlaceholder(const std::optional<QString>& link)
     return link && !link->isEmpty() ? *link : KelvraRoutingStore::placeholderLink();
 }
 
-// The probe configuration's text: the country-direct rewrite of a base configuration with
-// the freshly recorded rule sets. Blocking: the rewrite reads and hashes both files.
+// The probe configuration's text: the product's configuration of the link in country-direct
+// mode with the freshly recorded rule sets, without a per-application filter. Blocking: the
+// rewrite reads and hashes both files.
 QString probeConfiguration(const ParsedVlessUri& link, KelvraRoutingPolicy policy, KelvraDirectCountry country)
 {
     policy.mode = KelvraRoutingMode::chinaDirect;
     policy.directCountry = country;
-    return CanonicalJson::writeText(policy.apply(KelvraVlessToRoziRudConverter::configuration(link)));
+    return KelvraProfileImporter::blocking::buildConfiguration(KelvraVlessToRoziRudConverter::configuration(link), policy, std::nullopt).text;
 }
 
 QString canonicalPath(const QString& path)

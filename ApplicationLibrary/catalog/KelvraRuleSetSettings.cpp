@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/catalog/KelvraRuleSetSettings.h"
 
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
-#include "Library/core/DomainError.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingSetupError.h"
 #include "Library/storage/UserDefaults.h"
 
 namespace kelvra::KelvraRuleSetSettings {
@@ -28,8 +28,7 @@ QString ruleSetBase()
         text = defaultRuleSetBase;
     }
     if (!isAcceptable(QUrl(text, QUrl::StrictMode))) {
-        throw DomainError(QStringLiteral("KelvraRouting"), 2,
-            QStringLiteral("The rule-set address must be an HTTPS address (plain HTTP is allowed only to this computer): %1").arg(text));
+        throw KelvraRoutingSetupError::insecureRuleSetBase(text);
     }
     return text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
 }

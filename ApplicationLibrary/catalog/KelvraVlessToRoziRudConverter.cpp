@@ -1,9 +1,9 @@
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 
 #include "ApplicationLibrary/catalog/KelvraGraphemeText.h"
-#include "ApplicationLibrary/catalog/KelvraPercentDecoding.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "Library/core/CanonicalJson.h"
+#include "Library/core/PercentDecoding.h"
+#include "Library/core/UuidText.h"
 
 #include <QHash>
 
@@ -51,7 +51,7 @@ struct HostAndPort {
 
 HostAndPort parseBracketedAuthority(const QString& authority)
 {
-    const qsizetype close = GraphemeText::indexOf(authority, QLatin1Char(']'));
+    const qsizetype close = KelvraGraphemeText::indexOf(authority, QLatin1Char(']'));
     if (close < 0) {
         refuse("Invalid VLESS URI");
     }
@@ -63,7 +63,7 @@ HostAndPort parseBracketedAuthority(const QString& authority)
     if (close == authority.size() - 1) {
         return result;
     }
-    if (authority[close + 1] != QLatin1Char(':') || !GraphemeText::isBoundary(authority, close + 2)) {
+    if (authority[close + 1] != QLatin1Char(':') || !KelvraGraphemeText::isBoundary(authority, close + 2)) {
         refuse("Invalid VLESS authority");
     }
     result.port = parsePort(authority.mid(close + 2));
@@ -82,7 +82,7 @@ HostAndPort parseAuthority(const QString& authority)
     if (authority.count(QLatin1Char(':')) >= 2) {
         refuse("IPv6 VLESS hosts must use brackets");
     }
-    const qsizetype colon = GraphemeText::lastIndexOf(authority, QLatin1Char(':'));
+    const qsizetype colon = KelvraGraphemeText::lastIndexOf(authority, QLatin1Char(':'));
     if (colon < 0) {
         return { authority };
     }
@@ -97,8 +97,8 @@ HostAndPort parseAuthority(const QString& authority)
 QHash<QString, QString> parseQuery(const QString& query)
 {
     QHash<QString, QString> parameters;
-    for (const QString& piece : GraphemeText::splitSkippingEmpty(query, QLatin1Char('&'))) {
-        const QStringList parts = GraphemeText::splitSkippingEmpty(piece, QLatin1Char('='), 1);
+    for (const QString& piece : KelvraGraphemeText::splitSkippingEmpty(query, QLatin1Char('&'))) {
+        const QStringList parts = KelvraGraphemeText::splitSkippingEmpty(piece, QLatin1Char('='), 1);
         if (parts.size() == 2) {
             parameters.insert(PercentDecoding::decodeOrKeep(parts[0]), PercentDecoding::decodeOrKeep(parts[1]));
         }
@@ -126,7 +126,7 @@ void checkTransport(const QHash<QString, QString>& parameters)
 QStringList parseAlpn(const QString& value)
 {
     QStringList names;
-    for (const QString& piece : GraphemeText::splitSkippingEmpty(value, QLatin1Char(','))) {
+    for (const QString& piece : KelvraGraphemeText::splitSkippingEmpty(value, QLatin1Char(','))) {
         const QString name = piece.trimmed();
         if (!name.isEmpty()) {
             names.append(name);
@@ -194,14 +194,14 @@ nlohmann::json vlessOutbound(const ParsedVlessUri& parsed)
 ParsedVlessUri parse(const QString& link)
 {
     constexpr qsizetype schemeLength = 8;
-    if (link.left(schemeLength).toLower() != QLatin1String("vless://") || !GraphemeText::isBoundary(link, schemeLength)) {
+    if (link.left(schemeLength).toLower() != QLatin1String("vless://") || !KelvraGraphemeText::isBoundary(link, schemeLength)) {
         refuse("Invalid VLESS URI scheme");
     }
     QString remainder = link.mid(schemeLength);
     ParsedVlessUri parsed;
 
     parsed.tag = QStringLiteral("proxy");
-    if (const qsizetype hash = GraphemeText::indexOf(remainder, QLatin1Char('#')); hash >= 0) {
+    if (const qsizetype hash = KelvraGraphemeText::indexOf(remainder, QLatin1Char('#')); hash >= 0) {
         const QString tag = decodedAndTrimmed(remainder.mid(hash + 1));
         if (!tag.isEmpty()) {
             parsed.tag = tag;
@@ -210,12 +210,12 @@ ParsedVlessUri parse(const QString& link)
     }
 
     QString query;
-    if (const qsizetype question = GraphemeText::indexOf(remainder, QLatin1Char('?')); question >= 0) {
+    if (const qsizetype question = KelvraGraphemeText::indexOf(remainder, QLatin1Char('?')); question >= 0) {
         query = remainder.mid(question + 1);
         remainder.truncate(question);
     }
 
-    const qsizetype at = GraphemeText::lastIndexOf(remainder, QLatin1Char('@'));
+    const qsizetype at = KelvraGraphemeText::lastIndexOf(remainder, QLatin1Char('@'));
     if (at <= 0) {
         refuse("Missing UUID in VLESS URI");
     }

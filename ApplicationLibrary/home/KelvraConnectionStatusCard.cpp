@@ -60,7 +60,7 @@ public:
     void setRegion(const std::optional<KelvraRegionItem>& region)
     {
         m_bars->setActiveBars(KelvraHomeSignalBars::bars(region ? std::optional(region->quality) : std::nullopt));
-        m_light->setLoad(region ? region->serverLoadMbps : std::nullopt, region ? region->serverLoadLevel : std::nullopt);
+        m_light->setLoad(region ? region->server.serverLoadMbps : std::nullopt, region ? region->server.serverLoadLevel : std::nullopt);
     }
 
     KelvraHomeSignalBars* m_bars;
@@ -157,7 +157,7 @@ std::optional<KelvraRegionItem> KelvraConnectionStatusCard::displayedRegion() co
     }
     if (coreReady()) {
         for (const KelvraRegionItem& region : m_regions->regions()) {
-            if (region.id == m_applied->regionID) {
+            if (region.server.id == m_applied->regionID) {
                 return region;
             }
         }

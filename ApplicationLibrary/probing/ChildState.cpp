@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/probing/ChildState.h"
 
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/probing/KelvraProbeStatus.h"
+#include "Library/core/UuidText.h"
 
 #include <csignal>
 #include <sys/eventfd.h>

@@ -108,7 +108,7 @@ QCoro::Task<ProbeResults> measureProfiles(QList<KelvraServerProfile> profiles, Q
     const quint64 handler = cancellation.onCancel([state] { state->terminateChild(); });
     const QString executable = childExecutable();
     ProbeResults results = co_await QtConcurrent::run(probeThread(),
-        [state, name = *interfaceName, executable, limits] { return launchChild(name, *state, executable, limits); });
+        [state, name = *interfaceName, executable, limits] { return KelvraProbeParent::launchChild(name, *state, executable, limits); });
     cancellation.remove(handler);
     co_return results;
 }

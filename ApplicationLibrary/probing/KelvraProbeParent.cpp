@@ -8,7 +8,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace kelvra::KelvraEncryptedProfileProbe {
+namespace kelvra::KelvraProbeParent {
+
+using namespace KelvraEncryptedProfileProbe;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -222,4 +225,4 @@ ProbeResults launchChild(const QString& interfaceName, ChildState& state, const 
     return giveUp();
 }
 
-} // namespace kelvra::KelvraEncryptedProfileProbe
+} // namespace kelvra::KelvraProbeParent

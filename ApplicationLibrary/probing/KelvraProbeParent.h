@@ -7,9 +7,9 @@
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/probing/KelvraProbeLimits.h"
 
-namespace kelvra::KelvraEncryptedProfileProbe {
+namespace kelvra::KelvraProbeParent {
 
-ProbeResults launchChild(const QString& interfaceName, ChildState& state, const QString& executable,
-    const KelvraProbeParentLimits& limits);
+KelvraEncryptedProfileProbe::ProbeResults launchChild(const QString& interfaceName, KelvraEncryptedProfileProbe::ChildState& state,
+    const QString& executable, const KelvraProbeParentLimits& limits);
 
-} // namespace kelvra::KelvraEncryptedProfileProbe
+} // namespace kelvra::KelvraProbeParent

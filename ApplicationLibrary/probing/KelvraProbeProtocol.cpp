@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/probing/KelvraProbeStatus.h"
+#include "Library/core/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,12 +2,12 @@
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/catalog/KelvraGraphemeText.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/probing/KelvraLatencyProbeLogLine.h"
 #include "ApplicationLibrary/probing/KelvraURLTestCoreConfig.h"
 #include "ApplicationLibrary/probing/KelvraURLTestPages.h"
 #include "Library/core/BlockingIO.h"
+#include "Library/core/UuidText.h"
 #include "Library/engine/ZovavuURLTest.h"
 
 #include <QSet>
@@ -210,7 +210,7 @@ QString tagSuffix(const QString& profileID)
     QStringList characters;
     qsizetype begin = 0;
     for (qsizetype end = 1; end <= profileID.size(); ++end) {
-        if (end < profileID.size() && !GraphemeText::isBoundary(profileID, end)) {
+        if (end < profileID.size() && !KelvraGraphemeText::isBoundary(profileID, end)) {
             continue;
         }
         const QString character = profileID.mid(begin, end - begin);

@@ -127,7 +127,7 @@ QString report(const std::optional<KelvraRegionItem>& region, const KelvraDiagno
         if (region->latencyMs && *region->latencyMs >= 0) {
             latency = QString::number(*region->latencyMs) + QStringLiteral(" ms");
         }
-        if (const auto found = KelvraLatencyService::endpoint(region->vlessUri)) {
+        if (const auto found = KelvraLatencyService::endpoint(region->server.vlessUri)) {
             endpoint = found->host + QLatin1Char(':') + QString::number(found->port);
         }
     }

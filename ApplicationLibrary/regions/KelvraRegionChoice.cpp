@@ -10,7 +10,7 @@ namespace {
 
 bool hasProbeEndpoint(const KelvraRegionItem& region)
 {
-    return region.probeHost && !region.probeHost->isEmpty() && region.probePort && *region.probePort > 0;
+    return region.server.probeHost && !region.server.probeHost->isEmpty() && region.server.probePort && *region.server.probePort > 0;
 }
 
 bool isUnmeasured(const KelvraRegionItem& region)
@@ -45,7 +45,7 @@ qint64 latencyOrLargest(const KelvraRegionItem& region) { return region.latencyM
 
 } // namespace
 
-bool isConnectable(const KelvraRegionItem& region) { return isConnectableVlessUri(region.vlessUri); }
+bool isConnectable(const KelvraRegionItem& region) { return isConnectableVlessUri(region.server.vlessUri); }
 
 bool isAvailable(const KelvraRegionItem& region) { return isConnectable(region) || hasProbeEndpoint(region); }
 
@@ -83,7 +83,7 @@ std::optional<KelvraRegionItem> regionStartupFallback(const QList<KelvraRegionIt
     if (!savedRegionID || !passCompleted || !startup || !noManualSelection || !tunnelIdle) {
         return std::nullopt;
     }
-    const auto saved = std::find_if(regions.begin(), regions.end(), [&](const KelvraRegionItem& region) { return region.id == *savedRegionID; });
+    const auto saved = std::find_if(regions.begin(), regions.end(), [&](const KelvraRegionItem& region) { return region.server.id == *savedRegionID; });
     if (saved == regions.end() || saved->latencyDiagnosticStatus != authenticatedProbeFailed || saved->latencyMs) {
         return std::nullopt;
     }
@@ -112,7 +112,7 @@ std::optional<StartupChoice> chooseStartupRegion(const QList<KelvraRegionItem>& 
     }
     if (savedRegionID) {
         for (const KelvraRegionItem& region : connectable) {
-            if (region.id == *savedRegionID) {
+            if (region.server.id == *savedRegionID) {
                 return StartupChoice { region, StartupKind::saved };
             }
         }

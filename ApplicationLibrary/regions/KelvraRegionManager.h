@@ -1,29 +1,30 @@
 #pragma once
-// The application's store of regions. It loads the region list (the account's VPN
-// profiles when signed in, else the public catalog; when that fails, the catalog cache,
-// the public catalog or the profiles in memory), measures the regions' latency in the
-// isolated probe, keeps and restores the selected region, and turns the chosen region into
-// the product's engine profile under a first-in-first-out import lock. It also re-applies
-// the routing policy to the prepared profile and forgets the previous account on reset,
-// which the account store's accountChanged signal starts; its signedIn signal starts the
-// load of the new account's regions.
+// The application's store of regions, and the front of its parts: the region list
+// (KelvraRegionList: the account's VPN profiles when signed in, else the public catalog;
+// when that fails, the catalog cache, the public catalog or the profiles in memory), the
+// latency passes (KelvraLatencyPasses: the regions measured in the isolated probe) and the
+// profile preparation (KelvraProfilePreparation: the chosen region turned into the product's
+// engine profile, and the routing policy re-applied to it, under one first-in-first-out
+// import lock). The front keeps the published values, the selection and its restoration,
+// and the order of the steps. The account store's accountChanged signal resets it; its
+// signedIn signal starts the load of the new account's regions.
 //
 // Every long operation captures the operation generation (and, where it has one, the
 // account generation) and re-checks it after each suspension; a stale operation publishes
 // nothing and ends with CancelledError. Main thread.
 
-#include "ApplicationLibrary/catalog/KelvraProfileLatency.h"
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
+#include "ApplicationLibrary/regions/KelvraLatencyPasses.h"
+#include "ApplicationLibrary/regions/KelvraLatencyRefreshState.h"
+#include "ApplicationLibrary/regions/KelvraProfilePreparation.h"
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
+#include "ApplicationLibrary/regions/KelvraRegionList.h"
 #include "ApplicationLibrary/regions/KelvraRegionTaskSlot.h"
-#include "Library/core/AsyncMutex.h"
 #include "Library/core/CancellationToken.h"
-#include "Library/core/KelvraTaskOwnership.h"
-#include "Library/storage/KelvraTunnelState.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -42,7 +43,7 @@ class KelvraRegionManager : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY isMeasuringChanged)
     Q_PROPERTY(bool isPreparingProfile READ isPreparingProfile NOTIFY isPreparingProfileChanged)
-    Q_PROPERTY(QString latencyRefreshState READ latencyRefreshState NOTIFY latencyRefreshStateChanged)
+    Q_PROPERTY(kelvra::KelvraLatencyRefreshState latencyRefreshState READ latencyRefreshState NOTIFY latencyRefreshStateChanged)
     Q_PROPERTY(bool profileReady READ profileReady NOTIFY profileReadyChanged)
     Q_PROPERTY(std::optional<QString> profilePrepareError READ profilePrepareError NOTIFY profilePrepareErrorChanged)
     Q_PROPERTY(std::optional<QString> preparedProfileId READ preparedProfileId NOTIFY preparedProfileIdChanged)
@@ -61,9 +62,9 @@ public:
     const QList<KelvraRegionItem>& regions() const { return m_regions; }
     const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selectedRegion; }
     bool isLoading() const { return m_isLoading; }
-    bool isMeasuring() const { return m_isMeasuring; }
+    bool isMeasuring() const { return m_latency.isMeasuring(); }
     bool isPreparingProfile() const { return m_isPreparingProfile; }
-    const QString& latencyRefreshState() const { return m_latencyRefreshState; }
+    const KelvraLatencyRefreshState& latencyRefreshState() const { return m_latency.refreshState(); }
     bool profileReady() const { return m_profileReady; }
     const std::optional<QString>& profilePrepareError() const { return m_profilePrepareError; }
     const std::optional<QString>& preparedProfileId() const { return m_preparedProfileId; }
@@ -71,11 +72,11 @@ public:
     bool usingCachedProfiles() const { return m_usingCachedProfiles; }
     qint64 subscriptionProfileRevision() const { return m_subscriptionProfileRevision; }
 
-    const QList<KelvraServerProfile>& cachedProfiles() const { return m_cachedProfiles; }
+    const QList<KelvraServerProfile>& cachedProfiles() const { return m_list.profiles(); }
     KelvraLanguage currentLanguage() const { return m_currentLanguage; }
     qint64 profileOperationGeneration() const { return m_profileOperationGeneration; }
-    bool latencyPassCompleted() const { return m_latencyPassCompleted; }
-    bool startupSelectionPending() const { return m_startupSelectionPending; }
+    bool latencyPassCompleted() const { return m_latency.passCompleted(); }
+    bool startupSelectionPending() const { return m_latency.startupSelectionPending(); }
     qint64 manualSelectionRevision() const { return m_manualSelectionRevision; }
 
     // ---- Region list ----
@@ -109,12 +110,8 @@ public:
 
     // ---- Routing and reset ----
 
-    // Stores `policy` and, when an engine profile was prepared for the current account
-    // owner, first rewrites it with the policy and the per-application filter and
-    // republishes the prepared-profile record. Throws CancelledError when the account
-    // changed or a newer region operation began, KelvraRoutingError missingChinaRules when
-    // no profile is prepared and the direct country's rule sets are missing, or the error
-    // of the rewrite, the save or the record.
+    // KelvraProfilePreparation::applyRoutingPolicy: stores `policy` and re-applies it to the
+    // engine profile prepared for the current account owner.
     QCoro::Task<void> applyRoutingPolicy(KelvraRoutingPolicy policy, CancellationToken cancellation = {});
     // Forgets the regions and the prepared profile of the previous account and stops every
     // running region operation. The selection stays until the next load replaces it.
@@ -141,53 +138,34 @@ Q_SIGNALS:
     void subscriptionProfileRevisionChanged();
 
 private:
-    // Start-up and region load.
+    // Start-up and region load (KelvraRegionManagerLoad.cpp).
     QCoro::Task<void> startUp();
     QCoro::Task<void> checkInstalledProfile();
     QCoro::Task<void> refreshOperation(QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadFallback(qint64 generation, QString reason, CancellationToken cancellation);
-    QCoro::Task<QList<KelvraServerProfile>> fetchProfiles(CancellationToken cancellation);
     QCoro::Task<void> visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation);
     void rebuildRegions();
     void restoreSelection();
     bool isCurrent(qint64 generation, const CancellationToken& cancellation) const;
 
-    // Latency pass: what one pass remembers from its start.
-    struct Pass {
-        qint64 generation = 0;
-        QUuid owner;
-        QString batchID;
-        QString measurementGeneration;
-        bool startup = false;
-        std::optional<QString> savedRegionID;
-        qint64 manualRevision = 0;
-    };
-    Pass beginLatencyPass(qint64 generation);
-    bool passIsCurrent(const Pass& pass, const CancellationToken& cancellation) const;
-    QCoro::Task<KelvraRegionEnvironment::Results> measure(Pass pass, CancellationToken cancellation);
-    void commitLatencyResult(const KelvraProfileLatency& result, const Pass& pass);
-    void applyResult(const KelvraProfileLatency& result);
-    void finishLatencyPass(const Pass& pass, const CancellationToken& cancellation);
-    QCoro::Task<bool> applyStartupFallback(Pass pass, CancellationToken cancellation);
+    // Latency passes (KelvraRegionManagerLatency.cpp).
+    bool passIsCurrent(const KelvraLatencyPasses::Pass& pass, const CancellationToken& cancellation) const;
+    void commitLatencyResult(const KelvraProfileLatency& result, const KelvraLatencyPasses::Pass& pass);
+    void finishLatencyPass(const KelvraLatencyPasses::Pass& pass, const CancellationToken& cancellation);
+    QCoro::Task<bool> applyStartupFallback(KelvraLatencyPasses::Pass pass, CancellationToken cancellation);
     QCoro::Task<bool> tunnelIdle();
 
-    // Preparation.
-    QCoro::Task<void> prepareProfile(KelvraRegionItem region, QString source, QString selectionKind, qint64 generation,
-        CancellationToken cancellation);
-
-    // Routing re-application.
-    QCoro::Task<void> reapplyToPreparedProfile(KelvraPreparedProfile record, KelvraRoutingPolicy policy, QUuid accountGeneration,
-        qint64 routingGeneration, CancellationToken cancellation);
-    void checkRoutingApplication(const QUuid& accountGeneration, qint64 routingGeneration, const CancellationToken& cancellation);
+    // Preparation (KelvraRegionManagerSelection.cpp).
+    QCoro::Task<void> prepareProfile(KelvraRegionItem region, KelvraProfilePreparation::Source source,
+        KelvraProfilePreparation::SelectionKind kind, qint64 generation, CancellationToken cancellation);
+    void publishPrepared(const KelvraRegionItem& region, KelvraProfilePreparation::Source source, bool changed);
 
     // Published values.
     void setRegions(QList<KelvraRegionItem> regions);
     void setSelectedRegion(std::optional<KelvraRegionItem> region);
     void setIsLoading(bool value);
-    void setIsMeasuring(bool value);
     void setIsPreparingProfile(bool value);
-    void setLatencyRefreshState(const QString& value);
     void setProfileReady(bool value);
     void setProfilePrepareError(std::optional<QString> value);
     void setPreparedProfileId(std::optional<QString> value);
@@ -196,12 +174,14 @@ private:
     void setSubscriptionProfileRevision(qint64 value);
 
     const KelvraRegionEnvironment m_environment;
+    KelvraRegionList m_list;
+    KelvraLatencyPasses m_latency;
+    KelvraProfilePreparation m_preparation;
+
     QList<KelvraRegionItem> m_regions;
     std::optional<KelvraRegionItem> m_selectedRegion;
     bool m_isLoading = false;
-    bool m_isMeasuring = false;
     bool m_isPreparingProfile = false;
-    QString m_latencyRefreshState = QStringLiteral("idle:unstarted");
     bool m_profileReady = false;
     std::optional<QString> m_profilePrepareError;
     std::optional<QString> m_preparedProfileId;
@@ -209,21 +189,10 @@ private:
     bool m_usingCachedProfiles = false;
     qint64 m_subscriptionProfileRevision = 0;
 
-    QList<KelvraServerProfile> m_cachedProfiles;
     KelvraLanguage m_currentLanguage;
     KelvraRegionTaskSlot m_refreshTaskSlot;
     KelvraRegionTaskSlot m_visibleStatusRefreshTaskSlot;
-    KelvraTaskOwnership m_measurementOwnership;
-    // The batch of the newest pass; only its results reach the regions.
-    QString m_measurementBatchID;
-    // Serialises every write of the engine profile, first come first served.
-    AsyncMutex m_profileImportMutex;
     qint64 m_profileOperationGeneration = 0;
-    // Raised by every routing re-application and by reset: an application that finds it
-    // changed was superseded. Region operations do not raise it, nor does it stop them.
-    qint64 m_routingApplicationGeneration = 0;
-    bool m_latencyPassCompleted = false;
-    bool m_startupSelectionPending = true;
     qint64 m_manualSelectionRevision = 0;
 };
 

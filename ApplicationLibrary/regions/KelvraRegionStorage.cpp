@@ -14,11 +14,11 @@ std::optional<KelvraRegionItem> loadSelection()
         return std::nullopt;
     }
     KelvraRegionItem region;
-    region.id = *id;
+    region.server.id = *id;
+    region.server.countryName = *name;
     region.countryCode = *id;
     region.countryName = *name;
     region.flagEmoji = defaults().string(selectedRegionFlagKey);
-    region.profileId = *id;
     region.quality = KelvraConnectionQuality::checking;
     region.available = true;
     return region;
@@ -26,7 +26,7 @@ std::optional<KelvraRegionItem> loadSelection()
 
 void saveSelection(const KelvraRegionItem& region)
 {
-    defaults().set(selectedRegionIDKey, region.id);
+    defaults().set(selectedRegionIDKey, region.server.id);
     defaults().set(selectedRegionNameKey, region.countryName);
     if (region.flagEmoji) {
         defaults().set(selectedRegionFlagKey, *region.flagEmoji);

@@ -24,8 +24,9 @@ inline const QString preparedProfileTagKey = QStringLiteral("kelvra_prepared_pro
 
 UserDefaults& defaults();
 
-// A placeholder for the saved region until the first region list arrives: the saved id
-// (also as its country code and profile id), name and flag, no link, checking, available.
+// A placeholder for the saved region until the first region list arrives: a server of the
+// saved id and name without a link, the id as its country code, the name and flag,
+// checking, available.
 // Nothing unless both the id and the name are saved.
 std::optional<KelvraRegionItem> loadSelection();
 // Writes the id, the name and the flag (removing a saved flag when the region has none).

@@ -1,6 +1,6 @@
 #include "Library/core/AtomicFile.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +20,9 @@ namespace {
 
 const QLatin1String kTemporarySuffix(".tmp");
 
-[[noreturn]] void fail(int code, const char* what, const QString& path, int error)
+QString reasonOf(int error)
 {
-    throw DomainError(QStringLiteral("KelvraFiles"), code,
-        QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error))));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The new bytes get a name beside the file only for the moment between linking them in and
@@ -103,25 +102,25 @@ void write(const QString& path, QByteArrayView data)
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     }
     if (fd < 0) {
-        fail(20, "Cannot write", path, errno);
+        throw FileError::cannotOpenForWriting(path, reasonOf(errno));
     }
-    const auto abandon = [&](int code, const char* what) {
+    const auto abandon = [&](FileError (*failure)(const QString&, const QString&)) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.constData());
-        fail(code, what, path, error);
+        throw failure(path, reasonOf(error));
     };
     if (!writeAll(fd, data) || ::fdatasync(fd) != 0) {
-        abandon(21, "Cannot write");
+        abandon(&FileError::cannotWrite);
     }
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            abandon(22, "Cannot replace");
+            abandon(&FileError::cannotReplace);
         }
     }
     if ((replacing && ::fchmod(fd, mode) != 0) || ::rename(temporary.constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
-        abandon(22, "Cannot replace");
+        abandon(&FileError::cannotReplace);
     }
     ::close(fd);
 }
@@ -130,7 +129,7 @@ QByteArray read(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 23, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw FileError::cannotRead(path, file.errorString());
     }
     return file.readAll();
 }
@@ -140,7 +139,7 @@ QString setAside(const QString& path)
     const QString kept = path + QStringLiteral(".damaged");
     QFile::remove(kept);
     if (!QFile::rename(path, kept)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 24, QStringLiteral("Cannot move %1 aside to %2.").arg(path, kept));
+        throw FileError::cannotSetAside(path, kept);
     }
     return kept;
 }

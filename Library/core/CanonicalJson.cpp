@@ -1,6 +1,6 @@
 #include "Library/core/CanonicalJson.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/core/JsonError.h"
 #include "Library/core/Utf8.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 void writeString(const std::string& text, QByteArray& out)
 {
     if (!Utf8::isValid(text)) {
-        throw DomainError(QStringLiteral("KelvraJSON"), 1, QStringLiteral("The text is not valid UTF-8 and cannot be written as JSON."));
+        throw JsonError::notUtf8();
     }
     static constexpr char hex[] = "0123456789abcdef";
     out.append('"');
@@ -81,7 +81,7 @@ void writeValue(const Json& value, QByteArray& out)
         writeString(value.template get_ref<const std::string&>(), out);
         break;
     case nlohmann::json::value_t::discarded:
-        throw DomainError(QStringLiteral("KelvraJSON"), 2, QStringLiteral("A discarded JSON value cannot be written."));
+        throw JsonError::discardedValue();
     default:
         // null, booleans and numbers: nlohmann already writes the shortest round-trip form.
         out.append(QByteArray::fromStdString(value.dump()));

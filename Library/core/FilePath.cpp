@@ -1,6 +1,6 @@
 #include "Library/core/FilePath.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +41,15 @@ QString ensurePrivateDirectory(const QString& path)
 {
     QDir dir(path);
     if (!dir.exists() && !QDir().mkpath(path)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the directory %1.").arg(path));
+        throw FileError::cannotCreateDirectory(path);
     }
     // A directory planted by someone else (or a link to one) is never adopted.
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 3, QStringLiteral("The directory %1 is not a private directory of this user.").arg(path));
+        throw FileError::notPrivateDirectory(path);
     }
     if (::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 2, QStringLiteral("Cannot protect the directory %1.").arg(path));
+        throw FileError::cannotProtectDirectory(path);
     }
     return QDir::cleanPath(path);
 }

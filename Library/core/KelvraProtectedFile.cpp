@@ -1,6 +1,6 @@
 #include "Library/core/KelvraProtectedFile.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 
 #include <QFile>
 
@@ -15,8 +15,7 @@ void protect(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 10,
-            QStringLiteral("Cannot protect %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError::cannotProtect(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
     static constexpr char value[] = "false";
     // ENOTSUP, EPERM and friends only mean the file system keeps no such mark.

@@ -1,35 +1,21 @@
 #include "Library/storage/KelvraAppFilterAction.h"
 
+#include "Library/core/KelvraRawValueTable.h"
+
 namespace kelvra {
 namespace {
 
-constexpr std::array<std::pair<KelvraAppFilterAction, const char*>, 4> kRawValues { {
-    { KelvraAppFilterAction::followRoutingMode, "followRoutingMode" },
-    { KelvraAppFilterAction::vpn, "vpn" },
-    { KelvraAppFilterAction::direct, "direct" },
-    { KelvraAppFilterAction::block, "block" },
+constexpr KelvraRawValueTable<KelvraAppFilterAction, 4> kRawValues { {
+    std::pair { KelvraAppFilterAction::followRoutingMode, "followRoutingMode" },
+    std::pair { KelvraAppFilterAction::vpn, "vpn" },
+    std::pair { KelvraAppFilterAction::direct, "direct" },
+    std::pair { KelvraAppFilterAction::block, "block" },
 } };
 
 } // namespace
 
-QString rawValue(KelvraAppFilterAction action)
-{
-    for (const auto& [candidate, raw] : kRawValues) {
-        if (candidate == action) {
-            return QString::fromLatin1(raw);
-        }
-    }
-    return {};
-}
+QString rawValue(KelvraAppFilterAction action) { return kRawValues.rawValue(action); }
 
-std::optional<KelvraAppFilterAction> appFilterActionFromRawValue(const QString& text)
-{
-    for (const auto& [candidate, raw] : kRawValues) {
-        if (text == QLatin1String(raw)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<KelvraAppFilterAction> appFilterActionFromRawValue(const QString& text) { return kRawValues.fromRawValue(text); }
 
 } // namespace kelvra

@@ -1,5 +1,6 @@
 #include "Library/storage/KelvraAppFilterRule.h"
 
+#include "Library/core/KelvraRawValueTable.h"
 #include "Library/storage/KelvraAppFilterError.h"
 #include "Library/storage/KelvraAppFilterProtection.h"
 
@@ -9,6 +10,11 @@
 
 namespace kelvra {
 namespace {
+
+constexpr KelvraRawValueTable<KelvraAppFilterRule::Kind, 2> kKindRawValues { {
+    std::pair { KelvraAppFilterRule::Kind::application, "application" },
+    std::pair { KelvraAppFilterRule::Kind::executable, "executable" },
+} };
 
 using Json = nlohmann::json;
 
@@ -105,21 +111,9 @@ void putOptional(Json& json, const char* key, const std::optional<QString>& text
 
 } // namespace
 
-QString rawValue(KelvraAppFilterRule::Kind kind)
-{
-    return kind == KelvraAppFilterRule::Kind::application ? QStringLiteral("application") : QStringLiteral("executable");
-}
+QString rawValue(KelvraAppFilterRule::Kind kind) { return kKindRawValues.rawValue(kind); }
 
-std::optional<KelvraAppFilterRule::Kind> appFilterRuleKindFromRawValue(const QString& text)
-{
-    if (text == QLatin1String("application")) {
-        return KelvraAppFilterRule::Kind::application;
-    }
-    if (text == QLatin1String("executable")) {
-        return KelvraAppFilterRule::Kind::executable;
-    }
-    return std::nullopt;
-}
+std::optional<KelvraAppFilterRule::Kind> appFilterRuleKindFromRawValue(const QString& text) { return kKindRawValues.fromRawValue(text); }
 
 QString KelvraAppFilterRule::identityKey() const
 {

@@ -1,10 +1,10 @@
 #include "Library/storage/KelvraTunnelStateStore.h"
 
 #include "Library/core/AtomicFile.h"
-#include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/SystemLog.h"
+#include "Library/storage/KelvraTunnelStateError.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -103,7 +103,7 @@ void KelvraTunnelStateStore::setOwner(const QString& owner)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
     if (!pattern.match(owner).hasMatch()) {
-        throw DomainError(QStringLiteral("KelvraTunnelState"), 1, QStringLiteral("The account owner id is not valid."));
+        throw KelvraTunnelStateError::invalidOwner();
     }
     {
         std::lock_guard lock(m_mutex);

@@ -2,10 +2,11 @@
 
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/engine/ZovavuCheckConfig.h"
+#include "Library/storage/ProfileError.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
 #include "Library/storage/ZovavuProfileContent.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 
 namespace kelvra {
-
 namespace {
 
 constexpr qint64 shareFileLifetimeSeconds = 24 * 60 * 60;
@@ -44,7 +44,34 @@ QString shareFileName(const QString& profileName)
     return name + QStringLiteral(".bpf");
 }
 
+bool liesInside(const QString& file, const QString& directory)
+{
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
+    const QString canonicalDirectory = QFileInfo(directory).canonicalFilePath();
+    return !canonicalFile.isEmpty() && !canonicalDirectory.isEmpty()
+        && canonicalFile.startsWith(canonicalDirectory + QLatin1Char('/'));
+}
+
+void writeContent(const QString& target, QByteArrayView content)
+{
+    const QString directory = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
+        throw FileError::cannotCreateDirectory(directory);
+    }
+    AtomicFile::write(target, content);
+    // A configuration carries the servers' credentials.
+    KelvraProtectedFile::protect(target);
+}
+
 } // namespace
+
+QString Profile::contentDirectoryName() { return QStringLiteral("configs"); }
+
+QString Profile::contentDirectory() { return FilePath::sharedDirectory() + QLatin1Char('/') + contentDirectoryName(); }
+
+QString Profile::ownContentPath(qint64 id) { return contentDirectoryName() + QStringLiteral("/config_%1.json").arg(id); }
+
+bool Profile::holdsOwnContent() const { return id && type == ProfileType::local && path == ownContentPath(*id); }
 
 QString Profile::contentPath() const
 {
@@ -52,24 +79,23 @@ QString Profile::contentPath() const
     const QString full = QDir::cleanPath(root + QLatin1Char('/') + path);
     // A stored path is data; it must not name a file outside the profile's directory.
     if (path.isEmpty() || QDir::isAbsolutePath(path) || !full.startsWith(root + QLatin1Char('/'))) {
-        throw DomainError(QStringLiteral("KelvraProfiles"), 1, QStringLiteral("The profile's content path is not valid."));
+        throw ProfileError::invalidContentPath();
     }
     return full;
 }
 
-QString Profile::read() const
+bool Profile::contentExists() const
 {
-    return QString::fromUtf8(AtomicFile::read(contentPath()));
+    try {
+        return QFileInfo::exists(contentPath());
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
-void Profile::write(const QString& content) const
-{
-    const QString target = contentPath();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    AtomicFile::write(target, content.toUtf8());
-    // A configuration carries the servers' credentials.
-    KelvraProtectedFile::protect(target);
-}
+QString Profile::read() const { return QString::fromUtf8(AtomicFile::read(contentPath())); }
+
+void Profile::write(const QString& content) const { writeContent(contentPath(), content.toUtf8()); }
 
 QCoro::Task<QString> Profile::readAsync() const
 {
@@ -86,7 +112,7 @@ QCoro::Task<void> Profile::writeAsync(QString content) const
 QCoro::Task<void> Profile::updateRemoteProfile() const
 {
     if (type != ProfileType::remote || !remoteURL || remoteURL->isEmpty()) {
-        throw DomainError(QStringLiteral("KelvraProfiles"), 21, QStringLiteral("The profile has no remote address."));
+        throw ProfileError::noRemoteAddress();
     }
     const QByteArray body = co_await RemoteProfileDownload::fetch(QUrl(*remoteURL));
     const QString content = QString::fromUtf8(body);
@@ -94,16 +120,20 @@ QCoro::Task<void> Profile::updateRemoteProfile() const
     if (const std::optional<ZovavuError> error = co_await BlockingIO::run(std::move(check))) {
         throw *error;
     }
-    // The content carries the profile's credentials: private to the user.
-    auto store = [target = contentPath(), body] {
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        AtomicFile::write(target, body);
-        KelvraProtectedFile::protect(target);
-    };
+    // The downloaded bytes are stored as they came.
+    auto store = [target = contentPath(), body] { writeContent(target, body); };
     co_await BlockingIO::run(std::move(store));
     Profile updated = *this;
     updated.lastUpdated = QDateTime::currentDateTime();
     co_await ProfileManager::update(updated);
+}
+
+void Profile::removeContent() const
+{
+    const QString file = contentPath();
+    if (liesInside(file, FilePath::sharedDirectory())) {
+        QFile::remove(file);
+    }
 }
 
 QString Profile::shareDirectory()

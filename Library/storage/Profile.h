@@ -1,7 +1,14 @@
 #pragma once
 // One engine profile: the record kept by ProfileManager plus its configuration text, which
-// lives in a file: for local and remote profiles `path` is relative to the shared directory
-// ("configs/config_<id>.json"); for iCloud profiles it is relative to the iCloud directory.
+// lives in a file: for local and remote profiles `path` is relative to the shared directory,
+// for iCloud profiles to the iCloud directory. Every read and write of a profile's text goes
+// through here.
+//
+// Own content files: a local or remote profile's text lives in the directory "configs"
+// directly under the shared directory, in "config_<id>.json" with the profile id in decimal
+// (no leading zeros, a minus sign for a negative id); the record's path is the relative
+// "configs/config_<id>.json". The text is stored exactly as given, UTF-8 without byte-order
+// mark, replaced whole and atomically.
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -27,10 +34,28 @@ struct Profile {
 
     bool operator==(const Profile&) const = default;
 
+    // "configs": the shared directory's folder of own content files.
+    static QString contentDirectoryName();
+    // The shared directory's "configs"; throws the shared directory's error when it is
+    // unavailable.
+    static QString contentDirectory();
+    // "configs/config_<id>.json", the record's path of the profile with that id. The id is
+    // the one ProfileManager::nextID gave just before the record was created, so the file is
+    // never renamed.
+    static QString ownContentPath(qint64 id);
+
+    // A stored local profile whose path is its own content file: not a remote or iCloud
+    // profile, nor one pointing at another profile's file.
+    bool holdsOwnContent() const;
+
     // The absolute path of the content file. Throws when `path` would leave its directory.
     QString contentPath() const;
+    // Whether the content file is there; false for a path that is not valid.
+    bool contentExists() const;
 
-    // Blocking forms; the async forms run them on BlockingIO.
+    // Blocking forms; the async forms run them on BlockingIO. A write creates the content
+    // file's directory with its parents first (an existing one is no error); when it cannot
+    // be made the file is not touched, and a failed write keeps the previous text.
     QString read() const;
     void write(const QString& content) const;
     QCoro::Task<QString> readAsync() const;
@@ -40,6 +65,10 @@ struct Profile {
     // it with the engine, replaces the content file atomically and stores the time in
     // `lastUpdated`. A failed download or check touches nothing stored; the error is thrown.
     QCoro::Task<void> updateRemoteProfile() const;
+
+    // Deletes the content file, but only when it lies, links resolved, inside the shared
+    // directory; a missing file is no error. Blocking.
+    void removeContent() const;
 
     // Writes a file to share this profile and returns its file URL: the profile file (see
     // ZovavuProfileContent) as "<name>.bpf" in the per-user share folder (0700, under the cache

@@ -1,7 +1,7 @@
 #include "Library/storage/ProfileManager.h"
 
 #include "Library/core/BlockingIO.h"
-#include "Library/core/DomainError.h"
+#include "Library/storage/ProfileError.h"
 #include "Library/storage/SqliteDatabase.h"
 
 #include <QSet>
@@ -80,7 +80,7 @@ Profile create(Profile profile)
         QVariantList values = valuesOf(profile);
         if (profile.id) {
             if (!tx.query("SELECT 1 FROM profiles WHERE id = ?1", { *profile.id }).isEmpty()) {
-                throw DomainError(QStringLiteral("KelvraProfiles"), 2, QStringLiteral("A profile with this id already exists."));
+                throw ProfileError::idTaken();
             }
             values.prepend(*profile.id);
             tx.query("INSERT INTO profiles (id, name, profile_order, type, path, remote_url, auto_update, auto_update_interval, last_updated)"
@@ -111,7 +111,7 @@ QList<Profile> list() { return selectProfiles("ORDER BY profile_order, id"); }
 void update(const Profile& profile)
 {
     if (!profile.id) {
-        throw DomainError(QStringLiteral("KelvraProfiles"), 3, QStringLiteral("The profile has not been stored yet."));
+        throw ProfileError::notStored();
     }
     QVariantList values = valuesOf(profile);
     values.append(*profile.id);
@@ -120,7 +120,7 @@ void update(const Profile& profile)
                                                         " last_updated = ?8 WHERE id = ?9 RETURNING id",
         values);
     if (updated.isEmpty()) {
-        throw DomainError(QStringLiteral("KelvraProfiles"), 4, QStringLiteral("The profile no longer exists."));
+        throw ProfileError::gone();
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Library/storage/SqliteDatabase.h"
 
-#include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
+#include "Library/storage/StorageError.h"
 
 #include <QFile>
 
@@ -53,7 +53,7 @@ SqliteDatabase::SqliteDatabase(const QString& path)
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DomainError(QStringLiteral("KelvraStorage"), 1, QStringLiteral("Cannot open the database: %1").arg(message));
+        throw StorageError::cannotOpen(message);
     }
     sqlite3_busy_timeout(m_db, 5000);
     char* error = nullptr;
@@ -67,7 +67,7 @@ SqliteDatabase::SqliteDatabase(const QString& path)
         // No destructor runs for a constructor that throws.
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DomainError(QStringLiteral("KelvraStorage"), 2, QStringLiteral("Cannot prepare the database: %1").arg(message));
+        throw StorageError::cannotPrepare(message);
     }
 }
 
@@ -80,8 +80,7 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::fail(const char* what) const
 {
-    throw DomainError(QStringLiteral("KelvraStorage"), 3,
-        QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw StorageError::statementFailed(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 QList<SqliteDatabase::Row> SqliteDatabase::query(const char* sql, const QVariantList& parameters)

@@ -1,6 +1,6 @@
 #include "Library/tunnel/HelperServiceManager.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/tunnel/KelvraHelperError.h"
 
 namespace kelvra {
 
@@ -20,8 +20,7 @@ void HelperServiceManager::setRootHelperStatus(Status status)
 
 QCoro::Task<void> HelperServiceManager::registerRootHelper()
 {
-    throw DomainError(QStringLiteral("KelvraHelper"), 1,
-        QStringLiteral("This Kelvra build has no root helper, so applications behind connections cannot be identified."));
+    throw KelvraHelperError::noRootHelper();
     co_return;
 }
 

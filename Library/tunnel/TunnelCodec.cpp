@@ -1,6 +1,6 @@
 #include "Library/tunnel/TunnelCodec.h"
 
-#include <array>
+#include "Library/core/KelvraRawValueTable.h"
 
 namespace kelvra::TunnelCodec {
 namespace {
@@ -86,13 +86,13 @@ ZovavuConnection decodeConnection(const QJsonObject& o)
     return c;
 }
 
-const std::array<std::pair<ZovavuCommand, const char*>, 6> kCommands = { {
-    { ZovavuCommand::status, "status" },
-    { ZovavuCommand::groups, "groups" },
-    { ZovavuCommand::log, "log" },
-    { ZovavuCommand::clashMode, "clashMode" },
-    { ZovavuCommand::connections, "connections" },
-    { ZovavuCommand::outbounds, "outbounds" },
+constexpr KelvraRawValueTable<ZovavuCommand, 6> kCommands { {
+    std::pair { ZovavuCommand::status, "status" },
+    std::pair { ZovavuCommand::groups, "groups" },
+    std::pair { ZovavuCommand::log, "log" },
+    std::pair { ZovavuCommand::clashMode, "clashMode" },
+    std::pair { ZovavuCommand::connections, "connections" },
+    std::pair { ZovavuCommand::outbounds, "outbounds" },
 } };
 
 } // namespace
@@ -215,25 +215,9 @@ QList<ZovavuDeprecatedNote> decodeDeprecatedNotes(const QJsonObject& o)
     return notes;
 }
 
-QString commandName(ZovavuCommand command)
-{
-    for (const auto& [value, name] : kCommands) {
-        if (value == command) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return {};
-}
+QString commandName(ZovavuCommand command) { return kCommands.rawValue(command); }
 
-std::optional<ZovavuCommand> commandFromName(const QString& name)
-{
-    for (const auto& [value, known] : kCommands) {
-        if (name == QLatin1String(known)) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<ZovavuCommand> commandFromName(const QString& name) { return kCommands.fromRawValue(name); }
 
 QJsonObject encode(const KelvraLatencyProbeRequest& v)
 {

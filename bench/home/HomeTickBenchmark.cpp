@@ -45,7 +45,7 @@ struct Home : bench::RegionBenchStores {
         tunnel.setConnectedDateNow(QDateTime::currentDateTimeUtc());
         tunnel.setStatusNow(TunnelStatus::connected);
         KelvraTunnelStateStore::shared().setApplied(
-            KelvraAppliedTunnel { manager->selectedRegion()->id, manager->selectedRegion()->countryName, QStringLiteral("de"), QStringLiteral("coreReady") });
+            KelvraAppliedTunnel { manager->selectedRegion()->server.id, manager->selectedRegion()->countryName, QStringLiteral("de"), QStringLiteral("coreReady") });
         bench::spinUntil([&] { return view->model().showsMainColumn(); }, 10s);
         // Only the tick and the repaint measured: no refresh loop running beside them.
         view->model().disappear();

@@ -203,14 +203,15 @@ TEST(ProfileService, RegionItemsAreNamedFromTheCountryCatalog)
     german.serverLoadMbps = 3.5;
 
     const KelvraRegionItem english = KelvraProfileService::regionItem(german, KelvraLanguage::en);
-    EXPECT_EQ(english.id, QStringLiteral("de-1"));
-    EXPECT_EQ(english.profileId, QStringLiteral("de-1"));
+    // The item holds the server record itself.
+    EXPECT_EQ(english.server, german);
+    EXPECT_EQ(english.server.id, QStringLiteral("de-1"));
     EXPECT_EQ(english.countryCode, QStringLiteral("de"));
     EXPECT_EQ(english.countryName, QStringLiteral("Germany"));
     EXPECT_EQ(english.flagEmoji, QStringLiteral("🇩🇪"));
-    EXPECT_EQ(english.probeHost, QStringLiteral("probe.example"));
-    EXPECT_EQ(english.probePort, 8443);
-    EXPECT_EQ(english.serverLoadMbps, 3.5);
+    EXPECT_EQ(english.server.probeHost, QStringLiteral("probe.example"));
+    EXPECT_EQ(english.server.probePort, 8443);
+    EXPECT_EQ(english.server.serverLoadMbps, 3.5);
     EXPECT_EQ(english.quality, KelvraConnectionQuality::checking);
     EXPECT_FALSE(english.latencyMs || english.latencyDiagnosticStatus);
     EXPECT_FALSE(english.available);
@@ -251,7 +252,7 @@ TEST(ProfileService, NumbersRegionsThatShareACountry)
     }
     EXPECT_EQ(names, (QStringList { QStringLiteral("Germany 1"), QStringLiteral("Netherlands"), QStringLiteral("Germany 2"),
                          QStringLiteral("Germany 3") }));
-    EXPECT_EQ(numbered[2].id, QStringLiteral("3"));
+    EXPECT_EQ(numbered[2].server.id, QStringLiteral("3"));
     EXPECT_EQ(numbered[2].countryCode, QStringLiteral("de"));
 }
 

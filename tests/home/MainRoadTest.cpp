@@ -31,7 +31,7 @@ QStringList regionIDs(const KelvraRegionManager& manager)
 {
     QStringList ids;
     for (const KelvraRegionItem& region : manager.regions()) {
-        ids.append(region.id);
+        ids.append(region.server.id);
     }
     return ids;
 }
@@ -89,7 +89,7 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
     ASSERT_TRUE(waitUntil([&] { return model.appliedTunnel() && model.appliedTunnel()->state == QStringLiteral("coreReady"); }, 5s));
     ASSERT_TRUE(waitUntil([&] { return button->accessibleName() == QStringLiteral("Disconnect"); }, 5s));
     EXPECT_EQ(view.statusCard()->statusTitle()->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(view.statusCard()->displayedRegion().value_or(KelvraRegionItem()).id, manager.selectedRegion()->id);
+    EXPECT_EQ(view.statusCard()->displayedRegion().value_or(KelvraRegionItem()).server.id, manager.selectedRegion()->server.id);
     saveHomePng(renderHome(view), QStringLiteral("home-main-road-connected-en"));
 
     // A second press disconnects, step by step in the journal (which keeps only its newest

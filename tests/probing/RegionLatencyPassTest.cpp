@@ -26,7 +26,7 @@ namespace {
 std::optional<KelvraRegionItem> region(const KelvraRegionManager& manager, const char* id)
 {
     for (const KelvraRegionItem& item : manager.regions()) {
-        if (item.profileId == QLatin1String(id)) {
+        if (item.server.id == QLatin1String(id)) {
             return item;
         }
     }

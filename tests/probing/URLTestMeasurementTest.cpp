@@ -2,10 +2,10 @@
 // listeners and closed ports: records, their order, groups, cancellation and the journal.
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/probing/KelvraURLTestCoreConfig.h"
 #include "ApplicationLibrary/probing/KelvraURLTestMeasurement.h"
 #include "ApplicationLibrary/probing/KelvraURLTestPages.h"
+#include "Library/core/UuidText.h"
 #include "tests/probing/ProbingTestSupport.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"

@@ -1,10 +1,10 @@
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
-#include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/engine/ZovavuCheckConfig.h"
+#include "Library/storage/Profile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -23,20 +23,27 @@ const QString acceptedText = QStringLiteral(
     R"({"dns":{"final":"local","servers":[{"tag":"local","type":"local"}]},"outbounds":[{"tag":"direct","type":"direct"}],"route":{"final":"direct"}})");
 const QString rejectedText = QStringLiteral(R"({"outbounds":[{"tag":"direct","type":"direct"}],"route":{"final":"proxy"}})");
 
+// A profile whose content is its own file.
+Profile ownContent(qint64 id)
+{
+    Profile profile;
+    profile.id = id;
+    profile.path = Profile::ownContentPath(id);
+    return profile;
+}
+
 // The storing order of a new remote profile's content: check, then name, then write.
 QCoro::Task<QString> storeContent(qint64 id, QString text)
 {
     co_await BlockingIO::run(checkConfigurationTask(text));
-    const ProfileContentFile file { id };
-    const QString directory = ProfileContentFile::directory();
-    const QString path = file.path();
-    co_await BlockingIO::run([directory, text, path] { writeProfileContent(directory, text, path); });
-    co_return file.relativePath();
+    const Profile profile = ownContent(id);
+    co_await profile.writeAsync(text);
+    co_return profile.path;
 }
 
 QStringList configsListing()
 {
-    return QDir(ProfileContentFile::directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(Profile::contentDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 } // namespace
@@ -50,14 +57,14 @@ TEST(ProfileContentFile, NamesTheFileAfterTheProfileIdInDecimal)
         { 1'000'000'007, "config_1000000007.json" },
         { std::numeric_limits<qint64>::max(), "config_9223372036854775807.json" },
     };
-    EXPECT_EQ(ProfileContentFile::directoryName(), QStringLiteral("configs"));
-    EXPECT_EQ(ProfileContentFile::directory(), configs);
+    EXPECT_EQ(Profile::contentDirectoryName(), QStringLiteral("configs"));
+    EXPECT_EQ(Profile::contentDirectory(), configs);
     for (const auto& [id, name] : rows) {
         SCOPED_TRACE(name);
-        const ProfileContentFile file { id };
-        EXPECT_EQ(file.fileName(), QString::fromUtf8(name));
-        EXPECT_EQ(file.relativePath(), QStringLiteral("configs/") + QString::fromUtf8(name));
-        EXPECT_EQ(file.path(), configs + QLatin1Char('/') + QString::fromUtf8(name));
+        const Profile profile = ownContent(id);
+        EXPECT_EQ(profile.path, QStringLiteral("configs/") + QString::fromUtf8(name));
+        EXPECT_EQ(profile.contentPath(), configs + QLatin1Char('/') + QString::fromUtf8(name));
+        EXPECT_TRUE(profile.holdsOwnContent());
     }
 }
 
@@ -91,10 +98,10 @@ TEST(ProfileContentFile, RejectedTextThrowsTheCheckersErrorAndLeavesConfigsUntou
     EXPECT_FALSE(QFileInfo::exists(FilePath::sharedDirectory() + QStringLiteral("/configs")));
 
     // With an existing directory and a file of the same name: both stay as they were.
-    writeProfileContent(ProfileContentFile::directory(), QStringLiteral("{}"), ProfileContentFile { 3 }.path());
+    ownContent(3).write(QStringLiteral("{}"));
     EXPECT_THROW(test::await(storeContent(3, rejectedText)), ZovavuError);
     EXPECT_EQ(configsListing(), QStringList { QStringLiteral("config_3.json") });
-    EXPECT_EQ(AtomicFile::read(ProfileContentFile { 3 }.path()), QByteArray("{}"));
+    EXPECT_EQ(AtomicFile::read(ownContent(3).contentPath()), QByteArray("{}"));
 }
 
 TEST(ProfileContentFile, TheCheckSeesTheTextByteForByte)
@@ -118,11 +125,10 @@ TEST(ProfileContentFile, TheCheckSeesTheTextByteForByte)
 
 TEST(ProfileContentFile, WritingReplacesAnExistingFileCompletely)
 {
-    const QString directory = ProfileContentFile::directory();
-    const QString path = ProfileContentFile { 4 }.path();
-    writeProfileContent(directory, QStringLiteral("{\"a very long earlier content\": \"") + QString(4096, QLatin1Char('x')) + QStringLiteral("\"}"), path);
-    test::await(BlockingIO::run([directory, path] { writeProfileContent(directory, QStringLiteral("{}"), path); }));
-    EXPECT_EQ(AtomicFile::read(path), QByteArray("{}"));
+    const Profile profile = ownContent(4);
+    profile.write(QStringLiteral("{\"a very long earlier content\": \"") + QString(4096, QLatin1Char('x')) + QStringLiteral("\"}"));
+    test::await(profile.writeAsync(QStringLiteral("{}")));
+    EXPECT_EQ(AtomicFile::read(profile.contentPath()), QByteArray("{}"));
     EXPECT_EQ(configsListing(), QStringList { QStringLiteral("config_4.json") });
 }
 
@@ -131,9 +137,8 @@ TEST(ProfileContentFile, ADirectoryThatCannotBeMadeStopsTheWrite)
     // A plain file named "configs" stands where the directory should be.
     const QString blocker = FilePath::sharedDirectory() + QStringLiteral("/configs");
     AtomicFile::write(blocker, "not a directory");
-    const QString path = ProfileContentFile { 5 }.path();
     try {
-        test::await(BlockingIO::run([blocker, path] { writeProfileContent(blocker, QStringLiteral("{}"), path); }));
+        test::await(ownContent(5).writeAsync(QStringLiteral("{}")));
         FAIL() << "the write succeeded";
     } catch (const DomainError& error) {
         EXPECT_EQ(error.domain(), QStringLiteral("KelvraFiles"));

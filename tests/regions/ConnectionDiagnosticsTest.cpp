@@ -25,7 +25,7 @@ KelvraRegionItem selected(const QString& name, std::optional<qint64> latencyMs, 
     KelvraRegionItem region;
     region.countryName = name;
     region.latencyMs = latencyMs;
-    region.vlessUri = link;
+    region.server.vlessUri = link;
     return region;
 }
 

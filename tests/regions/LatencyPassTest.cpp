@@ -34,7 +34,7 @@ void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPat
 void saveSelection(const QString& id, const QString& name)
 {
     KelvraRegionItem region;
-    region.id = id;
+    region.server.id = id;
     region.countryName = name;
     KelvraRegionStorage::saveSelection(region);
 }
@@ -42,7 +42,7 @@ void saveSelection(const QString& id, const QString& name)
 const KelvraRegionItem& regionOf(const KelvraRegionManager& manager, const QString& id)
 {
     for (const KelvraRegionItem& region : manager.regions()) {
-        if (region.id == id) {
+        if (region.server.id == id) {
             return region;
         }
     }
@@ -63,7 +63,7 @@ TEST(LatencyPass, ResultsStreamIntoTheRegionsAndEndTheMeasurement)
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     const FakeProbe::Call& call = fixture.probe.calls().first();
     EXPECT_EQ(call.measurementGeneration, QStringLiteral("profile-%1-%2").arg(manager.profileOperationGeneration()).arg(call.batchID));
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:") + call.batchID);
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:") + call.batchID);
     EXPECT_FALSE(manager.isMeasuring());
 
     const KelvraRegionItem& germany = regionOf(manager, QStringLiteral("de-1"));
@@ -98,7 +98,7 @@ TEST(LatencyPass, TheStartupFallbackLeavesASavedRegionWhoseProbeFailed)
     fixture.probe.script(QStringLiteral("fr-1"), https(80));
 
     KelvraRegionManager& manager = settledManager(fixture);
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("fr-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("fr-1"));
     EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("fr-1"));
     const qsizetype fallback = indexOf(QStringLiteral("[region] region_startup_authenticated_fallback id=fr-1"));
     EXPECT_GE(fallback, 0);
@@ -109,7 +109,7 @@ TEST(LatencyPass, TheStartupFallbackLeavesASavedRegionWhoseProbeFailed)
     // Later passes never move the selection again.
     fixture.probe.script(QStringLiteral("fr-1"), kFailed);
     await(manager.refreshVisibleStatus());
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("fr-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("fr-1"));
 }
 
 // The saved region failed and another succeeded, but the tunnel is not known to be idle.
@@ -128,7 +128,7 @@ void expectNoFallback(bool tunnelStateHangs)
     fixture.probe.script(QStringLiteral("fr-1"), https(80));
 
     KelvraRegionManager& manager = settledManager(fixture);
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("de-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("de-1"));
     EXPECT_EQ(indexOf(QStringLiteral("[region] region_startup_authenticated_fallback id=fr-1")), -1);
     EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected saved id=de-1")), 0);
     EXPECT_TRUE(manager.profileReady());
@@ -150,16 +150,16 @@ TEST(LatencyPass, AUserPickDuringThePassEndsItWithoutFallbackOrPreparation)
     KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return fixture.probe.calls().size() == 1 && manager.isMeasuring(); }));
     const QString batch = fixture.probe.calls().first().batchID;
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("measuring:") + batch);
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("measuring:") + batch);
 
     await(manager.selectRegion(regionOf(manager, QStringLiteral("nl-1"))));
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("nl-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("nl-1"));
     EXPECT_TRUE(manager.isMeasuring());
 
     fixture.probe.release();
     ASSERT_TRUE(waitUntil([&] { return isSettled(manager); }));
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("cancelled:") + batch);
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("nl-1"));
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("cancelled:") + batch);
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("nl-1"));
     EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("nl-1"));
     EXPECT_EQ(indexOf(QStringLiteral("[profile] profile_prepare_start source=startup")), -1);
     EXPECT_TRUE(journalEntries(QStringLiteral("region")).filter(QStringLiteral("fallback")).isEmpty());
@@ -201,7 +201,7 @@ TEST(LatencyPass, ALateResultOfAnEarlierPassNeverOverwritesANewerOne)
     fixture.probe.release();
     await(std::move(second));
     EXPECT_EQ(regionOf(manager, QStringLiteral("de-1")).latencyMs, 120);
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:") + fixture.probe.calls().last().batchID);
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:") + fixture.probe.calls().last().batchID);
 }
 
 TEST(LatencyPass, ARoutingChangeDoesNotSupersedeARunningPass)
@@ -218,7 +218,7 @@ TEST(LatencyPass, ARoutingChangeDoesNotSupersedeARunningPass)
 
     fixture.probe.release();
     settledManager(fixture);
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:") + fixture.probe.calls().first().batchID);
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:") + fixture.probe.calls().first().batchID);
     EXPECT_TRUE(manager.profileReady());
 }
 
@@ -232,7 +232,7 @@ TEST(LatencyPass, TestModeArgumentsSkipOnlyTheMeasurement)
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(fixture.probe.calls().isEmpty());
     EXPECT_TRUE(journalEntries(QStringLiteral("app")).filter(QStringLiteral("latency_check")).isEmpty());
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:unstarted"));
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:unstarted"));
     for (const KelvraRegionItem& region : manager.regions()) {
         EXPECT_EQ(region.quality, Quality::checking);
     }
@@ -257,7 +257,7 @@ TEST(LatencyPass, AProbeThatNeverAnswersStillEndsTheMeasurement)
     const FakeProbe::Call& call = fixture.probe.calls().first();
     EXPECT_TRUE(call.cancellation.isCancelled());
     EXPECT_EQ(journalEntries(QStringLiteral("latency")).filter(QStringLiteral("latency_measurement_timeout batch=")).size(), 1);
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:") + call.batchID);
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:") + call.batchID);
     // No region got a result: they stay checking, and the start-up preparation goes on.
     EXPECT_EQ(manager.regions().first().quality, Quality::checking);
     EXPECT_TRUE(manager.profileReady());

@@ -47,7 +47,7 @@ TEST(ProfileLifecycle, WhileMeasuringItIsBusyWithRegionsButNoneSelected)
     EXPECT_FALSE(ready.isBusy());
     EXPECT_TRUE(ready.profileReady);
     EXPECT_EQ(ready.preparedProfileId, QStringLiteral("de-1"));
-    EXPECT_EQ(ready.selectedRegion.value_or(KelvraRegionItem()).id, QStringLiteral("de-1"));
+    EXPECT_EQ(ready.selectedRegion.value_or(KelvraRegionItem()).server.id, QStringLiteral("de-1"));
 }
 
 TEST(ProfileLifecycle, IdleWithoutAProfileSaysItIsNotReadyWhateverTheError)

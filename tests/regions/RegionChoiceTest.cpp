@@ -21,21 +21,20 @@ KelvraRegionItem region(const QString& id, Quality quality = Quality::checking, 
     std::optional<QString> status = std::nullopt, bool connectable = true)
 {
     KelvraRegionItem item;
-    item.id = id;
-    item.profileId = id;
+    item.server.id = id;
     item.countryCode = id;
     item.countryName = id;
-    item.vlessUri = connectable ? vlessLink(id + QStringLiteral(".example.net")) : QString();
+    item.server.vlessUri = connectable ? vlessLink(id + QStringLiteral(".example.net")) : QString();
     item.quality = quality;
     item.latencyMs = latency;
     item.latencyDiagnosticStatus = std::move(status);
     return KelvraRegionChoice::withAvailability(item);
 }
 
-QString idOf(const std::optional<KelvraRegionItem>& item) { return item ? item->id : QStringLiteral("none"); }
+QString idOf(const std::optional<KelvraRegionItem>& item) { return item ? item->server.id : QStringLiteral("none"); }
 QString idOf(const std::optional<KelvraRegionChoice::StartupChoice>& choice)
 {
-    return choice ? KelvraRegionChoice::rawValue(choice->kind) + QLatin1Char(':') + choice->region.id : QStringLiteral("none");
+    return choice ? KelvraRegionChoice::rawValue(choice->kind) + QLatin1Char(':') + choice->region.server.id : QStringLiteral("none");
 }
 
 const QString kHttps = QStringLiteral("authenticated_https");
@@ -46,18 +45,18 @@ const QString kFailed = QStringLiteral("authenticated_probe_failed");
 TEST(RegionChoice, AvailabilityFollowsTheTrimmedLinkOrAProbeEndpoint)
 {
     KelvraRegionItem item = region(QStringLiteral("a"));
-    item.vlessUri = QStringLiteral("  \n") + item.vlessUri + QStringLiteral(" \t");
+    item.server.vlessUri = QStringLiteral("  \n") + item.server.vlessUri + QStringLiteral(" \t");
     EXPECT_TRUE(KelvraRegionChoice::isAvailable(item));
 
-    item.vlessUri = QStringLiteral("vless://broken");
+    item.server.vlessUri = QStringLiteral("vless://broken");
     EXPECT_FALSE(KelvraRegionChoice::isAvailable(item));
-    item.probeHost = QStringLiteral("probe.example.net");
-    item.probePort = 1;
+    item.server.probeHost = QStringLiteral("probe.example.net");
+    item.server.probePort = 1;
     EXPECT_TRUE(KelvraRegionChoice::isAvailable(item));
-    item.probePort = 0;
+    item.server.probePort = 0;
     EXPECT_FALSE(KelvraRegionChoice::isAvailable(item));
-    item.probePort = 443;
-    item.probeHost = QString();
+    item.server.probePort = 443;
+    item.server.probeHost = QString();
     EXPECT_FALSE(KelvraRegionChoice::isAvailable(item));
 }
 

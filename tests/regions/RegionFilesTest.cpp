@@ -50,22 +50,22 @@ TEST(RegionStorage, SelectionRoundTripsThroughTheSuite)
     EXPECT_FALSE(KelvraRegionStorage::loadSelection());
 
     KelvraRegionItem region;
-    region.id = QStringLiteral("de-1");
+    region.server.id = QStringLiteral("de-1");
     region.countryCode = QStringLiteral("de");
     region.countryName = QStringLiteral("Germany");
     region.flagEmoji = QStringLiteral("🇩🇪");
-    region.vlessUri = vlessLink(QStringLiteral("de1.example.net"));
+    region.server.vlessUri = vlessLink(QStringLiteral("de1.example.net"));
     KelvraRegionStorage::saveSelection(region);
 
     const std::optional<KelvraRegionItem> placeholder = KelvraRegionStorage::loadSelection();
     ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->id, QStringLiteral("de-1"));
+    EXPECT_EQ(placeholder->server.id, QStringLiteral("de-1"));
     // The placeholder's country code is the id, not the two-letter code.
     EXPECT_EQ(placeholder->countryCode, QStringLiteral("de-1"));
-    EXPECT_EQ(placeholder->profileId, QStringLiteral("de-1"));
+    EXPECT_EQ(placeholder->server.countryName, QStringLiteral("Germany"));
     EXPECT_EQ(placeholder->countryName, QStringLiteral("Germany"));
     EXPECT_EQ(placeholder->flagEmoji, QStringLiteral("🇩🇪"));
-    EXPECT_TRUE(placeholder->vlessUri.isEmpty());
+    EXPECT_TRUE(placeholder->server.vlessUri.isEmpty());
     EXPECT_EQ(placeholder->quality, KelvraConnectionQuality::checking);
     EXPECT_TRUE(placeholder->available);
 

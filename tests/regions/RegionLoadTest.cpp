@@ -41,7 +41,7 @@ QStringList ids(const QList<KelvraRegionItem>& regions)
 {
     QStringList result;
     for (const KelvraRegionItem& region : regions) {
-        result.append(region.id);
+        result.append(region.server.id);
     }
     return result;
 }
@@ -206,7 +206,7 @@ TEST(RegionLoad, WithNothingInMemoryTheCacheFileIsUsedAndTheCatalogNotAsked)
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("[app] regions_load_fail using_cache reason=")));
     // A connectable cached region is prepared.
     EXPECT_TRUE(manager.profileReady());
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("se-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("se-1"));
 }
 
 TEST(RegionLoad, WhenEverythingFailsNothingIsShownAndTheReasonIsKept)
@@ -250,19 +250,19 @@ TEST(RegionLoad, TheSavedSelectionIsRestoredFromTheNewList)
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
     KelvraRegionItem saved;
-    saved.id = QStringLiteral("pl-1");
+    saved.server.id = QStringLiteral("pl-1");
     saved.countryName = QStringLiteral("Polska");
     KelvraRegionStorage::saveSelection(saved);
 
     KelvraRegionManager& manager = fixture.manager();
     // Until the list arrives, a placeholder stands for the saved region.
     ASSERT_TRUE(manager.selectedRegion());
-    EXPECT_TRUE(manager.selectedRegion()->vlessUri.isEmpty());
+    EXPECT_TRUE(manager.selectedRegion()->server.vlessUri.isEmpty());
 
     settledManager(fixture);
     ASSERT_TRUE(manager.selectedRegion());
-    EXPECT_EQ(manager.selectedRegion()->id, QStringLiteral("pl-1"));
-    EXPECT_EQ(manager.selectedRegion()->vlessUri, vlessLink(QStringLiteral("pl1.example.net")));
+    EXPECT_EQ(manager.selectedRegion()->server.id, QStringLiteral("pl-1"));
+    EXPECT_EQ(manager.selectedRegion()->server.vlessUri, vlessLink(QStringLiteral("pl1.example.net")));
     EXPECT_TRUE(journalEntries(QStringLiteral("region")).filter(QStringLiteral("region_auto_selected")).isEmpty());
     EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected saved id=pl-1")), 0);
 }

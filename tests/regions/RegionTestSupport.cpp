@@ -122,20 +122,25 @@ KelvraAppFilterStore& RegionFixture::appFilter()
     return *m_appFilter;
 }
 
+KelvraRegionEnvironment RegionFixture::environment()
+{
+    KelvraRegionEnvironment environment { .account = account(),
+        .routing = routing(),
+        .appFilter = appFilter(),
+        .client = client,
+        .tunnel = tunnel,
+        .diagnostics = diagnostics,
+        .measureProfiles = probe.measurer() };
+    if (m_adjust) {
+        m_adjust(environment);
+    }
+    return environment.filled();
+}
+
 KelvraRegionManager& RegionFixture::manager()
 {
     if (!m_manager) {
-        KelvraRegionEnvironment environment { .account = account(),
-            .routing = routing(),
-            .appFilter = appFilter(),
-            .client = client,
-            .tunnel = tunnel,
-            .diagnostics = diagnostics,
-            .measureProfiles = probe.measurer() };
-        if (m_adjust) {
-            m_adjust(environment);
-        }
-        m_manager = std::make_unique<KelvraRegionManager>(environment);
+        m_manager = std::make_unique<KelvraRegionManager>(environment());
     }
     return *m_manager;
 }

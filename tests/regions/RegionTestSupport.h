@@ -119,6 +119,9 @@ public:
     KelvraAppFilterStore& appFilter();
     // Starts its first load from the event loop once made.
     KelvraRegionManager& manager();
+    // What the manager is made with (the stores made now); parts of the manager can be made
+    // with it alone.
+    KelvraRegionEnvironment environment();
 
 private:
     Adjust m_adjust;

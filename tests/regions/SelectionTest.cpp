@@ -7,12 +7,12 @@
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
+#include "Library/core/UuidText.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
@@ -34,7 +34,7 @@ void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPat
 KelvraRegionItem regionOf(const KelvraRegionManager& manager, const QString& id)
 {
     for (const KelvraRegionItem& region : manager.regions()) {
-        if (region.id == id) {
+        if (region.server.id == id) {
             return region;
         }
     }
@@ -114,7 +114,7 @@ TEST(Selection, TwoQuickPicksPrepareAndPublishOnlyTheSecond)
     EXPECT_EQ(record.regionID, QStringLiteral("de-1"));
     EXPECT_NE(record.preparationID, before.preparationID);
     EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("de-1"));
-    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).id, QStringLiteral("de-1"));
+    EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("de-1"));
     // The first import may have happened; the second overwrote it.
     EXPECT_TRUE(readFile(sharedFile(productProfile().path)).contains("de1.example.net"));
     EXPECT_EQ(manager.manualSelectionRevision(), 2);
@@ -129,7 +129,7 @@ TEST(Selection, AnUnconnectableRegionIsRefusedButStillSupersedes)
 
     // A link of blanks only.
     KelvraRegionItem blank = regionOf(manager, QStringLiteral("nl-1"));
-    blank.vlessUri = QStringLiteral(" \n ");
+    blank.server.vlessUri = QStringLiteral(" \n ");
     const std::exception_ptr failure = failureOf(manager.selectRegion(blank));
     ASSERT_TRUE(is<DomainError>(failure));
     try {
@@ -153,7 +153,7 @@ TEST(Selection, ALinkWithBlanksAroundItIsPrepared)
     KelvraRegionManager& manager = settledManager(fixture);
 
     KelvraRegionItem netherlands = regionOf(manager, QStringLiteral("nl-1"));
-    netherlands.vlessUri = QStringLiteral(" \n") + netherlands.vlessUri + QStringLiteral("  ");
+    netherlands.server.vlessUri = QStringLiteral(" \n") + netherlands.server.vlessUri + QStringLiteral("  ");
     await(manager.selectRegion(netherlands));
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("nl-1"));
     EXPECT_GE(indexOf(QStringLiteral("[profile] vless_valid id=nl-1")), 0);
@@ -204,7 +204,7 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
     EXPECT_TRUE(manager.cachedProfiles().isEmpty());
     EXPECT_FALSE(manager.profileReady());
     EXPECT_FALSE(manager.preparedProfileId());
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:invalidated"));
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:invalidated"));
     EXPECT_EQ(manager.selectedRegion(), selected);
 }
 
@@ -223,7 +223,7 @@ TEST(Selection, ASignInResetsTheManagerAndLoadsTheAccountsRegions)
     await(fixture.account().verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("424242")));
     EXPECT_TRUE(manager.regions().isEmpty());
     EXPECT_FALSE(manager.profileReady());
-    EXPECT_EQ(manager.latencyRefreshState(), QStringLiteral("idle:invalidated"));
+    EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:invalidated"));
 
     // The account store's reload after the sign-in runs through the manager.
     ASSERT_TRUE(waitUntil([&] { return manager.profileReady() && isSettled(manager); }, std::chrono::seconds(15)));

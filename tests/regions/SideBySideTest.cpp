@@ -3,6 +3,7 @@
 
 #include "tests/regions/RegionTestSupport.h"
 
+#include "ApplicationLibrary/regions/KelvraConnectionDiagnostics.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ QStringList ids(const QList<KelvraRegionItem>& regions)
 {
     QStringList result;
     for (const KelvraRegionItem& region : regions) {
-        result.append(region.id);
+        result.append(region.server.id);
     }
     return result;
 }
@@ -55,6 +56,9 @@ TEST(SideBySide, TwoRegionManagersWithAccountsOfTheirOwnKeepTheirOwnState)
     EXPECT_EQ(second.probe.calls().size(), 1);
     EXPECT_EQ(first.diagnostics.lastLatencyError, QStringLiteral("refused"));
     EXPECT_FALSE(second.diagnostics.lastLatencyError);
+    // Each connection report reads its own manager's selection and diagnostics.
+    EXPECT_TRUE(KelvraConnectionDiagnostics::report(a, first.diagnostics, std::nullopt).contains(QStringLiteral("\nLast latency error: refused\n")));
+    EXPECT_TRUE(KelvraConnectionDiagnostics::report(b, second.diagnostics, std::nullopt).contains(QStringLiteral("\nSelected region: France\n")));
     EXPECT_EQ(first.routing().probeLink(), vlessLink(QStringLiteral("de1.example.net")));
     EXPECT_EQ(second.routing().probeLink(), vlessLink(QStringLiteral("fr1.example.net")));
 

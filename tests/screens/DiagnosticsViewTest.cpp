@@ -160,7 +160,7 @@ TEST(KelvraDiagnosticsViewTest, ARegionChangeShowsWithoutWaitingForATick)
 
     KelvraRegionItem other;
     for (const KelvraRegionItem& region : screen.manager->regions()) {
-        if (region.id != screen.manager->selectedRegion()->id) {
+        if (region.server.id != screen.manager->selectedRegion()->server.id) {
             other = region;
         }
     }

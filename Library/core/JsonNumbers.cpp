@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/account/KelvraJsonNumbers.h"
+#include "Library/core/JsonNumbers.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
+#include "Library/core/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/catalog/KelvraUuidText.h"
+#include "Library/core/UuidText.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/catalog/KelvraPercentDecoding.h"
+#include "Library/core/PercentDecoding.h"
 
 #include "Library/core/Utf8.h"
 

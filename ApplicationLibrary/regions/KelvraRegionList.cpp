@@ -1,0 +1,88 @@
+#include "ApplicationLibrary/regions/KelvraRegionList.h"
+
+#include "ApplicationLibrary/account/KelvraAccountStore.h"
+#include "ApplicationLibrary/catalog/KelvraProfileService.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
+#include "ApplicationLibrary/regions/KelvraCatalogCache.h"
+#include "ApplicationLibrary/regions/KelvraRegionChoice.h"
+#include "ApplicationLibrary/regions/KelvraRegionError.h"
+#include "ApplicationLibrary/regions/KelvraRegionJournal.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace kelvra {
+
+using namespace KelvraRegionJournal;
+
+KelvraRegionList::KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client) : m_account(account), m_client(client) {}
+
+bool KelvraRegionList::hasConnectableProfile() const
+{
+    return std::any_of(m_profiles.begin(), m_profiles.end(),
+        [](const KelvraServerProfile& server) { return isConnectableVlessUri(server.vlessUri); });
+}
+
+QCoro::Task<QList<KelvraServerProfile>> KelvraRegionList::fetch(CancellationToken cancellation)
+{
+    if (!m_account.session() || m_account.session()->token.isEmpty()) {
+        co_return co_await KelvraProfileService::fetchServers(m_client, cancellation);
+    }
+    const QUuid accountGeneration = m_account.generation();
+    QList<KelvraServerProfile> profiles = co_await KelvraProfileService::fetchVpnProfiles(m_client, m_account.session()->token, cancellation);
+    m_account.ensureCurrent(accountGeneration, cancellation);
+    if (profiles.isEmpty()) {
+        throw KelvraRegionError::subscriptionProfilesEmpty();
+    }
+    KelvraCatalogCache::save(profiles);
+    co_return profiles;
+}
+
+QCoro::Task<QList<KelvraServerProfile>> KelvraRegionList::fetchPublicCatalog(CancellationToken cancellation)
+{
+    co_return co_await KelvraProfileService::fetchServers(m_client, cancellation);
+}
+
+bool KelvraRegionList::restoreFromCache()
+{
+    if (!m_profiles.isEmpty()) {
+        return false;
+    }
+    std::optional<QList<KelvraServerProfile>> cached = KelvraCatalogCache::load();
+    if (!cached) {
+        return false;
+    }
+    m_profiles = std::move(*cached);
+    logProfile(QStringLiteral("regions_restored source=catalog_cache count=%1").arg(m_profiles.size()));
+    return true;
+}
+
+QList<KelvraRegionItem> KelvraRegionList::regions(const QList<KelvraRegionItem>& previous, KelvraLanguage language) const
+{
+    if (m_profiles.isEmpty()) {
+        return {};
+    }
+    QHash<QString, KelvraRegionItem> measured;
+    for (const KelvraRegionItem& region : previous) {
+        measured.insert(region.server.id, region);
+    }
+    QList<KelvraRegionItem> rebuilt;
+    rebuilt.reserve(m_profiles.size());
+    for (const KelvraServerProfile& server : m_profiles) {
+        KelvraRegionItem item = KelvraProfileService::regionItem(server, language);
+        if (const auto earlier = measured.constFind(server.id); earlier != measured.constEnd()) {
+            item.quality = earlier->quality;
+            item.latencyMs = earlier->latencyMs;
+            item.latencyDiagnosticStatus = earlier->latencyDiagnosticStatus;
+        } else {
+            item.quality = KelvraConnectionQuality::checking;
+            item.latencyMs.reset();
+            item.latencyDiagnosticStatus.reset();
+        }
+        rebuilt.append(KelvraRegionChoice::withAvailability(std::move(item)));
+    }
+    return KelvraProfileService::numberDuplicateCountries(rebuilt);
+}
+
+} // namespace kelvra

@@ -1,0 +1,116 @@
+// The profile preparation on its own: its steps and their journal lines, the one builder of
+// the configuration it stores, and where it stops.
+
+#include "tests/regions/RegionTestSupport.h"
+
+#include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
+#include "ApplicationLibrary/regions/KelvraProfilePreparation.h"
+#include "Library/core/CancelledError.h"
+#include "Library/core/Sha256.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/ProfileManager.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+using namespace kelvra::test;
+using Source = KelvraProfilePreparation::Source;
+using SelectionKind = KelvraProfilePreparation::SelectionKind;
+
+namespace {
+
+KelvraRegionItem netherlands()
+{
+    KelvraRegionItem region;
+    region.server.id = QStringLiteral("nl-1");
+    region.server.vlessUri = vlessLink(QStringLiteral("nl1.example.net"), QStringLiteral("Kelvra NL"));
+    region.countryCode = QStringLiteral("nl");
+    region.countryName = QStringLiteral("Netherlands");
+    return region;
+}
+
+QStringList profileLines()
+{
+    QStringList lines;
+    for (const QString& entry : journalEntries(QStringLiteral("profile"))) {
+        lines.append(entry.section(QLatin1Char(' '), 1, 1));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(ProfilePreparation, PreparesInStepsWhatTheOneBuilderBuilds)
+{
+    RegionFixture fixture;
+    KelvraProfilePreparation preparation(fixture.environment());
+    QSignalSpy prepared(&preparation, &KelvraProfilePreparation::prepared);
+    QSignalSpy failed(&preparation, &KelvraProfilePreparation::importFailed);
+
+    await(preparation.prepare(netherlands(), Source::startup, SelectionKind::best, [] { return true; }, {}));
+
+    const QList<Profile> profiles = await(ProfileManager::list());
+    ASSERT_EQ(profiles.size(), 1);
+    const QString stored = profiles[0].read();
+    const KelvraProfileImporter::Configuration built = KelvraProfileImporter::blocking::buildConfiguration(
+        KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(netherlands().server.vlessUri)),
+        fixture.routing().policy(), KelvraProfileImporter::AppFilterInput { fixture.appFilter().policy(), true });
+    EXPECT_EQ(stored, built.text);
+    EXPECT_EQ(built.sha256, Sha256::hex(stored.toUtf8()));
+    const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->regionID, QStringLiteral("nl-1"));
+    EXPECT_EQ(record->configurationSHA256, built.sha256);
+    EXPECT_EQ(record->ownerID, fixture.account().accountOwnerID());
+
+    ASSERT_EQ(prepared.count(), 1);
+    EXPECT_EQ(prepared.at(0).at(0).value<KelvraRegionItem>(), netherlands());
+    EXPECT_EQ(prepared.at(0).at(1).value<Source>(), Source::startup);
+    EXPECT_TRUE(prepared.at(0).at(2).toBool());
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(profileLines(),
+        (QStringList { "profile_import_started", "profile_prepare_import_start", "region_selected", "vless_valid", "profile_json_built",
+            "native_profile_import_start", "native_profile_import_success", "native_profile_selected", "profile_import_completed",
+            "profile_prepare_import_success", "profile_ready_true", "config_prepared" }));
+    EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected best id=nl-1")), 0);
+}
+
+TEST(ProfilePreparation, ALinkThatDoesNotParseStopsAtTheFirstStep)
+{
+    RegionFixture fixture;
+    KelvraProfilePreparation preparation(fixture.environment());
+    QSignalSpy prepared(&preparation, &KelvraProfilePreparation::prepared);
+    KelvraRegionItem broken = netherlands();
+    broken.server.vlessUri = QStringLiteral("vless://not-a-uuid@host:443");
+
+    EXPECT_TRUE(failureOf(preparation.prepare(broken, Source::manual, SelectionKind::manual, [] { return true; }, {})));
+
+    EXPECT_TRUE(await(ProfileManager::list()).isEmpty());
+    EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
+    EXPECT_EQ(prepared.count(), 0);
+    EXPECT_EQ(fixture.diagnostics.lastProfileImportError, QStringLiteral("Invalid VLESS UUID"));
+    EXPECT_EQ(profileLines().mid(3), (QStringList { "vless_invalid", "profile_lifecycle_error" }));
+    EXPECT_GE(indexOf(QStringLiteral("[profile] vless_invalid id=nl-1 reason=Invalid VLESS UUID")), 0);
+}
+
+TEST(ProfilePreparation, ANewerRegionOperationStopsItBeforeAndAfterTheImport)
+{
+    RegionFixture fixture;
+    KelvraProfilePreparation preparation(fixture.environment());
+    QSignalSpy prepared(&preparation, &KelvraProfilePreparation::prepared);
+
+    EXPECT_TRUE(is<CancelledError>(failureOf(preparation.prepare(netherlands(), Source::manual, SelectionKind::manual, [] { return false; }, {}))));
+    EXPECT_GE(indexOf(QStringLiteral("[profile] profile_import_skipped source=manual reason=superseded")), 0);
+    EXPECT_TRUE(await(ProfileManager::list()).isEmpty());
+
+    // Current until the import has run.
+    int asked = 0;
+    EXPECT_TRUE(is<CancelledError>(failureOf(preparation.prepare(netherlands(), Source::startup, SelectionKind::saved, [&] { return ++asked < 2; }, {}))));
+    EXPECT_GE(indexOf(QStringLiteral("[profile] profile_operation_cancelled source=startup reason=generation_changed_after_import")), 0);
+    EXPECT_EQ(indexOf(QStringLiteral("[profile] native_profile_import_success id=nl-1")), -1);
+    EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
+    EXPECT_EQ(prepared.count(), 0);
+}
