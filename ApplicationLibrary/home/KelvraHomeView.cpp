@@ -13,7 +13,7 @@
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/home/KelvraTopBar.h"
 #include "ApplicationLibrary/home/KelvraTrafficPanel.h"
-#include "ApplicationLibrary/regions/KelvraDataPlaneIssueBanner.h"
+#include "ApplicationLibrary/home/KelvraDataPlaneIssueBanner.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/screens/KelvraSplashView.h"
 #include "Library/tunnel/CommandClient.h"

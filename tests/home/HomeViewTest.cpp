@@ -15,7 +15,7 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/home/KelvraTrafficPanel.h"
-#include "ApplicationLibrary/regions/KelvraDataPlaneIssueBanner.h"
+#include "ApplicationLibrary/home/KelvraDataPlaneIssueBanner.h"
 #include "ApplicationLibrary/screens/KelvraSplashView.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/TunnelError.h"

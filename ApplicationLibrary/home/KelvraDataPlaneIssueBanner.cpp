@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/regions/KelvraDataPlaneIssueBanner.h"
+#include "ApplicationLibrary/home/KelvraDataPlaneIssueBanner.h"
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"
