@@ -247,10 +247,16 @@ QCoro::Task<void> KelvraAccountStore::signOut()
     writeOwner();
     Q_EMIT accountChanged();
     const QPointer<KelvraAccountStore> self(this);
-    // From a copy: the store may be gone before the removal ends.
+    // From copies: the store may be gone before the removal ends.
     const std::function<QCoro::Task<void>()> removeProductProfile = m_removeProductProfile;
+    const std::shared_ptr<AsyncMutex> productProfileLock = m_productProfileLock;
     co_await ignoringFailure(m_tunnel.stopAll());
-    co_await ignoringFailure(removeProductProfile());
+    {
+        // An import of the previous account that is still writing finishes first (it then
+        // finds the account changed and fails as cancelled); what it wrote is removed here.
+        const AsyncMutex::Guard guard = co_await productProfileLock->lock();
+        co_await ignoringFailure(removeProductProfile());
+    }
     if (self) {
         Q_EMIT signedOut();
     }

@@ -9,9 +9,11 @@
 
 #include "ApplicationLibrary/account/AuthSession.h"
 #include "ApplicationLibrary/account/KelvraAccountDevice.h"
+#include "Library/core/AsyncMutex.h"
 #include "Library/core/CancellationToken.h"
 
 #include <functional>
+#include <memory>
 
 #include <QCoroTask>
 #include <QList>
@@ -57,6 +59,12 @@ public:
     // Replaced at every sign-in and sign-out, and nowhere else.
     QUuid generation() const { return m_generation; }
 
+    // Held by every write of the product profile (the region manager's imports and
+    // re-applications) and by its removal at sign-out, first come first served: a removal
+    // never interleaves with a write, so nothing of the previous account is written back
+    // after it. Shared, so a sign-out still holds it when the store goes away meanwhile.
+    const std::shared_ptr<AsyncMutex>& productProfileLock() const { return m_productProfileLock; }
+
     // Lower-case hex SHA-256 of the session token, or of "installation:" and the
     // installation id when nobody is signed in.
     QString accountOwnerID() const;
@@ -73,7 +81,8 @@ public:
     QCoro::Task<void> verifyCode(QString email, QString code, CancellationToken cancel = {});
     // Updates the devices and the device limit; nothing while signed out.
     QCoro::Task<void> refreshAccountDetails(CancellationToken cancel = {});
-    // Never fails.
+    // Never fails. The product profile is removed under productProfileLock(), after the
+    // write that holds it has ended.
     QCoro::Task<void> signOut();
     // Removes another installation from the account, then reloads the devices. This
     // installation's own id and a signed-out store do nothing.
@@ -110,6 +119,7 @@ private:
     KelvraApiClient& m_client;
     TunnelControl& m_tunnel;
     std::function<QCoro::Task<void>()> m_removeProductProfile;
+    std::shared_ptr<AsyncMutex> m_productProfileLock = std::make_shared<AsyncMutex>();
     std::optional<AuthSession> m_session;
     bool m_sessionRestored = false;
     QList<KelvraAccountDevice> m_devices;

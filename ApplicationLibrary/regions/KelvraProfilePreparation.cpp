@@ -50,6 +50,7 @@ KelvraProfilePreparation::KelvraProfilePreparation(const KelvraRegionEnvironment
     , m_routing(environment.routing)
     , m_appFilter(environment.appFilter)
     , m_diagnostics(environment.diagnostics)
+    , m_importMutex(environment.account.productProfileLock())
 {
 }
 
@@ -66,7 +67,7 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     const QUuid accountGeneration = m_account.generation();
     const QString ownerID = m_account.accountOwnerID();
 
-    AsyncMutex::Guard importLock = co_await m_importMutex.lock();
+    AsyncMutex::Guard importLock = co_await m_importMutex->lock();
     m_account.ensureCurrent(accountGeneration, cancellation);
     if (!isCurrent()) {
         logProfile(QStringLiteral("profile_import_skipped source=%1 reason=superseded").arg(sourceText));
@@ -182,7 +183,7 @@ QCoro::Task<void> KelvraProfilePreparation::applyRoutingPolicy(KelvraRoutingPoli
     const QUuid accountGeneration = m_account.generation();
     const qint64 routingGeneration = ++m_routingApplicationGeneration;
 
-    AsyncMutex::Guard importLock = co_await m_importMutex.lock();
+    AsyncMutex::Guard importLock = co_await m_importMutex->lock();
     checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
     const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
     if (record && record->ownerID == m_account.accountOwnerID()) {

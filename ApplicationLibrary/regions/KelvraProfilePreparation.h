@@ -1,6 +1,7 @@
 #pragma once
 // Turns a region into the product's engine profile, and re-applies the routing policy to
-// the prepared profile, one write at a time under a first-in-first-out import lock. A
+// the prepared profile, one write at a time under the account's product-profile lock (which
+// the sign-out's removal holds too). A
 // preparation runs in steps (parse the link, build the configuration, import it, publish
 // the record), each writing its own journal lines; the region manager learns of the
 // outcome through the signals below, sent at the moment the journal reaches it. Every step
@@ -22,6 +23,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 namespace kelvra {
 
@@ -96,8 +98,9 @@ private:
     KelvraRoutingStore& m_routing;
     KelvraAppFilterStore& m_appFilter;
     KelvraDiagnosticsState& m_diagnostics;
-    // Serialises every write of the engine profile, first come first served.
-    AsyncMutex m_importMutex;
+    // The account's product-profile lock: every write of the engine profile and the
+    // sign-out's removal, first come first served.
+    std::shared_ptr<AsyncMutex> m_importMutex;
     // Raised by every routing re-application and by a reset: an application that finds it
     // changed was superseded.
     qint64 m_routingApplicationGeneration = 0;

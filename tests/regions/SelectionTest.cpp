@@ -17,6 +17,8 @@
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace kelvra;
@@ -186,11 +188,16 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
     ASSERT_FALSE(manager.regions().isEmpty());
     const KelvraRegionItem selected = *manager.selectedRegion();
 
+    const QString contentPath = productProfile().contentPath();
+    // The pick holds the product-profile lock through its import; the sign-out's removal
+    // waits for it and then removes what the import wrote.
     auto pick = manager.selectRegion(regionOf(manager, QStringLiteral("nl-1")));
     auto signOut = fixture.account().signOut();
     const std::exception_ptr failure = failureOf(std::move(pick));
-    EXPECT_TRUE(is<CancelledError>(failure));
+    EXPECT_TRUE(is<CancelledError>(failure)) << describeError(failure).toStdString();
     await(std::move(signOut));
+    EXPECT_TRUE(await(ProfileManager::list()).isEmpty());
+    EXPECT_FALSE(QFile::exists(contentPath));
 
     const QString reason = CancelledError().description();
     for (const QString& line : { QStringLiteral("native_profile_import_fail id=nl-1 reason=") + reason,
