@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "Library/core/AsyncMutex.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/Sha256.h"
@@ -439,6 +440,26 @@ TEST(AccountStore, DeletingTheAccount)
     EXPECT_EQ(notSignedIn->message(), QStringLiteral("Not signed in"));
     EXPECT_EQ(authEntries().size(), after);
     EXPECT_EQ(fixture.server.count(kDeleteAccountPath), 2);
+}
+
+TEST(AccountStore, SignOutRemovesTheProductProfileOnlyOnceTheWriteHoldingItsLockIsDone)
+{
+    ServiceFixture fixture;
+    PartsAbove parts(fixture);
+    storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+    fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
+    KelvraAccountStore& store = restoredStore(parts);
+
+    // An import of the product profile is writing.
+    AsyncMutex::Guard write = await(store.productProfileLock()->lock());
+    auto signOut = store.signOut();
+    ASSERT_TRUE(waitUntil([&] { return store.productProfileLock()->waiting() == 1; }));
+    EXPECT_EQ(parts.events, (QStringList { "resetRegions", "stopAll" }));
+
+    write.release();
+    await(std::move(signOut));
+    EXPECT_EQ(parts.events, (QStringList { "resetRegions", "stopAll", "removeProfile" }));
+    EXPECT_FALSE(store.productProfileLock()->isLocked());
 }
 
 TEST(AccountStore, SignOutDuringTheDeletionStopsIt)
