@@ -10,6 +10,8 @@
 #include "Library/core/CancelledError.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 
+#include <QPointer>
+
 namespace kelvra {
 
 using namespace KelvraRegionJournal;
@@ -18,8 +20,11 @@ using namespace KelvraRegionJournal;
 
 QCoro::Task<void> KelvraRegionManager::startUp()
 {
+    const QPointer<KelvraRegionManager> self(this);
     co_await checkInstalledProfile();
-    co_await refresh();
+    if (self) {
+        co_await refresh();
+    }
 }
 
 QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
@@ -34,9 +39,10 @@ QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
     }
     const QUuid accountGeneration = account.generation();
     const qint64 generation = m_profileOperationGeneration;
+    const QPointer<KelvraRegionManager> self(this);
     const bool exists = co_await KelvraProfileImporter::profileFileExists(KelvraProfileImporter::productProfileName);
     // A sign-in, sign-out or newer region operation meanwhile decides readiness itself.
-    if (exists && account.generation() == accountGeneration && generation == m_profileOperationGeneration) {
+    if (self && exists && account.generation() == accountGeneration && generation == m_profileOperationGeneration) {
         setProfileReady(true);
         logProfile(QStringLiteral("profile_ready_true source=installed_profile"));
     }
@@ -67,12 +73,18 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
     setIsLoading(true);
     setLoadError(std::nullopt);
 
+    // The manager may be destroyed while a request is out (its client aborts the request
+    // as it goes): nothing of it is touched after that.
+    const QPointer<KelvraRegionManager> self(this);
     std::optional<QList<KelvraServerProfile>> fetched;
     std::exception_ptr failure;
     try {
         fetched = co_await m_list.fetch(cancellation);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
     }
     if (isCurrent(generation, cancellation)) {
         if (fetched) {
@@ -83,12 +95,18 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
             rebuildRegions();
             logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
             co_await runLatencyPass(true, generation, cancellation);
+            if (!self) {
+                co_return;
+            }
             if (isCurrent(generation, cancellation)) {
                 restoreSelection();
                 logApp(QStringLiteral("regions_load_success count=%1").arg(m_list.profiles().size()));
             }
         } else {
             co_await loadFallback(generation, describeError(failure), cancellation);
+            if (!self) {
+                co_return;
+            }
         }
     }
     // A load that a newer run replaced leaves the loading state to that run.
@@ -102,13 +120,14 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
 QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString reason, CancellationToken cancellation)
 {
     if (!m_list.restoreFromCache()) {
+        const QPointer<KelvraRegionManager> self(this);
         QList<KelvraServerProfile> servers;
         try {
             servers = co_await m_list.fetchPublicCatalog(cancellation);
         } catch (...) {
             // Only the primary source's error is reported.
         }
-        if (!isCurrent(generation, cancellation)) {
+        if (!self || !isCurrent(generation, cancellation)) {
             co_return;
         }
         if (!servers.isEmpty()) {
@@ -117,7 +136,7 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
             rebuildRegions();
             logProfile(QStringLiteral("regions_loaded count=%1").arg(servers.size()));
             co_await runLatencyPass(false, generation, cancellation);
-            if (!isCurrent(generation, cancellation)) {
+            if (!self || !isCurrent(generation, cancellation)) {
                 co_return;
             }
             restoreSelection();
@@ -135,8 +154,9 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
         rebuildRegions();
         logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
         const bool connectable = m_list.hasConnectableProfile();
+        const QPointer<KelvraRegionManager> self(this);
         co_await runLatencyPass(connectable, generation, cancellation);
-        if (!isCurrent(generation, cancellation)) {
+        if (!self || !isCurrent(generation, cancellation)) {
             co_return;
         }
         restoreSelection();
@@ -202,6 +222,7 @@ QCoro::Task<void> KelvraRegionManager::refreshVisibleStatus()
 
 QCoro::Task<void> KelvraRegionManager::visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation)
 {
+    const QPointer<KelvraRegionManager> self(this);
     std::optional<QList<KelvraServerProfile>> fetched;
     QString failure;
     try {
@@ -212,6 +233,9 @@ QCoro::Task<void> KelvraRegionManager::visibleStatusRefreshOperation(qint64 gene
     } catch (...) {
         failure = describeError(std::current_exception());
         fetched.reset();
+    }
+    if (!self) {
+        co_return;
     }
     if (!fetched) {
         logApp(QStringLiteral("visible_server_status_refresh_fail using_cache reason=") + failure);
