@@ -1,14 +1,10 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 
-#include "Library/core/AtomicFile.h"
-#include "Library/core/Error.h"
+#include "Library/core/BackgroundFileWriter.h"
 #include "Library/core/FilePath.h"
-#include "Library/core/KelvraProtectedFile.h"
-#include "Library/core/SystemLog.h"
+#include "Library/core/JournalLine.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +12,6 @@
 
 namespace kelvra::KelvraDiagnosticsJournal {
 namespace {
-
-const SystemLog kLog("KelvraDiagnosticsJournal");
 
 std::optional<QStringList> gLines;
 
@@ -80,26 +74,25 @@ QStringList& lines()
     return *gLines;
 }
 
-void writeFile(const QStringList& lines)
+QByteArray encoded(const QStringList& lines)
 {
-    try {
-        const QString path = filePath();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            return;
-        }
-        nlohmann::json array = nlohmann::json::array();
-        for (const QString& line : lines) {
-            array.push_back(line.toStdString());
-        }
-        AtomicFile::write(path, QByteArray::fromStdString(array.dump()));
-        try {
-            KelvraProtectedFile::protect(path);
-        } catch (const std::exception&) {
-            // The file lies in the private shared directory either way.
-        }
-    } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("journal not written: %1").arg(describeError(error)));
+    nlohmann::json array = nlohmann::json::array();
+    for (const QString& line : lines) {
+        array.push_back(line.toStdString());
     }
+    return QByteArray::fromStdString(array.dump());
+}
+
+BackgroundFileWriter& theWriter()
+{
+    static BackgroundFileWriter instance("diagnostics journal");
+    return instance;
+}
+
+// The copy shares the lines' storage until the next change, so handing it over is cheap.
+void store(const QStringList& lines)
+{
+    theWriter().submit(filePath(), [lines] { return encoded(lines); });
 }
 
 } // namespace
@@ -118,8 +111,8 @@ void appendLocked(const QString& line)
     if (current.size() > maximumLines - 1) {
         current.erase(current.begin(), current.begin() + (current.size() - (maximumLines - 1)));
     }
-    current.append(line);
-    writeFile(current);
+    current.append(JournalLine::capped(line));
+    store(current);
 }
 
 QStringList linesLocked() { return lines(); }
@@ -127,7 +120,11 @@ QStringList linesLocked() { return lines(); }
 void clearLocked()
 {
     lines().clear();
-    writeFile({});
+    store({});
 }
+
+void flush() { theWriter().flush(); }
+
+const BackgroundFileWriter& writer() { return theWriter(); }
 
 } // namespace kelvra::KelvraDiagnosticsJournal

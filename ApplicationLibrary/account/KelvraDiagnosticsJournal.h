@@ -1,14 +1,20 @@
 #pragma once
 // The product layer's event log: at most 250 finished lines, oldest first, loaded from
 // "kelvra_app_diagnostics.json" in the shared directory at first use and mirrored there
-// (a JSON array of strings, rewritten atomically and protected at every change). One
-// process-wide lock guards the lines and the file; every operation here expects the caller
-// to hold it (KelvraDiagnosticsLogger does, and so must latency probing when it appends).
+// (a JSON array of strings, rewritten atomically and protected). The lines in memory are the
+// truth; the file is rewritten from the journal's own writer thread, which folds the lines
+// added while a write runs into the next write, so logging never waits for the disk. One
+// process-wide lock guards the lines; every operation here expects the caller to hold it
+// (KelvraDiagnosticsLogger does, and so must latency probing when it appends).
 
 #include <QString>
 #include <QStringList>
 
 #include <mutex>
+
+namespace kelvra {
+class BackgroundFileWriter;
+}
 
 namespace kelvra::KelvraDiagnosticsJournal {
 
@@ -18,12 +24,19 @@ inline const QString fileName = QStringLiteral("kelvra_app_diagnostics.json");
 // The journal's one lock.
 std::mutex& mutex();
 
-// Lock held for all of these. A failure to write the file is not reported: the lines in
-// memory keep the change, and the next successful write stores it.
+// Lock held for all of these. A line longer than JournalLine::maximumLength is cut. A
+// failure to write the file is not reported: the lines in memory keep the change, and the
+// next successful write stores it.
 void appendLocked(const QString& line);
 QStringList linesLocked();
 void clearLocked();
 
 QString filePath();
+
+// Waits until the file holds every change made before the call (tests, and a process that
+// is about to end on purpose). No lock needed.
+void flush();
+// The journal's writer (tests and benchmarks look at where and how often it wrote).
+const BackgroundFileWriter& writer();
 
 } // namespace kelvra::KelvraDiagnosticsJournal

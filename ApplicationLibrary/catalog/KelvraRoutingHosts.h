@@ -13,10 +13,11 @@ struct KelvraRoutingHosts {
     QStringList serviceApiHosts;
     QStringList vendorDomainSuffixes;
 
-    // From the settings, read at every call: the host of the service API's configured base
-    // address (KelvraServiceSettings) and the user default vendorDomainSuffixesKey (a list of
-    // texts; empty unless set, since this platform's vendor has no domains of its own to
-    // exempt). Any thread.
+    // From the settings: the host of the service API's configured base address
+    // (KelvraServiceSettings) and the user default vendorDomainSuffixesKey (a list of texts;
+    // empty unless set, since this platform's vendor has no domains of its own to exempt).
+    // Read again only after a user default changed in this process or the environment's
+    // KELVRA_API_BASE or KELVRA_HOME changed; else the hosts read last. Any thread.
     static KelvraRoutingHosts current();
 
     static inline const QString vendorDomainSuffixesKey = QStringLiteral("kelvra_routing_vendor_domain_suffixes");

@@ -17,7 +17,8 @@
 #include <csignal>
 #include <cstring>
 #include <net/if.h>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <thread>
@@ -155,7 +156,11 @@ void runChild()
     static QCoreApplication application(argc, argv);
     // These live until the process exits: the main thread never returns from here.
     static FrameWriter writer(STDOUT_FILENO);
-    static std::binary_semaphore measured(0);
+    // The measuring thread's end, waited for on a condition variable: its timed wait wakes at
+    // the event itself (a semaphore's timed acquire polls and wakes late).
+    static std::mutex measuredMutex;
+    static std::condition_variable measuredChanged;
+    static bool measured = false;
     KelvraZovavuURLTestService::MeasurementTiming timing;
     timing.passWait = limits.passWait;
     timing.deadline = std::chrono::steady_clock::now() + limits.deadline;
@@ -164,14 +169,17 @@ void runChild()
     const QString interfaceName = request->interfaceName;
     std::thread([profiles, interfaceName, timing] {
         KelvraZovavuURLTestService::measureAuthenticatedProfiles(profiles, interfaceName, writer, timing);
-        measured.release();
+        {
+            const std::lock_guard lock(measuredMutex);
+            measured = true;
+        }
+        measuredChanged.notify_all();
     }).detach();
 
-    while (std::chrono::steady_clock::now() < timing.deadline) {
-        if (measured.try_acquire_until(timing.deadline)) {
-            KelvraProbeDirectory::removeTree(request->directory);
-            finish(exitMeasured);
-        }
+    std::unique_lock lock(measuredMutex);
+    if (measuredChanged.wait_until(lock, timing.deadline, [] { return measured; })) {
+        KelvraProbeDirectory::removeTree(request->directory);
+        finish(exitMeasured);
     }
     finish(exitTempFail);
 }

@@ -17,8 +17,7 @@ void URLTestClientHandler::expect(const QSet<QString>& tags)
         m_delays.clear();
         m_cancelled = false;
     }
-    while (m_semaphore.try_acquire()) {
-    }
+    m_changed.notify_all();
 }
 
 void URLTestClientHandler::cancel()
@@ -27,13 +26,13 @@ void URLTestClientHandler::cancel()
         const std::lock_guard lock(m_lock);
         m_cancelled = true;
     }
-    m_semaphore.release();
+    m_changed.notify_all();
 }
 
 void URLTestClientHandler::disconnected(const QString& message)
 {
     Q_UNUSED(message);
-    m_semaphore.release();
+    m_changed.notify_all();
 }
 
 void URLTestClientHandler::recordOutbounds(const QList<ZovavuOutboundGroupItem>& items)
@@ -72,7 +71,7 @@ void URLTestClientHandler::recordOutbounds(const QList<ZovavuOutboundGroupItem>&
             onDelay(tag, delay);
         }
     }
-    m_semaphore.release();
+    m_changed.notify_all();
 }
 
 bool URLTestClientHandler::isCompleteLocked() const
@@ -90,20 +89,11 @@ bool URLTestClientHandler::isCompleteLocked() const
 
 QHash<QString, URLTestOutcome> URLTestClientHandler::waitForDelays(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        {
-            const std::lock_guard lock(m_lock);
-            if (isCompleteLocked()) {
-                return outcomes(m_expected, m_delays, m_cancelled);
-            }
-        }
-        // A failed acquire before the deadline would be spurious: check again.
-        if (!m_semaphore.try_acquire_until(deadline) && std::chrono::steady_clock::now() >= deadline) {
-            const std::lock_guard lock(m_lock);
-            return outcomes(m_expected, m_delays, false);
-        }
-    }
+    std::unique_lock lock(m_lock);
+    // A condition variable's timed wait sleeps until the report or the deadline itself; a
+    // semaphore's timed acquire here polls and wakes tens of milliseconds late.
+    const bool complete = m_changed.wait_for(lock, timeout, [this] { return isCompleteLocked(); });
+    return outcomes(m_expected, m_delays, complete && m_cancelled);
 }
 
 QCoro::Task<QHash<QString, URLTestOutcome>> URLTestClientHandler::waitAsync(std::shared_ptr<URLTestClientHandler> handler,

@@ -17,9 +17,9 @@
 
 #include <chrono>
 #include <functional>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 
 namespace kelvra {
 
@@ -29,14 +29,14 @@ public:
 
     explicit URLTestClientHandler(DelayCallback onDelay = {});
 
-    // Starts a new expectation: these tags, no delays, not cancelled; wake-ups left over
-    // from an earlier wait are discarded.
+    // Starts a new expectation: these tags, no delays, not cancelled.
     void expect(const QSet<QString>& tags);
     // Ends a running wait at once; tags without a delay get "cancelled".
     void cancel();
     void recordOutbounds(const QList<ZovavuOutboundGroupItem>& items);
     // Blocks until every expected tag has a delay, cancel() is called, or the timeout
-    // passes; then delivers one outcome per expected tag. Never fails.
+    // passes (woken by the report itself, never by polling); then delivers one outcome per
+    // expected tag. Never fails.
     QHash<QString, URLTestOutcome> waitForDelays(std::chrono::milliseconds timeout);
     // The same wait on a worker thread; the calling coroutine is resumed with the outcomes.
     // It does not react to the caller's cancellation: cancel() ends it.
@@ -52,7 +52,7 @@ private:
     bool isCompleteLocked() const;
 
     std::mutex m_lock;
-    std::counting_semaphore<> m_semaphore { 0 };
+    std::condition_variable m_changed;
     QSet<QString> m_expected;
     QHash<QString, qint32> m_delays;
     bool m_cancelled = false;

@@ -1,11 +1,13 @@
 #include "ApplicationLibrary/regions/KelvraLatencyPasses.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "Library/core/TimeLimit.h"
 #include "Library/core/UuidText.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace kelvra {
@@ -55,6 +57,23 @@ KelvraLatencyPasses::Pass KelvraLatencyPasses::begin(qint64 generation, qsizetyp
 }
 
 QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measure(Pass pass, QList<KelvraServerProfile> profiles,
+    std::function<void(const KelvraProfileLatency&)> onResult, CancellationToken cancellation)
+{
+    // The probe child refuses a request of more servers than its limit, which would leave a
+    // large catalog without any figure.
+    constexpr qsizetype batchSize = KelvraEncryptedProfileProbe::maximumProfiles;
+    const QPointer<KelvraLatencyPasses> self(this);
+    Results results;
+    qsizetype start = 0;
+    do {
+        Results batch = co_await measureBatch(pass, profiles.mid(start, batchSize), onResult, cancellation);
+        results.insert(batch);
+        start += batchSize;
+    } while (start < profiles.size() && self && self->owns(pass) && !cancellation.isCancelled());
+    co_return results;
+}
+
+QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass pass, QList<KelvraServerProfile> profiles,
     std::function<void(const KelvraProfileLatency&)> onResult, CancellationToken cancellation)
 {
     const CancellationToken probeCancellation;

@@ -61,10 +61,13 @@ public:
     Pass begin(qint64 generation, qsizetype count, std::optional<QString> savedRegionID, qint64 manualRevision);
     // The pass still owns the measurement.
     bool owns(const Pass& pass) const { return m_ownership.isOwner(pass.owner); }
-    // The probe's results for `profiles`, bounded in time: the probe is cancelled after the
-    // measurement limit (it may be waiting behind other batches) and abandoned when it has
-    // not ended after the grace period (logging "latency_measurement_timeout"), so a pass
-    // always ends. `onResult` hears of each result on the main thread as it arrives.
+    // The probe's results for `profiles`, in catalog order in batches of at most the probe
+    // child's limit, one after the other; the pass stops before the next batch once it is
+    // cancelled or no longer owns the measurement. Each batch is bounded in time: the probe
+    // is cancelled after the measurement limit (it may be waiting behind other batches) and
+    // abandoned when it has not ended after the grace period (logging
+    // "latency_measurement_timeout"), so a pass always ends. `onResult` hears of each result
+    // on the main thread as it arrives.
     QCoro::Task<Results> measure(Pass pass, QList<KelvraServerProfile> profiles, std::function<void(const KelvraProfileLatency&)> onResult,
         CancellationToken cancellation);
     // Whether a streamed result of `pass` may reach the regions: only one of the newest pass
@@ -96,6 +99,8 @@ Q_SIGNALS:
     void refreshStateChanged();
 
 private:
+    QCoro::Task<Results> measureBatch(Pass pass, QList<KelvraServerProfile> profiles, std::function<void(const KelvraProfileLatency&)> onResult,
+        CancellationToken cancellation);
     void setMeasuring(bool value);
     void setRefreshState(KelvraLatencyRefreshState value);
 

@@ -2,6 +2,7 @@
 
 #include "Library/core/AtomicFile.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/JournalLine.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/KelvraTunnelStateError.h"
@@ -184,11 +185,13 @@ void KelvraTunnelStateStore::setApplied(const std::optional<KelvraAppliedTunnel>
     Q_EMIT appliedChanged();
 }
 
-QStringList KelvraTunnelStateStore::journalLines() const
+namespace {
+
+// `beforeReplacing` as for readObject: the first append replaces the file.
+QStringList storedJournal(bool beforeReplacing = false)
 {
-    std::lock_guard lock(m_mutex);
     QStringList lines;
-    for (const QJsonValue& line : readObject(kJournalFile).value(QLatin1String("lines")).toArray()) {
+    for (const QJsonValue& line : readObject(kJournalFile, beforeReplacing).value(QLatin1String("lines")).toArray()) {
         if (line.isString()) {
             lines.append(line.toString());
         }
@@ -196,20 +199,31 @@ QStringList KelvraTunnelStateStore::journalLines() const
     return lines;
 }
 
+} // namespace
+
+QStringList KelvraTunnelStateStore::journalLines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_journal ? *m_journal : storedJournal();
+}
+
 void KelvraTunnelStateStore::appendJournalLine(const QString& line)
 {
     std::lock_guard lock(m_mutex);
-    QJsonArray lines = readObject(kJournalFile, true).value(QLatin1String("lines")).toArray();
-    lines.append(line);
-    while (lines.size() > kJournalLimit) {
-        lines.removeFirst();
+    if (!m_journal) {
+        m_journal = storedJournal(true);
     }
-    try {
-        writeObject(kJournalFile, QJsonObject { { "lines", lines } });
-    } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("Cannot write the tunnel journal: %1").arg(QString::fromUtf8(error.what())));
+    QStringList& lines = *m_journal;
+    lines.append(JournalLine::capped(line));
+    if (lines.size() > kJournalLimit) {
+        lines.erase(lines.begin(), lines.begin() + (lines.size() - kJournalLimit));
     }
+    m_journalWriter.submit(pathOf(kJournalFile), [snapshot = lines] {
+        return QJsonDocument(QJsonObject { { "lines", QJsonArray::fromStringList(snapshot) } }).toJson(QJsonDocument::Compact);
+    });
 }
+
+void KelvraTunnelStateStore::flushJournal() { m_journalWriter.flush(); }
 
 void KelvraTunnelStateStore::clearAccountState()
 {

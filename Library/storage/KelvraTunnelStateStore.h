@@ -6,8 +6,11 @@
 //   kelvra_tunnel_journal.json (kelvra-system) {"lines": [...]}, at most 250, oldest first
 // Every file is protected (0600) after each write. Reads go to disk, so a value written by
 // the other program is seen at the next read; the change signals report writes made by
-// this process.
+// this process. The journal is the exception: the process that appends to it keeps its
+// lines in memory and rewrites the file from a writer thread of its own, so an append never
+// waits for the disk; its lines come from memory there.
 
+#include "Library/core/BackgroundFileWriter.h"
 #include "Library/storage/KelvraTunnelState.h"
 
 #include <QObject>
@@ -39,13 +42,16 @@ public:
     void setApplied(const std::optional<KelvraAppliedTunnel>& applied);
 
     QStringList journalLines() const;
-    // kelvra-system: appends one line (with its own time stamp already in it).
+    // kelvra-system: appends one line (with its own time stamp already in it), cut to
+    // JournalLine::maximumLength when longer.
     void appendJournalLine(const QString& line);
 
     // Drops the account's part: the prepared profile and the applied state.
     void clearAccountState();
 
     static constexpr int kJournalLimit = 250;
+    // Waits until the journal file holds every line appended before the call.
+    void flushJournal();
 
 Q_SIGNALS:
     void ownerChanged();
@@ -56,6 +62,9 @@ Q_SIGNALS:
 private:
     KelvraTunnelStateStore() = default;
     mutable std::mutex m_mutex;
+    // This process's journal lines, once it has appended one.
+    std::optional<QStringList> m_journal;
+    BackgroundFileWriter m_journalWriter { "tunnel journal" };
 };
 
 } // namespace kelvra

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <atomic>
 #include <map>
 
 namespace kelvra {
@@ -212,16 +213,26 @@ std::optional<QStringList> UserDefaults::stringList(const QString& key) const
     return list;
 }
 
+namespace {
+
+std::atomic<quint64> gChangeCount { 0 };
+
+} // namespace
+
+quint64 UserDefaults::changeCount() { return gChangeCount.load(); }
+
 void UserDefaults::set(const QString& key, const QVariant& value)
 {
     QMutexLocker lock(&m_mutex);
     m_settings->setValue(key, value);
+    ++gChangeCount;
 }
 
 void UserDefaults::remove(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
     m_settings->remove(key);
+    ++gChangeCount;
 }
 
 void UserDefaults::synchronize()

@@ -35,6 +35,10 @@ public:
 
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Counts every set and remove of any suite made by this process, so a reader that keeps
+    // values derived from the settings knows when to read them again.
+    static quint64 changeCount();
+
     // Writes pending changes to disk now (they are also written on destruction and
     // shortly after each change).
     void synchronize();

@@ -141,6 +141,9 @@ int ExtensionProvider::run()
     if (m_server && inodeOf(m_server->fullServerName()) == m_socketInode) {
         QFile::remove(m_server->fullServerName());
     }
+    // The journal's last lines are on disk before the host ends (the store is never
+    // destroyed, so its writer would not get to them).
+    KelvraTunnelStateStore::shared().flushJournal();
     return status;
 }
 

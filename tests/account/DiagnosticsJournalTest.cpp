@@ -1,4 +1,5 @@
-// The diagnostics journal: line format, redaction, the 250-line file and concurrent writers.
+// The diagnostics journal: line format, redaction, the 250-line file, concurrent writers, the
+// writer thread, long lines and a kill in the middle of a burst.
 
 #include "tests/account/AccountTestSupport.h"
 
@@ -6,12 +7,17 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "Library/core/AtomicFile.h"
+#include "Library/core/BackgroundFileWriter.h"
+#include "Library/core/JournalLine.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace kelvra;
@@ -19,8 +25,10 @@ using namespace kelvra::test;
 
 namespace {
 
+// The file once the journal's writer has caught up.
 QStringList fileLines()
 {
+    KelvraDiagnosticsJournal::flush();
     const QByteArray data = AtomicFile::read(KelvraDiagnosticsJournal::filePath());
     QStringList lines;
     for (const auto& entry : nlohmann::json::parse(data.begin(), data.end())) {
@@ -107,6 +115,7 @@ TEST(DiagnosticsJournal, LinesCarryTimeCategoryAndRedactedMessage)
 
     KelvraDiagnosticsLogger::clear();
     EXPECT_EQ(KelvraDiagnosticsLogger::lines(), QStringList { "12:00:00.000 [tunnel] started 1234" });
+    KelvraDiagnosticsJournal::flush();
     EXPECT_EQ(AtomicFile::read(KelvraDiagnosticsJournal::filePath()), QByteArray("[]"));
 }
 
@@ -218,6 +227,109 @@ TEST(DiagnosticsJournal, LatencyProbeLine)
         KelvraDiagnosticsLogger::append(QStringLiteral("already finished 1234"));
     }
     EXPECT_EQ(KelvraDiagnosticsLogger::lines().last(), QStringLiteral("already finished 1234"));
+}
+
+TEST(DiagnosticsJournal, ALineIsThereAtOnceAndTheFileFollowsFromAnotherThread)
+{
+    for (int i = 0; i < 300; ++i) {
+        KelvraDiagnosticsLogger::log(QStringLiteral("burst"), QStringLiteral("line_%1").arg(i));
+        ASSERT_TRUE(KelvraDiagnosticsLogger::lines().last().endsWith(QStringLiteral(" [burst] line_%1").arg(i)));
+    }
+    const QStringList stored = fileLines();
+    EXPECT_EQ(stored, KelvraDiagnosticsLogger::lines());
+    EXPECT_TRUE(stored.last().endsWith(QStringLiteral(" [burst] line_299")));
+    EXPECT_GT(KelvraDiagnosticsJournal::writer().completedWrites(), 0u);
+    EXPECT_FALSE(KelvraDiagnosticsJournal::writer().wroteOn(std::this_thread::get_id()));
+}
+
+TEST(DiagnosticsJournal, AHugeLineIsCutWithAMarker)
+{
+    KelvraDiagnosticsLogger::log(QStringLiteral("app"), QString(100'000, QLatin1Char('x')));
+    // A surrogate pair straddling the limit is cut before it, never in half.
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x87\xa9");
+    {
+        std::lock_guard lock(KelvraDiagnosticsJournal::mutex());
+        KelvraDiagnosticsLogger::append(QString(JournalLine::maximumLength - JournalLine::cutMarker.size() - 1, QLatin1Char('y')) + emoji
+            + QString(50, QLatin1Char('y')));
+    }
+    KelvraDiagnosticsLogger::log(QStringLiteral("app"), QStringLiteral("short"));
+
+    const QStringList stored = fileLines();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].size(), JournalLine::maximumLength);
+    EXPECT_TRUE(stored[0].endsWith(QStringLiteral("xxx") + JournalLine::cutMarker));
+    EXPECT_EQ(stored[1].size(), JournalLine::maximumLength - 1);
+    EXPECT_TRUE(stored[1].endsWith(QStringLiteral("y") + JournalLine::cutMarker));
+    EXPECT_TRUE(stored[2].endsWith(QStringLiteral(" [app] short")));
+    const QString tunnelLine = QString(5000, QLatin1Char('t'));
+    KelvraTunnelStateStore::shared().appendJournalLine(tunnelLine);
+    EXPECT_EQ(KelvraTunnelStateStore::shared().journalLines().last(), tunnelLine.left(JournalLine::maximumLength - JournalLine::cutMarker.size()) + JournalLine::cutMarker);
+}
+
+// Runs only as the child of the test below: logs until it is killed, saying after each
+// flush which line the file holds for sure.
+TEST(DiagnosticsJournalKill, ChildLogsUntilKilled)
+{
+    const QString parentHome = qEnvironmentVariable("KELVRA_JOURNAL_KILL_HOME");
+    if (parentHome.isEmpty()) {
+        GTEST_SKIP() << "the killed process of DiagnosticsJournal.AKillDuringABurstLeavesAWholeFileWithEveryWrittenLine";
+    }
+    qputenv("KELVRA_HOME", parentHome.toUtf8());
+    for (int i = 0;; ++i) {
+        KelvraDiagnosticsLogger::log(QStringLiteral("burst"), QStringLiteral("line_%1").arg(i));
+        if (i % 100 == 99) {
+            KelvraDiagnosticsJournal::flush();
+            std::printf("flushed %d\n", i);
+            std::fflush(stdout);
+        }
+    }
+}
+
+TEST(DiagnosticsJournal, AKillDuringABurstLeavesAWholeFileWithEveryWrittenLine)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVRA_JOURNAL_KILL_HOME"), home());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=DiagnosticsJournalKill.ChildLogsUntilKilled") });
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    const QRegularExpression flushed(QStringLiteral(R"(flushed (\d+)\n)"));
+    auto lastFlushed = [&] {
+        int last = -1;
+        for (const QRegularExpressionMatch& match : flushed.globalMatch(QString::fromUtf8(output))) {
+            last = match.captured(1).toInt();
+        }
+        return last;
+    };
+    while (lastFlushed() < 2000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        output += child.readAllStandardOutput();
+    }
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    output += child.readAllStandardOutput();
+    const int confirmed = lastFlushed();
+    ASSERT_GE(confirmed, 2000);
+
+    // Whole JSON of consecutive lines, reaching at least the last line the child knew was
+    // written.
+    const QStringList stored = fileLines();
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_LE(stored.size(), KelvraDiagnosticsJournal::maximumLines);
+    const QRegularExpression burst(QStringLiteral(R"( \[burst\] line_(\d+)$)"));
+    int previous = -1;
+    for (const QString& line : stored) {
+        const QRegularExpressionMatch match = burst.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const int index = match.captured(1).toInt();
+        if (previous >= 0) {
+            EXPECT_EQ(index, previous + 1);
+        }
+        previous = index;
+    }
+    EXPECT_GE(previous, confirmed);
 }
 
 TEST(DiagnosticsState, TrafficSnapshotsAtMostOnceAMinute)

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace kelvra;
 
 namespace {
@@ -32,6 +35,26 @@ std::optional<KelvraRegionItem> region(const KelvraRegionManager& manager, const
     }
     return std::nullopt;
 }
+
+// The stores of a region manager that measures through the real probe child, nothing
+// installed (the tunnel is idle).
+struct ProbedRegions {
+    ProbedRegions() { tunnel.setInstalled(false); }
+
+    test::ScriptedTunnelControl tunnel;
+    KelvraApiClient client;
+    KelvraDiagnosticsState diagnostics;
+    KelvraAccountStore account { { client, tunnel, []() -> QCoro::Task<void> { co_return; } } };
+    KelvraRoutingStore routing;
+    KelvraAppFilterStore appFilter { KelvraAppFilterStore::defaultFile() };
+    KelvraRegionManager manager { { .account = account,
+        .routing = routing,
+        .appFilter = appFilter,
+        .client = client,
+        .tunnel = tunnel,
+        .diagnostics = diagnostics,
+        .launchArguments = [] { return QStringList { QStringLiteral("kelvra") }; } } };
+};
 
 } // namespace
 
@@ -58,21 +81,8 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
                                              .arg(liveLink, deadLink)
                                              .toUtf8()));
 
-    // Nothing installed: the tunnel is idle.
-    test::ScriptedTunnelControl tunnel;
-    tunnel.setInstalled(false);
-    KelvraApiClient client;
-    KelvraDiagnosticsState diagnostics;
-    KelvraAccountStore account({ client, tunnel, []() -> QCoro::Task<void> { co_return; } });
-    KelvraRoutingStore routing;
-    KelvraAppFilterStore appFilter(KelvraAppFilterStore::defaultFile());
-    KelvraRegionManager manager({ .account = account,
-        .routing = routing,
-        .appFilter = appFilter,
-        .client = client,
-        .tunnel = tunnel,
-        .diagnostics = diagnostics,
-        .launchArguments = [] { return QStringList { QStringLiteral("kelvra") }; } });
+    ProbedRegions world;
+    KelvraRegionManager& manager = world.manager;
     ASSERT_TRUE(test::waitUntil([&] {
         const auto de = region(manager, "de-1");
         const auto us = region(manager, "us-1");
@@ -88,4 +98,43 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
     EXPECT_EQ(us.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedProbeFailed);
     EXPECT_EQ(us.quality, KelvraConnectionQuality::unavailable);
     EXPECT_FALSE(us.latencyMs);
+}
+
+// More servers than the probe child takes in one run: the pass measures them in batches and
+// every region gets its figure.
+TEST(RegionLatencyPass, ACatalogLargerThanOneProbeRunIsMeasuredWhole)
+{
+    if (const QString why = test::enterTestNetwork(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    Variant::useSystemExtension = true;
+    KelvraEncryptedProfileProbe::setOwnExecutable(test::appExecutable());
+    test::useTestNetworkInterface();
+    qputenv("KELVRA_PROBE_PASS_WAIT_MS", "700");
+    SecretStore::useInMemoryBackend();
+
+    constexpr int count = 300;
+    // A listener's backlog holds 64 handshakes nobody accepts: the regions share ten.
+    std::vector<std::unique_ptr<test::Listener>> listeners;
+    for (int i = 0; i < 10; ++i) {
+        listeners.push_back(std::make_unique<test::Listener>(test::testNetworkAddress));
+    }
+    QStringList servers;
+    for (int i = 0; i < count; ++i) {
+        const QString link = test::vlessLink(test::testNetworkAddress, listeners[size_t(i) % listeners.size()]->port());
+        servers.append(QStringLiteral(R"({"id":"r-%1","country":"Germany","country_code":"DE","vless_uri":"%2"})").arg(i).arg(link));
+    }
+    test::FixtureServer api;
+    qputenv("KELVRA_API_BASE", api.baseUrl().toString().toUtf8());
+    api.on("GET", QStringLiteral("/api/v2/servers"),
+        test::FixtureResponse::json(200, (QStringLiteral(R"({"servers":[)") + servers.join(QLatin1Char(',')) + QStringLiteral("]}")).toUtf8()));
+
+    ProbedRegions world;
+    KelvraRegionManager& manager = world.manager;
+    ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPassCompleted(); }, std::chrono::seconds(120)));
+
+    for (const KelvraRegionItem& item : manager.regions()) {
+        EXPECT_EQ(item.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();
+        EXPECT_TRUE(item.latencyMs) << item.server.id.toStdString();
+    }
 }

@@ -1,5 +1,5 @@
 // The latency passes on their own: which results reach the regions, the states a pass goes
-// through, and the bound on a probe that never ends.
+// through, the bound on a probe that never ends, and a catalog larger than one probe run.
 
 #include "tests/regions/RegionTestSupport.h"
 
@@ -149,4 +149,49 @@ TEST(LatencyPasses, ResultsChangeOnlyTheRegionsTheyBelongTo)
     EXPECT_EQ(ended[1].quality, KelvraConnectionQuality::unavailable);
     EXPECT_EQ(ended[1].latencyDiagnosticStatus, QStringLiteral("urltest_cancelled"));
     EXPECT_EQ(KelvraLatencyPasses::withResult(regions, resultOf(pass, QStringLiteral("nl-1"), 30))[1].latencyMs, 30);
+}
+
+TEST(LatencyPasses, ALargeCatalogIsMeasuredInBatchesTheProbeChildAcceptsInCatalogOrder)
+{
+    RegionFixture fixture;
+    KelvraLatencyPasses passes(fixture.environment());
+    QList<KelvraServerProfile> servers;
+    for (int i = 0; i < 300; ++i) {
+        servers.append(regionOf(QStringLiteral("r-%1").arg(i)).server);
+    }
+    const KelvraLatencyPasses::Pass pass = passes.begin(1, servers.size(), std::nullopt, 0);
+    int streamed = 0;
+
+    const KelvraLatencyPasses::Results results = await(passes.measure(pass, servers, [&](const KelvraProfileLatency&) { ++streamed; }, {}));
+
+    QList<qsizetype> sizes;
+    QList<KelvraServerProfile> asked;
+    for (const FakeProbe::Call& call : fixture.probe.calls()) {
+        sizes.append(call.profiles.size());
+        asked.append(call.profiles);
+        EXPECT_EQ(call.batchID, pass.batchID);
+        EXPECT_EQ(call.measurementGeneration, pass.measurementGeneration);
+    }
+    EXPECT_EQ(sizes, (QList<qsizetype> { 128, 128, 44 }));
+    EXPECT_EQ(asked, servers);
+    EXPECT_EQ(results.size(), 300);
+    EXPECT_TRUE(waitUntil([&] { return streamed == 300; }));
+}
+
+TEST(LatencyPasses, ASupersededPassAsksForNoFurtherBatch)
+{
+    RegionFixture fixture;
+    KelvraLatencyPasses passes(fixture.environment());
+    QList<KelvraServerProfile> servers;
+    for (int i = 0; i < 200; ++i) {
+        servers.append(regionOf(QStringLiteral("r-%1").arg(i)).server);
+    }
+    const KelvraLatencyPasses::Pass pass = passes.begin(1, servers.size(), std::nullopt, 0);
+    fixture.probe.hold();
+    auto measuring = passes.measure(pass, servers, [](const KelvraProfileLatency&) {}, {});
+    passes.begin(2, servers.size(), std::nullopt, 0);
+    fixture.probe.release();
+    await(std::move(measuring));
+    ASSERT_EQ(fixture.probe.calls().size(), 1);
+    EXPECT_EQ(fixture.probe.calls().first().profiles.size(), 128);
 }

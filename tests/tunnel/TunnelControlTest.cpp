@@ -52,7 +52,8 @@ TEST_F(TunnelControlTest, ConnectWithAGoodProfileReachesConnectedAndRecordsCoreR
     EXPECT_EQ(applied->regionID, QStringLiteral("nl-ams"));
     EXPECT_EQ(applied->regionName, QStringLiteral("Netherlands"));
     EXPECT_EQ(applied->countryCode, QStringLiteral("NL"));
-    EXPECT_TRUE(KelvraTunnelStateStore::shared().journalLines().join('\n').contains(QStringLiteral("core_ready region=nl-ams")));
+    // The host's journal reaches its file from the host's writer thread, soon after.
+    EXPECT_TRUE(waitUntil([] { return KelvraTunnelStateStore::shared().journalLines().join('\n').contains(QStringLiteral("core_ready region=nl-ams")); }));
     EXPECT_EQ(await(ExtensionProfile::load()), profile);
 
     await(profile->stop());

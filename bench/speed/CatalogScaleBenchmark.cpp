@@ -1,0 +1,80 @@
+// catalog_scale: the catalog cache encoded and decoded at 10, 1,000 and 10,000 servers. The
+// cost per server must stay flat: the goal row is the largest per-server cost over the
+// smallest, at most 2.
+
+#include "bench/speed/SpeedGoals.h"
+
+#include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+using namespace kelvra;
+
+const QString kOwner = QString(64, QLatin1Char('a'));
+
+QList<KelvraServerProfile> servers(int count)
+{
+    QList<KelvraServerProfile> list;
+    for (int i = 0; i < count; ++i) {
+        KelvraServerProfile server;
+        server.id = QStringLiteral("region-%1").arg(i);
+        server.countryName = QStringLiteral("Germany");
+        server.countryCode = QStringLiteral("de");
+        server.vlessUri = QStringLiteral("vless://0f6c4a5e-3b0e-4a8f-9d7e-2b1c6a8e4f10@de%1.example.net:443?security=reality&sni=www.example.com"
+                                         "&pbk=J9rQfq1p3Vx2lYx0Q4yV8b6sVZ2bqf3xW5vZ8oK1aXc&sid=6ba8#Kelvra%20DE")
+                              .arg(i);
+        server.serverLoadMbps = 12.5;
+        list.append(server);
+    }
+    return list;
+}
+
+void cacheEncode(benchmark::State& state)
+{
+    const QList<KelvraServerProfile> list = servers(int(state.range(0)));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto _ : state) {
+        const QByteArray bytes = KelvraCatalogCacheCodec::encode(list, kOwner, now);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(cacheEncode)->Name("catalog_encode")->Arg(10)->Arg(1000)->Arg(10000);
+
+void cacheDecode(benchmark::State& state)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray bytes = KelvraCatalogCacheCodec::encode(servers(int(state.range(0))), kOwner, now);
+    for (auto _ : state) {
+        const auto decoded = KelvraCatalogCacheCodec::decode(bytes, kOwner, now);
+        benchmark::DoNotOptimize(decoded.has_value());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(cacheDecode)->Name("catalog_decode")->Arg(10)->Arg(1000)->Arg(10000);
+
+bench::GoalRow flatness(const bench::Rates& rates, const std::string& name)
+{
+    double fastest = 0;
+    double slowest = 0;
+    for (const char* size : { "/10", "/1000", "/10000" }) {
+        const double rate = bench::rateOf(rates, name + size);
+        fastest = std::max(fastest, rate);
+        slowest = slowest == 0 ? rate : std::min(slowest, rate);
+    }
+    // Per-entry cost is the inverse of the per-entry rate.
+    const double ratio = slowest > 0 ? fastest / slowest : 0;
+    return { name + " per-entry cost, largest/smallest", ratio, 2, ratio / 2, "<= 2x", slowest > 0 && ratio <= 2 };
+}
+
+const int goals = bench::addGoals([](const bench::Rates& rates) {
+    return std::vector<bench::GoalRow> { flatness(rates, "catalog_encode"), flatness(rates, "catalog_decode") };
+});
+
+} // namespace
