@@ -1,8 +1,11 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 
+#include "Library/core/AtomicFile.h"
 #include "Library/core/BackgroundFileWriter.h"
+#include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/JournalLine.h"
+#include "Library/core/SystemLog.h"
 
 #include <QFile>
 
@@ -12,6 +15,8 @@
 
 namespace kelvra::KelvraDiagnosticsJournal {
 namespace {
+
+const SystemLog kLog("KelvraDiagnosticsJournal");
 
 std::optional<QStringList> gLines;
 

@@ -1,10 +1,10 @@
 #include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
 
-#include "ApplicationLibrary/account/KelvraJsonMembers.h"
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/JsonMembers.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/UserDefaults.h"
 

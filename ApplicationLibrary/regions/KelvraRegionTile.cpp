@@ -95,7 +95,7 @@ KelvraRegionTile::KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings 
     trafficRow->setContentsMargins(0, 0, 0, 0);
     trafficRow->setSpacing(5);
     m_trafficWord = new KelvraTextLabel(trafficWord(), KelvraTypography::small(), KelvraColors::textSecondary(), m_traffic);
-    m_load = new KelvraRegionServerLoadView(m_region.serverLoadMbps, m_region.serverLoadLevel, m_traffic);
+    m_load = new KelvraRegionServerLoadView(m_region.server.serverLoadMbps, m_region.server.serverLoadLevel, m_traffic);
     trafficRow->addStretch(1);
     trafficRow->addWidget(m_trafficWord);
     trafficRow->addWidget(m_load);
@@ -170,7 +170,7 @@ void KelvraRegionTile::set(KelvraRegionItem region, KelvraRegionStrings strings,
 
 void KelvraRegionTile::refresh()
 {
-    setObjectName(QStringLiteral("kelvra.region.item.") + m_region.id);
+    setObjectName(QStringLiteral("kelvra.region.item.") + m_region.server.id);
     KelvraAccessibility::setValue(*this, KelvraBundleWords::standard(m_selected ? QStringLiteral("selected")
                                                                  : isEnabled()  ? QStringLiteral("available")
                                                                                 : QStringLiteral("unavailable")));
@@ -182,14 +182,14 @@ void KelvraRegionTile::refresh()
     m_quality->set(m_region.quality, m_selected, isUnmeasured(m_region));
     const QString latency = latencyText(m_region, m_strings);
     m_latency->setText(latency);
-    m_latency->setObjectName(QStringLiteral("kelvra.region.latency.") + m_region.id);
+    m_latency->setObjectName(QStringLiteral("kelvra.region.latency.") + m_region.server.id);
     KelvraAccessibility::setValue(*m_latency, latency);
-    const QString traffic = trafficText(m_region.serverLoadMbps);
+    const QString traffic = trafficText(m_region.server.serverLoadMbps);
     m_trafficWord->setText(trafficWord());
     m_traffic->setToolTip(traffic);
     m_traffic->setAccessibleName(trafficWord());
     KelvraAccessibility::setValue(*m_traffic, traffic);
-    m_load->setLoad(m_region.serverLoadMbps, m_region.serverLoadLevel);
+    m_load->setLoad(m_region.server.serverLoadMbps, m_region.server.serverLoadLevel);
 }
 
 } // namespace kelvra

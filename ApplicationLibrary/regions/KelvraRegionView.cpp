@@ -175,7 +175,7 @@ void KelvraRegionView::refresh()
     m_cachedHolder->setVisible(manager.usingCachedProfiles());
     m_recheck->setTitle(manager.isMeasuring() ? m_strings.region.checking : m_strings.region.recheck);
     m_recheck->setEnabled(!manager.isMeasuring() && !m_selecting);
-    KelvraAccessibility::setValue(*m_recheck, manager.latencyRefreshState());
+    KelvraAccessibility::setValue(*m_recheck, manager.latencyRefreshState().text());
     syncTiles();
 }
 
@@ -189,19 +189,19 @@ void KelvraRegionView::syncTiles()
     QSet<QString> present;
     int position = 0;
     for (const KelvraRegionItem& region : manager.regions()) {
-        present.insert(region.id);
-        const bool isSelected = selected && selected->id == region.id;
+        present.insert(region.server.id);
+        const bool isSelected = selected && selected->server.id == region.server.id;
         const bool enabled = !locked && region.available;
-        KelvraRegionTile* tile = m_tiles.value(region.id);
+        KelvraRegionTile* tile = m_tiles.value(region.server.id);
         if (!tile) {
             QPointer<KelvraRegionView> self(this);
-            const QString id = region.id;
+            const QString id = region.server.id;
             tile = new KelvraRegionTile(region, m_strings.region, isSelected, enabled, [self, id] {
                 if (self && self->m_tiles.contains(id)) {
                     self->selectRegion(self->m_tiles.value(id)->region());
                 }
             });
-            m_tiles.insert(region.id, tile);
+            m_tiles.insert(region.server.id, tile);
         } else {
             tile->set(region, m_strings.region, isSelected, enabled);
         }
@@ -235,7 +235,7 @@ QCoro::Task<void> KelvraRegionView::selectRegion(KelvraRegionItem region)
     // The selected region again does nothing, unless its preparation failed: then the tap
     // is how the user tries it once more.
     const std::optional<KelvraRegionItem> selected = manager->selectedRegion();
-    if (selected && selected->id == region.id && manager->profileReady()) {
+    if (selected && selected->server.id == region.server.id && manager->profileReady()) {
         co_return;
     }
     setSelecting(true);
