@@ -244,8 +244,8 @@ TEST(HomeInstruments, TheCardsRegionNameAndFlag)
     const KelvraConnectButtonState running = state(TunnelStatus::connected, KelvraConnectButtonMode::disconnect, true, true);
 
     // Connected through a region of the list: its entry, whatever is selected now.
-    const QString other = manager.selectedRegion()->id == first.id ? second.id : first.id;
-    const KelvraRegionItem& through = other == first.id ? first : second;
+    const QString other = manager.selectedRegion()->server.id == first.server.id ? second.server.id : first.server.id;
+    const KelvraRegionItem& through = other == first.server.id ? first : second;
     KelvraConnectionStatusCard card(running, strings, manager, applied(other, "Somewhere", "fr"), {});
     EXPECT_EQ(card.displayedRegionName(), through.countryName);
     EXPECT_EQ(card.displayedFlag(), QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")) << "the flag comes from the applied code";

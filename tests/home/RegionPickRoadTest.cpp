@@ -36,7 +36,7 @@ TEST(HomeRegionPick, APickWhileConnectedMovesTheRealTunnelToTheNewRegion)
     await(model.connectButtonTapped(model.connectButtonState()));
     TunnelControl& tunnel = fixture.tunnel();
     ASSERT_TRUE(waitUntil([&] { return tunnel.status() == TunnelStatus::connected; }, 30s));
-    const QString before = manager.selectedRegion()->id;
+    const QString before = manager.selectedRegion()->server.id;
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<KelvraAppliedTunnel> applied = KelvraTunnelStateStore::shared().applied();
         return applied && applied->regionID == before && applied->state == QStringLiteral("coreReady");
@@ -47,8 +47,8 @@ TEST(HomeRegionPick, APickWhileConnectedMovesTheRealTunnelToTheNewRegion)
     ASSERT_TRUE(sheet);
     QString after;
     for (const KelvraRegionItem& region : manager.regions()) {
-        if (region.id != before && region.available) {
-            after = region.id;
+        if (region.server.id != before && region.available) {
+            after = region.server.id;
             break;
         }
     }

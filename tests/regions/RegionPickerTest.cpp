@@ -53,7 +53,7 @@ bool close(const QColor& a, const QColor& b)
 KelvraRegionItem item(KelvraConnectionQuality quality, std::optional<qint64> latency = std::nullopt, std::optional<QString> status = std::nullopt)
 {
     KelvraRegionItem region;
-    region.id = QStringLiteral("de-1");
+    region.server.id = QStringLiteral("de-1");
     region.countryCode = QStringLiteral("de");
     region.countryName = QStringLiteral("Germany");
     region.flagEmoji = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
@@ -83,9 +83,9 @@ TEST(RegionTile, WhatEachRegionShows)
     KelvraRegionItem plainFlag = item(KelvraConnectionQuality::good, 120);
     plainFlag.flagEmoji.reset();
     KelvraRegionItem loaded = item(KelvraConnectionQuality::excellent, 40);
-    loaded.serverLoadMbps = 250;
+    loaded.server.serverLoadMbps = 250;
     KelvraRegionItem negative = item(KelvraConnectionQuality::medium, 900);
-    negative.serverLoadMbps = -3;
+    negative.server.serverLoadMbps = -3;
     KelvraRegionItem unavailable = item(KelvraConnectionQuality::unavailable);
     unavailable.available = false;
     const QList<Case> cases {
@@ -317,7 +317,7 @@ TEST(RegionView, PicksWithTheTunnelStoppedRunningOrFailingToRestart)
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
     Picker picker(fixture);
     ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && picker.manager.profileReady(); }, 10s));
-    const QString first = picker.manager.selectedRegion()->id;
+    const QString first = picker.manager.selectedRegion()->server.id;
 
     // The selected region again: nothing.
     QTest::mouseClick(picker.view.tile(first), Qt::LeftButton);
@@ -329,7 +329,7 @@ TEST(RegionView, PicksWithTheTunnelStoppedRunningOrFailingToRestart)
     const QString second = first == QLatin1String("fr-1") ? QStringLiteral("jp-1") : QStringLiteral("fr-1");
     QTest::mouseClick(picker.view.tile(second), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker.backs == 1; }, 10s));
-    EXPECT_EQ(picker.manager.selectedRegion()->id, second);
+    EXPECT_EQ(picker.manager.selectedRegion()->server.id, second);
     EXPECT_EQ(picker.manager.preparedProfileId(), second);
     EXPECT_GE(indexOf(QStringLiteral("[region] region_profile_import_success")), 0);
     EXPECT_EQ(UserDefaults::suite(KelvraRegionStorage::suiteName).string(KelvraRegionStorage::selectedRegionIDKey), second);
@@ -373,7 +373,7 @@ TEST(RegionView, ATapOnTheSelectedRegionRetriesItsFailedPreparation)
     fixture.routing().save(policy);
     Picker picker(fixture);
     ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && picker.manager.selectedRegion() && !picker.manager.profileReady(); }, 10s));
-    const QString selected = picker.manager.selectedRegion()->id;
+    const QString selected = picker.manager.selectedRegion()->server.id;
     QTest::mouseClick(picker.view.tile(selected), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker.view.selectionError().has_value(); }, 10s)) << "the tap tried the region again";
     EXPECT_GE(indexOf(QStringLiteral("[region] region_profile_import_fail")), 0);
