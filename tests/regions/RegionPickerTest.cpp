@@ -282,14 +282,14 @@ TEST(RegionView, ContentStatesFollowTheManager)
         ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager); }, 10s));
         EXPECT_EQ(picker.view.recheckButton()->title(), QStringLiteral("Refresh"));
         EXPECT_TRUE(picker.view.recheckButton()->isEnabled());
-        EXPECT_EQ(KelvraAccessibility::value(*picker.view.recheckButton()), picker.manager.latencyRefreshState());
+        EXPECT_EQ(KelvraAccessibility::value(*picker.view.recheckButton()), picker.manager.latencyRefreshState().text());
 
         // A refresh that fails keeps the list and says it may be old.
         QTest::mouseClick(picker.view.recheckButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return picker.manager.usingCachedProfiles() && isSettled(picker.manager); }, 10s));
         EXPECT_TRUE(picker.view.cachedNote()->isVisible());
         EXPECT_EQ(picker.view.content(), KelvraRegionView::Content::list);
-        EXPECT_EQ(KelvraAccessibility::value(*picker.view.recheckButton()), picker.manager.latencyRefreshState());
+        EXPECT_EQ(KelvraAccessibility::value(*picker.view.recheckButton()), picker.manager.latencyRefreshState().text());
         save(renderWidget(picker.view, QSize(560, 680)), QStringLiteral("picker-cached-en"));
     }
 }
