@@ -6,7 +6,7 @@
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/regions/KelvraRegionView.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 

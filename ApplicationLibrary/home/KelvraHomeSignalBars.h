@@ -3,7 +3,7 @@
 // four bars, lit in one colour, never all grey.
 
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
-#include "ApplicationLibrary/regions/KelvraSignalBarsView.h"
+#include "ApplicationLibrary/regionpicker/KelvraSignalBarsView.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The status card's server-load light: the picker's light at 18 points in a 22 by 18 frame.
 
-#include "ApplicationLibrary/regions/KelvraRegionServerLoadView.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionServerLoadView.h"
 
 namespace kelvra {
 

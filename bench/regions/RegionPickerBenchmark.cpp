@@ -8,7 +8,7 @@
 //   goal:               one published change below 10 % of a build
 
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
-#include "ApplicationLibrary/regions/KelvraRegionView.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SecretStore.h"
 #include "bench/regions/RegionBenchStores.h"

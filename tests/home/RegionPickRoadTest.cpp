@@ -7,7 +7,7 @@
 #include "ApplicationLibrary/home/KelvraHomeSheets.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
-#include "ApplicationLibrary/regions/KelvraRegionTile.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionTile.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/TunnelControl.h"
 

@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     for (bool first = true;; first = false) {
         kelvra::test::writeVersion(*file, ++version);
         if (first) {
+            kelvra::test::completeWrites(*file);
             say("wrote");
         }
         if (once) {

@@ -335,6 +335,13 @@ void writeVersion(KilledFile file, qint64 version)
     }
 }
 
+void completeWrites(KilledFile file)
+{
+    if (file == KilledFile::diagnosticsJournal) {
+        KelvraDiagnosticsJournal::flush();
+    }
+}
+
 qint64 loadedVersion(KilledFile file)
 {
     switch (file) {

@@ -37,6 +37,9 @@ void prepare(KilledFile file);
 
 // Writer process: version `version` through the program's own store.
 void writeVersion(KilledFile file, qint64 version);
+// Waits until what writeVersion handed over is on disk: the journal writes on a thread of its
+// own, and a writer says "wrote" only after one completed write.
+void completeWrites(KilledFile file);
 
 // Writer process, at its start: the version the program's store loads (0 before the first
 // write). Throws when the store loads anything else, or lost the value that must survive.

@@ -4,7 +4,6 @@
 
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
-#include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/FilePath.h"
 #include "Library/storage/ProfileManager.h"
@@ -170,8 +169,10 @@ TEST(NewProfileModelTest, ARemoteProfileIsDownloadedCheckedWrittenDatedAndSchedu
     rejected.create();
     EXPECT_EQ(rejected.model.alert()->title, QStringLiteral("Failed to create profile"));
     EXPECT_EQ(await(ProfileManager::list()).size(), 1);
-    EXPECT_FALSE(QFile::exists(ProfileContentFile { nextID + 1 }.path()));
-    EXPECT_EQ(QDir(ProfileContentFile::directory()).entryList(QDir::Files).size(), 1);
+    Profile unwritten;
+    unwritten.path = Profile::ownContentPath(nextID + 1);
+    EXPECT_FALSE(QFile::exists(unwritten.contentPath()));
+    EXPECT_EQ(QDir(Profile::contentDirectory()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(NewProfileFormTest, OpenedForEachKindOfRequest)

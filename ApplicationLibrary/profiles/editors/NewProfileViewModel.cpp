@@ -1,13 +1,13 @@
 #include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
 
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
-#include "ApplicationLibrary/profiles/ProfileContentFile.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/storage/ProfileManager.h"
@@ -27,10 +27,14 @@ DomainError modelError(const char* english)
     return DomainError(NewProfileViewModel::errorDomain, 0, ProfileWords::standard(QLatin1String(english)));
 }
 
-// The configuration carries the servers' credentials: every content file is the user's alone.
-void writePrivate(const QString& directory, const QString& text, const QString& file)
+// The configuration carries the servers' credentials: the iCloud file is the user's alone too.
+void writePrivate(const QString& text, const QString& file)
 {
-    writeProfileContent(directory, text, file);
+    const QString directory = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        throw FileError::cannotCreateDirectory(directory);
+    }
+    AtomicFile::write(file, text.toUtf8());
     KelvraProtectedFile::protect(file);
 }
 
@@ -67,7 +71,7 @@ bool prepareICloudFile(const QString& directory, const QString& file)
     if (existing.open(QIODevice::ReadOnly)) {
         return false;
     }
-    writePrivate(QFileInfo(file).absolutePath(), QStringLiteral("{}"), file);
+    writePrivate(QStringLiteral("{}"), file);
     return true;
 }
 
@@ -201,14 +205,17 @@ QCoro::Task<Profile> NewProfileViewModel::buildProfile()
     record.autoUpdateInterval = interval;
     // The file this creation wrote, removed again when the record cannot be stored.
     std::optional<QString> written;
-    const ProfileContentFile content { id };
+    // The record gets the id nextID gave, so its own content file is named before it exists.
+    Profile content;
+    content.id = id;
+    content.path = Profile::ownContentPath(id);
     switch (type) {
     case ProfileType::local:
         co_await BlockingIO::run([content, fileImport, fileURL] {
-            writePrivate(ProfileContentFile::directory(), fileImport ? readPickedFile(fileURL) : QStringLiteral("{}"), content.path());
+            content.write(fileImport ? readPickedFile(fileURL) : QStringLiteral("{}"));
         });
-        written = content.path();
-        record.path = content.relativePath();
+        written = content.contentPath();
+        record.path = content.path;
         break;
     case ProfileType::iCloud: {
         const QString directory = FilePath::iCloudDirectory();
@@ -223,9 +230,9 @@ QCoro::Task<Profile> NewProfileViewModel::buildProfile()
         const QByteArray body = co_await RemoteProfileDownload::fetch(QUrl(remotePath));
         const QString text = QString::fromUtf8(body);
         co_await BlockingIO::run(checkConfigurationTask(text));
-        co_await BlockingIO::run([content, text] { writePrivate(ProfileContentFile::directory(), text, content.path()); });
-        written = content.path();
-        record.path = content.relativePath();
+        co_await BlockingIO::run([content, text] { content.write(text); });
+        written = content.contentPath();
+        record.path = content.path;
         record.remoteURL = remotePath;
         record.lastUpdated = QDateTime::currentDateTime();
         break;

@@ -1,0 +1,308 @@
+#include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
+
+#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "ApplicationLibrary/foundation/KelvraAccessibility.h"
+#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
+#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraScrollArea.h"
+#include "ApplicationLibrary/foundation/KelvraTextButton.h"
+#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/KelvraTypography.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionTile.h"
+#include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
+#include "Library/core/CancelledError.h"
+#include "Library/core/DomainError.h"
+#include "Library/tunnel/TunnelControl.h"
+
+#include <QMessageBox>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+void logRegion(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("region"), message); }
+
+KelvraTextLabel* centredText(const QColor& color, QWidget* parent)
+{
+    auto* label = new KelvraTextLabel(QString(), KelvraTypography::bodyLarge(), color, parent);
+    label->setWrapping(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// `content` with `margin` points of room on every side, centred.
+QWidget* padded(QWidget* content, int margin)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addStretch(1);
+    layout->addWidget(content);
+    layout->addStretch(1);
+    return holder;
+}
+
+} // namespace
+
+KelvraRegionView::KelvraRegionView(KelvraStrings strings, KelvraRegionManager& regionManager, TunnelControl* tunnel,
+    std::function<void()> onBack, KelvraReconnectHelper::Limits reconnectLimits, QWidget* parent)
+    : QWidget(parent)
+    , m_strings(std::move(strings))
+    , m_manager(&regionManager)
+    , m_tunnel(tunnel)
+    , m_onBack(std::move(onBack))
+    , m_reconnectLimits(reconnectLimits)
+{
+    setObjectName(QStringLiteral("kelvra.region"));
+    KelvraAppBackground::attach(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new KelvraScreenTopBar(m_strings.region.title, [this] {
+        if (m_onBack) {
+            m_onBack();
+        }
+    }, QStringLiteral("kelvra.region.back"), true, false));
+
+    m_progress = new KelvraActivitySpinner(KelvraColors::accent(), 28, QSize(40, 40));
+    m_error = centredText(KelvraColors::error(), nullptr);
+    m_error->setObjectName(QStringLiteral("kelvra.region.error"));
+    m_empty = centredText(KelvraColors::textSecondary(), nullptr);
+    m_empty->setObjectName(QStringLiteral("kelvra.region.empty"));
+    m_empty->setText(m_strings.region.noServersAvailable);
+
+    auto* body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    auto* progressPage = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progressPage);
+    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_stack->addWidget(progressPage);
+    m_stack->addWidget(padded(m_error, 24));
+    m_stack->addWidget(padded(m_empty, 24));
+    m_stack->addWidget(buildList());
+    column->addWidget(body, 1);
+
+    KelvraRegionManager& manager = regionManager;
+    for (auto signal : { &KelvraRegionManager::regionsChanged, &KelvraRegionManager::selectedRegionChanged,
+             &KelvraRegionManager::isLoadingChanged, &KelvraRegionManager::isMeasuringChanged, &KelvraRegionManager::loadErrorChanged,
+             &KelvraRegionManager::usingCachedProfilesChanged, &KelvraRegionManager::latencyRefreshStateChanged }) {
+        QObject::connect(&manager, signal, this, &KelvraRegionView::refresh);
+    }
+    refresh();
+}
+
+KelvraRegionView::~KelvraRegionView()
+{
+    if (m_alert) {
+        delete m_alert;
+    }
+}
+
+QWidget* KelvraRegionView::buildList()
+{
+    m_list = new QWidget;
+    auto* layout = new QVBoxLayout(m_list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_cachedHolder = new QWidget(m_list);
+    auto* cached = new QVBoxLayout(m_cachedHolder);
+    cached->setContentsMargins(16 + 12, 12 + 10, 16 + 12, 10);
+    m_cachedNote = new KelvraTextLabel(m_strings.region.profilesShowingCached, KelvraTypography::caption(), KelvraColors::textSecondary(),
+        m_cachedHolder);
+    m_cachedNote->setObjectName(QStringLiteral("kelvra.region.cached"));
+    m_cachedNote->setWrapping(true);
+    m_cachedNote->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    cached->addWidget(m_cachedNote);
+    layout->addWidget(m_cachedHolder);
+
+    auto* recheckHolder = new QWidget(m_list);
+    auto* recheckRow = new QVBoxLayout(recheckHolder);
+    recheckRow->setContentsMargins(16, 0, 16, 0);
+    m_recheck = new KelvraCompactSecondaryButton(m_strings.region.recheck, true, [this] {
+        if (m_manager) {
+            m_manager->refresh();
+        }
+    }, recheckHolder);
+    m_recheck->setObjectName(QStringLiteral("kelvra.region.refresh"));
+    recheckRow->addWidget(m_recheck);
+    layout->addWidget(recheckHolder);
+
+    m_tileColumn = new QWidget;
+    m_tileLayout = new QVBoxLayout(m_tileColumn);
+    m_tileLayout->setContentsMargins(12, 4, 12, 4);
+    m_tileLayout->setSpacing(0);
+    m_tileLayout->addStretch(1);
+    auto* scroll = new KelvraScrollArea(m_tileColumn, m_list);
+    scroll->setObjectName(QStringLiteral("kelvra.region.list"));
+    layout->addWidget(scroll, 1);
+    return m_list;
+}
+
+QList<KelvraRegionTile*> KelvraRegionView::tiles() const
+{
+    QList<KelvraRegionTile*> ordered;
+    for (int index = 0; index < m_tileLayout->count(); ++index) {
+        if (auto* tile = qobject_cast<KelvraRegionTile*>(m_tileLayout->itemAt(index)->widget())) {
+            ordered << tile;
+        }
+    }
+    return ordered;
+}
+
+void KelvraRegionView::refresh()
+{
+    if (!m_manager) {
+        return;
+    }
+    const KelvraRegionManager& manager = *m_manager;
+    const bool empty = manager.regions().isEmpty();
+    if (manager.isLoading() && empty) {
+        m_content = Content::loading;
+    } else if (manager.loadError() && empty) {
+        m_content = Content::loadError;
+        m_error->setText(*manager.loadError());
+    } else if (empty) {
+        m_content = Content::empty;
+    } else {
+        m_content = Content::list;
+    }
+    m_stack->setCurrentIndex(int(m_content));
+    m_cachedHolder->setVisible(manager.usingCachedProfiles());
+    m_recheck->setTitle(manager.isMeasuring() ? m_strings.region.checking : m_strings.region.recheck);
+    m_recheck->setEnabled(!manager.isMeasuring() && !m_selecting);
+    KelvraAccessibility::setValue(*m_recheck, manager.latencyRefreshState().text());
+    syncTiles();
+}
+
+// Tiles are kept per region id: a republished list feeds the existing tiles in place, and
+// only ids that come or go create or remove one.
+void KelvraRegionView::syncTiles()
+{
+    const KelvraRegionManager& manager = *m_manager;
+    const std::optional<KelvraRegionItem> selected = manager.selectedRegion();
+    const bool locked = m_selecting || manager.isMeasuring();
+    QSet<QString> present;
+    int position = 0;
+    for (const KelvraRegionItem& region : manager.regions()) {
+        present.insert(region.server.id);
+        const bool isSelected = selected && selected->server.id == region.server.id;
+        const bool enabled = !locked && region.available;
+        KelvraRegionTile* tile = m_tiles.value(region.server.id);
+        if (!tile) {
+            QPointer<KelvraRegionView> self(this);
+            const QString id = region.server.id;
+            tile = new KelvraRegionTile(region, m_strings.region, isSelected, enabled, [self, id] {
+                if (self && self->m_tiles.contains(id)) {
+                    self->selectRegion(self->m_tiles.value(id)->region());
+                }
+            });
+            m_tiles.insert(region.server.id, tile);
+        } else {
+            tile->set(region, m_strings.region, isSelected, enabled);
+        }
+        if (m_tileLayout->indexOf(tile) != position) {
+            m_tileLayout->insertWidget(position, tile);
+        }
+        ++position;
+    }
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (!present.contains(it.key())) {
+            delete it.value();
+            it = m_tiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool KelvraRegionView::tunnelRuns() const
+{
+    return m_tunnel && m_tunnel->hasProfile() && isActive(m_tunnel->status());
+}
+
+QCoro::Task<void> KelvraRegionView::selectRegion(KelvraRegionItem region)
+{
+    QPointer<KelvraRegionView> self(this);
+    QPointer<KelvraRegionManager> manager = m_manager;
+    if (!region.available || !manager) {
+        co_return;
+    }
+    // The selected region again does nothing, unless its preparation failed: then the tap
+    // is how the user tries it once more.
+    const std::optional<KelvraRegionItem> selected = manager->selectedRegion();
+    if (selected && selected->server.id == region.server.id && manager->profileReady()) {
+        co_return;
+    }
+    setSelecting(true);
+    const bool runs = tunnelRuns();
+    QPointer<TunnelControl> tunnel = m_tunnel;
+    const KelvraReconnectHelper::Limits limits = m_reconnectLimits;
+    std::exception_ptr failure;
+    try {
+        co_await manager->selectRegion(region);
+        if (runs) {
+            const bool restarted = tunnel && co_await KelvraReconnectHelper::reconnect(*tunnel, KelvraReconnectReason::regionChange, limits);
+            if (!restarted) {
+                throw DomainError(QStringLiteral("KelvraRegion"), 2, QStringLiteral("Region reconnect failed"));
+            }
+        }
+        logRegion(QStringLiteral("region_profile_import_success"));
+        // The pick may outlive the sheet: close only the screen that is still shown.
+        if (self && self->isVisible() && self->m_onBack) {
+            self->m_onBack();
+        }
+    } catch (const CancelledError&) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logRegion(QStringLiteral("region_profile_import_fail"));
+        if (self) {
+            self->setSelectionError(describeError(failure));
+        }
+    }
+    if (self) {
+        self->setSelecting(false);
+    }
+}
+
+void KelvraRegionView::setSelecting(bool selecting)
+{
+    if (selecting == m_selecting) {
+        return;
+    }
+    m_selecting = selecting;
+    Q_EMIT selectingChanged();
+    refresh();
+}
+
+void KelvraRegionView::setSelectionError(std::optional<QString> error)
+{
+    m_selectionError = std::move(error);
+    Q_EMIT selectionErrorChanged();
+    if (m_alert) {
+        QObject::disconnect(m_alert, nullptr, this, nullptr);
+        m_alert->deleteLater();
+        m_alert.clear();
+    }
+    if (!m_selectionError) {
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, KelvraBundleWords::standard(QStringLiteral("Error")), *m_selectionError,
+        QMessageBox::NoButton, window());
+    alert->setObjectName(QStringLiteral("kelvra.region.alert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->addButton(KelvraBundleWords::standard(QStringLiteral("Ok")), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    // Closing it any way clears the error.
+    QObject::connect(alert, &QMessageBox::finished, this, [this] { setSelectionError(std::nullopt); });
+    m_alert = alert;
+    alert->open();
+}
+
+} // namespace kelvra
