@@ -164,12 +164,18 @@ QCoro::Task<void> DashboardCardConfiguration::resetToDefaults()
 
 QCoro::Task<void> DashboardCardConfiguration::saveEnabledCards()
 {
-    co_await SharedPreferences::enabledDashboardCards.setAsync(encode(m_enabledCards));
+    const std::shared_ptr<PendingWrites> pending = m_pending;
+    pending->enabled = encode(m_enabledCards);
+    const AsyncMutex::Guard guard = co_await pending->writes.lock();
+    co_await SharedPreferences::enabledDashboardCards.setAsync(pending->enabled);
 }
 
 QCoro::Task<void> DashboardCardConfiguration::saveCardOrder()
 {
-    co_await SharedPreferences::dashboardCardOrder.setAsync(encode(m_cardOrder));
+    const std::shared_ptr<PendingWrites> pending = m_pending;
+    pending->order = encode(m_cardOrder);
+    const AsyncMutex::Guard guard = co_await pending->writes.lock();
+    co_await SharedPreferences::dashboardCardOrder.setAsync(pending->order);
 }
 
 void DashboardCardConfiguration::setLoading(bool loading)

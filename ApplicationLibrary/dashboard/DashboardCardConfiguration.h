@@ -9,9 +9,14 @@
 
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 
+#include "Library/core/AsyncMutex.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QStringList>
+
+#include <memory>
 
 namespace kelvra {
 
@@ -54,6 +59,14 @@ private:
     QList<DashboardCard> m_enabledCards;
     QList<DashboardCard> m_cardOrder;
     bool m_loading = true;
+    // Writes of the two lists, in order, each storing the newest list when its turn comes:
+    // quick toggles must leave the last one stored, even after this object is gone.
+    struct PendingWrites {
+        AsyncMutex writes;
+        QStringList enabled;
+        QStringList order;
+    };
+    std::shared_ptr<PendingWrites> m_pending = std::make_shared<PendingWrites>();
 };
 
 } // namespace kelvra
