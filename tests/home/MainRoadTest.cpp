@@ -93,10 +93,11 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
     saveHomePng(renderHome(view), QStringLiteral("home-main-road-connected-en"));
 
     // A second press disconnects, step by step in the journal (which keeps only its newest
-    // lines, so the steps are read from its end).
+    // lines, so the steps are read from its end). The connected-state line is written when the
+    // traffic check answers, which can be after the press.
     press(button);
     ASSERT_TRUE(waitUntil([&] { return journalEntries().contains(QStringLiteral("[vpn] vpn_stopped")); }, 15s));
-    const QStringList steps = journalEntries().filter(QRegularExpression(QStringLiteral("^\\[(connect|vpn)\\] (?!button_state)")));
+    const QStringList steps = journalEntries().filter(QRegularExpression(QStringLiteral("^\\[(connect|vpn)\\] (?!button_state|ne_connected)")));
     EXPECT_EQ(steps.mid(steps.size() - 5),
         (QStringList { QStringLiteral("[connect] connect_button_pressed status=3"), QStringLiteral("[connect] disconnect_button_pressed"),
             QStringLiteral("[connect] disconnect_toggle_called"), QStringLiteral("[vpn] vpn_stop_requested"),
