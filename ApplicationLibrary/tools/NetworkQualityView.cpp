@@ -110,13 +110,13 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
     form->add(headerSection(QStringLiteral("Action"), QList<QWidget*> { m_button }));
 
     // Results.
-    struct Spec {
+    struct ResultLine {
         const char* title;
         const char* symbol;
         qint32 phase;
         const char* name;
     };
-    const Spec specs[] = {
+    const ResultLine resultLines[] = {
         { "Idle Latency", "timer", ZovavuNetworkQualityPhaseIdle, "idleLatency" },
         { "Download", "arrow.down.circle", ZovavuNetworkQualityPhaseDownload, "download" },
         { "Download RPM", "arrow.down.to.line", ZovavuNetworkQualityPhaseDownload, "downloadRPM" },
@@ -124,15 +124,15 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         { "Upload RPM", "arrow.up.to.line", ZovavuNetworkQualityPhaseUpload, "uploadRPM" },
     };
     QList<QWidget*> rows;
-    for (const Spec& spec : specs) {
+    for (const ResultLine& line : resultLines) {
         auto* cell = new QWidget;
-        cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(spec.name)));
+        cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(line.name)));
         auto* cellLayout = new QHBoxLayout(cell);
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->setSpacing(6);
         cellLayout->addStretch(1);
         ResultRow row;
-        row.ownPhase = spec.phase;
+        row.ownPhase = line.phase;
         row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
         row.spinner->setObjectName(QStringLiteral("kelvra.networkQuality.spinner"));
         row.value = plainTextLabel(QString());
@@ -146,7 +146,7 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         cellLayout->addWidget(row.spinner);
         cellLayout->addWidget(row.value);
         cellLayout->addWidget(row.accuracy);
-        rows.append(selectableLabelRow(QString::fromLatin1(spec.title), QString::fromLatin1(spec.symbol), cell));
+        rows.append(selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), cell));
         m_rows.append(row);
     }
     m_results = headerSection(QStringLiteral("Results"), rows);
