@@ -5,6 +5,8 @@
 #include "ApplicationLibrary/settings/PacketTunnelCapabilities.h"
 #include "ApplicationLibrary/settings/PreferenceSwitchesView.h"
 
+#include <QStringList>
+
 namespace kelvra {
 
 class TunnelControl;
@@ -14,6 +16,9 @@ class PacketTunnelView : public PreferenceSwitchesView {
 
 public:
     explicit PacketTunnelView(TunnelControl& tunnel, PacketTunnelCapabilities capabilities = {}, QWidget* parent = nullptr);
+
+    // The English keys of every option's description paragraphs, whatever the system offers.
+    static QStringList descriptionTexts();
 };
 
 } // namespace kelvra

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -73,7 +74,11 @@ void PreferenceSwitchesView::buildForm()
         // The descriptions are our own Markdown: names in bold, configuration words as code.
         if (auto* subtitle = section->findChild<QLabel*>(QString::fromLatin1(FormRowNames::subtitle))) {
             // A single line feed is a line break of its own in these texts.
-            const QString text = subtitle->text().replace(QStringLiteral("\n"), QStringLiteral("  \n"));
+            QString text = subtitle->text().replace(QStringLiteral("\n"), QStringLiteral("  \n"));
+            // Code words read left to right in every language: in a right-to-left sentence,
+            // one that starts with punctuation ("::/127") would otherwise come out reversed.
+            static const QRegularExpression codeWord(QStringLiteral("(`[^`]+`)"));
+            text.replace(codeWord, QStringLiteral("\u200E\\1\u200E"));
             subtitle->setTextFormat(Qt::MarkdownText);
             subtitle->setText(text);
             subtitle->setOpenExternalLinks(true);

@@ -5,6 +5,8 @@
 
 #include "ApplicationLibrary/settings/PreferenceSwitchesView.h"
 
+#include <QStringList>
+
 namespace kelvra {
 
 class TunnelControl;
@@ -17,6 +19,9 @@ public:
     static constexpr auto pushNotificationDomain = "push.apple.com";
 
     explicit ProfileOverrideView(TunnelControl& tunnel, QWidget* parent = nullptr);
+
+    // The English keys of the override descriptions ("%1" stands for the push domain).
+    static QStringList descriptionTexts();
 };
 
 } // namespace kelvra

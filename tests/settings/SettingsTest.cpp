@@ -4,12 +4,14 @@
 // look at.
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
+#include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/NavigationLinks.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/ToggleSection.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/settings/PacketTunnelView.h"
 #include "ApplicationLibrary/settings/PreferenceSwitchesModel.h"
 #include "ApplicationLibrary/settings/ProfileOverrideView.h"
@@ -34,10 +36,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -380,6 +385,15 @@ TEST(ProfileOverrideView, HideVPNIconWritesExcludeDefaultRouteAndAFailedReloadSa
     EXPECT_TRUE(hide->isOn());
 }
 
+QStringList subtitles(PreferenceSwitchesView* page)
+{
+    QStringList texts;
+    for (const QLabel* label : page->form()->findChildren<QLabel*>(QString::fromLatin1(FormRowNames::subtitle))) {
+        texts << label->text();
+    }
+    return texts;
+}
+
 TEST(PreferenceSwitchesView, LoadedPagesInThreeLanguages)
 {
     AddressScope addresses(true);
@@ -388,7 +402,9 @@ TEST(PreferenceSwitchesView, LoadedPagesInThreeLanguages)
     SharedPreferences::includeAllNetworks.set(true);
     SharedPreferences::excludeDefaultRoute.set(true);
     ScriptedTunnelControl door;
+    QStringList english;
     for (const QString& language : LanguageScope::renderLanguages()) {
+        SCOPED_TRACE(language.toStdString());
         LanguageScope scope(language);
         auto* packet = new PacketTunnelView(door);
         auto packetStack = showInStack(packet);
@@ -399,6 +415,54 @@ TEST(PreferenceSwitchesView, LoadedPagesInThreeLanguages)
         auto overrideStack = showInStack(overrides);
         ASSERT_TRUE(loaded(overrides));
         savePicture(overrides, QStringLiteral("profile-override-") + language);
+
+        // Every description is in the page's language; the push domain is filled in after
+        // the lookup, and the documentation link stays.
+        const QStringList shown = subtitles(packet) + subtitles(overrides);
+        ASSERT_EQ(shown.size(), 9);
+        EXPECT_TRUE(shown.last().contains(QLatin1String(ProfileOverrideView::pushNotificationDomain)));
+        EXPECT_TRUE(shown.first().contains(QLatin1String("](https://developer.example.test/")));
+        if (language == QLatin1String("en")) {
+            english = shown;
+            continue;
+        }
+        for (int row = 0; row < shown.size(); ++row) {
+            EXPECT_NE(shown[row], english[row]) << row;
+        }
+    }
+}
+
+// The option descriptions in every language: translated, with the same bold names, code
+// words, line feeds and placeholder as the English text.
+TEST(SettingsWords, EveryLanguageDescribesEveryOption)
+{
+    static const QRegularExpression markup(QStringLiteral("\\*\\*[^*]+\\*\\*|`[^`]+`"));
+    const auto marks = [](const QString& text) {
+        QStringList found;
+        for (auto it = markup.globalMatch(text); it.hasNext();) {
+            found << it.next().captured();
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList texts = PacketTunnelView::descriptionTexts() + ProfileOverrideView::descriptionTexts();
+    ASSERT_EQ(texts.size(), 11);
+    for (const KelvraLanguage language : KelvraLanguage::allCases()) {
+        const QString raw = language.rawValue();
+        if (raw == QLatin1String("en")) {
+            continue;
+        }
+        SCOPED_TRACE(raw.toStdString());
+        QFile file(QStringLiteral(":/Localization/%1.lproj/settings.json").arg(raw));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QString& text : texts) {
+            const QString translation = table.value(text).toString();
+            ASSERT_FALSE(translation.isEmpty()) << text.toStdString();
+            EXPECT_NE(translation, text);
+            EXPECT_EQ(marks(translation), marks(text)) << translation.toStdString();
+            EXPECT_EQ(translation.count(QLatin1Char('\n')), text.count(QLatin1Char('\n'))) << translation.toStdString();
+        }
     }
 }
 
