@@ -31,7 +31,12 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     DashboardSlots::install();
     slots.makeLogs = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* { return new LogView(engine); };
     slots.makeSettings = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
-        return new SettingView(engine, TunnelControl::shared());
+        auto* settings = new SettingView(engine, TunnelControl::shared());
+        // The App page shows and changes the scene's tray preferences.
+        if (MacApplication* scene = MacApplication::shared()) {
+            settings->setTrayBindings(scene->environmentValues());
+        }
+        return settings;
     };
     // "Scan QR Code" of the new-profile menu opens the camera scanner.
     NewProfileMenuView::setScannerPresenter(

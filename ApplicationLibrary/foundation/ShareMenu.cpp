@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <functional>
+
 namespace kelvra {
 
 namespace {
@@ -76,25 +78,41 @@ void ShareMenu::copy(const QUrl& file)
     QApplication::clipboard()->setMimeData(data);
 }
 
-bool ShareMenu::showInFileManager(const QUrl& file)
+namespace {
+
+// Asks the file manager to show `url` by `method`; `fallback` runs when none is there or
+// it refuses.
+bool askFileManager(const QString& method, const QUrl& url, std::function<bool()> fallback)
 {
     if (!fileManagerOnBus()) {
-        return openFolderOf(file);
+        return fallback();
     }
     QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-        fileManagerService, QStringLiteral("ShowItems"));
-    call << QStringList {QString::fromUtf8(file.toEncoded())} << QString();
+        fileManagerService, method);
+    call << QStringList {QString::fromUtf8(url.toEncoded())} << QString();
     // The answer can take long (the file manager may first have to start), so it is not
     // waited for; a refusal still gets the folder opened.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, showItemsTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [file](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [fallback](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
             log().info(QStringLiteral("no file manager answered (%1); opening the folder").arg(finished->error().name()));
-            openFolderOf(file);
+            fallback();
         }
     });
     return true;
+}
+
+} // namespace
+
+bool ShareMenu::showInFileManager(const QUrl& file)
+{
+    return askFileManager(QStringLiteral("ShowItems"), file, [file] { return openFolderOf(file); });
+}
+
+bool ShareMenu::showFolderInFileManager(const QUrl& folder)
+{
+    return askFileManager(QStringLiteral("ShowFolders"), folder, [folder] { return QDesktopServices::openUrl(folder); });
 }
 
 void ShareMenu::openWithDefaultApplication(const QUrl& file)

@@ -22,6 +22,9 @@ public:
     // Shows `file` selected in its folder in the desktop's file manager; without one on the
     // session bus, opens the folder itself. False when neither can be asked.
     static bool showInFileManager(const QUrl& file);
+    // Opens `folder` itself in the desktop's file manager (ShowFolders), else opens it as
+    // the desktop would. False when neither can be asked.
+    static bool showFolderInFileManager(const QUrl& folder);
     static void openWithDefaultApplication(const QUrl& file);
 
 private:

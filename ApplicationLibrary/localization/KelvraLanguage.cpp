@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 
+#include "ApplicationLibrary/localization/KelvraPreferredLanguages.h"
+
 #include "ApplicationLibrary/localization/KelvraLocale.h"
 #include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 
@@ -118,6 +120,10 @@ KelvraLanguage KelvraLanguage::fromLocale(const KelvraLocale& locale)
 
 KelvraLanguage KelvraLanguage::system()
 {
+    // The program-wide choice of the engine settings stands in for the system's locale.
+    if (const std::optional<QString> preferred = KelvraPreferredLanguages::atStartUp()) {
+        return fromLocale(KelvraLocale::fromPosixName(*preferred));
+    }
     return fromLocale(KelvraLocale::current());
 }
 

@@ -39,6 +39,7 @@ SettingView::SettingView(ExtensionEnvironments& environments, TunnelControl& tun
                          QWidget* parent)
     : QWidget(parent)
     , m_openURL(openURL ? std::move(openURL) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
+    , m_trayBindings(std::make_shared<KelvraEnvironmentValues>())
 {
     setObjectName(QStringLiteral("kelvra.settings.root"));
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Settings")));
@@ -62,13 +63,15 @@ SettingView::SettingView(ExtensionEnvironments& environments, TunnelControl& tun
     // The table is copied: the pages stay buildable whatever becomes of the caller's table.
     QPointer<ExtensionEnvironments> env(&environments);
     QPointer<TunnelControl> door(&tunnel);
-    valueDestination<SettingsPage>(this, [table = pages, env, door](const SettingsPage& page) -> QWidget* {
+    valueDestination<SettingsPage>(this, [table = pages, env, door, tray = m_trayBindings](const SettingsPage& page) -> QWidget* {
         if (!env || !door) {
             return nullptr;
         }
-        return table.contentView(page, *env, *door);
+        return table.contentView(page, *env, *door, *tray);
     });
 }
+
+void SettingView::setTrayBindings(KelvraEnvironmentValues trayBindings) { *m_trayBindings = std::move(trayBindings); }
 
 QWidget* SettingView::aboutSection(const SettingsPageTable& pages)
 {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace kelvra {
 
@@ -29,12 +30,16 @@ public:
     // The object name of the link to `page`.
     static QString linkName(SettingsPage page);
 
+    // The scene's tray preferences for the pages that show them (constants by default).
+    void setTrayBindings(KelvraEnvironmentValues trayBindings);
+
 private:
     QWidget* aboutSection(const SettingsPageTable& pages);
     QWidget* addressLink(const QString& title, const QString& symbol, const QString& address, const QString& name,
                          const QList<std::pair<QString, QString>>& menu);
 
     OpenURL m_openURL;
+    std::shared_ptr<KelvraEnvironmentValues> m_trayBindings;
 };
 
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/settings/SettingsPageTable.h"
 
+#include "ApplicationLibrary/settings/AppView.h"
+#include "ApplicationLibrary/settings/CoreView.h"
 #include "ApplicationLibrary/settings/PacketTunnelView.h"
 #include "ApplicationLibrary/settings/ProfileOverrideView.h"
 #include "ApplicationLibrary/settings/SponsorsView.h"
@@ -16,6 +18,10 @@ SettingsPageTable& SettingsPageTable::shared()
 SettingsPageTable SettingsPageTable::withOwnPages()
 {
     SettingsPageTable table;
+    table.registerPage(SettingsPage::app, [](ExtensionEnvironments&, TunnelControl& tunnel, const KelvraEnvironmentValues& tray) {
+        return new AppView(tunnel, tray);
+    });
+    table.registerPage(SettingsPage::core, [](ExtensionEnvironments&, TunnelControl& tunnel) { return new CoreView(tunnel); });
     table.registerPage(SettingsPage::packetTunnel, [](ExtensionEnvironments&, TunnelControl& tunnel) { return new PacketTunnelView(tunnel); });
     table.registerPage(SettingsPage::profileOverride,
         [](ExtensionEnvironments&, TunnelControl& tunnel) { return new ProfileOverrideView(tunnel); });
@@ -67,14 +73,21 @@ QString SettingsPageTable::symbol(SettingsPage page)
 
 QWidget* SettingsPageTable::label(SettingsPage page) { return symbolLabel(title(page), symbol(page)); }
 
-void SettingsPageTable::registerPage(SettingsPage page, Builder builder) { m_builders[static_cast<int>(page)] = std::move(builder); }
+void SettingsPageTable::registerPage(SettingsPage page, Builder builder)
+{
+    registerPage(page, TrayBuilder([builder = std::move(builder)](ExtensionEnvironments& environments, TunnelControl& tunnel,
+                                       const KelvraEnvironmentValues&) { return builder(environments, tunnel); }));
+}
+
+void SettingsPageTable::registerPage(SettingsPage page, TrayBuilder builder) { m_builders[static_cast<int>(page)] = std::move(builder); }
 
 bool SettingsPageTable::isRegistered(SettingsPage page) const { return static_cast<bool>(m_builders[static_cast<int>(page)]); }
 
-QWidget* SettingsPageTable::contentView(SettingsPage page, ExtensionEnvironments& environments, TunnelControl& tunnel) const
+QWidget* SettingsPageTable::contentView(SettingsPage page, ExtensionEnvironments& environments, TunnelControl& tunnel,
+                                        const KelvraEnvironmentValues& trayBindings) const
 {
     const auto& builder = m_builders[static_cast<int>(page)];
-    return builder ? builder(environments, tunnel) : nullptr;
+    return builder ? builder(environments, tunnel, trayBindings) : nullptr;
 }
 
 } // namespace kelvra

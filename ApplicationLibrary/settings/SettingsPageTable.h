@@ -4,6 +4,7 @@
 // pages that have one. Main thread.
 
 #include "ApplicationLibrary/engine/SettingsPage.h"
+#include "ApplicationLibrary/foundation/KelvraBinding.h"
 
 #include <QString>
 
@@ -19,10 +20,12 @@ class TunnelControl;
 class SettingsPageTable {
 public:
     using Builder = std::function<QWidget*(ExtensionEnvironments&, TunnelControl&)>;
+    // A page that also reads or changes the scene's tray preferences.
+    using TrayBuilder = std::function<QWidget*(ExtensionEnvironments&, TunnelControl&, const KelvraEnvironmentValues&)>;
 
     // The table of this run; the areas fill it before the engine window opens.
     static SettingsPageTable& shared();
-    // A table holding this area's pages (packet tunnel, profile override, sponsors).
+    // A table holding this area's pages (app, core, packet tunnel, profile override, sponsors).
     static SettingsPageTable withOwnPages();
 
     // The English title and the symbol of `page`.
@@ -32,12 +35,14 @@ public:
     static QWidget* label(SettingsPage page);
 
     void registerPage(SettingsPage page, Builder builder);
+    void registerPage(SettingsPage page, TrayBuilder builder);
     bool isRegistered(SettingsPage page) const;
     // A new page for `page`, or null when none is registered.
-    QWidget* contentView(SettingsPage page, ExtensionEnvironments& environments, TunnelControl& tunnel) const;
+    QWidget* contentView(SettingsPage page, ExtensionEnvironments& environments, TunnelControl& tunnel,
+                         const KelvraEnvironmentValues& trayBindings = {}) const;
 
 private:
-    std::function<QWidget*(ExtensionEnvironments&, TunnelControl&)> m_builders[7];
+    TrayBuilder m_builders[7];
 };
 
 } // namespace kelvra

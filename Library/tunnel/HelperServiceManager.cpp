@@ -24,6 +24,12 @@ QCoro::Task<void> HelperServiceManager::registerRootHelper()
     co_return;
 }
 
+QCoro::Task<void> HelperServiceManager::unregisterRootHelper()
+{
+    throw DomainError(QStringLiteral("KelvraHelper"), 2, QStringLiteral("This Kelvra build has no root helper to remove."));
+    co_return;
+}
+
 QCoro::Task<void> HelperServiceManager::updateRootHelperIfNeeded()
 {
     co_return;

@@ -21,8 +21,9 @@ public:
     Status rootHelperStatus() const { return m_status; }
     void setRootHelperStatus(Status status);
 
-    // Throws: there is no helper to register.
+    // Throw: there is no helper to register or to remove.
     QCoro::Task<void> registerRootHelper();
+    QCoro::Task<void> unregisterRootHelper();
     // Replaces an enabled helper that is older than this build's; never throws. With no
     // helper in this build there is never anything to replace.
     QCoro::Task<void> updateRootHelperIfNeeded();

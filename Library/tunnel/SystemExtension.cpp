@@ -1,7 +1,11 @@
 #include "Library/tunnel/SystemExtension.h"
 
+#include "Library/storage/UserDefaults.h"
 #include "Library/tunnel/ExtensionProcess.h"
+#include "Library/tunnel/TunnelControl.h"
 #include "Library/tunnel/TunnelError.h"
+
+#include <QPointer>
 
 namespace kelvra {
 
@@ -11,7 +15,13 @@ SystemExtension& SystemExtension::shared()
     return *instance;
 }
 
-bool SystemExtension::installed() const { return m_override.value_or(!ExtensionProcess::executablePath().isEmpty()); }
+bool SystemExtension::installed() const
+{
+    if (m_override) {
+        return *m_override;
+    }
+    return !UserDefaults::standard().boolean(removedKey).value_or(false) && !ExtensionProcess::executablePath().isEmpty();
+}
 
 void SystemExtension::setInstalled(bool installed)
 {
@@ -31,21 +41,61 @@ void SystemExtension::resetInstalled()
     }
 }
 
+std::optional<int> SystemExtension::answerOr(std::optional<int> own) { return m_result.value_or(own); }
+
+void SystemExtension::setRemoved(bool removed)
+{
+    const bool before = installed();
+    if (removed) {
+        UserDefaults::standard().set(removedKey, true);
+    } else {
+        UserDefaults::standard().remove(removedKey);
+    }
+    // A test's setting follows the mark too.
+    if (m_override) {
+        m_override = !removed;
+    }
+    if (before != installed()) {
+        Q_EMIT installedChanged();
+    }
+}
+
 QCoro::Task<bool> SystemExtension::isInstalled() { co_return shared().installed(); }
 
 QCoro::Task<std::optional<int>> SystemExtension::install(bool forceUpdate, bool inBackground)
 {
     Q_UNUSED(forceUpdate);
     Q_UNUSED(inBackground);
-    if (!shared().installed()) {
+    SystemExtension& self = shared();
+    if (!self.m_override.value_or(!ExtensionProcess::executablePath().isEmpty())) {
         throw TunnelError(TunnelError::launchFailed,
             QStringLiteral("The tunnel host kelvra-system was not found beside Kelvra. Set KELVRA_SYSTEM_BIN to its path."));
     }
-    co_return shared().m_installResult.value_or(std::optional<int>(int(completed)));
+    const std::optional<int> result = self.answerOr(int(completed));
+    // A pending reboot leaves the host as it was until then.
+    if (result != int(willCompleteAfterReboot)) {
+        self.setRemoved(false);
+    }
+    co_return result;
 }
 
-void SystemExtension::setInstallResult(std::optional<int> result) { m_installResult = result; }
+QCoro::Task<std::optional<int>> SystemExtension::uninstall(TunnelControl& tunnel)
+{
+    QPointer<TunnelControl> door(&tunnel);
+    // A removed host must not keep carrying traffic.
+    if (door->hasProfile() && door->status() != TunnelStatus::disconnected && door->status() != TunnelStatus::invalid) {
+        co_await door->stopAll();
+    }
+    SystemExtension& self = shared();
+    const std::optional<int> result = self.answerOr(int(completed));
+    if (result != int(willCompleteAfterReboot)) {
+        self.setRemoved(true);
+    }
+    co_return result;
+}
 
-void SystemExtension::resetInstallResult() { m_installResult.reset(); }
+void SystemExtension::setInstallResult(std::optional<int> result) { m_result = result; }
+
+void SystemExtension::resetInstallResult() { m_result.reset(); }
 
 } // namespace kelvra

@@ -139,7 +139,7 @@ TEST(SettingView, ListsTheRegisteredPagesThenAboutEndingWithSponsors)
     QList<QUrl> opened;
     SettingsPageTable table = SettingsPageTable::withOwnPages();
     // A page another area registers shows up in its place; one nobody registered does not.
-    table.registerPage(SettingsPage::app, [](ExtensionEnvironments&, TunnelControl&) { return new QLabel(QStringLiteral("app")); });
+    table.registerPage(SettingsPage::remoteControl, [](ExtensionEnvironments&, TunnelControl&) { return new QLabel(QStringLiteral("remote")); });
     auto* root = new SettingView(environments, door, table, [&](const QUrl& url) { opened.append(url); });
     auto stack = showInStack(root);
 
@@ -147,8 +147,9 @@ TEST(SettingView, ListsTheRegisteredPagesThenAboutEndingWithSponsors)
     for (NavigationLink* link : root->findChild<QWidget*>(QStringLiteral("kelvra.settings.pages"))->findChildren<NavigationLink*>()) {
         links.append(link->objectName());
     }
-    EXPECT_EQ(links, (QStringList { SettingView::linkName(SettingsPage::app), SettingView::linkName(SettingsPage::packetTunnel),
-                         SettingView::linkName(SettingsPage::profileOverride) }));
+    EXPECT_EQ(links, (QStringList { SettingView::linkName(SettingsPage::app), SettingView::linkName(SettingsPage::core),
+                         SettingView::linkName(SettingsPage::packetTunnel), SettingView::linkName(SettingsPage::profileOverride),
+                         SettingView::linkName(SettingsPage::remoteControl) }));
 
     auto* about = root->findChild<FormSection*>(QStringLiteral("kelvra.settings.about"));
     ASSERT_NE(about, nullptr);

@@ -1,0 +1,193 @@
+#include "ApplicationLibrary/settings/AppView.h"
+
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
+#include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/FormSwitch.h"
+#include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/ToggleSection.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/settings/AppViewModel.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
+#include "ApplicationLibrary/settings/SystemExtensionSections.h"
+#include "Library/core/Variant.h"
+#include "Library/storage/MenuBarExtraSpeedMode.h"
+
+#include <QComboBox>
+#include <QScrollBar>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+const QString kName = QStringLiteral("kelvra.settings.app");
+
+QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+
+template <typename Handler>
+FormSwitch* formSwitch(bool on, const QString& name, Handler handler)
+{
+    auto* toggle = new FormSwitch;
+    toggle->setObjectName(name);
+    toggle->setChecked(on);
+    // Only the user's clicks: setting the value above ran no handler.
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, handler);
+    return toggle;
+}
+
+} // namespace
+
+AppView::AppView(TunnelControl& tunnel, const KelvraEnvironmentValues& trayBindings, QWidget* parent)
+    : AppView(new AppViewModel(tunnel, AppViewModel::Environment::standard(trayBindings)), parent)
+{
+}
+
+AppView::AppView(AppViewModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    m_model->setParent(this);
+    setObjectName(kName);
+    setWindowTitle(KelvraBundleWords::standard(QStringLiteral("App")));
+    m_stack = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addWidget(busyIndicator(childName("progress")), 0, Qt::AlignCenter);
+    m_stack->addWidget(waiting);
+    connect(m_model, &BaseViewModel::isLoadingChanged, this, &AppView::showState);
+    connect(m_model, &AppViewModel::changed, this, [this] {
+        if (!m_model->isLoading()) {
+            buildForm();
+        }
+    });
+    AlertPresenter::attach(this, static_cast<BaseViewModel*>(m_model));
+    showState();
+}
+
+void AppView::showState()
+{
+    if (m_model->isLoading()) {
+        m_stack->setCurrentIndex(0);
+        [[maybe_unused]] auto task = m_model->loadSettings();
+        return;
+    }
+    buildForm();
+}
+
+QWidget* AppView::languageSection()
+{
+    auto* picker = new QComboBox;
+    picker->setObjectName(childName("language"));
+    const auto& options = m_model->languageOptions();
+    for (const LanguageOption& option : options) {
+        picker->addItem(option.name);
+    }
+    for (int i = 0; i < options.size(); ++i) {
+        if (options[i].code == m_model->selectedLanguage()) {
+            picker->setCurrentIndex(i);
+        }
+    }
+    QPointer<AppViewModel> model(m_model);
+    connect(picker, &QComboBox::activated, picker, [model](int index) {
+        if (model && index >= 0 && index < model->languageOptions().size()) {
+            model->applyLanguage(model->languageOptions()[index].code);
+        }
+    });
+    return trailingRow(QStringLiteral("Language"), picker);
+}
+
+QWidget* AppView::trayRows()
+{
+    QPointer<AppViewModel> model(m_model);
+    auto* section = new FormSection;
+    section->setObjectName(childName("tray"));
+    section->addRow(trailingRow(QStringLiteral("Show in Tray"), formSwitch(m_model->showMenuBarExtra(), childName("showMenuBarExtra"),
+        [model](bool on) {
+            if (model) {
+                [[maybe_unused]] auto task = model->storeShowMenuBarExtra(on);
+            }
+        })));
+    if (!m_model->showMenuBarExtra()) {
+        return section;
+    }
+    auto* speed = new QComboBox;
+    speed->setObjectName(childName("menuBarExtraSpeedMode"));
+    const QList<MenuBarExtraSpeedMode> modes = MenuBarExtraSpeedModes::all();
+    for (MenuBarExtraSpeedMode mode : modes) {
+        speed->addItem(KelvraBundleWords::standard(MenuBarExtraSpeedModes::displayName(mode)), int(mode));
+    }
+    speed->setCurrentIndex(speed->findData(m_model->menuBarExtraSpeedMode()));
+    connect(speed, &QComboBox::activated, speed, [model, speed](int index) {
+        if (model && index >= 0) {
+            [[maybe_unused]] auto task = model->storeMenuBarExtraSpeedMode(speed->itemData(index).toInt());
+        }
+    });
+    section->addRow(trailingRow(QStringLiteral("Real-time Speed"), speed));
+    section->addRow(trailingRow(QStringLiteral("Keep Tray in Background"),
+        formSwitch(m_model->menuBarExtraInBackground(), childName("menuBarExtraInBackground"), [model](bool on) {
+            if (model) {
+                [[maybe_unused]] auto task = model->storeMenuBarExtraInBackground(on);
+            }
+        })));
+    return section;
+}
+
+QWidget* AppView::cacheSection()
+{
+    auto* section = new FormSection;
+    section->setObjectName(childName("cache"));
+    QWidget* size = selectableValueRow(QStringLiteral("Cache Size"), m_model->cacheSizeText());
+    size->setObjectName(childName("cacheSize"));
+    section->addRow(size);
+    if (m_model->cacheSize() >= 1) {
+        QPointer<AppViewModel> model(m_model);
+        section->addRow(destructiveSymbolButton(QStringLiteral("Clear Cache"), QStringLiteral("trash"),
+            [model] {
+                if (model) {
+                    [[maybe_unused]] auto task = model->clearCache();
+                }
+            },
+            childName("clearCache")));
+    }
+    return section;
+}
+
+void AppView::buildForm()
+{
+    int scrolled = 0;
+    if (m_form) {
+        scrolled = m_form->verticalScrollBar()->value();
+        retireForm(m_form);
+    }
+    m_form = groupedForm();
+    m_form->setObjectName(childName("form"));
+    m_form->add(languageSection());
+    QPointer<AppViewModel> model(m_model);
+    auto* login = toggleSection(KelvraBundleWords::standard(QStringLiteral("Start At Login")),
+        KelvraBundleWords::standard(QStringLiteral(
+            "Launch the application when the system is logged in. If enabled at the same time as `Show in Tray` and `Keep Tray in "
+            "Background`, the application interface will not be opened automatically.")),
+        m_model->startAtLogin(), std::nullopt, [model](bool on) -> QCoro::Task<void> {
+            if (model) {
+                model->updateLoginItem(on);
+            }
+            co_return;
+        });
+    login->setObjectName(childName("startAtLogin"));
+    m_form->add(login);
+    m_form->add(trayRows());
+    m_form->add(cacheSection());
+    if (Variant::useSystemExtension) {
+        m_form->add(updatesSection(m_model));
+        m_form->add(systemExtensionSection(m_model));
+        m_form->add(helperServiceSection(m_model));
+    }
+    m_stack->addWidget(m_form);
+    m_stack->setCurrentWidget(m_form);
+    m_form->verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace kelvra

@@ -1,0 +1,39 @@
+#pragma once
+// Row pieces the App and Core settings pages share: symbol buttons in the accent colour or
+// in red, the busy indicator of a page or a row, and a row of a title with a trailing widget.
+
+#include "ApplicationLibrary/foundation/AccentPlainButton.h"
+
+#include <QProgressBar>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace kelvra {
+
+// A plain accent button labelled with the symbol's icon and the localized title.
+AccentPlainButton* symbolButton(const QString& title, const QString& symbol, std::function<void()> action, const QString& name);
+// The same with the label in red and the destructive role.
+AccentPlainButton* destructiveSymbolButton(const QString& title, const QString& symbol, std::function<void()> action,
+                                           const QString& name);
+// Takes a replaced form out of its page at once, so nothing finds its widgets any more; it
+// is deleted later, since the click that replaced it may still be running inside it.
+void retireForm(QWidget* form);
+// An indeterminate progress indicator.
+QProgressBar* busyIndicator(const QString& name, int width = 160);
+// The localized `title` on the leading side and `trailing` on the trailing side.
+QWidget* trailingRow(const QString& title, QWidget* trailing);
+// The footer under a form section: `text` as given, wrapped, in the caption size and the
+// secondary colour.
+QLabel* sectionFooter(const QString& text, const QString& name);
+// A push button of a sheet's bar showing the localized `english`.
+QPushButton* sheetBarButton(const QString& english, const QString& name);
+// A sheet's content: the localized title, `body` scrolling beneath it, and a bar with
+// `cancel` on the leading side and `confirm` on the trailing side.
+void layOutSheet(QWidget* sheet, const QString& title, QWidget* body, QPushButton* cancel, QPushButton* confirm);
+
+} // namespace kelvra
