@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/settings/AppView.h"
 #include "ApplicationLibrary/settings/CoreView.h"
+#include "ApplicationLibrary/settings/OnDemandRulesView.h"
 #include "ApplicationLibrary/settings/PacketTunnelView.h"
 #include "ApplicationLibrary/settings/ProfileOverrideView.h"
 #include "ApplicationLibrary/settings/SponsorsView.h"
@@ -22,6 +23,8 @@ SettingsPageTable SettingsPageTable::withOwnPages()
         return new AppView(tunnel, tray);
     });
     table.registerPage(SettingsPage::core, [](ExtensionEnvironments&, TunnelControl& tunnel) { return new CoreView(tunnel); });
+    table.registerPage(SettingsPage::onDemandRules,
+        [](ExtensionEnvironments&, TunnelControl& tunnel) { return new OnDemandRulesView(tunnel); });
     table.registerPage(SettingsPage::packetTunnel, [](ExtensionEnvironments&, TunnelControl& tunnel) { return new PacketTunnelView(tunnel); });
     table.registerPage(SettingsPage::profileOverride,
         [](ExtensionEnvironments&, TunnelControl& tunnel) { return new ProfileOverrideView(tunnel); });

@@ -25,7 +25,7 @@ public:
 
     // The table of this run; the areas fill it before the engine window opens.
     static SettingsPageTable& shared();
-    // A table holding this area's pages (app, core, packet tunnel, profile override, sponsors).
+    // A table holding this area's pages (app, core, packet tunnel, on-demand rules, profile override, sponsors).
     static SettingsPageTable withOwnPages();
 
     // The English title and the symbol of `page`.

@@ -100,13 +100,6 @@ void layOutSheet(QWidget* sheet, const QString& title, QWidget* body, QPushButto
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel* heading = localizedLabel(title);
-    heading->setObjectName(sheet->objectName() + QStringLiteral(".title"));
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
-    heading->setContentsMargins(20, 16, 20, 8);
-    layout->addWidget(heading);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

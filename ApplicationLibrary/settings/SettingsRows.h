@@ -32,8 +32,9 @@ QWidget* trailingRow(const QString& title, QWidget* trailing);
 QLabel* sectionFooter(const QString& text, const QString& name);
 // A push button of a sheet's bar showing the localized `english`.
 QPushButton* sheetBarButton(const QString& english, const QString& name);
-// A sheet's content: the localized title, `body` scrolling beneath it, and a bar with
-// `cancel` on the leading side and `confirm` on the trailing side.
+// A sheet's content: `body` scrolling, and a bar with `cancel` on the leading side and
+// `confirm` on the trailing side. The localized title is the window title, which the sheet's
+// navigation bar shows.
 void layOutSheet(QWidget* sheet, const QString& title, QWidget* body, QPushButton* cancel, QPushButton* confirm);
 
 } // namespace kelvra

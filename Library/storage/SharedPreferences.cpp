@@ -1,6 +1,8 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/NetworkQualityPreferences.h"
 
+#include "Library/storage/OnDemandPreferences.h"
+
 #include "Library/storage/SqliteDatabase.h"
 
 #include <QCoreApplication>
@@ -92,6 +94,7 @@ const Preference<QString> lastShownUpdateVersion { "lastShownUpdateVersion", QSt
 const Preference<qint64> selectedProfileID { "selectedProfileID", -1 };
 const Preference<bool> alwaysOn { "alwaysOn", false };
 const Preference<bool> onDemandEnabled { "onDemandEnabled", false };
+const Preference<QList<OnDemandRule>> onDemandRules { "onDemandRules", QList<OnDemandRule>() };
 const Preference<bool> enforceRoutes { "enforceRoutes", false };
 const Preference<bool> includeAllNetworks { "includeAllNetworks", false };
 const Preference<bool> excludeAPNs { "excludeAPNs", false };
@@ -130,9 +133,18 @@ void resetProfileOverride()
     }
 }
 
+void resetOnDemandRules()
+{
+    alwaysOn.reset();
+    onDemandEnabled.reset();
+    onDemandRules.reset();
+}
+
 QCoro::Task<void> resetPacketTunnelAsync() { co_await BlockingIO::run([] { resetPacketTunnel(); }); }
 
 QCoro::Task<void> resetProfileOverrideAsync() { co_await BlockingIO::run([] { resetProfileOverride(); }); }
+
+QCoro::Task<void> resetOnDemandRulesAsync() { co_await BlockingIO::run([] { resetOnDemandRules(); }); }
 
 } // namespace SharedPreferences
 

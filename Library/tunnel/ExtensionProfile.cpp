@@ -128,6 +128,15 @@ QCoro::Task<void> ExtensionProfile::reloadService()
     applyStatus(status);
 }
 
+QCoro::Task<void> ExtensionProfile::updateOnDemandRules(bool enabled, bool alwaysOn)
+{
+    if (m_prototype) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
+    }
+    co_await ExtensionChannel::request(QStringLiteral("tunnel.onDemand"),
+        QJsonObject { { QStringLiteral("enabled"), enabled }, { QStringLiteral("alwaysOn"), alwaysOn } }, std::chrono::seconds(15));
+}
+
 QCoro::Task<void> ExtensionProfile::refreshStatus()
 {
     if (m_prototype) {

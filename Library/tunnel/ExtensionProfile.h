@@ -60,6 +60,9 @@ public:
     QCoro::Task<void> restart(Preparation preparation = {});
     // The running engine takes the profile named by selectedProfileID.
     QCoro::Task<void> reloadService();
+    // The running host reads the stored on-demand mode and rules again. Linux has no
+    // on-demand connection of the system, so the host records them and changes nothing.
+    QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn);
 
     // A TCP handshake timing measured by the running host; throws when it cannot be asked.
     QCoro::Task<KelvraLatencyProbeResponse> requestLatencyProbe(KelvraLatencyProbeRequest request);

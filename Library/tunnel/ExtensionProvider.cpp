@@ -7,6 +7,7 @@
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/OnDemandPreferences.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/ReportArchive.h"
 #include "Library/storage/ReportWriter.h"
@@ -231,6 +232,10 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         reloadService();
         return statusObject();
     }
+    if (method == QLatin1String("tunnel.onDemand")) {
+        journalOnDemand(params);
+        return {};
+    }
     if (method == QLatin1String("appFilter.status")) {
         return TunnelCodec::encode(appFilterStatus());
     }
@@ -376,6 +381,20 @@ QString ExtensionProvider::withOverrides(const QString& configuration) const
     const ProfileOverrides overrides = ProfileOverrides::stored();
     journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
     return overrides.applyTo(configuration);
+}
+
+void ExtensionProvider::journalOnDemand(const QJsonObject& params)
+{
+    // Linux has no on-demand connection of the system to hand the rules to: the host reads
+    // what the application stored and records it with the switches it was sent.
+    const bool enabled = params.value(QStringLiteral("enabled")).toBool();
+    const bool alwaysOn = params.value(QStringLiteral("alwaysOn")).toBool();
+    const qsizetype rules = SharedPreferences::onDemandRules.get().size();
+    journal(QStringLiteral("on_demand enabled=%1 alwaysOn=%2 stored_alwaysOn=%3 stored_onDemandEnabled=%4 rules=%5")
+                .arg(enabled ? QStringLiteral("true") : QStringLiteral("false"), alwaysOn ? QStringLiteral("true") : QStringLiteral("false"),
+                    SharedPreferences::alwaysOn.get() ? QStringLiteral("true") : QStringLiteral("false"),
+                    SharedPreferences::onDemandEnabled.get() ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(rules));
 }
 
 QString ExtensionProvider::packetTunnelOptions()

@@ -69,6 +69,7 @@ private:
     // The configuration the engine runs: the stored one with the profile overrides applied.
     QString withOverrides(const QString& configuration) const;
     static QString packetTunnelOptions();
+    void journalOnDemand(const QJsonObject& params);
     void setStatus(TunnelStatus status);
     void journal(const QString& message) const;
     void finishSoon();

@@ -99,6 +99,11 @@ QCoro::Task<void> ExtensionTunnelControl::restart(Step preparation) { co_await p
 
 QCoro::Task<void> ExtensionTunnelControl::reloadService() { co_await profile()->reloadService(); }
 
+QCoro::Task<void> ExtensionTunnelControl::updateOnDemandRules(bool enabled, bool alwaysOn)
+{
+    co_await profile()->updateOnDemandRules(enabled, alwaysOn);
+}
+
 QCoro::Task<void> ExtensionTunnelControl::runOperation(bool wantRunning, QString reason, Step step)
 {
     co_await VPNOperationCoordinator::shared().run(wantRunning, std::move(reason), std::move(step));

@@ -29,6 +29,7 @@ public:
     QCoro::Task<void> stopAll() override;
     QCoro::Task<void> restart(Step preparation) override;
     QCoro::Task<void> reloadService() override;
+    QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn) override;
 
     QCoro::Task<void> runOperation(bool wantRunning, QString reason, Step step) override;
 

@@ -76,6 +76,9 @@ public:
     virtual QCoro::Task<void> restart(Step preparation) = 0;
     // The running engine takes the selected engine profile; throws when no tunnel runs.
     virtual QCoro::Task<void> reloadService() = 0;
+    // The running host takes up the stored on-demand mode and rules; `enabled` and
+    // `alwaysOn` are the mode's two switches. Throws when no tunnel runs.
+    virtual QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn) = 0;
 
     // ---- The coordinator ----
 

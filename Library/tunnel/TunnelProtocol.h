@@ -23,6 +23,8 @@
 //   tunnel.start    {}                     → tunnel.status's result once the engine runs
 //   tunnel.stop     {}                     → {}; the host then ends
 //   tunnel.reload   {}                     → tunnel.status's result
+//   tunnel.onDemand {"enabled","alwaysOn"} → {}; the host records the stored on-demand
+//                                            mode and rules (Linux has no on-demand connection)
 //   probe.latency   KelvraLatencyProbeRequest → KelvraLatencyProbeResponse
 //   appFilter.status {}                    → KelvraAppFilterStatus
 //   command.subscribe {"commands":[names], "logMaxLines", "connectionStateFilter",

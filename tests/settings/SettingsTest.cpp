@@ -148,8 +148,8 @@ TEST(SettingView, ListsTheRegisteredPagesThenAboutEndingWithSponsors)
         links.append(link->objectName());
     }
     EXPECT_EQ(links, (QStringList { SettingView::linkName(SettingsPage::app), SettingView::linkName(SettingsPage::core),
-                         SettingView::linkName(SettingsPage::packetTunnel), SettingView::linkName(SettingsPage::profileOverride),
-                         SettingView::linkName(SettingsPage::remoteControl) }));
+                         SettingView::linkName(SettingsPage::packetTunnel), SettingView::linkName(SettingsPage::onDemandRules),
+                         SettingView::linkName(SettingsPage::profileOverride), SettingView::linkName(SettingsPage::remoteControl) }));
 
     auto* about = root->findChild<FormSection*>(QStringLiteral("kelvra.settings.about"));
     ASSERT_NE(about, nullptr);

@@ -148,6 +148,15 @@ QCoro::Task<void> ScriptedTunnelControl::restart(Step preparation)
     });
 }
 
+QCoro::Task<void> ScriptedTunnelControl::updateOnDemandRules(bool enabled, bool alwaysOn)
+{
+    m_onDemandUpdates.append({ enabled, alwaysOn });
+    co_await begin(QStringLiteral("updateOnDemandRules"));
+    if (!hasProfile()) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
+    }
+}
+
 QCoro::Task<void> ScriptedTunnelControl::reloadService()
 {
     co_await begin(QStringLiteral("reloadService"));

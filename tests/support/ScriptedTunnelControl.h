@@ -53,6 +53,8 @@ public:
     // ---- What happened ----
 
     const QStringList& calls() const { return m_calls; }
+    // The switches of each updateOnDemandRules call, in order.
+    const QList<std::pair<bool, bool>>& onDemandUpdates() const { return m_onDemandUpdates; }
     const QList<KelvraLatencyProbeRequest>& probeRequests() const { return m_probeRequests; }
 
     // ---- TunnelControl ----
@@ -65,6 +67,7 @@ public:
     QCoro::Task<void> stopAll() override;
     QCoro::Task<void> restart(Step preparation) override;
     QCoro::Task<void> reloadService() override;
+    QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn) override;
     QCoro::Task<void> runOperation(bool wantRunning, QString reason, Step step) override;
     std::optional<KelvraTunnelIntent> intent() const override { return m_intent; }
     QCoro::Task<KelvraLatencyProbeResponse> requestLatencyProbe(KelvraLatencyProbeRequest request) override;
@@ -86,6 +89,7 @@ private:
     KelvraLatencyProbeResponse m_probeResponse;
     std::optional<KelvraAppFilterStatus> m_appFilterStatus;
     QStringList m_calls;
+    QList<std::pair<bool, bool>> m_onDemandUpdates;
     QList<KelvraLatencyProbeRequest> m_probeRequests;
 
     VPNOperationCoordinator m_coordinator;

@@ -1,0 +1,220 @@
+#include "ApplicationLibrary/settings/EvaluateConnectionRuleEditView.h"
+
+#include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/settings/OnDemandInputChecks.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
+#include "ApplicationLibrary/settings/StringListSection.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+const QString kName = QStringLiteral("kelvra.settings.connectionRule");
+
+QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+
+// A section body whose rows can be replaced: entry rows above the add row.
+QWidget* listBody(QVBoxLayout*& entries, QWidget* addRow, QWidget* below = nullptr)
+{
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    entries = new QVBoxLayout;
+    entries->setSpacing(4);
+    layout->addLayout(entries);
+    layout->addWidget(addRow);
+    if (below) {
+        layout->addWidget(below);
+    }
+    return body;
+}
+
+void clearRows(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectionRule rule, std::function<void(EvaluateConnectionRule)> onSave,
+                                                               QWidget* parent)
+    : QWidget(parent)
+    , m_rule(std::move(rule))
+    , m_onSave(std::move(onSave))
+{
+    setObjectName(kName);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 0, 16, 16);
+    column->setSpacing(6);
+
+    m_action = new QComboBox;
+    m_action->setObjectName(childName("action"));
+    for (EvaluateConnectionRuleAction action : EvaluateConnectionRuleActions::allCases()) {
+        m_action->addItem(EvaluateConnectionRuleActions::name(action), int(action));
+    }
+    m_action->setCurrentIndex(m_action->findData(int(m_rule.action)));
+    connect(m_action, &QComboBox::activated, this, [this](int index) {
+        m_rule.action = EvaluateConnectionRuleAction(m_action->itemData(index).toInt());
+        showRule();
+    });
+    column->addWidget(headerSection(QStringLiteral("Action"), trailingRow(QStringLiteral("Action"), m_action)));
+    m_actionFooter = sectionFooter({}, childName("action.footer"));
+    column->addWidget(m_actionFooter);
+
+    m_domainRow = new StringListAddRow(word("Add domain (e.g., example.com)"), [this] { addDomain(); }, childName("domains.addRow"));
+    column->addWidget(headerSection(QStringLiteral("Match Domains"), listBody(m_domains, m_domainRow)));
+    column->addWidget(sectionFooter(word("Domains that trigger this rule. The rule matches if the destination host shares a suffix with any domain in this list."),
+        childName("domains.footer")));
+
+    m_serverRow = new StringListAddRow(word("Add DNS server IP"), [this] { addDNSServer(); }, childName("dnsServers.addRow"));
+    m_serverError = new QLabel;
+    m_serverError->setObjectName(childName("dnsServers.error"));
+    m_serverError->setTextFormat(Qt::PlainText);
+    m_serverError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
+    m_serverError->setVisible(false);
+    m_dnsSection = headerSection(QStringLiteral("DNS Servers"), listBody(m_servers, m_serverRow, m_serverError));
+    m_dnsSection->setObjectName(childName("dnsServers"));
+    column->addWidget(m_dnsSection);
+    QLabel* dnsFooter = sectionFooter(word("DNS servers to use for resolving the destination. If resolution fails, VPN is started."),
+        childName("dnsServers.footer"));
+    column->addWidget(dnsFooter);
+
+    m_probe = new QLineEdit(m_rule.probeURL);
+    m_probe->setObjectName(childName("probeURL"));
+    m_probe->setPlaceholderText(QStringLiteral("http://..."));
+    m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_rule.probeURL = text;
+        m_save->setEnabled(canSave());
+    });
+    m_probeSection = headerSection(QStringLiteral("Probe URL"), trailingRow(QStringLiteral("Probe URL"), m_probe));
+    m_probeSection->setObjectName(childName("probe"));
+    column->addWidget(m_probeSection);
+    QLabel* probeFooter = sectionFooter(word("If set, a request is sent to this URL. If it doesn't return HTTP 200, VPN is started."),
+        childName("probe.footer"));
+    column->addWidget(probeFooter);
+    column->addStretch(1);
+    // The two footers come and go with their sections.
+    m_dnsSection->setProperty("footer", QVariant::fromValue<QObject*>(dnsFooter));
+    m_probeSection->setProperty("footer", QVariant::fromValue<QObject*>(probeFooter));
+
+    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), childName("cancel"));
+    m_save = sheetBarButton(QStringLiteral("Save"), childName("save"));
+    connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
+    connect(m_save, &QPushButton::clicked, this, &EvaluateConnectionRuleEditView::save);
+    layOutSheet(this, QStringLiteral("Connection Rule"), body, cancel, m_save);
+    showRule();
+}
+
+EvaluateConnectionRuleEditView* EvaluateConnectionRuleEditView::present(QWidget* parent, EvaluateConnectionRule rule,
+                                                                        std::function<void(EvaluateConnectionRule)> onSave)
+{
+    auto* editor = new EvaluateConnectionRuleEditView(std::move(rule), std::move(onSave));
+    auto* sheet = new PlatformSheet(editor, PlatformSheetSize::compact(), parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return editor;
+}
+
+bool EvaluateConnectionRuleEditView::canSave() const
+{
+    return !m_rule.matchDomains.isEmpty() && OnDemandInputChecks::isProbeURLValid(m_rule.probeURL);
+}
+
+void EvaluateConnectionRuleEditView::addDomain()
+{
+    if (const auto domains = StringListEditing::added(m_rule.matchDomains, m_domainRow->field()->text())) {
+        m_rule.matchDomains = *domains;
+    }
+    m_domainRow->field()->clear();
+    showRule();
+}
+
+void EvaluateConnectionRuleEditView::addDNSServer()
+{
+    const QString text = m_serverRow->field()->text().trimmed();
+    if (text.isEmpty()) {
+        m_serverRow->field()->clear();
+        return;
+    }
+    if (!OnDemandInputChecks::isValidIPAddress(text)) {
+        // The text stays for the user to correct.
+        m_serverError->setText(word("Invalid IP address"));
+        m_serverError->setVisible(true);
+        return;
+    }
+    m_serverError->clear();
+    m_serverError->setVisible(false);
+    if (const auto servers = StringListEditing::added(m_rule.dnsServers, text)) {
+        m_rule.dnsServers = *servers;
+    }
+    m_serverRow->field()->clear();
+    showRule();
+}
+
+void EvaluateConnectionRuleEditView::showRule()
+{
+    const bool connectIfNeeded = m_rule.action == EvaluateConnectionRuleActions::allCases().first();
+    m_actionFooter->setText(connectIfNeeded ? word("Connect VPN if the destination is not directly accessible.")
+                                            : word("Never connect VPN for matching domains."));
+    clearRows(m_domains);
+    for (int i = 0; i < m_rule.matchDomains.size(); ++i) {
+        const QString domain = m_rule.matchDomains[i];
+        m_domains->addWidget(stringListEntryRow(domain,
+            [this, domain] {
+                m_rule.matchDomains = StringListEditing::removed(m_rule.matchDomains, domain);
+                showRule();
+            },
+            childName("domains.entry") + QStringLiteral(".%1").arg(i)));
+    }
+    clearRows(m_servers);
+    for (int i = 0; i < m_rule.dnsServers.size(); ++i) {
+        const QString server = m_rule.dnsServers[i];
+        m_servers->addWidget(stringListEntryRow(server,
+            [this, server] {
+                m_rule.dnsServers = StringListEditing::removed(m_rule.dnsServers, server);
+                showRule();
+            },
+            childName("dnsServers.entry") + QStringLiteral(".%1").arg(i)));
+    }
+    // Hidden, not dropped: the values stay in the copy and come back with the action.
+    for (FormSection* section : { m_dnsSection, m_probeSection }) {
+        section->setVisible(connectIfNeeded);
+        if (auto* footer = qobject_cast<QWidget*>(section->property("footer").value<QObject*>())) {
+            footer->setVisible(connectIfNeeded);
+        }
+    }
+    m_save->setEnabled(canSave());
+}
+
+void EvaluateConnectionRuleEditView::save()
+{
+    if (!canSave()) {
+        return;
+    }
+    if (m_onSave) {
+        m_onSave(m_rule);
+    }
+    PlatformSheet::dismiss(this);
+}
+
+} // namespace kelvra

@@ -1,0 +1,246 @@
+#include "ApplicationLibrary/settings/OnDemandRuleEditView.h"
+
+#include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraIcons.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/settings/EvaluateConnectionRuleEditView.h"
+#include "ApplicationLibrary/settings/OnDemandInputChecks.h"
+#include "ApplicationLibrary/settings/OnDemandRuleRow.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
+#include "ApplicationLibrary/settings/StringListSection.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvra {
+
+namespace {
+
+const QString kName = QStringLiteral("kelvra.settings.onDemandRule");
+
+QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+
+} // namespace
+
+OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew, QWidget* parent)
+    : QWidget(parent)
+    , m_rule(std::move(rule))
+    , m_onSave(std::move(onSave))
+    , m_isNew(isNew)
+{
+    setObjectName(kName);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 0, 16, 16);
+    column->setSpacing(6);
+
+    // Action
+    m_action = new QComboBox;
+    m_action->setObjectName(childName("action"));
+    for (OnDemandRuleAction action : OnDemandRuleActions::allCases()) {
+        m_action->addItem(OnDemandRuleActions::name(action), int(action));
+    }
+    m_action->setCurrentIndex(m_action->findData(int(m_rule.action)));
+    connect(m_action, &QComboBox::activated, this, [this](int index) {
+        m_rule.action = OnDemandRuleAction(m_action->itemData(index).toInt());
+        showActionFooter();
+        showConnectionRules();
+    });
+    m_interface = new QComboBox;
+    m_interface->setObjectName(childName("interfaceType"));
+    for (OnDemandRuleInterfaceType type : OnDemandRuleInterfaceTypes::availableCases()) {
+        m_interface->addItem(OnDemandRuleInterfaceTypes::name(type), int(type));
+    }
+    m_interface->setCurrentIndex(m_interface->findData(int(m_rule.interfaceTypeMatch)));
+    connect(m_interface, &QComboBox::activated, this,
+        [this](int index) { m_rule.interfaceTypeMatch = OnDemandRuleInterfaceType(m_interface->itemData(index).toInt()); });
+    column->addWidget(headerSection(QStringLiteral("Action"),
+        QList<QWidget*> { trailingRow(QStringLiteral("Action"), m_action), trailingRow(QStringLiteral("Interface Type"), m_interface) }));
+    m_actionFooter = sectionFooter({}, childName("action.footer"));
+    column->addWidget(m_actionFooter);
+
+    // Conditions
+    auto* ssids = new StringListSection(word("SSID Match"), word("Add SSID"), m_rule.ssidMatch, childName("ssid"));
+    connect(ssids, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.ssidMatch = items; });
+    auto* domains = new StringListSection(word("DNS Search Domain"), word("Add domain"), m_rule.dnsSearchDomainMatch, childName("dnsSearchDomain"));
+    connect(domains, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsSearchDomainMatch = items; });
+    auto* servers = new StringListSection(word("DNS Server Address"), word("Add DNS server IP"), m_rule.dnsServerAddressMatch,
+        childName("dnsServerAddress"));
+    connect(servers, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsServerAddressMatch = items; });
+    m_probe = new QLineEdit(m_rule.probeURL);
+    m_probe->setObjectName(childName("probeURL"));
+    m_probe->setPlaceholderText(QStringLiteral("http://..."));
+    m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_rule.probeURL = text;
+        showProbeState();
+    });
+    auto* probe = new QWidget;
+    auto* probeLayout = new QVBoxLayout(probe);
+    probeLayout->setContentsMargins(0, 0, 0, 0);
+    probeLayout->addWidget(trailingRow(QStringLiteral("Probe URL"), m_probe));
+    m_probeError = new QLabel(word("Only HTTP and HTTPS URLs are allowed"));
+    m_probeError->setObjectName(childName("probeURL.error"));
+    m_probeError->setTextFormat(Qt::PlainText);
+    m_probeError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
+    probeLayout->addWidget(m_probeError);
+    column->addWidget(headerSection(QStringLiteral("Conditions"), QList<QWidget*> { ssids, domains, servers, probe }));
+    column->addWidget(sectionFooter(word("All specified conditions must match for the rule to apply. Leave empty to match any network."),
+        childName("conditions.footer")));
+
+    // Connection rules
+    m_connectionSection = new QWidget;
+    m_connectionSection->setObjectName(childName("connectionRules"));
+    auto* connectionLayout = new QVBoxLayout(m_connectionSection);
+    connectionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* add = new QToolButton;
+    add->setObjectName(childName("connectionRules.add"));
+    add->setAutoRaise(true);
+    add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
+    add->setToolTip(word("Add"));
+    connect(add, &QToolButton::clicked, this, [this] { editConnectionRule(EvaluateConnectionRule(), true); });
+    auto* rows = new QWidget;
+    m_connectionRows = new QVBoxLayout(rows);
+    m_connectionRows->setContentsMargins(0, 0, 0, 0);
+    m_connectionRows->setSpacing(4);
+    connectionLayout->addWidget(trailingRow(QStringLiteral("Connection Rules"), add));
+    connectionLayout->addWidget(headerSection(QString(), rows));
+    connectionLayout->addWidget(sectionFooter(word("When action is 'Evaluate Connection', these rules determine whether to connect based on the destination host."),
+        childName("connectionRules.footer")));
+    column->addWidget(m_connectionSection);
+    column->addStretch(1);
+
+    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), childName("cancel"));
+    m_confirm = sheetBarButton(m_isNew ? QStringLiteral("Create") : QStringLiteral("Save"), childName("confirm"));
+    connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
+    connect(m_confirm, &QPushButton::clicked, this, &OnDemandRuleEditView::save);
+    layOutSheet(this, m_isNew ? QStringLiteral("New Rule") : QStringLiteral("Edit Rule"), body, cancel, m_confirm);
+    showActionFooter();
+    showProbeState();
+    showConnectionRules();
+}
+
+OnDemandRuleEditView* OnDemandRuleEditView::present(QWidget* parent, OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew)
+{
+    auto* editor = new OnDemandRuleEditView(std::move(rule), std::move(onSave), isNew);
+    auto* sheet = new PlatformSheet(editor, PlatformSheetSize::standard(), parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return editor;
+}
+
+bool OnDemandRuleEditView::isProbeURLValid() const { return OnDemandInputChecks::isProbeURLValid(m_rule.probeURL); }
+
+void OnDemandRuleEditView::showActionFooter()
+{
+    // The framework's own explanation, shown as it is.
+    m_actionFooter->setText(OnDemandRuleActions::actionDescription(m_rule.action));
+}
+
+void OnDemandRuleEditView::showProbeState()
+{
+    const bool valid = isProbeURLValid();
+    m_probeError->setVisible(!valid);
+    m_confirm->setEnabled(valid);
+}
+
+void OnDemandRuleEditView::showConnectionRules()
+{
+    // Hidden, not dropped: the connection rules stay in the copy and are saved with it.
+    m_connectionSection->setVisible(m_rule.action == OnDemandRuleAction::evaluateConnection);
+    while (QLayoutItem* item = m_connectionRows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_rule.connectionRules.isEmpty()) {
+        QLabel* empty = localizedLabel(QStringLiteral("No connection rules. Add rules to specify which domains trigger VPN connection."));
+        empty->setObjectName(childName("connectionRules.empty"));
+        empty->setWordWrap(true);
+        FormTextStyle::makeSecondary(empty);
+        m_connectionRows->addWidget(empty);
+        return;
+    }
+    for (int i = 0; i < m_rule.connectionRules.size(); ++i) {
+        m_connectionRows->addWidget(connectionRuleRow(i));
+    }
+}
+
+QWidget* OnDemandRuleEditView::connectionRuleRow(int index)
+{
+    const EvaluateConnectionRule& rule = m_rule.connectionRules[index];
+    const QString domains = rule.matchDomains.mid(0, 3).join(QStringLiteral(", "));
+    const QUuid id = rule.id;
+    OnDemandRuleRow* row = new OnDemandRuleRow(EvaluateConnectionRuleActions::name(rule.action), domains,
+        childName("connectionRules.row") + QStringLiteral(".%1").arg(index));
+    connect(row, &OnDemandRuleRow::clicked, this, [this, id] {
+        for (const EvaluateConnectionRule& candidate : m_rule.connectionRules) {
+            if (candidate.id == id) {
+                editConnectionRule(candidate, false);
+                return;
+            }
+        }
+    });
+    connect(row, &OnDemandRuleRow::moveRequested, this, [this, index](int offset) {
+        const int to = index + offset;
+        if (to >= 0 && to < m_rule.connectionRules.size()) {
+            m_rule.connectionRules.move(index, to);
+            showConnectionRules();
+        }
+    });
+    connect(row, &OnDemandRuleRow::deleteRequested, this, [this, index] {
+        if (index < m_rule.connectionRules.size()) {
+            m_rule.connectionRules.removeAt(index);
+            showConnectionRules();
+        }
+    });
+    row->setMoveEnabled(index > 0, index + 1 < m_rule.connectionRules.size());
+    return row;
+}
+
+void OnDemandRuleEditView::editConnectionRule(const EvaluateConnectionRule& rule, bool isNew)
+{
+    QPointer<OnDemandRuleEditView> self(this);
+    EvaluateConnectionRuleEditView::present(this, rule, [self, isNew](EvaluateConnectionRule saved) {
+        if (!self) {
+            return;
+        }
+        QList<EvaluateConnectionRule>& rules = self->m_rule.connectionRules;
+        if (isNew) {
+            rules.append(saved);
+        } else {
+            const auto found = std::find_if(rules.begin(), rules.end(), [&](const EvaluateConnectionRule& r) { return r.id == saved.id; });
+            if (found == rules.end()) {
+                return;
+            }
+            *found = saved;
+        }
+        self->showConnectionRules();
+    });
+}
+
+void OnDemandRuleEditView::save()
+{
+    if (!isProbeURLValid()) {
+        return;
+    }
+    if (m_onSave) {
+        m_onSave(m_rule);
+    }
+    PlatformSheet::dismiss(this);
+}
+
+} // namespace kelvra
