@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/qr/QRScannerView.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "ApplicationLibrary/settings/SettingView.h"
+#include "ApplicationLibrary/tools/ToolsView.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -37,6 +38,12 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
             settings->setTrayBindings(scene->environmentValues());
         }
         return settings;
+    };
+    slots.makeTools = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
+        return new ToolsView(engine, TunnelControl::shared(), [&engine] {
+            const auto& current = EngineWindowSlots::shared().currentRemoteServer;
+            return current && current(engine).has_value();
+        });
     };
     // "Scan QR Code" of the new-profile menu opens the camera scanner.
     NewProfileMenuView::setScannerPresenter(

@@ -1,10 +1,12 @@
 // kelvra-demo-service: the loopback stand-in for the outside world that scripts/run starts
 // beside the application. Never started by kelvra itself.
 //
-//   kelvra-demo-service [--port <port>] [--state <file>] [--ready-file <file>]
+//   kelvra-demo-service [--port <port>] [--state <file>] [--ready-file <file>] [--stun-file <file>]
 //
 // Listens on 127.0.0.1 (a free port unless one is given) and prints its address; with
 // --ready-file it also writes the address there once it answers, for scripts to wait on.
+// A STUN server answers on 127.0.0.1 and 127.0.0.2 (two ports each); with --stun-file its
+// "127.0.0.1:<port>" is written there before the ready file.
 // Sign-in codes are printed on standard output. Ends on SIGTERM or SIGINT.
 
 #include "Library/core/AtomicFile.h"
@@ -12,6 +14,7 @@
 #include "demo/KelvraDemoRegions.h"
 #include "demo/KelvraDemoService.h"
 #include "tests/fixtures/FixtureServer.h"
+#include "tests/fixtures/FixtureStunServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -65,7 +68,8 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: a free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("File that keeps accounts and sessions."), QStringLiteral("file"));
     const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File that receives the address once the service answers."), QStringLiteral("file"));
-    parser.addOptions({ portOption, stateOption, readyOption });
+    const QCommandLineOption stunOption(QStringLiteral("stun-file"), QStringLiteral("File that receives the STUN server's address."), QStringLiteral("file"));
+    parser.addOptions({ portOption, stateOption, readyOption, stunOption });
     parser.process(application);
 
     bool portValid = false;
@@ -90,6 +94,13 @@ int main(int argc, char** argv)
         for (const kelvra::demo::DemoRegion& region : regions.regions()) {
             printLine(QStringLiteral("  region %1 (%2): %3").arg(region.id, region.countryName,
                 region.reachable ? QStringLiteral("[::1]:%1").arg(region.port) : QStringLiteral("unreachable on purpose")));
+        }
+        kelvra::test::FixtureStunServer stun;
+        if (stun.port() != 0) {
+            printLine(QStringLiteral("  STUN server on %1 (alternate 127.0.0.2)").arg(stun.server()));
+            if (parser.isSet(stunOption)) {
+                kelvra::AtomicFile::write(parser.value(stunOption), stun.server().toUtf8());
+            }
         }
         if (parser.isSet(readyOption)) {
             kelvra::AtomicFile::write(parser.value(readyOption), address.toUtf8());

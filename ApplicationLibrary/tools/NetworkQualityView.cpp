@@ -93,7 +93,7 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         { hiddenLabelsRow(QStringLiteral("URL"), m_url),
           hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Serial")), serial),
           hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("HTTP/3")), http3),
-          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Max Runtime")), m_runtime), outboundRow() }));
+          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Max Runtime")), m_runtime), toolOutboundRow(m_environments, m_model, QStringLiteral("kelvra.networkQuality.outbound")) }));
     m_serial = serial;
     m_http3 = http3;
 
@@ -171,35 +171,6 @@ NetworkQualityView::~NetworkQualityView()
     if (m_model->isRunning()) {
         m_model->cancelTest();
     }
-}
-
-QWidget* NetworkQualityView::outboundRow()
-{
-    // The outbound row follows the loaded profile; a controlled remote server will offer
-    // its own section here once remote control exists.
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("kelvra.networkQuality.outbound"));
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const auto fill = [this, holder, layout] {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        ExtensionProfile* profile = m_environments ? m_environments->extensionProfile() : nullptr;
-        if (profile) {
-            layout->addWidget(new ToolOutboundSection(profile, m_model));
-        } else if (!m_model->selectedOutbound().isEmpty()) {
-            // No engine to pick from: a stale choice must not travel with the next run.
-            m_model->setSelectedOutbound(QString());
-        }
-        holder->setVisible(profile != nullptr);
-    };
-    fill();
-    if (m_environments) {
-        connect(m_environments, &ExtensionEnvironments::extensionProfileChanged, holder, fill);
-    }
-    return holder;
 }
 
 void NetworkQualityView::showEvent(QShowEvent* event)

@@ -52,7 +52,6 @@ private:
         qint32 ownPhase = 0;
     };
 
-    QWidget* outboundRow();
     void syncSettings();
     void syncButton();
     void syncResults();

@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tools/PlainTextLabel.h"
 #include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TestsThroughService.h"
 
@@ -239,6 +240,34 @@ void ToolOutboundSection::follow()
         m_model->cancelTest();
     }
     m_model->setSelectedOutbound(QString());
+}
+
+QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable* model, const QString& name)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ExtensionEnvironments> engine(environments);
+    const auto fill = [engine, model, holder, layout] {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        ExtensionProfile* profile = engine ? engine->extensionProfile() : nullptr;
+        if (profile) {
+            layout->addWidget(new ToolOutboundSection(profile, model));
+        } else if (!model->selectedOutbound().isEmpty()) {
+            // No engine to pick from: a stale choice must not travel with the next run.
+            model->setSelectedOutbound(QString());
+        }
+        holder->setVisible(profile != nullptr);
+    };
+    fill();
+    if (environments) {
+        QObject::connect(environments, &ExtensionEnvironments::extensionProfileChanged, holder, fill);
+    }
+    return holder;
 }
 
 } // namespace kelvra

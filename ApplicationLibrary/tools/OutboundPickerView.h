@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace kelvra {
 
 class CommandClient;
+class ExtensionEnvironments;
 class ExtensionProfile;
 
 // The colour of a delay: below 800 ms green, up to 1499 ms yellow, from 1500 ms orange.
@@ -58,6 +59,11 @@ private:
 
 // The "Outbound" row: the current choice, opening the picker.
 QWidget* outboundPickerLink(OutboundSelectable* model);
+
+// The outbound row of a test page (named `name`): the section below while `environments`
+// holds a loaded profile, hidden otherwise; it follows the profile as it changes. A controlled
+// remote server will offer its own section here once remote control exists.
+QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable* model, const QString& name);
 
 // The row while `profile`'s tunnel is connected or reasserting; when it leaves those states a
 // running test is cancelled and the choice goes back to "Default".

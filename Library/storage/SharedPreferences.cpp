@@ -1,5 +1,6 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/NetworkQualityPreferences.h"
+#include "Library/storage/STUNPreferences.h"
 
 #include "Library/storage/OnDemandPreferences.h"
 
@@ -117,6 +118,7 @@ const Preference<QString> nqConfigURL { "nqConfigURL", QString() };
 const Preference<bool> nqSerial { "nqSerial", false };
 const Preference<bool> nqHttp3 { "nqHttp3", false };
 const Preference<qint64> nqMaxRuntime { "nqMaxRuntime", 30 };
+const Preference<QString> stunServer { "stunServer", QString() };
 
 void resetPacketTunnel()
 {

@@ -75,7 +75,7 @@ ExtensionProvider::ExtensionProvider() = default;
 
 ExtensionProvider::~ExtensionProvider()
 {
-    m_qualityTests.clear();
+    m_tests.clear();
     m_subscriptions.clear();
     if (m_engine) {
         m_engine->close();
@@ -136,7 +136,7 @@ int ExtensionProvider::run()
             kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
-    m_qualityTests.clear();
+    m_tests.clear();
     m_subscriptions.clear();
     m_engine->close();
     if (m_server && inodeOf(m_server->fullServerName()) == m_socketInode) {
@@ -181,7 +181,7 @@ void ExtensionProvider::acceptConnections()
             [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handleRequest(socket, id, method, params); });
         QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
             m_subscriptions.remove(socket);
-            m_qualityTests.remove(socket);
+            m_tests.remove(socket);
             m_watchers.removeAll(socket);
             socket->deleteLater();
         });
@@ -245,6 +245,10 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("command.startNetworkQualityTest")) {
         startNetworkQualityTest(socket, params);
+        return {};
+    }
+    if (method == QLatin1String("command.startSTUNTest")) {
+        startSTUNTest(socket, params);
         return {};
     }
     if (method.startsWith(QLatin1String("command."))) {
@@ -335,11 +339,20 @@ void ExtensionProvider::startNetworkQualityTest(TunnelSocket* socket, const QJso
     const QString configURL = params.value(QLatin1String("configURL")).toString();
     const qint32 maxRuntime = std::clamp(params.value(QLatin1String("maxRuntime")).toInt(30), 1, 60);
     // A second start on the same connection replaces (and so stops) the first.
-    m_qualityTests.remove(socket);
+    m_tests.remove(socket);
     auto test = ZovavuNewNetworkQualityTest();
     test->start(configURL, params.value(QLatin1String("serial")).toBool(), maxRuntime, params.value(QLatin1String("http3")).toBool(),
-        std::make_shared<ExtensionTestBridge>(socket));
-    m_qualityTests.insert(socket, test);
+        std::make_shared<ExtensionNetworkQualityBridge>(socket));
+    m_tests.insert(socket, test);
+}
+
+void ExtensionProvider::startSTUNTest(TunnelSocket* socket, const QJsonObject& params)
+{
+    checkTestOutbound(params.value(QLatin1String("outbound")).toString());
+    m_tests.remove(socket);
+    auto test = ZovavuNewSTUNTest();
+    test->start(params.value(QLatin1String("server")).toString(), std::make_shared<ExtensionSTUNBridge>(socket));
+    m_tests.insert(socket, test);
 }
 
 QJsonObject ExtensionProvider::statusObject() const

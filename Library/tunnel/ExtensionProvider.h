@@ -13,7 +13,6 @@
 
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
-#include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/TunnelStatus.h"
@@ -61,6 +60,7 @@ private:
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
     void subscribe(TunnelSocket* socket, const QJsonObject& params);
     void startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params);
+    void startSTUNTest(TunnelSocket* socket, const QJsonObject& params);
     // Throws unless the tests can leave through `tag`: the default (empty) or a direct outbound.
     void checkTestOutbound(const QString& tag) const;
     QJsonObject statusObject() const;
@@ -92,8 +92,9 @@ private:
     // What the started configuration carries of the per-application filter.
     std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
     QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
-    // The test each connection started; closing the connection ends it.
-    QHash<TunnelSocket*, std::shared_ptr<ZovavuNetworkQualityTest>> m_qualityTests;
+    // The test (network quality or STUN) each connection started; closing the connection
+    // ends it.
+    QHash<TunnelSocket*, std::shared_ptr<void>> m_tests;
     bool m_everStarted = false;
     bool m_finishing = false;
     int m_lockDescriptor = -1;

@@ -1,6 +1,7 @@
 #include "Library/tunnel/ExtensionTestBridge.h"
 
 #include "Library/tunnel/NetworkQualityCodec.h"
+#include "Library/tunnel/STUNTestCodec.h"
 
 namespace kelvra {
 
@@ -20,19 +21,31 @@ void ExtensionTestBridge::post(const QString& name, const QJsonObject& data)
         Qt::QueuedConnection);
 }
 
-void ExtensionTestBridge::onProgress(const ZovavuNetworkQualityProgress& progress)
+void ExtensionNetworkQualityBridge::onProgress(const ZovavuNetworkQualityProgress& progress)
 {
     post(NetworkQualityCodec::progressEvent, NetworkQualityCodec::encode(progress));
 }
 
-void ExtensionTestBridge::onResult(const ZovavuNetworkQualityResult& result)
+void ExtensionNetworkQualityBridge::onResult(const ZovavuNetworkQualityResult& result)
 {
     post(NetworkQualityCodec::resultEvent, NetworkQualityCodec::encode(result));
 }
 
-void ExtensionTestBridge::onError(const std::optional<QString>& message)
+void ExtensionNetworkQualityBridge::onError(const std::optional<QString>& message)
 {
     post(NetworkQualityCodec::errorEvent, NetworkQualityCodec::encodeError(message));
+}
+
+void ExtensionSTUNBridge::onProgress(const ZovavuSTUNTestProgress& progress)
+{
+    post(STUNTestCodec::progressEvent, STUNTestCodec::encode(progress));
+}
+
+void ExtensionSTUNBridge::onResult(const ZovavuSTUNTestResult& result) { post(STUNTestCodec::resultEvent, STUNTestCodec::encode(result)); }
+
+void ExtensionSTUNBridge::onError(const std::optional<QString>& message)
+{
+    post(STUNTestCodec::errorEvent, NetworkQualityCodec::encodeError(message));
 }
 
 } // namespace kelvra

@@ -38,6 +38,8 @@
 //   command.startNetworkQualityTest {"configURL","outbound","serial","maxRuntime","http3"} → {}
 //                      once the test runs; then its "networkQuality.*" events
 //                      (NetworkQualityCodec.h) on this connection, whose close stops it
+//   command.startSTUNTest {"server","outbound"} → {} once the test runs; then its "stun.*"
+//                      events (STUNTestCodec.h), as above
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},

@@ -2,6 +2,7 @@
 
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/NetworkQualityCodec.h"
+#include "Library/tunnel/STUNTestCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"
@@ -19,6 +20,18 @@ QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {})
 {
     co_return co_await ExtensionChannel::request(QStringLiteral("command.") + QLatin1String(name), params, kCommandTimeout);
 }
+
+// A test inside the host: a connection of its own carries the reports, and closing it stops
+// the test.
+QCoro::Task<std::shared_ptr<ZovavuTestSession>> startTest(const char* name, QJsonObject params, ZovavuTestSession::Deliver deliver,
+    ZovavuTestSession::Lost lost)
+{
+    auto session = std::make_shared<ZovavuTestSession>(co_await TunnelSocket::connectToHost(kCommandTimeout), std::move(deliver), std::move(lost));
+    co_await session->socket()->call(QStringLiteral("command.") + QLatin1String(name), params, kCommandTimeout);
+    co_return session;
+}
+
+QString lostMessage() { return QStringLiteral("kelvra-system closed the connection before the test ended."); }
 
 } // namespace
 
@@ -61,15 +74,19 @@ QCoro::Task<QList<ZovavuDeprecatedNote>> ZovavuStandaloneCommandClient::getDepre
 QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCommandClient::startNetworkQualityTest(QString configURL,
     QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
 {
-    // A connection of its own carries the reports, and closing it stops the test.
-    auto session = std::make_shared<ZovavuNetworkQualityTestSession>(
-        co_await TunnelSocket::connectToHost(kCommandTimeout),
-        [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
-        [handler] { handler->onError(QStringLiteral("kelvra-system closed the connection before the test ended.")); });
     const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
         { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
-    co_await session->socket()->call(QStringLiteral("command.startNetworkQualityTest"), params, kCommandTimeout);
-    co_return session;
+    co_return co_await startTest("startNetworkQualityTest", params,
+        [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(lostMessage()); });
+}
+
+QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> ZovavuStandaloneCommandClient::startSTUNTest(QString server, QString outboundTag,
+    std::shared_ptr<ZovavuSTUNTestHandler> handler)
+{
+    co_return co_await startTest("startSTUNTest", { { "server", server }, { "outbound", outboundTag } },
+        [handler](const QString& name, const QJsonObject& data) { return STUNTestCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(lostMessage()); });
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }

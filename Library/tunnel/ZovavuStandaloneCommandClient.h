@@ -5,6 +5,7 @@
 
 #include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
+#include "Library/engine/ZovavuSTUNTest.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 
@@ -34,6 +35,9 @@ public:
     // on this thread, and a host that goes away first ends it with an error.
     QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> startNetworkQualityTest(QString configURL, QString outboundTag,
         bool serial, qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler);
+    // Starts the STUN test inside the host, through `outboundTag` as above.
+    QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> startSTUNTest(QString server, QString outboundTag,
+        std::shared_ptr<ZovavuSTUNTestHandler> handler);
     // The engine writes a memory report now.
     QCoro::Task<void> triggerOOMReport();
 #ifdef KELVRA_CRASH_TRIGGERS

@@ -37,5 +37,6 @@ private:
 };
 
 using ZovavuNetworkQualityTestSession = ZovavuTestSession;
+using ZovavuSTUNTestSession = ZovavuTestSession;
 
 } // namespace kelvra
