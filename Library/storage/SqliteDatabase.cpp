@@ -28,6 +28,12 @@ CREATE TABLE IF NOT EXISTS profiles (
     auto_update_interval INTEGER NOT NULL DEFAULT 0,
     last_updated INTEGER
 );
+CREATE TABLE IF NOT EXISTS remote_servers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    server_order INTEGER NOT NULL DEFAULT 0,
+    url TEXT NOT NULL
+);
 )sql";
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 #include "Library/tunnel/TunnelCodec.h"
+#include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QJsonArray>
@@ -71,6 +72,36 @@ void CommandClient::disconnect()
     setConnected(false);
 }
 
+void CommandClient::setRemoteServer(std::optional<RemoteServer> server)
+{
+    if (m_remote == server) {
+        return;
+    }
+    const bool wasActive = m_connected || m_connecting;
+    disconnect();
+    m_remote = std::move(server);
+    // Nothing of the engine before may show as the new engine's.
+    m_status.reset();
+    m_uplinkHistory.clear();
+    m_downlinkHistory.clear();
+    m_groups.reset();
+    m_outbounds.clear();
+    m_connections.reset();
+    m_clashModes.clear();
+    m_clashMode.clear();
+    m_initialLogsReceived = false;
+    Q_EMIT statusChanged();
+    Q_EMIT groupsChanged();
+    Q_EMIT outboundsChanged();
+    Q_EMIT connectionsChanged();
+    Q_EMIT clashModeChanged();
+    Q_EMIT initialLogsReceivedChanged();
+    clearLogs();
+    if (wasActive) {
+        connect();
+    }
+}
+
 void CommandClient::refresh()
 {
     disconnect();
@@ -100,7 +131,8 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
             co_return;
         }
         try {
-            auto socket = co_await TunnelSocket::connectToHost(std::chrono::seconds(2));
+            auto socket = m_localOnly || !m_remote ? co_await TunnelSocket::connectToHost(std::chrono::seconds(2))
+                                                   : co_await TunnelSocket::connectToRemote(*m_remote, std::chrono::seconds(5));
             if (!self || m_attempt != attempt) {
                 co_return;
             }
@@ -127,6 +159,12 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
                 co_return;
             }
             m_socket.reset();
+            // A refused certificate or secret stays refused; asking again only repeats it.
+            const auto* refused = dynamic_cast<const TunnelError*>(&error);
+            if (refused && (refused->code() == TunnelError::tlsFailed || refused->code() == TunnelError::authenticationFailed)) {
+                kLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
+                break;
+            }
             if (round == kConnectAttempts - 1) {
                 kLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
             }

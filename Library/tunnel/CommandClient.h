@@ -9,6 +9,7 @@
 #include "Library/engine/ZovavuConnection.h"
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuStatusMessage.h"
+#include "Library/storage/RemoteServer.h"
 #include "Library/tunnel/LogBuffer.h"
 
 #include <QCoroTask>
@@ -48,6 +49,10 @@ public:
 
     void connect();
     void disconnect();
+    // Follows the remote engine `server`, or this device's for none: a connected client
+    // drops what it knew and connects to the new engine.
+    void setRemoteServer(std::optional<RemoteServer> server);
+    const std::optional<RemoteServer>& remoteServer() const { return m_remote; }
     // Re-subscribes, so that a changed filter or sort takes effect.
     void refresh();
     void setConnectionStateFilter(ConnectionStateFilter filter) { m_stateFilter = filter; }
@@ -89,6 +94,7 @@ private:
     QList<ConnectionType> m_types;
     int m_logMaxLines;
     bool m_localOnly;
+    std::optional<RemoteServer> m_remote;
     ConnectionStateFilter m_stateFilter = ConnectionStateFilter::active;
     ConnectionSort m_sort = ConnectionSort::byDate;
     std::unique_ptr<TunnelSocket> m_socket;

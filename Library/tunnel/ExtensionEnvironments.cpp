@@ -4,6 +4,7 @@
 #include "Library/core/SystemLog.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/ReportArchive.h"
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 namespace kelvra {
 namespace {
@@ -74,6 +75,29 @@ void ExtensionEnvironments::setProfileListEmpty(bool empty)
 }
 
 void ExtensionEnvironments::connectCommandClient() { m_commandClient->connect(); }
+
+void ExtensionEnvironments::selectRemoteServer(const RemoteServer& server)
+{
+    if (m_remoteServer == server) {
+        return;
+    }
+    m_remoteServer = server;
+    CommandTarget::setRemoteServer(server);
+    m_commandClient->setRemoteServer(server);
+    m_commandClient->connect();
+    Q_EMIT currentRemoteServerChanged();
+}
+
+void ExtensionEnvironments::selectLocalDevice()
+{
+    if (!m_remoteServer) {
+        return;
+    }
+    m_remoteServer.reset();
+    CommandTarget::setRemoteServer(std::nullopt);
+    m_commandClient->setRemoteServer(std::nullopt);
+    Q_EMIT currentRemoteServerChanged();
+}
 
 void ExtensionEnvironments::setPendingImportRemoteProfile(std::optional<ImportRemoteProfileRequest> request)
 {

@@ -6,6 +6,7 @@
 #include "Library/core/AlertState.h"
 #include "Library/storage/CrashReportManager.h"
 #include "Library/storage/OOMReportManager.h"
+#include "Library/storage/RemoteServer.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ImportRemoteProfileRequest.h"
@@ -51,6 +52,13 @@ public:
     // Connects the shared command client; harmless when it is connected.
     void connectCommandClient();
 
+    // The remote server the engine windows control; none for this device (where a run
+    // starts). Selecting retargets the shared command client and
+    // CommandTarget::standaloneClient(), and connects the client to the chosen engine.
+    const std::optional<RemoteServer>& currentRemoteServer() const { return m_remoteServer; }
+    void selectRemoteServer(const RemoteServer& server);
+    void selectLocalDevice();
+
     const std::optional<ImportRemoteProfileRequest>& pendingImportRemoteProfile() const { return m_pendingImport; }
     void setPendingImportRemoteProfile(std::optional<ImportRemoteProfileRequest> request);
     const std::optional<AlertState>& alert() const { return m_alert; }
@@ -71,6 +79,7 @@ Q_SIGNALS:
     void connectionSearchTextChanged();
     void logSearchTextChanged();
     void toolsBadgeCountChanged();
+    void currentRemoteServerChanged();
     // Something changed the engine-profile list.
     void profileUpdate();
     // Something changed the selected engine profile.
@@ -93,6 +102,7 @@ private:
     QString m_logSearchText;
     int m_toolsBadgeCount = 0;
     quint64 m_reloadGeneration = 0;
+    std::optional<RemoteServer> m_remoteServer;
 };
 
 } // namespace kelvra

@@ -17,6 +17,7 @@
 #include "Library/tunnel/ExtensionStreamBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
 #include "Library/tunnel/ProfileOverrides.h"
+#include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -121,6 +122,9 @@ int ExtensionProvider::run()
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
     installSignalHandlers();
     watchSocketFile();
+    m_remoteControl = new RemoteControlListener(this);
+    QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
+    m_remoteControl->start();
     QTimer::singleShot(kIdleLimit, this, [this] {
         if (!m_everStarted && !m_finishing) {
             kLog.info(QStringLiteral("no tunnel was started; ending"));
@@ -186,6 +190,22 @@ void ExtensionProvider::acceptConnections()
             socket->deleteLater();
         });
     }
+}
+
+void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
+{
+    // A remote peer reads and steers the running engine; starting, stopping or reloading
+    // the tunnel, the latency probe and the filter stay with this machine's user.
+    QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
+        if (!method.startsWith(QLatin1String("command."))) {
+            kLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
+                QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
+            return;
+        }
+        handleRequest(socket, id, method, params);
+    });
+    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] { m_subscriptions.remove(socket); });
 }
 
 void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params)
@@ -282,6 +302,8 @@ QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject
         m_commands->setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
     } else if (name == QLatin1String("getDeprecatedNotes")) {
         return TunnelCodec::encode(m_commands->getDeprecatedNotes());
+    } else if (name == QLatin1String("getStartedAt")) {
+        return { { "startedAt", m_connectedAt ? m_connectedAt->toMSecsSinceEpoch() : qint64(0) } };
     } else if (name == QLatin1String("triggerOOMReport")) {
         return { { "id", m_memoryLimit->writeReport(QStringLiteral("requested")) } };
 #ifdef KELVRA_CRASH_TRIGGERS

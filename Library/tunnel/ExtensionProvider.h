@@ -33,6 +33,7 @@ class QLocalServer;
 namespace kelvra {
 
 class ExtensionMemoryLimit;
+class RemoteControlListener;
 class TunnelSocket;
 
 class ExtensionProvider : public QObject {
@@ -55,6 +56,7 @@ public:
 private:
     bool listen();
     void acceptConnections();
+    void acceptRemotePeer(TunnelSocket* socket);
     void handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params);
     QJsonObject runRequest(TunnelSocket* socket, const QString& method, const QJsonObject& params);
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
@@ -81,6 +83,7 @@ private:
 #endif
 
     QLocalServer* m_server = nullptr;
+    RemoteControlListener* m_remoteControl = nullptr;
     ExtensionMemoryLimit* m_memoryLimit = nullptr;
     // The configuration the engine runs, for the copy in a report.
     QString m_runningConfiguration;

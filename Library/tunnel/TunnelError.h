@@ -15,6 +15,9 @@ public:
         protocolError = 5, // a frame or message that does not follow the protocol
         foreignPeer = 6,   // the other end belongs to another user
         noProfile = 7,     // no engine profile to start
+        tlsFailed = 8,     // a remote engine's TLS connection failed (certificate, handshake)
+        authenticationFailed = 9, // a remote engine refused the secret
+        notAllowed = 10,   // a remote peer asked for tunnel control
     };
 
     TunnelError(Code code, QString description)

@@ -40,6 +40,11 @@
 //                      (NetworkQualityCodec.h) on this connection, whose close stops it
 //   command.startSTUNTest {"server","outbound"} → {} once the test runs; then its "stun.*"
 //                      events (STUNTestCodec.h), as above
+//   command.getStartedAt {}         → {"startedAt": ms since 1970 of the engine's start, 0 unknown}
+//
+// Remote control: the same frames over TLS (RemoteControlListener.h). The first request
+// must be remote.authenticate {"secret"} → {}; an authenticated remote peer may send only
+// command.* requests.
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},

@@ -2,11 +2,15 @@
 
 #include "Library/core/CancelledError.h"
 #include "Library/core/SystemLog.h"
+#include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelWaiter.h"
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QUrl>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,19 +40,46 @@ std::optional<PeerCredentials> peerCredentialsOf(int socketDescriptor)
 }
 
 TunnelSocket::TunnelSocket(QLocalSocket* socket, QObject* parent)
-    : QObject(parent), m_socket(socket)
+    : QObject(parent), m_socket(socket), m_local(socket)
 {
-    m_socket->setParent(this);
-    QObject::connect(m_socket, &QLocalSocket::readyRead, this, &TunnelSocket::readFrames);
-    QObject::connect(m_socket, &QLocalSocket::disconnected, this, [this] {
+    QObject::connect(m_local, &QLocalSocket::disconnected, this, [this] {
         if (!m_closed) {
             m_closed = true;
             failPending();
             Q_EMIT closed();
         }
     });
-    if (m_socket->bytesAvailable() > 0) {
+    adopt(socket);
+}
+
+TunnelSocket::TunnelSocket(QSslSocket* socket, QObject* parent)
+    : QObject(parent), m_socket(socket), m_tls(socket)
+{
+    QObject::connect(m_tls, &QSslSocket::disconnected, this, [this] {
+        if (!m_closed) {
+            m_closed = true;
+            failPending();
+            Q_EMIT closed();
+        }
+    });
+    adopt(socket);
+}
+
+void TunnelSocket::adopt(QIODevice* device)
+{
+    device->setParent(this);
+    QObject::connect(device, &QIODevice::readyRead, this, &TunnelSocket::readFrames);
+    if (device->bytesAvailable() > 0) {
         QMetaObject::invokeMethod(this, &TunnelSocket::readFrames, Qt::QueuedConnection);
+    }
+}
+
+void TunnelSocket::abort()
+{
+    if (m_local) {
+        m_local->abort();
+    } else {
+        m_tls->abort();
     }
 }
 
@@ -84,12 +115,97 @@ QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToHost(std::chro
     co_return std::make_unique<TunnelSocket>(socket.release());
 }
 
-std::optional<PeerCredentials> TunnelSocket::peerCredentials() const
+namespace {
+
+// The system's CAs plus those of the configured CA file; peers are always verified.
+QSslConfiguration remoteConfiguration()
 {
-    return peerCredentialsOf(int(m_socket->socketDescriptor()));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString caFile = RemoteControlSettings::caFile();
+    if (!caFile.isEmpty()) {
+        const auto extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (extra.isEmpty()) {
+            kLog.warning(QStringLiteral("the remote-control CA file %1 holds no certificate").arg(caFile));
+        }
+        auto authorities = configuration.caCertificates();
+        authorities.append(extra);
+        configuration.setCaCertificates(authorities);
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    return configuration;
 }
 
-bool TunnelSocket::isOpen() const { return !m_closed && m_socket->state() == QLocalSocket::ConnectedState; }
+} // namespace
+
+QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToRemote(RemoteServer server, std::chrono::milliseconds timeout,
+    CancellationToken token)
+{
+    token.throwIfCancelled();
+    const QUrl url(server.url, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The remote server's URL is not valid."));
+    }
+    const QString where = server.displayName();
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setSslConfiguration(remoteConfiguration());
+    QStringList tlsErrors;
+    TunnelWaiter waiter;
+    QObject::connect(socket.get(), &QSslSocket::encrypted, &waiter, &TunnelWaiter::finish);
+    QObject::connect(socket.get(), &QSslSocket::errorOccurred, &waiter, &TunnelWaiter::finish);
+    QObject::connect(socket.get(), &QSslSocket::sslErrors, &waiter, [&tlsErrors](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors) {
+            tlsErrors.append(error.errorString());
+        }
+    });
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(RemoteServer::defaultPort())));
+    const bool answered = co_await waiter.wait(timeout, token);
+    if (!socket->isEncrypted()) {
+        if (!tlsErrors.isEmpty()) {
+            kLog.warning(QStringLiteral("remote engine %1: certificate refused: %2").arg(where, tlsErrors.join(QStringLiteral("; "))));
+            throw TunnelError(TunnelError::tlsFailed,
+                QStringLiteral("The certificate of %1 could not be verified: %2").arg(where, tlsErrors.join(QStringLiteral("; "))));
+        }
+        if (!answered) {
+            throw TunnelError(TunnelError::timedOut, QStringLiteral("%1 did not answer in time.").arg(where));
+        }
+        kLog.warning(QStringLiteral("remote engine %1: %2").arg(where, socket->errorString()));
+        throw TunnelError(socket->error() == QAbstractSocket::SslHandshakeFailedError ? TunnelError::tlsFailed : TunnelError::notRunning,
+            QStringLiteral("Cannot reach %1: %2").arg(where, socket->errorString()));
+    }
+    auto tunnel = std::make_unique<TunnelSocket>(socket.release());
+    try {
+        co_await tunnel->call(QStringLiteral("remote.authenticate"), { { "secret", server.secret } }, timeout, token);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("remote engine %1 refused the connection: %2").arg(where, describeError(error)));
+        throw TunnelError(TunnelError::authenticationFailed, QStringLiteral("%1 did not accept the secret.").arg(where));
+    }
+    co_return tunnel;
+}
+
+QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectTo(std::optional<RemoteServer> server, std::chrono::milliseconds timeout,
+    CancellationToken token)
+{
+    if (server) {
+        co_return co_await connectToRemote(*server, timeout, token);
+    }
+    co_return co_await connectToHost(timeout, token);
+}
+
+std::optional<PeerCredentials> TunnelSocket::peerCredentials() const
+{
+    return m_local ? peerCredentialsOf(int(m_local->socketDescriptor())) : std::nullopt;
+}
+
+bool TunnelSocket::isOpen() const
+{
+    if (m_closed) {
+        return false;
+    }
+    return m_local ? m_local->state() == QLocalSocket::ConnectedState : m_tls->state() == QAbstractSocket::ConnectedState;
+}
 
 void TunnelSocket::send(const QJsonObject& message)
 {
@@ -100,7 +216,7 @@ void TunnelSocket::send(const QJsonObject& message)
     // (or asks faster than it reads the answers) would make it grow without end.
     if (m_socket->bytesToWrite() > TunnelProtocol::kMaxBacklogBytes) {
         kLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
-        m_socket->abort();
+        abort();
         return;
     }
     m_socket->write(TunnelProtocol::encodeFrame(message));
@@ -108,9 +224,12 @@ void TunnelSocket::send(const QJsonObject& message)
 
 void TunnelSocket::close()
 {
-    if (m_socket->state() != QLocalSocket::UnconnectedState) {
-        m_socket->flush();
-        m_socket->disconnectFromServer();
+    if (m_local && m_local->state() != QLocalSocket::UnconnectedState) {
+        m_local->flush();
+        m_local->disconnectFromServer();
+    } else if (m_tls && m_tls->state() != QAbstractSocket::UnconnectedState) {
+        m_tls->flush();
+        m_tls->disconnectFromHost();
     }
 }
 
@@ -170,7 +289,7 @@ void TunnelSocket::readFrames()
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
         if (self) {
-            m_socket->abort();
+            abort();
         }
     }
 }
@@ -181,7 +300,11 @@ void TunnelSocket::dispatch(const QJsonObject& message)
         if (message.contains(QLatin1String("method"))) {
             send(TunnelProtocol::errorReply(message.value(QLatin1String("id")).toInteger(), QStringLiteral("KelvraTunnel"),
                 TunnelError::protocolError, QStringLiteral("Unsupported tunnel protocol version.")));
-            m_socket->flush();
+            if (m_local) {
+                m_local->flush();
+            } else {
+                m_tls->flush();
+            }
         }
         throw TunnelError(TunnelError::protocolError, QStringLiteral("Unsupported tunnel protocol version."));
     }

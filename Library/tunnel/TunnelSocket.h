@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "Library/core/CancellationToken.h"
+#include "Library/storage/RemoteServer.h"
 #include "Library/tunnel/TunnelProtocol.h"
 
 #include <QCoroTask>
@@ -20,6 +21,7 @@
 #include <sys/types.h>
 
 class QLocalSocket;
+class QSslSocket;
 
 namespace kelvra {
 
@@ -39,13 +41,27 @@ class TunnelSocket : public QObject {
 public:
     // Adopts `socket` (already connected).
     explicit TunnelSocket(QLocalSocket* socket, QObject* parent = nullptr);
+    // Adopts `socket` (already encrypted): a remote engine's connection.
+    explicit TunnelSocket(QSslSocket* socket, QObject* parent = nullptr);
     ~TunnelSocket() override;
 
     // Connects to kelvra-system of this user. Throws TunnelError (notRunning when nothing
     // listens, timedOut, foreignPeer) or CancelledError.
     static QCoro::Task<std::unique_ptr<TunnelSocket>> connectToHost(std::chrono::milliseconds timeout, CancellationToken token = {});
 
+    // Connects to the remote engine `server` over TLS, verifying its certificate against the
+    // system's CA store and the file KELVRA_REMOTE_CA_FILE names (verification cannot be
+    // turned off), then authenticates with the server's secret as the first request. Throws
+    // TunnelError (notRunning, timedOut, closed, tlsFailed, authenticationFailed).
+    static QCoro::Task<std::unique_ptr<TunnelSocket>> connectToRemote(RemoteServer server, std::chrono::milliseconds timeout,
+        CancellationToken token = {});
+    // connectToRemote for a server, connectToHost for none (this device).
+    static QCoro::Task<std::unique_ptr<TunnelSocket>> connectTo(std::optional<RemoteServer> server, std::chrono::milliseconds timeout,
+        CancellationToken token = {});
+
+    // Null for a remote engine's connection.
     std::optional<PeerCredentials> peerCredentials() const;
+    bool isRemote() const { return m_tls != nullptr; }
     bool isOpen() const;
     void send(const QJsonObject& message);
     void close();
@@ -66,7 +82,12 @@ private:
     void dispatch(const QJsonObject& message);
     void failPending();
 
-    QLocalSocket* m_socket;
+    void adopt(QIODevice* device);
+    void abort();
+
+    QIODevice* m_socket;
+    QLocalSocket* m_local = nullptr;
+    QSslSocket* m_tls = nullptr;
     TunnelProtocol::FrameReader m_reader;
     qint64 m_nextID = 1;
     struct Pending {

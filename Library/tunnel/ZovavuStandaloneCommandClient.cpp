@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::chrono::seconds kCommandTimeout(10);
 
-QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {})
+std::optional<RemoteServer>& selectedRemote()
 {
-    co_return co_await ExtensionChannel::request(QStringLiteral("command.") + QLatin1String(name), params, kCommandTimeout);
+    static std::optional<RemoteServer> server;
+    return server;
 }
 
 // A test inside the host: a connection of its own carries the reports, and closing it stops
@@ -34,6 +35,22 @@ QCoro::Task<std::shared_ptr<ZovavuTestSession>> startTest(const char* name, QJso
 QString lostMessage() { return QStringLiteral("kelvra-system closed the connection before the test ended."); }
 
 } // namespace
+
+QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(const char* name, QJsonObject params)
+{
+    const QString method = QStringLiteral("command.") + QLatin1String(name);
+    if (!m_remote) {
+        co_return co_await ExtensionChannel::request(method, params, kCommandTimeout);
+    }
+    auto socket = co_await TunnelSocket::connectToRemote(*m_remote, kCommandTimeout);
+    co_return co_await socket->call(method, params, kCommandTimeout);
+}
+
+QCoro::Task<qint64> ZovavuStandaloneCommandClient::getStartedAt()
+{
+    const QJsonObject result = co_await command("getStartedAt");
+    co_return result.value(QLatin1String("startedAt")).toInteger(0);
+}
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::selectOutbound(QString groupTag, QString outboundTag)
 {
@@ -107,11 +124,17 @@ std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient(
 
 std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::standaloneClient()
 {
+    if (selectedRemote()) {
+        return std::make_shared<ZovavuStandaloneCommandClient>(selectedRemote());
+    }
     auto client = ZovavuNewStandaloneCommandClient();
     if (!client) {
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel host kelvra-system is not running."));
     }
     return client;
 }
+
+const std::optional<RemoteServer>& CommandTarget::remoteServer() { return selectedRemote(); }
+void CommandTarget::setRemoteServer(std::optional<RemoteServer> server) { selectedRemote() = std::move(server); }
 
 } // namespace kelvra

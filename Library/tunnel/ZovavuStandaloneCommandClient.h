@@ -8,17 +8,25 @@
 #include "Library/engine/ZovavuSTUNTest.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
 #include "Library/tunnel/ZovavuTestSession.h"
+#include "Library/storage/RemoteServer.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 
 class ZovavuStandaloneCommandClient {
 public:
+    // A client of this device's engine, or of the remote engine `remote`.
+    explicit ZovavuStandaloneCommandClient(std::optional<RemoteServer> remote = std::nullopt) : m_remote(std::move(remote)) {}
+
+    const std::optional<RemoteServer>& remote() const { return m_remote; }
+
     QCoro::Task<void> selectOutbound(QString groupTag, QString outboundTag);
     QCoro::Task<void> setGroupExpand(QString groupTag, bool expand);
     QCoro::Task<void> urlTest(QString groupTag);
@@ -38,6 +46,8 @@ public:
     // Starts the STUN test inside the host, through `outboundTag` as above.
     QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> startSTUNTest(QString server, QString outboundTag,
         std::shared_ptr<ZovavuSTUNTestHandler> handler);
+    // When the engine service started, in ms since 1970; 0 or less when unknown.
+    QCoro::Task<qint64> getStartedAt();
     // The engine writes a memory report now.
     QCoro::Task<void> triggerOOMReport();
 #ifdef KELVRA_CRASH_TRIGGERS
@@ -45,14 +55,24 @@ public:
     QCoro::Task<void> triggerGoCrash();
     QCoro::Task<void> triggerNativeCrash();
 #endif
+
+private:
+    QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {});
+
+    std::optional<RemoteServer> m_remote;
 };
 
 // A client of the running host; null when no host's socket exists.
 std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient();
 
 namespace CommandTarget {
-// Like ZovavuNewStandaloneCommandClient, but throws TunnelError(notRunning) for none.
+// A client of the engine the engine windows control: the selected remote server's, else
+// this device's (then like ZovavuNewStandaloneCommandClient, but throwing
+// TunnelError(notRunning) for none).
 std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient();
+// The remote server the engine windows control; ExtensionEnvironments sets it.
+const std::optional<RemoteServer>& remoteServer();
+void setRemoteServer(std::optional<RemoteServer> server);
 } // namespace CommandTarget
 
 } // namespace kelvra

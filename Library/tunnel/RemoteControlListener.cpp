@@ -1,0 +1,173 @@
+#include "Library/tunnel/RemoteControlListener.h"
+
+#include "Library/core/Sha256.h"
+#include "Library/core/SystemLog.h"
+#include "Library/storage/SecretStore.h"
+#include "Library/tunnel/RemoteControlSettings.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelSocket.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace kelvra {
+namespace {
+
+const SystemLog kLog("RemoteControlListener");
+constexpr std::chrono::seconds kAuthenticationLimit(10);
+constexpr std::chrono::seconds kRefusalDelay(1);
+
+// "host:port" or "[v6]:port".
+bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        return false;
+    }
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+        host = host.mid(1, host.size() - 2);
+    }
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number < 1 || number > 65535 || !address.setAddress(host)) {
+        return false;
+    }
+    port = quint16(number);
+    return true;
+}
+
+} // namespace
+
+RemoteControlListener::RemoteControlListener(QObject* parent) : QObject(parent) {}
+RemoteControlListener::~RemoteControlListener() = default;
+
+bool RemoteControlListener::sameSecret(const QByteArray& given, const QByteArray& expected)
+{
+    // Digests have one length, so the loop's time tells nothing about either secret.
+    const QByteArray a = Sha256::digest(given);
+    const QByteArray b = Sha256::digest(expected);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0 && !expected.isEmpty();
+}
+
+bool RemoteControlListener::storeSecret(const QByteArray& secret)
+{
+    const auto status = SecretStore::shared().write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), secret);
+    if (status != SecretStore::Status::ok) {
+        kLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
+        return false;
+    }
+    return true;
+}
+
+bool RemoteControlListener::start()
+{
+    const QString addressText = RemoteControlSettings::listenAddress();
+    if (addressText.isEmpty()) {
+        return false;
+    }
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parseAddress(addressText, address, port)) {
+        kLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
+        return false;
+    }
+    const auto secret = SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
+    if (secret.status != SecretStore::Status::ok || secret.data.isEmpty()) {
+        kLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
+        return false;
+    }
+    const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);
+    QFile keyFile(RemoteControlSettings::keyFile());
+    QSslKey key;
+    if (keyFile.open(QIODevice::ReadOnly)) {
+        const QByteArray pem = keyFile.readAll();
+        key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+        if (key.isNull()) {
+            key = QSslKey(pem, QSsl::Rsa, QSsl::Pem);
+        }
+    }
+    if (chain.isEmpty() || key.isNull()) {
+        kLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
+        return false;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // peers prove themselves with the secret
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    m_server = new QSslServer(this);
+    m_server->setSslConfiguration(configuration);
+    m_server->setHandshakeTimeout(int(std::chrono::milliseconds(kAuthenticationLimit).count()));
+    if (!m_server->listen(address, port)) {
+        kLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    m_secret = secret.data;
+    QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, this, &RemoteControlListener::acceptConnections);
+    QObject::connect(m_server, &QSslServer::errorOccurred, this,
+        [](QSslSocket*, QAbstractSocket::SocketError) { kLog.info(QStringLiteral("a remote peer's TLS handshake failed")); });
+    kLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
+    return true;
+}
+
+void RemoteControlListener::acceptConnections()
+{
+    while (QTcpSocket* connection = m_server->nextPendingConnection()) {
+        auto* tls = qobject_cast<QSslSocket*>(connection);
+        if (!tls || !tls->isEncrypted()) {
+            connection->abort();
+            connection->deleteLater();
+            continue;
+        }
+        auto* socket = new TunnelSocket(tls, this);
+        QPointer<TunnelSocket> guarded(socket);
+        auto refuse = [guarded](qint64 id, TunnelError::Code code, const QString& description) {
+            if (guarded) {
+                guarded->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), code, description));
+                guarded->close();
+            }
+        };
+        QObject::connect(socket, &TunnelSocket::closed, socket, &QObject::deleteLater);
+        QTimer::singleShot(kAuthenticationLimit, socket, [socket] {
+            if (socket->property("authenticated").toBool()) {
+                return;
+            }
+            kLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
+            socket->close();
+        });
+        auto connection_ = std::make_shared<QMetaObject::Connection>();
+        *connection_ = QObject::connect(socket, &TunnelSocket::requestReceived, this,
+            [this, socket, refuse, connection_](qint64 id, const QString& method, const QJsonObject& params) {
+                QObject::disconnect(*connection_);
+                if (method != QLatin1String("remote.authenticate")) {
+                    kLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
+                    refuse(id, TunnelError::authenticationFailed, QStringLiteral("Authenticate first."));
+                    return;
+                }
+                if (!sameSecret(params.value(QLatin1String("secret")).toString().toUtf8(), m_secret)) {
+                    kLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
+                    QTimer::singleShot(kRefusalDelay, socket,
+                        [refuse, id] { refuse(id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong.")); });
+                    return;
+                }
+                socket->setProperty("authenticated", true);
+                socket->send(TunnelProtocol::reply(id, {}));
+                kLog.info(QStringLiteral("a remote peer authenticated"));
+                Q_EMIT peerAuthenticated(socket);
+            });
+    }
+}
+
+} // namespace kelvra
