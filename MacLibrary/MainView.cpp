@@ -249,7 +249,9 @@ void MainView::rebuildToolbar()
 
     if (current || !m_remoteServers.isEmpty()) {
         QToolButton* remote = toolButton("engine.toolbar.remote");
-        remote->setText(current ? *current : EngineWindowWords::standard(EngineWindowWords::localDevice));
+        // A server's name is data: a "&" in it is no mnemonic.
+        remote->setText(current ? QString(*current).replace(QLatin1Char('&'), QLatin1String("&&"))
+                                : EngineWindowWords::standard(EngineWindowWords::localDevice));
         remote->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(remote);
         if (pieces.fillRemoteControlMenu) {
@@ -303,8 +305,8 @@ void MainView::loadRemoteServers()
         return;
     }
     QPointer<MainView> self(this);
-    [](QPointer<MainView> self, std::function<QCoro::Task<QStringList>()> list) -> QCoro::Task<void> {
-        QStringList servers;
+    [](QPointer<MainView> self, std::function<QCoro::Task<QList<RemoteServer>>()> list) -> QCoro::Task<void> {
+        QList<RemoteServer> servers;
         try {
             servers = co_await list();
         } catch (const std::exception&) {

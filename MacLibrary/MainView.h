@@ -12,6 +12,7 @@
 #include "ApplicationLibrary/engine/SettingsPage.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "Library/storage/RemoteServer.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -55,7 +56,7 @@ public:
     int cardConfigurationVersion() const { return m_cardConfigurationVersion; }
     QVariantList settingsNavigationPath() const { return m_settingsPath; }
     std::optional<NavigationPage> pendingScreenshotSelection() const { return m_pendingScreenshotSelection; }
-    QStringList remoteServers() const { return m_remoteServers; }
+    QList<RemoteServer> remoteServers() const { return m_remoteServers; }
 
     // A link or file the program was asked to open (as a URL text).
     void handleURL(const QString& url);
@@ -96,7 +97,7 @@ private:
     GlobalChecksModifier* m_globalChecks = nullptr;
     QPointer<PlatformSheet> m_cardSheet;
     int m_cardConfigurationVersion = 0;
-    QStringList m_remoteServers;
+    QList<RemoteServer> m_remoteServers;
     QVariantList m_settingsPath;
     std::optional<SettingsPage> m_pendingSettingsPage;
     bool m_applyingPath = false;

@@ -8,8 +8,11 @@
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
 #include "ApplicationLibrary/qr/QRScannerView.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
+#include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "ApplicationLibrary/settings/SettingView.h"
 #include "ApplicationLibrary/tools/ToolsView.h"
+#include "ApplicationLibrary/settings/SettingsPageTable.h"
+#include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -45,6 +48,8 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
             return current && current(engine).has_value();
         });
     };
+    // Remote control: the toolbar's menu and uptime, and the "Remote Control" settings page.
+    RemoteControlSetup::install(environments, m_remoteServers.value, EngineNotifications::shared(), SettingsPageTable::shared());
     // "Scan QR Code" of the new-profile menu opens the camera scanner.
     NewProfileMenuView::setScannerPresenter(
         [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerView::present(parent, std::move(onScan)); });

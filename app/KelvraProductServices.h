@@ -13,6 +13,7 @@
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/core/SharedInstance.h"
+#include "Library/storage/RemoteServerManager.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "MacLibrary/MacApplication.h"
 
@@ -39,6 +40,7 @@ private:
     SharedInstance<KelvraAppFilterStore>::Installed<> m_appFilter;
     SharedInstance<KelvraRegionManager>::Installed<> m_regions;
     SharedInstance<KelvraDataPlaneMonitor>::Installed<> m_dataPlane;
+    SharedInstance<RemoteServerManager>::Installed<> m_remoteServers;
     SharedInstance<KelvraAppUpdateStore>::Installed<> m_appUpdates { KelvraAppUpdateStore::Environment::system() };
 };
 

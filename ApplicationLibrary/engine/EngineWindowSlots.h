@@ -6,6 +6,7 @@
 
 #include "ApplicationLibrary/engine/EngineWindowContext.h"
 #include "Library/core/AlertState.h"
+#include "Library/storage/RemoteServer.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -38,13 +39,13 @@ struct EngineWindowSlots {
     // After a requested start ended disconnected: the alert that explains it, or none.
     std::function<QCoro::Task<std::optional<AlertState>>(ExtensionProfile*)> startServiceReportingFailure;
 
-    // Remote engines, by name: the saved list (throws when it cannot be read), the current
-    // one (none: this device), the way back to this device, the toolbar menu's entries and
-    // the running time of the engine behind a client.
-    std::function<QCoro::Task<QStringList>()> listRemoteServers;
+    // Remote engines: the saved list (throws when it cannot be read), the current one's name
+    // (none: this device), the way back to this device, the toolbar menu's entries and the
+    // running time of the engine behind a client.
+    std::function<QCoro::Task<QList<RemoteServer>>()> listRemoteServers;
     std::function<std::optional<QString>(ExtensionEnvironments&)> currentRemoteServer;
     std::function<void(ExtensionEnvironments&)> switchToLocalDevice;
-    std::function<void(QMenu*, ExtensionEnvironments&, const QStringList& servers)> fillRemoteControlMenu;
+    std::function<void(QMenu*, ExtensionEnvironments&, const QList<RemoteServer>& servers)> fillRemoteControlMenu;
     std::function<QWidget*(CommandClient*)> makeRemoteUptimeText;
 
     // The slots of this run; the areas fill them before the window opens.

@@ -46,6 +46,39 @@ void appendHistory(QList<double>& history, double value)
     }
 }
 
+// What a remote engine may send in one report: it is another machine, so its lists and
+// texts are held to sizes no real engine comes near.
+constexpr qsizetype kMaxRemoteListItems = 10000;
+constexpr qsizetype kMaxRemoteTextLength = 64 * 1024;
+constexpr int kMaxRemoteDepth = 16;
+
+bool withinRemoteCaps(const QJsonValue& value, int depth = 0)
+{
+    if (depth > kMaxRemoteDepth) {
+        return false;
+    }
+    if (value.isString()) {
+        return value.toString().size() <= kMaxRemoteTextLength;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return array.size() <= kMaxRemoteListItems
+            && std::all_of(array.begin(), array.end(), [depth](const QJsonValue& item) { return withinRemoteCaps(item, depth + 1); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.size() > kMaxRemoteListItems) {
+            return false;
+        }
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key().size() > kMaxRemoteTextLength || !withinRemoteCaps(it.value(), depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, bool localOnly, QObject* parent)
@@ -177,6 +210,10 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
 
 void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 {
+    if (m_remote && !withinRemoteCaps(data)) {
+        kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
+        return;
+    }
     if (name == QLatin1String("status")) {
         m_status = TunnelCodec::decodeStatus(data);
         appendHistory(m_uplinkHistory, double(m_status->uplink));

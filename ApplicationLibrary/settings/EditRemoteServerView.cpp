@@ -1,0 +1,141 @@
+#include "ApplicationLibrary/settings/EditRemoteServerView.h"
+
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
+#include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "Library/storage/RemoteServerManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
+
+QLineEdit* field(const char* name, const char* prompt, const QString& value)
+{
+    auto* edit = new QLineEdit(value);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(word(prompt));
+    edit->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    edit->setMinimumWidth(240);
+    return edit;
+}
+
+} // namespace
+
+EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged, QWidget* parent)
+    : QWidget(parent), m_store(store), m_origin(std::move(origin)), m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("kelvra.remote.editor"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* heading = new QLabel(title());
+    heading->setObjectName(QStringLiteral("kelvra.remote.editor.title"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont headline = heading->font();
+    headline.setBold(true);
+    heading->setFont(headline);
+    heading->setContentsMargins(20, 20, 20, 12);
+    layout->addWidget(heading);
+
+    m_name = field("kelvra.remote.editor.name", "Optional", m_origin ? m_origin->name.value_or(QString()) : QString());
+    m_url = field("kelvra.remote.editor.url", "Required", m_origin ? m_origin->url : QString());
+    m_secret = field("kelvra.remote.editor.secret", "Optional", m_origin ? m_origin->secret : QString());
+    m_secret->setEchoMode(QLineEdit::Password);
+    GroupedForm* form = groupedForm({ headerSection(QStringLiteral("Server"),
+        QList<QWidget*> { hiddenLabelsRow(word("Name"), m_name), hiddenLabelsRow(word("URL"), m_url),
+            hiddenLabelsRow(word("Secret"), m_secret) }) });
+    layout->addWidget(form, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 12, 20, 20);
+    auto* cancel = new QPushButton(word("Cancel"));
+    cancel->setObjectName(QStringLiteral("kelvra.remote.editor.cancel"));
+    m_save = new QPushButton(word("Save"));
+    m_save->setObjectName(QStringLiteral("kelvra.remote.editor.save"));
+    m_save->setDefault(true);
+    bar->addStretch(1);
+    bar->addWidget(cancel);
+    bar->addWidget(m_save);
+    layout->addLayout(bar);
+    connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    AlertPresenter::attach(this, this);
+}
+
+QString EditRemoteServerView::title() const { return m_origin ? word("Edit Server") : word("New Server"); }
+
+void EditRemoteServerView::setAlert(std::optional<AlertState> alert)
+{
+    m_alert = std::move(alert);
+    Q_EMIT alertChanged();
+}
+
+void EditRemoteServerView::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+}
+
+QCoro::Task<void> EditRemoteServerView::save()
+{
+    if (m_saving) {
+        co_return;
+    }
+    QString url;
+    try {
+        url = RemoteServer::validateURL(m_url->text());
+    } catch (const std::exception& error) {
+        setAlert(AlertState(QStringLiteral("parse server URL"), error));
+        co_return;
+    }
+    // A copy: the listed record changes only when the page reloads after the store succeeded.
+    RemoteServer record = m_origin.value_or(RemoteServer {});
+    const QString name = m_name->text().trimmed();
+    record.name = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    record.url = url;
+    record.secret = m_secret->text();
+    QPointer<EditRemoteServerView> self(this);
+    setSaving(true);
+    try {
+        if (m_origin) {
+            co_await m_store.update(record);
+        } else {
+            co_await m_store.create(record);
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            setSaving(false);
+            setAlert(AlertState(QStringLiteral("save server"), error));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (m_onChanged) {
+        co_await m_onChanged();
+    }
+    if (self) {
+        close(true);
+    }
+}
+
+void EditRemoteServerView::close(bool)
+{
+    Q_EMIT finished();
+    PlatformSheet::dismiss(this);
+}
+
+} // namespace kelvra

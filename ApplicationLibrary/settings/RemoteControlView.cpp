@@ -1,0 +1,290 @@
+#include "ApplicationLibrary/settings/RemoteControlView.h"
+
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
+#include "ApplicationLibrary/foundation/KelvraIcons.h"
+#include "ApplicationLibrary/foundation/NavigationSheet.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/settings/EditRemoteServerView.h"
+#include "Library/storage/RemoteServerManager.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
+
+// A row that takes clicks on its whole rectangle, a context menu and the Delete key.
+class ServerRow : public QWidget {
+public:
+    std::function<void()> open;
+    std::function<void()> remove;
+
+    ServerRow()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QWidget::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton && open) {
+            open();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && remove) {
+            remove();
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && open) {
+            open();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("kelvra.remote.row.menu"));
+        QAction* edit = menu.addAction(KelvraIcons::icon(QStringLiteral("pencil")), word("Edit"));
+        edit->setObjectName(QStringLiteral("kelvra.remote.row.edit"));
+        QAction* erase = menu.addAction(KelvraIcons::icon(QStringLiteral("trash.fill")), word("Delete"));
+        erase->setObjectName(QStringLiteral("kelvra.remote.row.delete"));
+        QAction* chosen = menu.exec(event->globalPos());
+        if (chosen == edit && open) {
+            open();
+        } else if (chosen == erase && remove) {
+            remove();
+        }
+    }
+};
+
+} // namespace
+
+RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, QWidget* parent)
+    : QWidget(parent), m_environments(&environments), m_store(store)
+{
+    setObjectName(QStringLiteral("kelvra.settings.remoteControl"));
+    setWindowTitle(word("Remote Control"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget;
+    m_stack = new QStackedLayout(holder);
+    auto* spinner = new KelvraActivitySpinner(FormTextStyle::secondary(palette()), 20, QSize(32, 32));
+    spinner->setObjectName(QStringLiteral("kelvra.remote.loading"));
+    auto* spinnerBox = new QWidget;
+    auto* spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_stack->addWidget(spinnerBox);
+    m_form = groupedForm();
+    m_form->setObjectName(QStringLiteral("kelvra.remote.form"));
+    m_stack->addWidget(m_form);
+    outer->addWidget(holder);
+    AlertPresenter::attach(this, this);
+    rebuild();
+}
+
+void RemoteControlView::setAlert(std::optional<AlertState> alert)
+{
+    m_alert = std::move(alert);
+    Q_EMIT alertChanged();
+}
+
+EditRemoteServerView* RemoteControlView::editor() const
+{
+    return m_sheet ? m_sheet->findChild<EditRemoteServerView*>() : nullptr;
+}
+
+void RemoteControlView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    loadServers();
+}
+
+QCoro::Task<void> RemoteControlView::loadServers()
+{
+    QPointer<RemoteControlView> self(this);
+    std::optional<QList<RemoteServer>> loaded;
+    std::optional<AlertState> failure;
+    try {
+        loaded = co_await m_store.list();
+    } catch (const std::exception& error) {
+        failure = AlertState(QStringLiteral("load server list"), error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (loaded) {
+        m_servers = *loaded;
+    }
+    m_loading = false;
+    rebuild();
+    Q_EMIT serversChanged();
+    if (failure) {
+        setAlert(std::move(failure));
+    }
+}
+
+QCoro::Task<void> RemoteControlView::deleteServer(RemoteServer server)
+{
+    QPointer<RemoteControlView> self(this);
+    if (m_environments) {
+        const std::optional<RemoteServer>& current = m_environments->currentRemoteServer();
+        const std::optional<qint64> currentID = current ? current->id : std::nullopt;
+        if (server.id == currentID) {
+            // The window must not stay on an engine whose record is about to go.
+            m_environments->selectLocalDevice();
+        }
+    }
+    try {
+        co_await m_store.remove(server);
+    } catch (const std::exception& error) {
+        if (self) {
+            setAlert(AlertState(QStringLiteral("delete server"), error));
+        }
+        co_return;
+    }
+    if (self) {
+        co_await loadServers();
+    }
+}
+
+QCoro::Task<void> RemoteControlView::deleteServers(QList<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    QList<RemoteServer> doomed;
+    for (int position : positions) {
+        if (position >= 0 && position < m_servers.size()) {
+            doomed.append(m_servers.at(position));
+        }
+    }
+    QPointer<RemoteControlView> self(this);
+    for (const RemoteServer& server : doomed) {
+        if (!self) {
+            co_return;
+        }
+        co_await deleteServer(server);
+    }
+}
+
+void RemoteControlView::showEditor(std::optional<RemoteServer> server)
+{
+    if (m_sheet) {
+        return;
+    }
+    QPointer<RemoteControlView> self(this);
+    auto* editor = new EditRemoteServerView(m_store, std::move(server), [self]() -> QCoro::Task<void> {
+        if (self) {
+            co_await self->loadServers();
+        }
+    });
+    auto* container = new NavigationSheet(std::nullopt, NavigationSheet::SheetSize::large, false, {}, editor);
+    container->setMinimumSize(500, 400);
+    m_sheet = new PlatformSheet(container, PlatformSheetSize::standard(), this);
+    m_sheet->setObjectName(QStringLiteral("kelvra.remote.sheet"));
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
+}
+
+void RemoteControlView::rebuild()
+{
+    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    m_form->clear();
+    if (m_loading) {
+        return;
+    }
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(word("Servers"));
+    title->setTextFormat(Qt::PlainText);
+    auto* add = new QToolButton;
+    add->setObjectName(QStringLiteral("kelvra.remote.add"));
+    add->setAutoRaise(true);
+    add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
+    add->setToolTip(word("New Server"));
+    add->setAccessibleName(word("New Server"));
+    connect(add, &QToolButton::clicked, this, [this] { showEditor(std::nullopt); });
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(add);
+
+    auto* section = new FormSection;
+    section->setObjectName(QStringLiteral("kelvra.remote.servers"));
+    section->addRow(header);
+    if (m_servers.isEmpty()) {
+        auto* empty = new QLabel(word("No servers"));
+        empty->setObjectName(QStringLiteral("kelvra.remote.empty"));
+        empty->setTextFormat(Qt::PlainText);
+        FormTextStyle::makeSecondary(empty);
+        section->addRow(empty);
+    }
+    for (int position = 0; position < m_servers.size(); ++position) {
+        section->addRow(serverRow(m_servers.at(position), position));
+    }
+    m_form->add(section);
+}
+
+QWidget* RemoteControlView::serverRow(const RemoteServer& server, int position)
+{
+    auto* row = new ServerRow;
+    row->setObjectName(QStringLiteral("kelvra.remote.row.%1").arg(position));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(server.displayName());
+    title->setObjectName(QStringLiteral("kelvra.remote.row.title"));
+    title->setTextFormat(Qt::PlainText);
+    QFont medium = title->font();
+    medium.setWeight(QFont::Medium);
+    title->setFont(medium);
+    texts->addWidget(title);
+    if (server.name) {
+        auto* url = new QLabel(server.url);
+        url->setObjectName(QStringLiteral("kelvra.remote.row.url"));
+        url->setTextFormat(Qt::PlainText);
+        QFont caption = url->font();
+        caption.setPixelSize(FormTextStyle::captionSize);
+        url->setFont(caption);
+        FormTextStyle::makeSecondary(url);
+        texts->addWidget(url);
+    }
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    auto* chevron = new QLabel;
+    const QColor secondary = FormTextStyle::secondary(palette());
+    chevron->setPixmap(KelvraIcons::tintedPixmap(QStringLiteral("chevron.right"), secondary, QSize(10, 10), devicePixelRatioF()));
+    layout->addWidget(chevron);
+    QPointer<RemoteControlView> self(this);
+    row->open = [self, server] {
+        if (self) {
+            self->showEditor(server);
+        }
+    };
+    row->remove = [self, server] {
+        if (self) {
+            self->deleteServer(server);
+        }
+    };
+    return row;
+}
+
+} // namespace kelvra

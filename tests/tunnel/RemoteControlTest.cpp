@@ -1,0 +1,192 @@
+// Remote control over TLS against the real kelvra-system: it listens on 127.0.0.1 with a
+// certificate of a throwaway CA and a secret in the test session's Secret Service. The
+// right secret and CA reach the engine's streams and commands; a wrong secret, an unknown
+// CA or a host without secret leave the client disconnected; a remote peer gets no tunnel
+// control.
+
+#include "Library/core/DomainError.h"
+#include "Library/storage/RemoteServer.h"
+#include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/RemoteControlListener.h"
+#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelSocket.h"
+#include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tunnel/TunnelTestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvra::test {
+namespace {
+
+const QByteArray kSecret = "demo secret with blanks ";
+
+bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl command.
+bool makeCertificates(const QString& folder)
+{
+    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    QFile extensions(path("san.ext"));
+    if (!extensions.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    extensions.close();
+    const QString openssl = QStringLiteral("openssl");
+    return run(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                            "/CN=Kelvra Test CA", "-keyout", path("ca.key"), "-out", path("ca.pem") })
+        && run(openssl, { "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                            path("server.key"), "-out", path("server.csr") })
+        && run(openssl, { "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"), "-CAcreateserial",
+                            "-days", "2", "-extfile", path("san.ext"), "-out", path("server.pem") });
+}
+
+class RemoteControlTest : public TunnelTest {
+protected:
+    void SetUp() override
+    {
+        TunnelTest::SetUp();
+        ASSERT_TRUE(m_files.isValid());
+        ASSERT_TRUE(makeCertificates(m_files.path()));
+        m_port = closedPort();
+        qputenv("KELVRA_REMOTE_CONTROL_LISTEN", QStringLiteral("127.0.0.1:%1").arg(m_port).toUtf8());
+        qputenv("KELVRA_REMOTE_CONTROL_CERT", (m_files.path() + QStringLiteral("/server.pem")).toUtf8());
+        qputenv("KELVRA_REMOTE_CONTROL_KEY", (m_files.path() + QStringLiteral("/server.key")).toUtf8());
+        qputenv("KELVRA_REMOTE_CA_FILE", (m_files.path() + QStringLiteral("/ca.pem")).toUtf8());
+        m_listener = listener();
+        selectProfile(loopbackConfiguration(m_listener->serverPort(), closedPort()));
+    }
+
+    void TearDown() override
+    {
+        CommandTarget::setRemoteServer(std::nullopt);
+        TunnelTest::TearDown();
+        for (const char* name : { "KELVRA_REMOTE_CONTROL_LISTEN", "KELVRA_REMOTE_CONTROL_CERT", "KELVRA_REMOTE_CONTROL_KEY", "KELVRA_REMOTE_CA_FILE" }) {
+            qunsetenv(name);
+        }
+    }
+
+    void storeSecret(const QByteArray& secret)
+    {
+        ASSERT_TRUE(run(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
+    }
+
+    void startEngine()
+    {
+        ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+        ASSERT_EQ(profile->status(), TunnelStatus::connected);
+    }
+
+    RemoteServer server(const QString& secret) const
+    {
+        RemoteServer remote;
+        remote.id = 1;
+        remote.url = RemoteServer::validateURL(QStringLiteral("127.0.0.1:%1").arg(m_port));
+        remote.secret = secret;
+        return remote;
+    }
+
+    QTemporaryDir m_files;
+    quint16 m_port = 0;
+    std::unique_ptr<QTcpServer> m_listener;
+};
+
+TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartTime)
+{
+    storeSecret(kSecret);
+    startEngine();
+    CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode });
+    client.setRemoteServer(server(QString::fromUtf8(kSecret)));
+    client.connect();
+    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }, std::chrono::seconds(8)));
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_GT(client.status()->memory, 0);
+
+    CommandTarget::setRemoteServer(server(QString::fromUtf8(kSecret)));
+    await(CommandTarget::standaloneClient()->setClashMode(QStringLiteral("Global")));
+    EXPECT_TRUE(waitUntil([&] { return client.currentClashMode() == QLatin1String("Global"); }));
+    const qint64 startedAt = await(CommandTarget::standaloneClient()->getStartedAt());
+    EXPECT_GT(startedAt, 0);
+    EXPECT_LE(startedAt, QDateTime::currentMSecsSinceEpoch());
+}
+
+TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheClientDisconnected)
+{
+    const auto codeOf = [](const std::function<void()>& attempt) {
+        try {
+            attempt();
+        } catch (const TunnelError& error) {
+            return error.code();
+        }
+        return 0;
+    };
+    {
+        SCOPED_TRACE("no secret stored: nothing listens");
+        startEngine();
+        EXPECT_EQ(codeOf([&] { await(TunnelSocket::connectToRemote(server(QStringLiteral("x")), std::chrono::seconds(3))); }),
+            TunnelError::notRunning);
+        await(ExtensionProfile::stopAll());
+        ASSERT_TRUE(hostGone());
+    }
+    storeSecret(kSecret);
+    startEngine();
+    {
+        SCOPED_TRACE("wrong secret");
+        EXPECT_EQ(codeOf([&] { await(TunnelSocket::connectToRemote(server(QStringLiteral("guess")), std::chrono::seconds(5))); }),
+            TunnelError::authenticationFailed);
+        CommandClient client({ CommandClient::ConnectionType::status });
+        client.setRemoteServer(server(QStringLiteral("guess")));
+        client.connect();
+        QTest::qWait(2500);
+        EXPECT_FALSE(client.isConnected());
+        EXPECT_FALSE(client.status().has_value());
+    }
+    {
+        SCOPED_TRACE("unknown CA");
+        qunsetenv("KELVRA_REMOTE_CA_FILE");
+        EXPECT_EQ(codeOf([&] { await(TunnelSocket::connectToRemote(server(QString::fromUtf8(kSecret)), std::chrono::seconds(5))); }),
+            TunnelError::tlsFailed);
+    }
+}
+
+TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
+{
+    storeSecret(kSecret);
+    startEngine();
+    auto socket = await(TunnelSocket::connectToRemote(server(QString::fromUtf8(kSecret)), std::chrono::seconds(5)));
+    for (const char* method : { "tunnel.stop", "tunnel.start", "tunnel.reload", "probe.latency", "appFilter.status" }) {
+        SCOPED_TRACE(method);
+        try {
+            await(socket->call(QString::fromUtf8(method), {}, std::chrono::seconds(5)));
+            ADD_FAILURE() << "the remote peer was obeyed";
+        } catch (const DomainError& error) {
+            EXPECT_EQ(error.code(), TunnelError::notAllowed);
+        }
+    }
+    EXPECT_TRUE(hostAnswers());
+}
+
+TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
+{
+    EXPECT_TRUE(RemoteControlListener::sameSecret("s3cret", "s3cret"));
+    EXPECT_FALSE(RemoteControlListener::sameSecret("s3cre", "s3cret"));
+    EXPECT_FALSE(RemoteControlListener::sameSecret("s3cret ", "s3cret"));
+    EXPECT_FALSE(RemoteControlListener::sameSecret("", ""));
+}
+
+} // namespace
+} // namespace kelvra::test
