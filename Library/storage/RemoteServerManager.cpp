@@ -2,6 +2,7 @@
 
 #include "Library/core/BlockingIO.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/storage/SqliteDatabase.h"
@@ -109,7 +110,9 @@ RemoteServerManager::RemoteServerManager(QObject* parent) : QObject(parent) {}
 RemoteServerManager& RemoteServerManager::shared() { return SharedInstance<RemoteServerManager>::get("RemoteServerManager"); }
 
 QString RemoteServerManager::secretService() { return QStringLiteral("com.holvrenta.kelvra.remote-server"); }
-QString RemoteServerManager::secretAccount(qint64 id) { return QString::number(id); }
+// Ids count per home, and homes of one user (a demo's, a test's) share the keyring: the
+// account names the home too.
+QString RemoteServerManager::secretAccount(qint64 id) { return QStringLiteral("%1#%2").arg(FilePath::sharedDirectory()).arg(id); }
 
 QCoro::Task<QList<RemoteServer>> RemoteServerManager::list() { co_return co_await BlockingIO::run([] { return listBlocking(); }); }
 

@@ -30,7 +30,7 @@ public:
     // Removes the secret first, so that no secret outlives its server.
     QCoro::Task<void> remove(RemoteServer server);
 
-    // The Secret Service item of a server's secret.
+    // The Secret Service item of a server's secret (the account names the home and the id).
     static QString secretService();
     static QString secretAccount(qint64 id);
 

@@ -1,5 +1,6 @@
 #include "Library/tunnel/RemoteControlSettings.h"
 
+#include "Library/core/FilePath.h"
 #include "Library/storage/UserDefaults.h"
 
 namespace kelvra::RemoteControlSettings {
@@ -22,6 +23,7 @@ QString certificateFile() { return setting("KELVRA_REMOTE_CONTROL_CERT", "remote
 QString keyFile() { return setting("KELVRA_REMOTE_CONTROL_KEY", "remote_control_key"); }
 
 QString secretService() { return QStringLiteral("com.holvrenta.kelvra.remote-control"); }
-QString secretAccount() { return QStringLiteral("listener"); }
+// One listener per home; homes of one user (a demo's remote engine, a test's) share the keyring.
+QString secretAccount() { return QStringLiteral("listener:") + FilePath::sharedDirectory(); }
 
 } // namespace kelvra::RemoteControlSettings

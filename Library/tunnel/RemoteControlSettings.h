@@ -7,7 +7,8 @@
 //                which kelvra-system accepts remote control; empty (the default) is off
 //   certificateFile, keyFile  KELVRA_REMOTE_CONTROL_CERT / "remote_control_certificate",
 //                KELVRA_REMOTE_CONTROL_KEY / "remote_control_key": the listener's PEM files
-// The listener's secret is kept in the Secret Service (secretService()/secretAccount()).
+// The listener's secret is kept in the Secret Service (secretService()/secretAccount(), one
+// item per home).
 
 #include <QString>
 

@@ -94,6 +94,9 @@ private:
 
 class RemoteControlScreensTest : public ::testing::Test {
 protected:
+    // The test session's Secret Service: the secrets must really go there.
+    void SetUp() override { SecretStore::useKeychainBackend(); }
+
     void TearDown() override
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -101,7 +104,7 @@ protected:
             widget->deleteLater();
         }
         settle();
-        SecretStore::useKeychainBackend();
+        SecretStore::useInMemoryBackend();
     }
 
     EditRemoteServerView* openEditor(RemoteControlView& page)
@@ -244,7 +247,8 @@ TEST_F(RemoteControlScreensTest, BadURLsAndFailingStoresRaiseAlertsAndChangeNoth
         SecretStore::useKeychainBackend();
         const QList<RemoteServer> servers = await(store.list());
         ASSERT_EQ(servers.size(), 1);
-        EXPECT_EQ(servers.first(), office);
+        EXPECT_EQ(servers.first(), office) << servers.first().name.value_or(QStringLiteral("-")).toStdString() << " "
+                                           << servers.first().secret.toStdString() << " " << servers.first().url.toStdString();
         delete editor;
     }
 }

@@ -8,7 +8,9 @@
 #include "Library/storage/RemoteServer.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/storage/SecretStore.h"
 #include "Library/tunnel/RemoteControlListener.h"
+#include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
 #include "Library/tunnel/TunnelStatus.h"
@@ -60,6 +62,8 @@ protected:
     void SetUp() override
     {
         TunnelTest::SetUp();
+        // kelvra-system reads its secret from the test session's Secret Service.
+        SecretStore::useKeychainBackend();
         ASSERT_TRUE(m_files.isValid());
         ASSERT_TRUE(makeCertificates(m_files.path()));
         m_port = closedPort();
@@ -75,6 +79,8 @@ protected:
     {
         CommandTarget::setRemoteServer(std::nullopt);
         TunnelTest::TearDown();
+        SecretStore::shared().remove(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
+        SecretStore::useInMemoryBackend();
         for (const char* name : { "KELVRA_REMOTE_CONTROL_LISTEN", "KELVRA_REMOTE_CONTROL_CERT", "KELVRA_REMOTE_CONTROL_KEY", "KELVRA_REMOTE_CA_FILE" }) {
             qunsetenv(name);
         }
@@ -136,6 +142,7 @@ TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheCl
     };
     {
         SCOPED_TRACE("no secret stored: nothing listens");
+        SecretStore::shared().remove(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
         startEngine();
         EXPECT_EQ(codeOf([&] { await(TunnelSocket::connectToRemote(server(QStringLiteral("x")), std::chrono::seconds(3))); }),
             TunnelError::notRunning);
