@@ -155,8 +155,16 @@ QCoro::Task<void> DashboardCardConfiguration::moveCard(QList<int> sources, int d
 QCoro::Task<void> DashboardCardConfiguration::resetToDefaults()
 {
     QPointer<DashboardCardConfiguration> self(this);
-    co_await SharedPreferences::enabledDashboardCards.setAsync({});
-    co_await SharedPreferences::dashboardCardOrder.setAsync({});
+    const std::shared_ptr<PendingWrites> pending = m_pending;
+    {
+        // In line with the toggles' writes: one still waiting would otherwise store its list
+        // after the reset. Those that wait behind this one now store the empty lists too.
+        const AsyncMutex::Guard guard = co_await pending->writes.lock();
+        pending->enabled.clear();
+        pending->order.clear();
+        co_await SharedPreferences::enabledDashboardCards.setAsync({});
+        co_await SharedPreferences::dashboardCardOrder.setAsync({});
+    }
     if (self) {
         co_await load();
     }

@@ -46,10 +46,15 @@ InstallExtensionButton::InstallExtensionButton(const QString& title, const QStri
 QCoro::Task<void> InstallExtensionButton::run()
 {
     QPointer<InstallExtensionButton> self(this);
+    // The callables live in this frame: a coroutine lambda's captures belong to its closure, and
+    // the page reload that a finished installation causes deletes this button, and its members,
+    // while they still run.
+    const Install install = m_install;
+    const Callback callback = m_callback;
     setEnabled(false);
     std::optional<QString> notice;
     try {
-        notice = co_await m_install();
+        notice = co_await install();
     } catch (...) {
         if (self) {
             setEnabled(true);
@@ -64,8 +69,8 @@ QCoro::Task<void> InstallExtensionButton::run()
     if (notice) {
         m_alerts->setAlert(AlertState::fromErrorMessage(*notice));
     }
-    if (m_callback) {
-        co_await m_callback();
+    if (callback) {
+        co_await callback();
     }
 }
 

@@ -107,6 +107,8 @@ QCoro::Task<void> EditRemoteServerView::save()
     record.url = url;
     record.secret = m_secret->text();
     QPointer<EditRemoteServerView> self(this);
+    // Kept in this frame: the list page it reloads may delete this sheet while it runs.
+    const auto onChanged = m_onChanged;
     setSaving(true);
     try {
         if (m_origin) {
@@ -124,8 +126,8 @@ QCoro::Task<void> EditRemoteServerView::save()
     if (!self) {
         co_return;
     }
-    if (m_onChanged) {
-        co_await m_onChanged();
+    if (onChanged) {
+        co_await onChanged();
     }
     if (self) {
         close(true);

@@ -141,6 +141,20 @@ TEST_F(CardModelTest, movesChangeOnlyTheOrderAndResetEmptiesBothLists)
     EXPECT_EQ(written(SharedPreferences::dashboardCardOrder), std::nullopt);
 }
 
+TEST_F(CardModelTest, aResetAfterQuickTogglesIsTheLastWordStored)
+{
+    DashboardCardConfiguration configuration;
+    loaded(configuration);
+    configuration.toggleCard(C::status);
+    configuration.toggleCard(C::connections);
+    configuration.toggleCard(C::httpProxy);
+    await(configuration.resetToDefaults());
+    drain(200);
+    EXPECT_EQ(configuration.enabledCards(), DashboardCards::allCases());
+    EXPECT_EQ(written(SharedPreferences::enabledDashboardCards), std::nullopt);
+    EXPECT_EQ(written(SharedPreferences::dashboardCardOrder), std::nullopt);
+}
+
 TEST_F(CardModelTest, aCardMissingFromTheOrderIsAppended)
 {
     DashboardCardConfiguration configuration;

@@ -91,6 +91,30 @@ TEST_F(InstallButtonsTest, theButtonIsDisabledWhileItsInstallationRuns)
     EXPECT_TRUE(button->isEnabled());
 }
 
+TEST_F(InstallButtonsTest, aCallbackThatDeletesTheButtonKeepsItsCapturesUntilItEnds)
+{
+    // The engine window reloads its page after an installation, which deletes the button while
+    // its callback still runs: the callback's captures must outlive the button.
+    auto finished = std::make_shared<QString>();
+    InstallExtensionButton* button = nullptr;
+    button = new InstallExtensionButton(QStringLiteral("Install Tunnel Host"), QStringLiteral("install tunnel host"),
+        [label = QStringLiteral("installed")]() -> QCoro::Task<std::optional<QString>> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            Q_UNUSED(label);
+            co_return std::nullopt;
+        },
+        [&button, finished, label = QStringLiteral("reloaded after the button went")]() -> QCoro::Task<void> {
+            delete button;
+            button = nullptr;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            *finished = label;
+        });
+    fixture.host(button, QSize(400, 80));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(settle([&] { return !finished->isEmpty(); }));
+    EXPECT_EQ(*finished, QStringLiteral("reloaded after the button went"));
+}
+
 TEST_F(InstallButtonsTest, profileButtonInstallsTheConfigurationThenCallsBack)
 {
     int callbacks = 0;

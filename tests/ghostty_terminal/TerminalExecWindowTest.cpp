@@ -8,12 +8,11 @@
 #include "GhosttyTerminal/TerminalViewState.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,28 +75,15 @@ TEST(TerminalExecWindow, ShowsAShellAndReportsANewGrid)
     if (!qEnvironmentVariableIsEmpty(childVariable)) {
         GTEST_SKIP();
     }
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
+    if (!test::VirtualDisplay::available()) {
         GTEST_SKIP() << "no Xvfb";
     }
-    // A display number nobody holds (its lock file is absent).
-    int display = 0;
-    for (int attempt = 0; attempt < 20 && display == 0; ++attempt) {
-        const int candidate = 90 + QRandomGenerator::global()->bounded(10);
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(candidate))) {
-            display = candidate;
-        }
-    }
-    ASSERT_NE(display, 0);
-    QProcess server;
-    server.start(xvfb, { QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }));
+    test::VirtualDisplay server;
+    ASSERT_FALSE(server.display().isEmpty());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
     environment.insert(QStringLiteral("PS1"), QStringLiteral("kelvra$ "));
@@ -110,8 +96,6 @@ TEST(TerminalExecWindow, ShowsAShellAndReportsANewGrid)
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=TerminalExecWindow.Child") });
     const bool finished = child.waitForFinished(60000);
     const QString output = QString::fromLocal8Bit(child.readAll());
-    server.terminate();
-    server.waitForFinished(5000);
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();

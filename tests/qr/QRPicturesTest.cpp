@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kelvra;
 using namespace kelvra::test;
 
@@ -39,7 +41,8 @@ std::shared_ptr<ScriptedCameras> twoCameras()
         scriptedCamera(QStringLiteral("usb-2"), QStringLiteral("Desk Camera HD")) });
 }
 
-// `distinct` different blocks of a stream of `k` slices.
+// `distinct` different blocks of a stream of `k` slices, none touching the last slice: the stream
+// never completes, so the sheet stays open for its picture whatever the blocks' luck.
 QList<EncodedBlock> distinctBlocks(qint64 k, int distinct)
 {
     const QByteArray payload = makePayload(qsizetype(k * 200 - 150), PayloadKind::random);
@@ -49,7 +52,7 @@ QList<EncodedBlock> distinctBlocks(qint64 k, int distinct)
         if (chosen.size() == distinct) {
             break;
         }
-        if (block.indices.size() >= 2 && !keys.contains(QRScannerController::blockKey(block))) {
+        if (block.indices.size() >= 2 && std::find(block.indices.begin(), block.indices.end(), k - 1) == block.indices.end() && !keys.contains(QRScannerController::blockKey(block))) {
             keys.insert(QRScannerController::blockKey(block));
             chosen.append(block);
         }

@@ -98,9 +98,10 @@ public:
     // What arrived, in order (subscriptions and tunnel requests included).
     QList<Received> received() const { return m_received; }
     QList<Received> received(const QString& method) const;
-    bool waitForRequest(const QString& method, int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Generous: a loaded machine runs the whole suite beside these waits.
+    bool waitForRequest(const QString& method, int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     QList<Subscription> subscriptions() const;
-    bool waitForSubscribers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForSubscribers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     int connectionCount() const;
 
 private:

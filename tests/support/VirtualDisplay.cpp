@@ -3,7 +3,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace kelvra::test {
@@ -15,22 +14,26 @@ bool VirtualDisplay::available()
 
 VirtualDisplay::VirtualDisplay()
 {
-    for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt) {
-        const int number = 90 + int(QRandomGenerator::global()->bounded(10));
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-            continue;
-        }
-        m_server.start(QStringLiteral("Xvfb"), { QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1280x960x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-        if (!m_server.waitForStarted(5000)) {
-            continue;
-        }
-        if (waitUntil([number] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, std::chrono::seconds(10))) {
-            m_display = QStringLiteral(":%1").arg(number);
-        } else {
-            m_server.kill();
-            m_server.waitForFinished(2000);
-        }
+    // The server picks a free display itself and writes its number to us: tests that pick one
+    // at random and check its lock file race each other when they start at the same moment.
+    m_server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("1280x960x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    if (!m_server.waitForStarted(5000)) {
+        return;
+    }
+    QByteArray announced;
+    waitUntil([&] {
+        m_server.waitForReadyRead(100);
+        announced += m_server.readAllStandardOutput();
+        return announced.contains('\n') || m_server.state() != QProcess::Running;
+    }, std::chrono::seconds(15));
+    bool ok = false;
+    const int number = announced.trimmed().toInt(&ok);
+    if (ok && announced.contains('\n')) {
+        m_display = QStringLiteral(":%1").arg(number);
+    } else {
+        m_server.kill();
+        m_server.waitForFinished(2000);
     }
 }
 
