@@ -1,14 +1,19 @@
-// catalog_scale: the catalog cache encoded and decoded at 10, 1,000 and 10,000 servers. The
-// cost per server must stay flat: the goal row is the largest per-server cost over the
-// smallest, at most 2.
+// catalog_scale: the catalog cache encoded and decoded at 10, 1,000 and 10,000 servers, and
+// the routing rewrite of a configuration with 10, 1,000 and 10,000 custom rules. The cost per
+// entry must stay flat: each goal row is the largest per-entry cost over the smallest, at
+// most 2.
 
 #include "bench/speed/SpeedGoals.h"
 
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
+#include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -59,6 +64,34 @@ void cacheDecode(benchmark::State& state)
 }
 BENCHMARK(cacheDecode)->Name("catalog_decode")->Arg(10)->Arg(1000)->Arg(10000);
 
+// A custom-rules policy of `count` rules, the three kinds and actions in turn.
+KelvraRoutingPolicy customRules(int count)
+{
+    KelvraRoutingPolicy policy = KelvraRoutingPolicy::defaultPolicy();
+    policy.mode = KelvraRoutingMode::customRules;
+    for (int i = 0; i < count; ++i) {
+        const auto kind = allRoutingRuleKinds[size_t(i) % allRoutingRuleKinds.size()];
+        const QString value = kind == KelvraRoutingRule::Kind::ipCIDR
+            ? QStringLiteral("10.%1.%2.0/24").arg(i / 256 % 256).arg(i % 256)
+            : QStringLiteral("host-%1.example.org").arg(i);
+        policy.rules.append(KelvraRoutingRule::validated(kind, value, allRoutingActions[size_t(i / 3) % allRoutingActions.size()]));
+    }
+    return policy;
+}
+
+void routingRewrite(benchmark::State& state)
+{
+    const KelvraRoutingPolicy policy = customRules(int(state.range(0)));
+    const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(servers(1).first().vlessUri));
+    const KelvraRoutingHosts hosts = KelvraRoutingHosts::current();
+    for (auto _ : state) {
+        const nlohmann::json routed = policy.apply(base, hosts);
+        benchmark::DoNotOptimize(routed.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(routingRewrite)->Name("routing_rewrite")->Arg(10)->Arg(1000)->Arg(10000);
+
 bench::GoalRow flatness(const bench::Rates& rates, const std::string& name)
 {
     double fastest = 0;
@@ -74,7 +107,8 @@ bench::GoalRow flatness(const bench::Rates& rates, const std::string& name)
 }
 
 const int goals = bench::addGoals([](const bench::Rates& rates) {
-    return std::vector<bench::GoalRow> { flatness(rates, "catalog_encode"), flatness(rates, "catalog_decode") };
+    return std::vector<bench::GoalRow> { flatness(rates, "catalog_encode"), flatness(rates, "catalog_decode"),
+        flatness(rates, "routing_rewrite") };
 });
 
 } // namespace
