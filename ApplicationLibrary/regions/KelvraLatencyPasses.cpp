@@ -29,11 +29,17 @@ KelvraRegionItem measured(KelvraRegionItem region, const KelvraLatencyResult& re
 } // namespace
 
 KelvraLatencyPasses::KelvraLatencyPasses(const KelvraRegionEnvironment& environment, QObject* parent)
+    : KelvraLatencyPasses(environment.measureProfiles, environment.measurementLimit, environment.measurementGrace, environment.diagnostics, parent)
+{
+}
+
+KelvraLatencyPasses::KelvraLatencyPasses(KelvraRegionEnvironment::MeasureProfiles measureProfiles, std::chrono::milliseconds measurementLimit,
+    std::chrono::milliseconds measurementGrace, KelvraDiagnosticsState& diagnostics, QObject* parent)
     : QObject(parent)
-    , m_measureProfiles(environment.measureProfiles)
-    , m_measurementLimit(environment.measurementLimit)
-    , m_measurementGrace(environment.measurementGrace)
-    , m_diagnostics(environment.diagnostics)
+    , m_measureProfiles(std::move(measureProfiles))
+    , m_measurementLimit(measurementLimit)
+    , m_measurementGrace(measurementGrace)
+    , m_diagnostics(diagnostics)
 {
 }
 

@@ -47,6 +47,9 @@ public:
 
     // `environment` gives the probe, its limits and the diagnostics state.
     explicit KelvraLatencyPasses(const KelvraRegionEnvironment& environment, QObject* parent = nullptr);
+    // The same from those four alone, for a pass measured without a region manager.
+    KelvraLatencyPasses(KelvraRegionEnvironment::MeasureProfiles measureProfiles, std::chrono::milliseconds measurementLimit,
+        std::chrono::milliseconds measurementGrace, KelvraDiagnosticsState& diagnostics, QObject* parent = nullptr);
 
     bool isMeasuring() const { return m_isMeasuring; }
     const KelvraLatencyRefreshState& refreshState() const { return m_refreshState; }

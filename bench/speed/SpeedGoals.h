@@ -22,6 +22,8 @@ struct GoalRow {
     // Human-readable goal, e.g. ">= 0.5x".
     std::string goal;
     bool passed = false;
+    // Why the goal could not be measured here ("skip: …"); empty when it was.
+    std::string skipped;
 };
 
 using GoalMaker = std::function<std::vector<GoalRow>(const Rates&)>;

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     for (const kelvra::bench::GoalMaker& maker : kelvra::bench::goalMakers()) {
         for (const kelvra::bench::GoalRow& row : maker(reporter.rates)) {
             std::printf("goal|%s|%.3f|%.3f|%.3f|%s|%s\n", row.measure.c_str(), row.ours, row.limit, row.ratio, row.goal.c_str(),
-                row.passed ? "pass" : "FAIL");
+                !row.skipped.empty() ? row.skipped.c_str() : row.passed ? "pass" : "FAIL");
         }
     }
     benchmark::Shutdown();

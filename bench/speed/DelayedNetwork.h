@@ -1,0 +1,46 @@
+#pragma once
+// Two network namespaces of the benchmark's own, joined by a TunDelayRelay: listeners on the
+// server side answer handshakes with round trips chosen per listener, reached from the
+// client side over its tun device. enter() leaves the calling thread (and the threads and
+// processes it starts afterwards) in the client namespace for the rest of the process, so
+// nothing it measures can reach beyond the machine.
+
+#include "bench/speed/TunDelayRelay.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace kelvra::bench {
+
+class DelayedNetwork {
+public:
+    // The client side's device and the server side's address.
+    static inline const QString clientInterface = QStringLiteral("kbc");
+    static inline const QString serverAddress = QStringLiteral("10.77.1.1");
+
+    // Enters the client namespace; none, with the reason in `why`, where namespaces or tun
+    // devices cannot be made (not root, no /dev/net/tun).
+    static std::unique_ptr<DelayedNetwork> enter(QString& why);
+    ~DelayedNetwork();
+    DelayedNetwork(const DelayedNetwork&) = delete;
+    DelayedNetwork& operator=(const DelayedNetwork&) = delete;
+
+    // A listener on the server address whose handshakes take `roundTrip`; returns its port,
+    // 0 when it could not be made.
+    quint16 listen(std::chrono::microseconds roundTrip);
+    // Accepts and closes the handshakes every listener holds, so backlogs never fill.
+    void drain();
+
+private:
+    DelayedNetwork(int serverNamespace, int clientNamespace, int clientTun, int serverTun);
+
+    const int m_serverNamespace;
+    const int m_clientNamespace;
+    TunDelayRelay m_relay;
+    std::vector<int> m_listeners;
+};
+
+} // namespace kelvra::bench

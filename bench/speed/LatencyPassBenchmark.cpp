@@ -1,0 +1,154 @@
+// latency_pass: the region manager's latency pass over 32 regions, measured by the real probe
+// child (the kelvra program) against listeners in a network namespace of the benchmark's own
+// whose handshakes take 10, 15, … 165 ms (a relay over tun devices holds each listener's
+// packets for its round trip; netem is not needed). The limit is the largest round trip plus
+// one child start, measured in the same run as a pass over one region that answers at once.
+// Goal: at most 1.15 of the limit. A pass over 300 regions (more than one child takes) must
+// give every region a figure. Where no namespace can be made, both say so and are skipped.
+
+#include "bench/speed/DelayedNetwork.h"
+#include "bench/speed/SpeedGoals.h"
+
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
+#include "ApplicationLibrary/regions/KelvraLatencyPasses.h"
+#include "Library/core/Variant.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoroTask>
+
+#include <map>
+
+namespace {
+
+using namespace kelvra;
+using namespace std::chrono_literals;
+
+constexpr int kRegions = 32;
+constexpr int kLargeCatalog = 300;
+
+std::chrono::milliseconds roundTripOf(int region) { return 10ms + 5ms * region; }
+
+int gLargeCatalogMeasured = -1;
+// Why the passes did not run; "not run" until one tried.
+std::string gSkipped = "not run";
+
+struct Network {
+    std::unique_ptr<bench::DelayedNetwork> network;
+    QString why;
+};
+
+// Entered once, before the probe's thread exists, so the probe and its children run in it.
+Network& network()
+{
+    static Network instance = [] {
+        Network made;
+        made.network = bench::DelayedNetwork::enter(made.why);
+        Variant::useSystemExtension = true;
+        KelvraEncryptedProfileProbe::setOwnExecutable(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH));
+        KelvraEncryptedProfileProbe::setInterfaceLookup([] { return std::optional<QString>(bench::DelayedNetwork::clientInterface); });
+        return made;
+    }();
+    return instance;
+}
+
+// `count` regions, each behind a listener of its own with the round trip `roundTrip` gives it.
+QList<KelvraServerProfile> regions(bench::DelayedNetwork& network, int count, const std::function<std::chrono::microseconds(int)>& roundTrip)
+{
+    QList<KelvraServerProfile> profiles;
+    for (int i = 0; i < count; ++i) {
+        KelvraServerProfile profile;
+        profile.id = QStringLiteral("region-%1").arg(i);
+        profile.countryName = QStringLiteral("Germany");
+        profile.countryCode = QStringLiteral("de");
+        profile.vlessUri = QStringLiteral("vless://0f6c4a5e-3b0e-4a8f-9d7e-2b1c6a8e4f10@%1:%2?security=reality&sni=www.example.com"
+                                          "&pbk=J9rQfq1p3Vx2lYx0Q4yV8b6sVZ2bqf3xW5vZ8oK1aXc&sid=6ba8&type=tcp#Kelvra%20DE")
+                               .arg(bench::DelayedNetwork::serverAddress)
+                               .arg(network.listen(roundTrip(i)));
+        profiles.append(profile);
+    }
+    return profiles;
+}
+
+// One pass as the region manager runs it (results accepted and journalled as they arrive);
+// the number of regions that got a figure.
+int runPass(const QList<KelvraServerProfile>& profiles)
+{
+    constexpr qint64 generation = 1;
+    KelvraDiagnosticsState diagnostics;
+    KelvraLatencyPasses passes(KelvraEncryptedProfileProbe::measureProfiles, 120s, 5s, diagnostics);
+    const KelvraLatencyPasses::Pass pass = passes.begin(generation, profiles.size(), std::nullopt, 0);
+    const KelvraLatencyPasses::Results results = QCoro::waitFor(passes.measure(
+        pass, profiles, [&](const KelvraProfileLatency& result) { passes.accept(result, pass, generation); }, CancellationToken()));
+    passes.complete(pass);
+    int measured = 0;
+    for (const KelvraProfileLatency& result : results) {
+        measured += result.result.latencyMs ? 1 : 0;
+    }
+    return measured;
+}
+
+// Runs passes over the regions `makeRegions` builds once; false when the network is missing.
+void runPasses(benchmark::State& state, const std::function<QList<KelvraServerProfile>(bench::DelayedNetwork&)>& makeRegions, int* measured = nullptr)
+{
+    if (!network().network) {
+        gSkipped = "no test network: " + network().why.toStdString();
+        state.SkipWithError(("skipped, " + gSkipped).c_str());
+        return;
+    }
+    gSkipped.clear();
+    const QList<KelvraServerProfile> profiles = makeRegions(*network().network);
+    for (auto _ : state) {
+        const int count = runPass(profiles);
+        if (measured) {
+            *measured = count;
+        }
+        state.PauseTiming();
+        network().network->drain();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void latencyPass(benchmark::State& state)
+{
+    runPasses(state, [](bench::DelayedNetwork& network) {
+        return regions(network, kRegions, [](int i) { return std::chrono::microseconds(roundTripOf(i)); });
+    });
+}
+BENCHMARK(latencyPass)->Name("latency_pass")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void latencyPassLimit(benchmark::State& state)
+{
+    runPasses(state, [](bench::DelayedNetwork& network) { return regions(network, 1, [](int) { return 0us; }); });
+}
+BENCHMARK(latencyPassLimit)->Name("latency_pass_child_start")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void largeCatalogPass(benchmark::State& state)
+{
+    runPasses(state, [](bench::DelayedNetwork& network) { return regions(network, kLargeCatalog, [](int) { return 1ms; }); },
+        &gLargeCatalogMeasured);
+}
+BENCHMARK(largeCatalogPass)->Name("latency_pass_300")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const int goals = bench::addGoals([](const bench::Rates& rates) {
+    const double pass = bench::rateOf(rates, "latency_pass");
+    const double childStart = bench::rateOf(rates, "latency_pass_child_start");
+    if (pass <= 0 || childStart <= 0) {
+        const std::string why = "skip: " + gSkipped;
+        return std::vector<bench::GoalRow> {
+            { "latency_pass 32 regions (ms)", 0, 0, 0, "<= 1.15x", false, why },
+            { "latency_pass 300 regions measured", 0, kLargeCatalog, 0, "all", false, why },
+        };
+    }
+    const double passMs = 1000 / pass;
+    const double limitMs = double(roundTripOf(kRegions - 1).count()) + 1000 / childStart;
+    const double measured = std::max(0, gLargeCatalogMeasured);
+    return std::vector<bench::GoalRow> {
+        { "latency_pass 32 regions (ms; limit: rtt+child)", passMs, limitMs, passMs / limitMs, "<= 1.15x", passMs / limitMs <= 1.15 },
+        { "latency_pass 300 regions measured", measured, kLargeCatalog, measured / kLargeCatalog, "all", measured == kLargeCatalog },
+    };
+});
+
+} // namespace
