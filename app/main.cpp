@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "app/KelvraProductServices.h"
 #include "Library/core/SystemLog.h"
+#include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/MacApplication.h"
 #include "MacLibrary/SingleInstance.h"
 #include "MacLibrary/StandaloneApplicationDelegate.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(kelvra::KelvraUiConfig::version());
     // The desktop entry's name: the desktop matches windows and notifications to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
+    kelvra::FirstPaintReport::installFromEnvironment();
     const QStringList arguments = QApplication::arguments().mid(1);
 
     // A second launch brings the first one forward and ends.
