@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoroTask>
+#include <QFileInfo>
 
 #include <map>
 
@@ -92,6 +93,11 @@ int runPass(const QList<KelvraServerProfile>& profiles)
 // Runs passes over the regions `makeRegions` builds once; false when the network is missing.
 void runPasses(benchmark::State& state, const std::function<QList<KelvraServerProfile>(bench::DelayedNetwork&)>& makeRegions, int* measured = nullptr)
 {
+    if (!QFileInfo(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH)).isExecutable()) {
+        gSkipped = "kelvra is not built (scripts/bench builds it)";
+        state.SkipWithError(("skipped, " + gSkipped).c_str());
+        return;
+    }
     if (!network().network) {
         gSkipped = "no test network: " + network().why.toStdString();
         state.SkipWithError(("skipped, " + gSkipped).c_str());

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -149,6 +150,10 @@ QByteArray readReport(int fd, std::chrono::milliseconds limit)
 Launch launch(const QString& program, const QByteArray& argument)
 {
     Launch result;
+    if (!QFileInfo(program).isExecutable()) {
+        result.failure = QStringLiteral("%1 is not built (scripts/bench builds it)").arg(program);
+        return result;
+    }
     QTemporaryDir home;
     int report[2];
     if (!home.isValid() || ::pipe2(report, O_CLOEXEC) != 0) {

@@ -1,0 +1,64 @@
+// The first-paint report: one line with the window's size once the first shown window has
+// painted, written to the descriptor the variable names and then closed; nothing without it.
+
+#include "MacLibrary/FirstPaintReport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kelvra::test {
+namespace {
+
+// Everything the pipe held once its writing end is closed (or after the time-out).
+QByteArray readUntilClosed(int fd)
+{
+    QByteArray text;
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    waitUntil([&] {
+        char piece[64];
+        const ssize_t count = ::read(fd, piece, sizeof(piece));
+        if (count > 0) {
+            text.append(piece, count);
+        }
+        return count == 0;
+    }, std::chrono::seconds(20));
+    return text;
+}
+
+TEST(FirstPaintReportTest, TheFirstPaintedWindowIsReportedOnceWithItsSize)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    qputenv("KELVRA_FIRST_PAINT_FD", QByteArray::number(report[1]));
+    FirstPaintReport::installFromEnvironment();
+    qunsetenv("KELVRA_FIRST_PAINT_FD");
+
+    QWidget hidden;
+    hidden.resize(100, 100);
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+
+    EXPECT_EQ(readUntilClosed(report[0]), QByteArray("painted 320x240\n")) << "the report closes its descriptor after one line";
+    ::close(report[0]);
+}
+
+TEST(FirstPaintReportTest, NothingIsInstalledWithoutADescriptorOrWithAStandardStream)
+{
+    for (const char* value : { "", "2", "not-a-number" }) {
+        SCOPED_TRACE(value);
+        qputenv("KELVRA_FIRST_PAINT_FD", value);
+        const qsizetype children = qApp->children().size();
+        FirstPaintReport::installFromEnvironment();
+        EXPECT_EQ(qApp->children().size(), children);
+    }
+    qunsetenv("KELVRA_FIRST_PAINT_FD");
+}
+
+} // namespace
+} // namespace kelvra::test
