@@ -2,16 +2,39 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace kelvra::KelvraGraphemeText {
 namespace {
+
+// In ASCII text every code unit is a character of its own except a line feed after a
+// carriage return (the rules that join characters need marks, joiners or prepended signs,
+// none of them ASCII), so links, nearly always ASCII, need no boundary finder.
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAsciiBoundary(const QString& text, qsizetype index)
+{
+    return index <= 0 || index >= text.size() || text[index - 1] != QLatin1Char('\r') || text[index] != QLatin1Char('\n');
+}
 
 // Positions of every `separator` that is a character of its own, in text order.
 std::vector<qsizetype> separatorPositions(const QString& text, QChar separator)
 {
     std::vector<qsizetype> positions;
     if (!text.contains(separator)) {
+        return positions;
+    }
+    if (isAscii(text)) {
+        for (qsizetype i = text.indexOf(separator); i >= 0; i = text.indexOf(separator, i + 1)) {
+            if (isAsciiBoundary(text, i) && isAsciiBoundary(text, i + 1)) {
+                positions.push_back(i);
+            }
+        }
         return positions;
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -33,6 +56,9 @@ bool isBoundary(const QString& text, qsizetype index)
 {
     if (index <= 0 || index >= text.size()) {
         return true;
+    }
+    if (isAscii(text)) {
+        return isAsciiBoundary(text, index);
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.setPosition(index);
