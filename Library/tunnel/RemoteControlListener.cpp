@@ -1,26 +1,21 @@
 #include "Library/tunnel/RemoteControlListener.h"
 
-#include "Library/core/Sha256.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/RemoteControlSettings.h"
-#include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTimer>
 
 namespace kelvra {
 namespace {
 
 const SystemLog kLog("RemoteControlListener");
-constexpr std::chrono::seconds kAuthenticationLimit(10);
-constexpr std::chrono::seconds kRefusalDelay(1);
 
 // "host:port" or "[v6]:port".
 bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
@@ -46,18 +41,6 @@ bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
 
 RemoteControlListener::RemoteControlListener(QObject* parent) : QObject(parent) {}
 RemoteControlListener::~RemoteControlListener() = default;
-
-bool RemoteControlListener::sameSecret(const QByteArray& given, const QByteArray& expected)
-{
-    // Digests have one length, so the loop's time tells nothing about either secret.
-    const QByteArray a = Sha256::digest(given);
-    const QByteArray b = Sha256::digest(expected);
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return difference == 0 && !expected.isEmpty();
-}
 
 bool RemoteControlListener::storeSecret(const QByteArray& secret)
 {
@@ -107,7 +90,7 @@ bool RemoteControlListener::start()
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     m_server = new QSslServer(this);
     m_server->setSslConfiguration(configuration);
-    m_server->setHandshakeTimeout(int(std::chrono::milliseconds(kAuthenticationLimit).count()));
+    m_server->setHandshakeTimeout(int(std::chrono::milliseconds(RemoteControlGate::authenticationLimit).count()));
     if (!m_server->listen(address, port)) {
         kLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
         delete m_server;
@@ -131,42 +114,8 @@ void RemoteControlListener::acceptConnections()
             connection->deleteLater();
             continue;
         }
-        auto* socket = new TunnelSocket(tls, this);
-        QPointer<TunnelSocket> guarded(socket);
-        auto refuse = [guarded](qint64 id, TunnelError::Code code, const QString& description) {
-            if (guarded) {
-                guarded->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), code, description));
-                guarded->close();
-            }
-        };
-        QObject::connect(socket, &TunnelSocket::closed, socket, &QObject::deleteLater);
-        QTimer::singleShot(kAuthenticationLimit, socket, [socket] {
-            if (socket->property("authenticated").toBool()) {
-                return;
-            }
-            kLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
-            socket->close();
-        });
-        auto connection_ = std::make_shared<QMetaObject::Connection>();
-        *connection_ = QObject::connect(socket, &TunnelSocket::requestReceived, this,
-            [this, socket, refuse, connection_](qint64 id, const QString& method, const QJsonObject& params) {
-                QObject::disconnect(*connection_);
-                if (method != QLatin1String("remote.authenticate")) {
-                    kLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
-                    refuse(id, TunnelError::authenticationFailed, QStringLiteral("Authenticate first."));
-                    return;
-                }
-                if (!sameSecret(params.value(QLatin1String("secret")).toString().toUtf8(), m_secret)) {
-                    kLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
-                    QTimer::singleShot(kRefusalDelay, socket,
-                        [refuse, id] { refuse(id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong.")); });
-                    return;
-                }
-                socket->setProperty("authenticated", true);
-                socket->send(TunnelProtocol::reply(id, {}));
-                kLog.info(QStringLiteral("a remote peer authenticated"));
-                Q_EMIT peerAuthenticated(socket);
-            });
+        RemoteControlGate::admit(new TunnelSocket(tls, this), m_secret,
+            [this](TunnelSocket* socket) { Q_EMIT peerAuthenticated(socket); });
     }
 }
 

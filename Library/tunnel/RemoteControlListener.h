@@ -2,9 +2,8 @@
 // The remote-control side of kelvra-system: a TLS listener (the one TCP listener of the
 // host) that exists only when its user configured remote control (RemoteControlSettings:
 // a listen address, certificate and key files, and a secret in the Secret Service). A new
-// peer must authenticate with "remote.authenticate" {"secret"} before anything else; the
-// secret is compared in constant time, a wrong one is answered after a second and the
-// connection closed, as is a peer that asks anything else first or stays silent. Main thread.
+// peer passes RemoteControlGate (the secret as its first request) before anything else.
+// Main thread.
 
 #include <QByteArray>
 #include <QObject>
@@ -30,8 +29,6 @@ public:
 
     // Stores the listener's secret in this user's Secret Service; false (logged) on failure.
     static bool storeSecret(const QByteArray& secret);
-    // Equal contents, in a time that does not depend on where they differ.
-    static bool sameSecret(const QByteArray& given, const QByteArray& expected);
 
 Q_SIGNALS:
     // A peer gave the right secret; the receiver takes `socket` over (parented to this).

@@ -9,6 +9,7 @@
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
@@ -189,10 +190,10 @@ TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
 
 TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
 {
-    EXPECT_TRUE(RemoteControlListener::sameSecret("s3cret", "s3cret"));
-    EXPECT_FALSE(RemoteControlListener::sameSecret("s3cre", "s3cret"));
-    EXPECT_FALSE(RemoteControlListener::sameSecret("s3cret ", "s3cret"));
-    EXPECT_FALSE(RemoteControlListener::sameSecret("", ""));
+    EXPECT_TRUE(RemoteControlGate::sameSecret("s3cret", "s3cret"));
+    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cre", "s3cret"));
+    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cret ", "s3cret"));
+    EXPECT_FALSE(RemoteControlGate::sameSecret("", ""));
 }
 
 } // namespace
