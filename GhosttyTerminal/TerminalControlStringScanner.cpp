@@ -20,51 +20,52 @@ bool isIntroducer(char c)
 
 } // namespace
 
-qsizetype TerminalControlStringScanner::csiEnd(const char* data, qsizetype from, qsizetype size, bool* broken)
+void TerminalControlStringScanner::startCsi()
 {
-    *broken = false;
-    for (qsizetype j = from; j < size; ++j) {
-        const auto c = static_cast<unsigned char>(data[j]);
-        if (c >= 0x40 && c <= 0x7e) {
-            return j;
-        }
-        if (c < 0x20 || c > 0x3f) {
-            *broken = true;
-            return -1;
-        }
-    }
-    return -1;
+    m_state = State::csi;
+    m_csiPart = CsiPart::leader;
+    m_csiOther = false;
+    m_csiParameter = 0;
+    m_csiCount = 0;
 }
 
-std::optional<int> TerminalControlStringScanner::repeatCount(QByteArrayView sequence)
+bool TerminalControlStringScanner::csiByte(unsigned char c)
 {
-    if (sequence.size() < 3 || sequence.back() != 'b') {
-        return std::nullopt;
-    }
-    const QByteArrayView parameters = sequence.sliced(2, sequence.size() - 3);
-    qint64 count = 0;
-    for (const char c : parameters) {
-        if (c == ';') {
-            break;
+    switch (m_csiPart) {
+    case CsiPart::leader:
+        if (c >= 0x3c && c <= 0x3f) {
+            m_csiOther = true;
+            return false;
         }
-        if (c < '0' || c > '9') {
-            return std::nullopt; // a private or intermediate byte: another sequence
+        m_csiPart = CsiPart::parameters;
+        [[fallthrough]];
+    case CsiPart::parameters:
+        if (c >= '0' && c <= '9') {
+            if (m_csiParameter == 0) {
+                m_csiCount = std::min(m_csiCount * 10 + (c - '0'), maximumRepeat);
+            }
+            return false;
         }
-        count = std::min<qint64>(count * 10 + (c - '0'), 1 << 20);
+        if (c == ':' || c == ';') {
+            ++m_csiParameter;
+            return false;
+        }
+        m_csiPart = CsiPart::intermediates;
+        [[fallthrough]];
+    case CsiPart::intermediates:
+        if (c >= 0x20 && c <= 0x2f) {
+            m_csiOther = true;
+            return false;
+        }
+        // A final byte ends the sequence; libvterm drops any other byte and the sequence.
+        return true;
     }
-    return int(std::max<qint64>(count, 1));
+    return true;
 }
 
-void TerminalControlStringScanner::finishCsi(const Sink& sink)
+bool TerminalControlStringScanner::csiIsRepeat(unsigned char final) const
 {
-    m_state = State::ground;
-    const QByteArray sequence = std::exchange(m_csi, {});
-    const std::optional<int> count = sink.repeat ? repeatCount(sequence) : std::nullopt;
-    if (count) {
-        sink.repeat(*count);
-    } else {
-        sink.passThrough(sequence);
-    }
+    return final == 'b' && !m_csiOther;
 }
 
 void TerminalControlStringScanner::startString(char introducer)
@@ -98,66 +99,92 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
 {
     const char* data = input.data();
     const qsizetype size = input.size();
+    // Bytes from `run` on go to libvterm as they came, in one write where possible, so that
+    // it parses a run of ordinary sequences at once.
+    qsizetype run = 0;
+    // Where in this input the held ESC is; -1 when it came in an earlier write.
+    qsizetype heldEscape = -1;
+    const auto flush = [&](qsizetype end) {
+        if (end > run) {
+            sink.passThrough(QByteArrayView(data + run, end - run));
+        }
+        run = std::max(run, end);
+    };
+    const auto holdEscape = [&](qsizetype at) {
+        heldEscape = at;
+        m_state = State::escape;
+    };
     qsizetype i = 0;
     while (i < size) {
+        const auto c = static_cast<unsigned char>(data[i]);
         switch (m_state) {
         case State::ground: {
-            // Other escape sequences stay in the run passed on, so libvterm parses them
-            // in one write rather than one per sequence; a repeat request ends the run.
-            qsizetype escape = i;
-            std::optional<int> repeat;
-            qsizetype after = 0;
-            for (;;) {
-                const void* found = std::memchr(data + escape, ESC, size_t(size - escape));
-                escape = found ? static_cast<const char*>(found) - data : size;
-                if (escape >= size - 1 || isIntroducer(data[escape + 1])) {
-                    break;
-                }
-                if (data[escape + 1] == '[' && sink.repeat) {
-                    bool broken = false;
-                    const qsizetype end = csiEnd(data, escape + 2, size, &broken);
-                    if (end < 0 && !broken) {
-                        break; // held until its end arrives
-                    }
-                    if (end >= 0 && (repeat = repeatCount(QByteArrayView(data + escape, end + 1 - escape)))) {
-                        after = end + 1;
-                        break;
-                    }
-                }
-                ++escape;
-            }
-            if (escape > i) {
-                sink.passThrough(QByteArrayView(data + i, escape - i));
-            }
-            if (repeat) {
-                sink.repeat(*repeat);
-                i = after;
+            const void* found = std::memchr(data + i, ESC, size_t(size - i));
+            if (!found) {
+                i = size;
                 break;
             }
-            if (escape == size) {
-                return;
-            }
-            i = escape + 1;
-            m_state = State::escape;
+            i = static_cast<const char*>(found) - data;
+            holdEscape(i);
+            ++i;
             break;
         }
-        case State::escape: {
-            const char c = data[i];
-            if (isIntroducer(c)) {
-                startString(c);
-                ++i;
-            } else if (c == '[' && sink.repeat) {
-                m_csi = QByteArray("\x1b[");
-                m_state = State::csi;
-                ++i;
-            } else {
-                // Not a string: the ESC and what follows go on as they came.
+        case State::escape:
+            if (isIntroducer(char(c))) {
+                flush(heldEscape);
+                startString(char(c));
+                run = ++i;
+                break;
+            }
+            // Not a string: the ESC goes on with the bytes that follow it.
+            if (heldEscape < 0) {
+                flush(i);
                 static const char escape[] = { ESC };
                 sink.passThrough(QByteArrayView(escape, 1));
-                m_state = State::ground;
+            } else if (run > heldEscape) {
+                flush(i);
+                run = heldEscape; // the ESC right before i, after a string that was dropped
+            }
+            m_state = State::escapeSequence;
+            [[fallthrough]];
+        case State::escapeSequence:
+            // libvterm keeps an ESC pending through C0 controls, intermediates, DEL and bytes
+            // above ASCII: a "[" after them still opens a control sequence.
+            if (c == ESC) {
+                holdEscape(i++);
+            } else if (c == '[') {
+                ++i;
+                startCsi();
+            } else {
+                ++i;
+                if (c == CAN || c == SUB || (c >= 0x30 && c <= 0x7e)) {
+                    m_state = State::ground;
+                }
             }
             break;
-        }
+        case State::csi:
+            if (c == ESC) {
+                holdEscape(i++); // cancels the sequence and begins another
+            } else if (c == CAN || c == SUB) {
+                ++i;
+                m_state = State::ground;
+            } else if (c < 0x20 || c == 0x7f) {
+                ++i; // run (or, NUL and DEL, skipped) inside the sequence
+            } else if (csiByte(c)) {
+                m_state = State::ground;
+                if (sink.repeat && csiIsRepeat(c)) {
+                    flush(i);
+                    static const char cancel[] = { CAN };
+                    sink.passThrough(QByteArrayView(cancel, 1));
+                    run = ++i;
+                    sink.repeat(int(std::max<qint64>(m_csiCount, 1)));
+                } else {
+                    ++i;
+                }
+            } else {
+                ++i;
+            }
+            break;
         case State::string: {
             qsizetype j = i;
             while (j < size && data[j] != BEL && data[j] != ESC && data[j] != CAN && data[j] != SUB) {
@@ -173,13 +200,13 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
                 }
             }
             if (j == size) {
-                return;
+                run = i = size;
+                break;
             }
-            const char c = data[j];
-            i = j + 1;
-            if (c == BEL) {
+            run = i = j + 1;
+            if (data[j] == BEL) {
                 finishString(sink, QByteArrayView("\a", 1));
-            } else if (c == ESC) {
+            } else if (data[j] == ESC) {
                 m_state = State::stringEscape;
             } else {
                 // CAN and SUB cancel the string.
@@ -188,31 +215,21 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
             }
             break;
         }
-        case State::csi: {
-            bool broken = false;
-            const qsizetype end = csiEnd(data, i, size, &broken);
-            const qsizetype take = end >= 0 ? end + 1 - i : broken ? 0 : size - i;
-            m_csi.append(data + i, take);
-            i += take;
-            if (end >= 0 || broken || m_csi.size() > maximumCsiLength) {
-                finishCsi(sink);
-            }
-            break;
-        }
-        case State::stringEscape: {
-            if (data[i] == '\\') {
-                ++i;
+        case State::stringEscape:
+            if (c == '\\') {
+                run = ++i;
                 finishString(sink, QByteArrayView("\x1b\\", 2));
             } else {
                 // Another sequence began before the string ended: the string is dropped and
                 // the ESC starts over.
                 m_payload.clear();
-                m_state = State::escape;
+                holdEscape(i > 0 ? i - 1 : -1);
             }
             break;
         }
-        }
     }
+    flush(m_state == State::escape && heldEscape >= run ? heldEscape : size);
+    run = size;
 }
 
 } // namespace kelvra

@@ -24,35 +24,46 @@ public:
         // the complete sequence as it arrived, terminator included.
         std::function<void(Kind kind, QByteArrayView payload, QByteArrayView sequence)> controlString;
         // A request to repeat the preceding character `count` times (CSI Ps b). libvterm
-        // 0.1.4 loops forever on one that follows no character, so the kit answers it
-        // itself; without this callback the request passes through like any sequence.
+        // 0.1.4 loops forever on one that follows no character (or only a zero-width one),
+        // so the kit answers every one itself: the scanner follows control sequences the way
+        // libvterm's parser does (C0 controls inside and between "ESC" and "[" run without
+        // ending the sequence, NUL and DEL are skipped, ":" parts parameters like ";") and
+        // hands libvterm a CAN, which cancels the sequence, where a repeat's final "b" stood.
+        // Without this callback every sequence passes through as it came.
         std::function<void(int count)> repeat;
     };
 
     void scan(QByteArrayView input, const Sink& sink);
     // Whether a string (or a lone ESC) is being held for the next write.
-    bool isHolding() const { return m_state != State::ground; }
+    bool isHolding() const { return m_state == State::escape || m_state == State::string || m_state == State::stringEscape; }
 
 private:
-    enum class State { ground, escape, string, stringEscape, csi };
-    static constexpr qsizetype maximumCsiLength = 64;
+    // escape: an ESC held back (it may begin a string); escapeSequence: an ESC passed on
+    // whose sequence has not ended; csi: inside a control sequence, passed on as it comes.
+    enum class State { ground, escape, escapeSequence, string, stringEscape, csi };
+    // Where a control sequence is, as libvterm's parser sees it.
+    enum class CsiPart { leader, parameters, intermediates };
+    // The most a repeat asks for; the screen stops at the end of the row anyway.
+    static constexpr qint64 maximumRepeat = 1 << 20;
 
     void startString(char introducer);
     void finishString(const Sink& sink, QByteArrayView terminator);
-    // The end of the control sequence that starts at `from` (just after "ESC ["): the index
-    // of its final byte, or -1 when the input ends first or a byte breaks the sequence off
-    // (then `broken` is set).
-    static qsizetype csiEnd(const char* data, qsizetype from, qsizetype size, bool* broken);
-    // Whether a whole sequence (from "ESC [" to its final byte) is a repeat request, and its count.
-    static std::optional<int> repeatCount(QByteArrayView sequence);
-    void finishCsi(const Sink& sink);
+    void startCsi();
+    // Takes one byte of a control sequence (not ESC, CAN, SUB or a C0 control); whether it
+    // was the sequence's last.
+    bool csiByte(unsigned char c);
+    bool csiIsRepeat(unsigned char final) const;
 
     State m_state = State::ground;
     Kind m_kind = Kind::osc;
     char m_introducer = 0;
     QByteArray m_payload;
-    QByteArray m_csi;
     bool m_overflowed = false;
+    CsiPart m_csiPart = CsiPart::leader;
+    // A leader, an intermediate or a misplaced byte: the sequence is no repeat.
+    bool m_csiOther = false;
+    int m_csiParameter = 0;
+    qint64 m_csiCount = 0;
 };
 
 } // namespace kelvra

@@ -170,6 +170,57 @@ TEST(TerminalVtermKit, ARepeatRequestRepeatsTheLastCharacterAndNeverHangs)
     EXPECT_TRUE(terminal.screen().contains(QStringLiteral("yyyy"))) << "up to the end of the row";
 }
 
+// libvterm takes a repeat request in many more forms than "ESC [ n b": C0 controls run inside
+// the sequence and between "ESC" and "[", NUL and DEL are skipped there, intermediates and
+// bytes above ASCII keep an ESC pending, ":" parts parameters, and a sequence may be cut
+// across writes anywhere or run longer than any buffer. Each form below hung libvterm when
+// it followed no character; the kit answers each itself, with the count of the first
+// parameter, and passes requests that are no repeats (a leader, an intermediate) on.
+TEST(TerminalVtermKit, EveryFormOfARepeatRequestIsAnsweredByTheKit)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> writes; // the request, as the program's writes cut it
+        QString firstLine;        // after "x", the request and "|"
+    };
+    const QByteArray zeros(80, '0');
+    const Case cases[] = {
+        { "plain", { "\x1b[b" }, QStringLiteral("xx|") },
+        { "count", { "\x1b[2b" }, QStringLiteral("xxx|") },
+        { "second parameter", { "\x1b[2;5b" }, QStringLiteral("xxx|") },
+        { "colon parts", { "\x1b[1:2b" }, QStringLiteral("xx|") },
+        { "NUL inside", { QByteArray("\x1b[\0" "2b", 5) }, QStringLiteral("xxx|") },
+        { "DEL inside", { "\x1b[2\x7f" "b" }, QStringLiteral("xxx|") },
+        { "BEL inside", { "\x1b[\a2b" }, QStringLiteral("xxx|") },
+        { "CR inside", { "\x1b[2\rb" }, QStringLiteral("xx|") },
+        { "NUL between ESC and [", { QByteArray("\x1b\0[2b", 5) }, QStringLiteral("xxx|") },
+        { "BS between ESC and [", { "\x1b\b[2b" }, QStringLiteral("xx|") },
+        { "DEL between ESC and [", { "\x1b\x7f[2b" }, QStringLiteral("xxx|") },
+        { "intermediates between ESC and [", { "\x1b  [2b" }, QStringLiteral("xxx|") },
+        { "ESC twice", { "\x1b\x1b[2b" }, QStringLiteral("xxx|") },
+        { "a cancelled sequence first", { "\x1b[5\x1b[2b" }, QStringLiteral("xxx|") },
+        { "longer than any buffer", { "\x1b[" + zeros + "2b" }, QStringLiteral("xxx|") },
+        { "cut after ESC", { "\x1b", "[2b" }, QStringLiteral("xxx|") },
+        { "cut inside", { "\x1b[", "2", "b" }, QStringLiteral("xxx|") },
+        { "cut between ESC, C0 and [", { "\x1b", "\a", "[", "2b" }, QStringLiteral("xxx|") },
+        { "leader: no repeat", { "\x1b[?2b" }, QStringLiteral("x|") },
+        { "intermediate: no repeat", { "\x1b[2 b" }, QStringLiteral("x|") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealTerminal terminal;
+        for (const QByteArray& write : c.writes) {
+            terminal.show(write); // with no character before it
+        }
+        terminal.show("\x1b[2J\x1b[Hx");
+        for (const QByteArray& write : c.writes) {
+            terminal.show(write);
+        }
+        terminal.show("|");
+        EXPECT_TRUE(terminal.screen().startsWith(c.firstLine)) << terminal.screen().toStdString();
+    }
+}
+
 TEST(TerminalVtermKit, ADeviceQueryIsAnsweredAfterFeedReturnsOnTheMainThread)
 {
     RealTerminal terminal;
