@@ -13,6 +13,15 @@ FormSwitch::FormSwitch(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+FormSwitch* FormSwitch::forUserChanges(bool on, const QString& name, std::function<void(bool)> onUserChange)
+{
+    auto* toggle = new FormSwitch;
+    toggle->setObjectName(name);
+    toggle->setChecked(on);
+    connect(toggle, &QAbstractButton::clicked, toggle, std::move(onUserChange));
+    return toggle;
+}
+
 void FormSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <functional>
+
 namespace kelvra {
 
 class FormSwitch : public QAbstractButton {
@@ -13,6 +15,10 @@ public:
     static constexpr QSize switchSize {36, 20};
 
     explicit FormSwitch(QWidget* parent = nullptr);
+
+    // A switch showing `on` that calls `onUserChange` with the new value for the user's
+    // clicks only, never for the value it was built with.
+    static FormSwitch* forUserChanges(bool on, const QString& name, std::function<void(bool)> onUserChange);
 
     QSize sizeHint() const override { return switchSize; }
     QSize minimumSizeHint() const override { return switchSize; }

@@ -1,6 +1,7 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/NetworkQualityPreferences.h"
 #include "Library/storage/STUNPreferences.h"
+#include "Library/storage/TerminalAppearancePreferences.h"
 
 #include "Library/storage/OnDemandPreferences.h"
 
@@ -119,6 +120,13 @@ const Preference<bool> nqSerial { "nqSerial", false };
 const Preference<bool> nqHttp3 { "nqHttp3", false };
 const Preference<qint64> nqMaxRuntime { "nqMaxRuntime", 30 };
 const Preference<QString> stunServer { "stunServer", QString() };
+const Preference<QString> tailscaleSSHGhosttyLightTheme { "tailscaleSSHGhosttyLightTheme", QStringLiteral("Alabaster") };
+const Preference<QString> tailscaleSSHGhosttyDarkTheme { "tailscaleSSHGhosttyDarkTheme", QStringLiteral("Afterglow") };
+const Preference<QString> tailscaleSSHGhosttyLightConfig { "tailscaleSSHGhosttyLightConfig", QString() };
+const Preference<QString> tailscaleSSHGhosttyDarkConfig { "tailscaleSSHGhosttyDarkConfig", QString() };
+const Preference<bool> tailscaleSSHTerminalFontFollowTheme { "tailscaleSSHTerminalFontFollowTheme", true };
+const Preference<QString> tailscaleSSHTerminalFontFamily { "tailscaleSSHTerminalFontFamily", QString() };
+const Preference<double> tailscaleSSHTerminalFontSize { "tailscaleSSHTerminalFontSize", 14.0 };
 
 void resetPacketTunnel()
 {
