@@ -64,8 +64,12 @@ QCoro::Task<void> EditGhosttyConfigViewModel::loadContent()
     if (!self) {
         co_return;
     }
-    m_content = stored;
-    Q_EMIT contentChanged();
+    // A file dropped while the stored text was still on its way is the newer text: it is
+    // already on its way to the store, and the stored one must not hide it.
+    if (!m_changed) {
+        m_content = stored;
+        Q_EMIT contentChanged();
+    }
     setLoading(false);
     Q_EMIT loaded();
 }
@@ -76,6 +80,7 @@ void EditGhosttyConfigViewModel::setContent(const QString& text)
         return;
     }
     m_content = text;
+    m_changed = true;
     Q_EMIT contentChanged();
     scheduleSave(text);
 }

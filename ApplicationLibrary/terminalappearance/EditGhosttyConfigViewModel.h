@@ -65,6 +65,7 @@ private:
     Scheme m_scheme;
     Sleep m_sleep;
     QString m_content;
+    bool m_changed = false;
     CancellationToken m_pendingSave;
 };
 

@@ -215,6 +215,20 @@ TEST(EditGhosttyConfigViewModel, Drops)
     EXPECT_EQ(model->content(), QStringLiteral("cursor-color = #ff0000"));
 }
 
+TEST(EditGhosttyConfigViewModel, ADropWhileLoadingIsNotHiddenByTheStoredText)
+{
+    SharedPreferences::tailscaleSSHGhosttyDarkConfig.set(QStringLiteral("stored = 1"));
+    EditGhosttyConfigViewModel model(Scheme::dark);
+    auto loading = model.loadContent();
+    QMimeData data;
+    data.setData(QStringLiteral("text/plain"), "dropped = 2");
+    EXPECT_TRUE(model.handleDrop(data));
+    await(std::move(loading));
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.content(), QStringLiteral("dropped = 2"));
+    ASSERT_TRUE(waitUntil([] { return SharedPreferences::tailscaleSSHGhosttyDarkConfig.get() == QStringLiteral("dropped = 2"); }));
+}
+
 TEST(EditGhosttyConfigView, PlainEditorOrTheInstalledOne)
 {
     SharedPreferences::tailscaleSSHGhosttyLightConfig.set(QStringLiteral("background = #ffffff"));

@@ -229,8 +229,7 @@ TEST(GhosttyConfigurationView, Pictures)
             saveSshPicture(&shown.stack, QStringLiteral("appearance-custom-font-%1").arg(language));
         }
         {
-            auto* root = GhosttyConfigurationView::settingsSection(QStringLiteral("Tailscale"));
-            NavigationStackCompat withSection(root);
+            NavigationStackCompat withSection(groupedForm({ GhosttyConfigurationView::settingsSection(QStringLiteral("Tailscale")) }));
             withSection.resize(520, 160);
             saveSshPicture(&withSection, QStringLiteral("appearance-settings-section-%1").arg(language));
         }
