@@ -9,8 +9,10 @@
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/terminalappearance/GhosttyConfigEditorKey.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "MacLibrary/Editors/GhosttyConfigEditorWrapperView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "MacLibrary/SidebarView.h"
 
@@ -61,6 +63,8 @@ MainView::MainView(ExtensionEnvironments& environments, EngineNotifications& not
     , m_model(new MainViewModel(NavigationPage::dashboard, MainViewModel::Environment::standard(), this))
 {
     setObjectName(QStringLiteral("engine.main"));
+    // The terminal configuration pages inside this window edit with the code editor.
+    GhosttyConfigEditorKey::install(this, GhosttyConfigEditorWrapperView::factory());
     setMinimumHeight(Variant::screenshotMode ? 0 : minimumHeight);
     if (Variant::screenshotMode) {
         m_pendingScreenshotSelection = NavigationPages::fromScreenshotName(qEnvironmentVariable("SCREENSHOT_PAGE"));

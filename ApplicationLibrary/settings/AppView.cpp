@@ -10,6 +10,7 @@
 #include "ApplicationLibrary/settings/AppViewModel.h"
 #include "ApplicationLibrary/settings/SettingsRows.h"
 #include "ApplicationLibrary/settings/SystemExtensionSections.h"
+#include "ApplicationLibrary/terminalappearance/GhosttyConfigurationView.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 
@@ -26,17 +27,6 @@ namespace {
 const QString kName = QStringLiteral("kelvra.settings.app");
 
 QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
-
-template <typename Handler>
-FormSwitch* formSwitch(bool on, const QString& name, Handler handler)
-{
-    auto* toggle = new FormSwitch;
-    toggle->setObjectName(name);
-    toggle->setChecked(on);
-    // Only the user's clicks: setting the value above ran no handler.
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle, handler);
-    return toggle;
-}
 
 } // namespace
 
@@ -104,7 +94,7 @@ QWidget* AppView::trayRows()
     QPointer<AppViewModel> model(m_model);
     auto* section = new FormSection;
     section->setObjectName(childName("tray"));
-    section->addRow(trailingRow(QStringLiteral("Show in Tray"), formSwitch(m_model->showMenuBarExtra(), childName("showMenuBarExtra"),
+    section->addRow(trailingRow(QStringLiteral("Show in Tray"), FormSwitch::forUserChanges(m_model->showMenuBarExtra(), childName("showMenuBarExtra"),
         [model](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->storeShowMenuBarExtra(on);
@@ -127,7 +117,7 @@ QWidget* AppView::trayRows()
     });
     section->addRow(trailingRow(QStringLiteral("Real-time Speed"), speed));
     section->addRow(trailingRow(QStringLiteral("Keep Tray in Background"),
-        formSwitch(m_model->menuBarExtraInBackground(), childName("menuBarExtraInBackground"), [model](bool on) {
+        FormSwitch::forUserChanges(m_model->menuBarExtraInBackground(), childName("menuBarExtraInBackground"), [model](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->storeMenuBarExtraInBackground(on);
             }
@@ -180,6 +170,9 @@ void AppView::buildForm()
     m_form->add(login);
     m_form->add(trayRows());
     m_form->add(cacheSection());
+    FormSection* terminal = GhosttyConfigurationView::settingsSection(QStringLiteral("Tailscale"));
+    terminal->setObjectName(childName("tailscale"));
+    m_form->add(terminal);
     if (Variant::useSystemExtension) {
         m_form->add(updatesSection(m_model));
         m_form->add(systemExtensionSection(m_model));

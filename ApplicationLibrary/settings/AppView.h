@@ -2,7 +2,8 @@
 // The "App" settings page (AppViewModel): a progress indicator until the settings are read,
 // then the language picker, start at login, the tray item's rows, the cache size with
 // "Clear Cache", and with the tunnel in kelvra-system the installation sections. Pickers and
-// switches run their handlers only for the user's changes.
+// switches run their handlers only for the user's changes. The "Tailscale" section links to
+// the terminal appearance page.
 
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 

@@ -1,10 +1,13 @@
 // The Core and App settings pages: sizes of known folders, destroying the working directory
 // (confirmed, under a running tunnel, failing half way, through the helper), the language
-// choice and what a restart makes of it, the autostart entry, the tray rows, the cache and
-// the installation sections. Every state is rendered for a person to look at.
+// choice and what a restart makes of it, the autostart entry, the tray rows, the cache, the
+// terminal appearance section and the installation sections. Every state is rendered for a
+// person to look at.
 
+#include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/SelectableValueText.h"
 #include "ApplicationLibrary/foundation/ToggleSection.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -17,6 +20,7 @@
 #include "ApplicationLibrary/settings/FileSizeText.h"
 #include "ApplicationLibrary/settings/LoginItem.h"
 #include "ApplicationLibrary/settings/SettingsDirectories.h"
+#include "ApplicationLibrary/terminalappearance/GhosttyConfigurationView.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/Variant.h"
@@ -38,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -612,6 +617,32 @@ TEST(AppCache, ClearCacheKeepsNothingButShowsTheZeroText)
     EXPECT_EQ(fileSizeText(0), QStringLiteral("Zero KB"));
     EXPECT_TRUE(QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     delete page;
+}
+
+// ---- App: the terminal appearance ----
+
+TEST(AppTailscale, TheSectionOpensTheTerminalAppearancePage)
+{
+    ScriptedTunnelControl door;
+    NavigationStackCompat stack(new AppView(new AppViewModel(door)));
+    auto* page = static_cast<AppView*>(stack.root());
+    stack.resize(560, 900);
+    stack.show();
+    ASSERT_TRUE(waitUntil([&] { return page->form() != nullptr; }));
+    auto* section = page->findChild<FormSection*>(QStringLiteral("kelvra.settings.app.tailscale"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->header()->text(), QStringLiteral("Tailscale"));
+    ASSERT_EQ(section->rows().size(), 1);
+    // After the cache section, before the installation sections.
+    const QList<FormSection*> sections = page->form()->sections();
+    const qsizetype at = sections.indexOf(section);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(sections[at - 1]->objectName(), QStringLiteral("kelvra.settings.app.cache"));
+    auto* link = qobject_cast<QAbstractButton*>(section->rows().first());
+    ASSERT_NE(link, nullptr);
+    link->click();
+    EXPECT_TRUE(qobject_cast<GhosttyConfigurationView*>(stack.currentPage()));
+    EXPECT_EQ(stack.currentTitle(), QStringLiteral("Ghostty Configuration"));
 }
 
 // ---- App: installation sections ----
