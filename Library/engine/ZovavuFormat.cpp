@@ -73,4 +73,6 @@ QString ZovavuFormatDuration(qint64 milliseconds)
     return twoUnits(value / day, "d", value % day / hour, "h");
 }
 
+QString ZovavuFormatFQDN(const QString& name) { return name.endsWith(QLatin1Char('.')) ? name.chopped(1) : name; }
+
 } // namespace kelvra

@@ -27,5 +27,8 @@ QString ZovavuFormatBytes(qint64 bytes);
 QString ZovavuFormatMemoryBytes(qint64 bytes);
 QString ZovavuFormatBitrate(qint64 bitsPerSecond);
 QString ZovavuFormatDuration(qint64 milliseconds);
+// A DNS name as people read it: one trailing dot dropped ("host.tail.ts.net." is
+// "host.tail.ts.net").
+QString ZovavuFormatFQDN(const QString& name);
 
 } // namespace kelvra

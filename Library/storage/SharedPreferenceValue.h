@@ -3,7 +3,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +82,54 @@ struct PreferenceCodec<QStringList> {
             list.append(item.toString());
         }
         return list;
+    }
+};
+
+// A set as a JSON array in sorted order, so equal sets are stored as equal texts.
+template <>
+struct PreferenceCodec<QSet<QString>> {
+    static QString encode(const QSet<QString>& value)
+    {
+        QStringList sorted(value.begin(), value.end());
+        sorted.sort();
+        return PreferenceCodec<QStringList>::encode(sorted);
+    }
+    static std::optional<QSet<QString>> decode(const std::optional<QString>& text)
+    {
+        const auto list = PreferenceCodec<QStringList>::decode(text);
+        return list ? std::optional<QSet<QString>>(QSet<QString>(list->begin(), list->end())) : std::nullopt;
+    }
+};
+
+// A map from text to text as a JSON object.
+template <>
+struct PreferenceCodec<QMap<QString, QString>> {
+    static QString encode(const QMap<QString, QString>& value)
+    {
+        QJsonObject object;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            object.insert(it.key(), it.value());
+        }
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    static std::optional<QMap<QString, QString>> decode(const std::optional<QString>& text)
+    {
+        if (!text) {
+            return std::nullopt;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+        if (!document.isObject()) {
+            return std::nullopt;
+        }
+        QMap<QString, QString> map;
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isString()) {
+                return std::nullopt;
+            }
+            map.insert(it.key(), it.value().toString());
+        }
+        return map;
     }
 };
 

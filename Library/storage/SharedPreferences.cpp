@@ -1,4 +1,5 @@
 #include "Library/storage/SharedPreferences.h"
+#include "Library/storage/TailscaleSSHPreferences.h"
 #include "Library/storage/NetworkQualityPreferences.h"
 #include "Library/storage/STUNPreferences.h"
 #include "Library/storage/TerminalAppearancePreferences.h"
@@ -127,6 +128,11 @@ const Preference<QString> tailscaleSSHGhosttyDarkConfig { "tailscaleSSHGhosttyDa
 const Preference<bool> tailscaleSSHTerminalFontFollowTheme { "tailscaleSSHTerminalFontFollowTheme", true };
 const Preference<QString> tailscaleSSHTerminalFontFamily { "tailscaleSSHTerminalFontFamily", QString() };
 const Preference<double> tailscaleSSHTerminalFontSize { "tailscaleSSHTerminalFontSize", 14.0 };
+const Preference<QSet<QString>> tailscaleSSHQuickConnectPeers { "tailscaleSSHQuickConnectPeers", QSet<QString>() };
+const Preference<QMap<QString, QString>> tailscaleSSHRememberedUsernames { "tailscaleSSHRememberedUsernames", QMap<QString, QString>() };
+const Preference<QMap<QString, QString>> tailscaleSSHRememberedTerminalTypes { "tailscaleSSHRememberedTerminalTypes",
+    QMap<QString, QString>() };
+const Preference<bool> tailscaleSSHForwardAgent { "tailscaleSSHForwardAgent", false };
 
 void resetPacketTunnel()
 {

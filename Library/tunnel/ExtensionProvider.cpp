@@ -6,6 +6,7 @@
 #include "Library/core/Variant.h"
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
+#include "Library/engine/ZovavuTailscaleDaemon.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/OnDemandPreferences.h"
 #include "Library/storage/ProfileManager.h"
@@ -118,6 +119,7 @@ int ExtensionProvider::run()
     m_engine = ZovavuNewCommandServer(std::make_shared<ProviderServerHandler>(), nullptr);
     m_engine->start();
     m_commands = ZovavuNewCommandClient(nullptr, {});
+    m_tailscale = new ZovavuTailscaleDaemon(this);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
     installSignalHandlers();
@@ -197,7 +199,7 @@ void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
     // A remote peer reads and steers the running engine; starting, stopping or reloading
     // the tunnel, the latency probe and the filter stay with this machine's user.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
-        if (!method.startsWith(QLatin1String("command."))) {
+        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
             kLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
             socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
                 QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
@@ -205,7 +207,10 @@ void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
         }
         handleRequest(socket, id, method, params);
     });
-    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] { m_subscriptions.remove(socket); });
+    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
+        m_subscriptions.remove(socket);
+        m_tests.remove(socket);
+    });
 }
 
 void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params)
@@ -217,6 +222,21 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
                 target->send(TunnelProtocol::reply(id, TunnelCodec::encode(response)));
             }
         });
+        return;
+    }
+    if (method == QLatin1String("tailscale.logout") || method == QLatin1String("tailscale.setExitNode")) {
+        const auto done = [target, id](const std::optional<QString>& error) {
+            if (target) {
+                target->send(error ? TunnelProtocol::errorReply(id, QStringLiteral("Zovavu"), ZovavuCommandError::unsupported, *error)
+                                   : TunnelProtocol::reply(id, {}));
+            }
+        };
+        const QString tag = params.value(QLatin1String("endpointTag")).toString();
+        if (method == QLatin1String("tailscale.logout")) {
+            m_tailscale->logout(tag, done);
+        } else {
+            m_tailscale->setExitNode(tag, params.value(QLatin1String("stableID")).toString(), done);
+        }
         return;
     }
     try {
@@ -269,6 +289,17 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("command.startSTUNTest")) {
         startSTUNTest(socket, params);
+        return {};
+    }
+    if (method == QLatin1String("tailscale.subscribe")) {
+        m_tests.remove(socket);
+        m_tests.insert(socket, m_tailscale->subscribe(std::make_shared<ExtensionTailscaleStatusBridge>(socket)));
+        return {};
+    }
+    if (method == QLatin1String("tailscale.ping")) {
+        m_tests.remove(socket);
+        m_tests.insert(socket, m_tailscale->ping(params.value(QLatin1String("endpointTag")).toString(),
+                                   params.value(QLatin1String("peerIP")).toString(), std::make_shared<ExtensionTailscalePingBridge>(socket)));
         return {};
     }
     if (method.startsWith(QLatin1String("command."))) {
@@ -459,6 +490,7 @@ void ExtensionProvider::startTunnel()
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
         m_runningConfiguration = running;
+        m_tailscale->setEndpointTags(ZovavuTailscaleDaemon::endpointTags(running));
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
@@ -495,6 +527,7 @@ void ExtensionProvider::stopTunnel()
     }
     setStatus(TunnelStatus::disconnecting);
     m_engine->closeService();
+    m_tailscale->setEndpointTags({});
     if (m_memoryLimit) {
         m_memoryLimit->apply({});
     }
@@ -524,6 +557,7 @@ void ExtensionProvider::reloadService()
     }
     m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
     m_runningConfiguration = running;
+    m_tailscale->setEndpointTags(ZovavuTailscaleDaemon::endpointTags(running));
     journal(QStringLiteral("core_reloaded"));
 }
 

@@ -4,7 +4,8 @@
 // same user; it starts, stops, reloads and restarts the engine service with the selected
 // engine profile, records the applied tunnel and its journal lines in
 // KelvraTunnelStateStore, serves the command channel, the latency probe and the
-// per-application filter status.
+// per-application filter status, and the running configuration's Tailscale endpoints
+// (ZovavuTailscaleDaemon.h).
 //
 // Lifetime: one provider per user (a second start finds the lock taken and ends with
 // status 0). The process ends when the tunnel stops, when a start fails, when no start
@@ -33,6 +34,7 @@ class QLocalServer;
 namespace kelvra {
 
 class ExtensionMemoryLimit;
+class ZovavuTailscaleDaemon;
 class RemoteControlListener;
 class TunnelSocket;
 
@@ -85,6 +87,8 @@ private:
     QLocalServer* m_server = nullptr;
     RemoteControlListener* m_remoteControl = nullptr;
     ExtensionMemoryLimit* m_memoryLimit = nullptr;
+    // The running configuration's Tailscale endpoints, served from this machine's tailscaled.
+    ZovavuTailscaleDaemon* m_tailscale = nullptr;
     // The configuration the engine runs, for the copy in a report.
     QString m_runningConfiguration;
     std::shared_ptr<ZovavuCommandServer> m_engine;
@@ -95,8 +99,8 @@ private:
     // What the started configuration carries of the per-application filter.
     std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
     QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
-    // The test (network quality or STUN) each connection started; closing the connection
-    // ends it.
+    // The test (network quality or STUN), Tailscale status subscription or ping each
+    // connection started; closing the connection ends it.
     QHash<TunnelSocket*, std::shared_ptr<void>> m_tests;
     bool m_everStarted = false;
     bool m_finishing = false;

@@ -2,6 +2,7 @@
 
 #include "Library/tunnel/NetworkQualityCodec.h"
 #include "Library/tunnel/STUNTestCodec.h"
+#include "Library/tunnel/TailscaleCodec.h"
 
 namespace kelvra {
 
@@ -46,6 +47,26 @@ void ExtensionSTUNBridge::onResult(const ZovavuSTUNTestResult& result) { post(ST
 void ExtensionSTUNBridge::onError(const std::optional<QString>& message)
 {
     post(STUNTestCodec::errorEvent, NetworkQualityCodec::encodeError(message));
+}
+
+void ExtensionTailscaleStatusBridge::onStatusUpdate(const ZovavuTailscaleStatusUpdate& update)
+{
+    post(TailscaleCodec::statusEvent, TailscaleCodec::encode(update));
+}
+
+void ExtensionTailscaleStatusBridge::onError(const std::optional<QString>& message)
+{
+    post(TailscaleCodec::errorEvent, NetworkQualityCodec::encodeError(message));
+}
+
+void ExtensionTailscalePingBridge::onPingResult(const ZovavuTailscalePingResult& result)
+{
+    post(TailscaleCodec::pingResultEvent, TailscaleCodec::encode(result));
+}
+
+void ExtensionTailscalePingBridge::onError(const std::optional<QString>& message)
+{
+    post(TailscaleCodec::pingErrorEvent, NetworkQualityCodec::encodeError(message));
 }
 
 } // namespace kelvra

@@ -5,6 +5,7 @@
 
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/engine/ZovavuSTUNTest.h"
+#include "Library/engine/ZovavuTailscale.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QPointer>
@@ -35,6 +36,22 @@ public:
 
     void onProgress(const ZovavuSTUNTestProgress& progress) override;
     void onResult(const ZovavuSTUNTestResult& result) override;
+    void onError(const std::optional<QString>& message) override;
+};
+
+class ExtensionTailscaleStatusBridge : public ExtensionTestBridge, public ZovavuTailscaleStatusHandler {
+public:
+    explicit ExtensionTailscaleStatusBridge(TunnelSocket* socket) : ExtensionTestBridge(socket) {}
+
+    void onStatusUpdate(const ZovavuTailscaleStatusUpdate& update) override;
+    void onError(const std::optional<QString>& message) override;
+};
+
+class ExtensionTailscalePingBridge : public ExtensionTestBridge, public ZovavuTailscalePingHandler {
+public:
+    explicit ExtensionTailscalePingBridge(TunnelSocket* socket) : ExtensionTestBridge(socket) {}
+
+    void onPingResult(const ZovavuTailscalePingResult& result) override;
     void onError(const std::optional<QString>& message) override;
 };
 

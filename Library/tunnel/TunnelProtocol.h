@@ -41,10 +41,17 @@
 //   command.startSTUNTest {"server","outbound"} → {} once the test runs; then its "stun.*"
 //                      events (STUNTestCodec.h), as above
 //   command.getStartedAt {}         → {"startedAt": ms since 1970 of the engine's start, 0 unknown}
+//   tailscale.subscribe {}          → {}; then "tailscale.status" events with every snapshot of
+//                      the running configuration's Tailscale endpoints, "tailscale.error"
+//                      when it ends (TailscaleCodec.h), until this connection closes
+//   tailscale.setExitNode {"endpointTag","stableID"}, tailscale.logout {"endpointTag"} → {}
+//                      once tailscaled did it; a refusal is the error, with the daemon's text
+//   tailscale.ping {"endpointTag","peerIP"} → {}; then a "tailscale.ping.result" a second,
+//                      "tailscale.ping.error" when it ends, until this connection closes
 //
 // Remote control: the same frames over TLS (RemoteControlListener.h). The first request
 // must be remote.authenticate {"secret"} → {}; an authenticated remote peer may send only
-// command.* requests.
+// command.* and tailscale.* requests.
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},

@@ -3,6 +3,7 @@
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/NetworkQualityCodec.h"
 #include "Library/tunnel/STUNTestCodec.h"
+#include "Library/tunnel/TailscaleCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"
@@ -22,23 +23,28 @@ std::optional<RemoteServer>& selectedRemote()
     return server;
 }
 
-// A test inside the host: a connection of its own carries the reports, and closing it stops
-// the test.
-QCoro::Task<std::shared_ptr<ZovavuTestSession>> startTest(const char* name, QJsonObject params, ZovavuTestSession::Deliver deliver,
-    ZovavuTestSession::Lost lost)
-{
-    auto session = std::make_shared<ZovavuTestSession>(co_await TunnelSocket::connectToHost(kCommandTimeout), std::move(deliver), std::move(lost));
-    co_await session->socket()->call(QStringLiteral("command.") + QLatin1String(name), params, kCommandTimeout);
-    co_return session;
-}
-
 QString lostMessage() { return QStringLiteral("kelvra-system closed the connection before the test ended."); }
 
 } // namespace
 
 QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(const char* name, QJsonObject params)
 {
-    const QString method = QStringLiteral("command.") + QLatin1String(name);
+    co_return co_await call(QStringLiteral("command.") + QLatin1String(name), std::move(params));
+}
+
+// A stream inside a host: a connection of its own carries its events, and closing it ends
+// the work there.
+QCoro::Task<std::shared_ptr<ZovavuTestSession>> ZovavuStandaloneCommandClient::startSession(std::optional<RemoteServer> host, QString method,
+    QJsonObject params, ZovavuTestSession::Deliver deliver, ZovavuTestSession::Lost lost)
+{
+    auto session = std::make_shared<ZovavuTestSession>(co_await TunnelSocket::connectTo(std::move(host), kCommandTimeout), std::move(deliver),
+        std::move(lost));
+    co_await session->socket()->call(method, params, kCommandTimeout);
+    co_return session;
+}
+
+QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::call(QString method, QJsonObject params)
+{
     if (!m_remote) {
         co_return co_await ExtensionChannel::request(method, params, kCommandTimeout);
     }
@@ -93,7 +99,7 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 {
     const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
         { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
-    co_return co_await startTest("startNetworkQualityTest", params,
+    co_return co_await startSession(std::nullopt, QStringLiteral("command.startNetworkQualityTest"), params,
         [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
         [handler] { handler->onError(lostMessage()); });
 }
@@ -101,9 +107,35 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> ZovavuStandaloneCommandClient::startSTUNTest(QString server, QString outboundTag,
     std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    co_return co_await startTest("startSTUNTest", { { "server", server }, { "outbound", outboundTag } },
+    co_return co_await startSession(std::nullopt, QStringLiteral("command.startSTUNTest"), { { "server", server }, { "outbound", outboundTag } },
         [handler](const QString& name, const QJsonObject& data) { return STUNTestCodec::deliver(*handler, name, data); },
         [handler] { handler->onError(lostMessage()); });
+}
+
+QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> ZovavuStandaloneCommandClient::subscribeTailscaleStatus(
+    std::shared_ptr<ZovavuTailscaleStatusHandler> handler)
+{
+    co_return co_await startSession(m_remote, QStringLiteral("tailscale.subscribe"), {},
+        [handler](const QString& name, const QJsonObject& data) { return TailscaleCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(std::nullopt); });
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::setTailscaleExitNode(QString endpointTag, QString stableID)
+{
+    co_await call(QStringLiteral("tailscale.setExitNode"), { { "endpointTag", endpointTag }, { "stableID", stableID } });
+}
+
+QCoro::Task<void> ZovavuStandaloneCommandClient::tailscaleLogout(QString endpointTag)
+{
+    co_await call(QStringLiteral("tailscale.logout"), { { "endpointTag", endpointTag } });
+}
+
+QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> ZovavuStandaloneCommandClient::startTailscalePing(QString endpointTag,
+    QString peerIP, std::shared_ptr<ZovavuTailscalePingHandler> handler)
+{
+    co_return co_await startSession(m_remote, QStringLiteral("tailscale.ping"), { { "endpointTag", endpointTag }, { "peerIP", peerIP } },
+        [handler](const QString& name, const QJsonObject& data) { return TailscaleCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(std::nullopt); });
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }

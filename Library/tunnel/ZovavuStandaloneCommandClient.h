@@ -7,6 +7,7 @@
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/engine/ZovavuSTUNTest.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
+#include "Library/engine/ZovavuTailscale.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "Library/storage/RemoteServer.h"
 
@@ -46,6 +47,16 @@ public:
     // Starts the STUN test inside the host, through `outboundTag` as above.
     QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> startSTUNTest(QString server, QString outboundTag,
         std::shared_ptr<ZovavuSTUNTestHandler> handler);
+    // The running configuration's Tailscale endpoints: snapshots for `handler` on this thread
+    // until the subscription is closed; a host that goes away ends it with onError(none).
+    QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> subscribeTailscaleStatus(
+        std::shared_ptr<ZovavuTailscaleStatusHandler> handler);
+    // The empty stable ID turns the exit node off.
+    QCoro::Task<void> setTailscaleExitNode(QString endpointTag, QString stableID);
+    QCoro::Task<void> tailscaleLogout(QString endpointTag);
+    // A ping of `peerIP` a second until the session is closed.
+    QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> startTailscalePing(QString endpointTag, QString peerIP,
+        std::shared_ptr<ZovavuTailscalePingHandler> handler);
     // When the engine service started, in ms since 1970; 0 or less when unknown.
     QCoro::Task<qint64> getStartedAt();
     // The engine writes a memory report now.
@@ -58,6 +69,11 @@ public:
 
 private:
     QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {});
+    QCoro::Task<QJsonObject> call(QString method, QJsonObject params);
+    // A stream of events on a connection of its own to `host` (none: this device's) for a
+    // test, a subscription or a ping. The tests always run on this device.
+    static QCoro::Task<std::shared_ptr<ZovavuTestSession>> startSession(std::optional<RemoteServer> host, QString method, QJsonObject params,
+        ZovavuTestSession::Deliver deliver, ZovavuTestSession::Lost lost);
 
     std::optional<RemoteServer> m_remote;
 };

@@ -38,5 +38,7 @@ private:
 
 using ZovavuNetworkQualityTestSession = ZovavuTestSession;
 using ZovavuSTUNTestSession = ZovavuTestSession;
+using ZovavuTailscaleStatusSubscription = ZovavuTestSession;
+using ZovavuTailscalePingSession = ZovavuTestSession;
 
 } // namespace kelvra

@@ -1,0 +1,69 @@
+#pragma once
+// One HTTP/1.1 request to tailscaled's local API on its Unix socket (a connection of its
+// own, header Host "local-tailscaled.sock"). The answer's body may come with a length, in
+// chunks or until the connection closes. A plain request reports `finished` once with the
+// whole body (at most kMaxBodyBytes) or `failed`, within its time limit. A stream request
+// (the IPN bus) has the limit only until the head arrives; then it reports every line of
+// the body by `line` until the daemon closes it (`failed`) or abort(). Exactly one of
+// `finished`/`failed` ends a request; after abort() nothing is reported. Main thread.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QLocalSocket;
+class QTimer;
+
+namespace kelvra {
+
+class ZovavuTailscaleLocalRequest : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr std::chrono::seconds kTimeLimit { 15 };
+
+    enum class Kind { plain, stream };
+
+    // The socket the setting KELVRA_TAILSCALED_SOCKET names, else tailscaled's default.
+    static QString socketPath();
+
+    ZovavuTailscaleLocalRequest(Kind kind, QByteArray method, QByteArray target, QByteArray body, QObject* parent = nullptr);
+    ~ZovavuTailscaleLocalRequest() override;
+
+    void start();
+    void abort();
+
+Q_SIGNALS:
+    void finished(int status, const QByteArray& body);
+    void line(const QByteArray& line);
+    void failed(int status, const QString& message);
+
+private:
+    void consume();
+    bool readHead();
+    bool readBody();
+    void endOfConnection();
+    void fail(int status, const QString& message);
+    void deliverLines();
+
+    Kind m_kind;
+    QByteArray m_method;
+    QByteArray m_target;
+    QByteArray m_requestBody;
+    QLocalSocket* m_socket = nullptr;
+    QTimer* m_timer = nullptr;
+    QByteArray m_buffer;
+    QByteArray m_body;
+    int m_status = 0;
+    bool m_headRead = false;
+    bool m_chunked = false;
+    qint64 m_length = -1;
+    qint64 m_chunkLeft = -1;
+    bool m_complete = false;
+    bool m_done = false;
+};
+
+} // namespace kelvra
