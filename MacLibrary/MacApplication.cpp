@@ -13,6 +13,7 @@
 #include "MacLibrary/MacApplicationCommands.h"
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/TailscaleSSHWindowContent.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -65,10 +66,14 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
           EditProfileContentWindow::defaultContentSize, [](const EditProfileContentContext& context) -> QWidget* {
               return new EditProfileContentWindow(context, ProfileEditorWrapperView::factory());
           }))
+    , m_sshWindows(std::make_unique<KelvraWindowGroup<TailscaleSSHPresentedSession>>(TailscaleSSHWindowContent::groupName,
+          TailscaleSSHWindowContent::defaultSize,
+          [](const TailscaleSSHPresentedSession& session) -> QWidget* { return new TailscaleSSHWindowContent(session); }))
 {
     if (!sharedSlot()) {
         sharedSlot() = this;
         KelvraWindowGroup<EditProfileContentContext>::setShared(m_editorWindows.get());
+        KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(m_sshWindows.get());
     }
 }
 
@@ -79,6 +84,7 @@ MacApplication::~MacApplication()
     }
     m_commands.reset();
     m_editorWindows.reset();
+    m_sshWindows.reset();
     m_statusItem.reset();
     delete m_mainWindow.data();
     if (m_engineView) {

@@ -13,6 +13,7 @@
 #include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
 #include "ApplicationLibrary/foundation/UpdateManager.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
+#include "Library/storage/TailscaleSSHPresentedSession.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/StatusItem.h"
 
@@ -67,6 +68,9 @@ public:
     // The profile-content editor windows, one per context (registered as the group's shared
     // instance for the run).
     KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return *m_editorWindows; }
+    // The SSH terminal windows, one per session value (registered as the group's shared
+    // instance for the run).
+    KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return *m_sshWindows; }
 
     // The main window, made on first use (hidden until shown).
     QWidget* mainWindow();
@@ -125,6 +129,7 @@ private:
     UpdateManager* m_updateManager;
     std::unique_ptr<MacApplicationCommands> m_commands;
     std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;
+    std::unique_ptr<KelvraWindowGroup<TailscaleSSHPresentedSession>> m_sshWindows;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;
     std::unique_ptr<StatusItem> m_statusItem;

@@ -38,6 +38,7 @@ public:
     static const QColor& warning();
     static const QColor& caution();
     static const QColor& danger();
+    static const QColor& info();
     static const QColor& signalInactive();
     static const QColor& accentAlt2();
     static const QColor& accentAlt3();

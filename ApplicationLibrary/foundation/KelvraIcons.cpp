@@ -57,6 +57,7 @@ constexpr IconEntry table[] = {
     {"circle.fill", "draw-circle"},
     {"circle.grid.2x2.fill", "view-grid"},
     {"clipboard.fill", "edit-paste"},
+    {"clock", "clock"},
     {"clock.fill", "chronometer"},
     {"cloud.fill", "folder-cloud"},
     {"curlybraces", "code-context"},

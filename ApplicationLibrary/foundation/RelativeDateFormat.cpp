@@ -26,7 +26,7 @@ constexpr Step steps[] = {
 
 } // namespace
 
-QString RelativeDateFormat::format(const QDateTime& date, const QDateTime& now, const QLocale& locale)
+QString RelativeDateFormat::format(const QDateTime& date, const QDateTime& now, const QLocale& locale, Style style)
 {
     if (!date.isValid()) {
         return {};
@@ -47,7 +47,7 @@ QString RelativeDateFormat::format(const QDateTime& date, const QDateTime& now, 
     }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale icuLocale(locale.bcp47Name().toUtf8().constData());
-    icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG,
+    icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, style == Style::full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
         UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.format(amount, unit, text, status);

@@ -14,8 +14,11 @@ class RelativeDateFormat {
 public:
     RelativeDateFormat() = delete;
 
+    // The units written out ("in 3 days") or abbreviated ("in 3 days", "5 min. ago").
+    enum class Style { full, abbreviated };
+
     static QString format(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTime(),
-                          const QLocale& locale = QLocale());
+                          const QLocale& locale = QLocale(), Style style = Style::full);
 };
 
 } // namespace kelvra

@@ -1,0 +1,113 @@
+#include "ApplicationLibrary/tailscale/TailscaleRowParts.h"
+
+#include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kelvra::TailscaleRowParts {
+namespace {
+
+class Dot : public QWidget {
+public:
+    explicit Dot(QColor color) : m_color(std::move(color)) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+
+QLabel* plainLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QColor backendStateColor(const QString& backendState)
+{
+    if (backendState == QLatin1String("Running")) {
+        return KelvraColors::success();
+    }
+    if (backendState == QLatin1String("NeedsLogin") || backendState == QLatin1String("NeedsMachineAuth")) {
+        return KelvraColors::caution();
+    }
+    if (backendState == QLatin1String("Starting")) {
+        return KelvraColors::warning();
+    }
+    return KelvraColors::textTertiary();
+}
+
+QColor onlineColor(bool online) { return online ? KelvraColors::success() : KelvraColors::textTertiary(); }
+
+QWidget* dot(const QColor& color)
+{
+    auto* widget = new Dot(color);
+    widget->setObjectName(QStringLiteral("kelvra.tailscale.dot"));
+    widget->setProperty("dotColor", color);
+    return widget;
+}
+
+QLabel* badge(const PeerBadge& badge)
+{
+    QLabel* label = plainLabel(badge.text);
+    label->setObjectName(QStringLiteral("kelvra.tailscale.badge.%1").arg(badge.id));
+    QFont font = label->font();
+    font.setPixelSize(FormTextStyle::captionSize - 1);
+    label->setFont(font);
+    const QColor fill = TailscalePeerBadges::color(badge.tint);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 7px; padding: 1px 6px; }").arg(fill.name()));
+    return label;
+}
+
+QWidget* deviceLabel(const TailscalePeerData& peer, const QList<PeerBadge>& badges)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dot(onlineColor(peer.online)), 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    QLabel* name = plainLabel(TailscaleStatusRecords::displayName(peer));
+    name->setObjectName(QStringLiteral("kelvra.tailscale.deviceName"));
+    column->addWidget(name);
+    if (!peer.tailscaleIPs.isEmpty()) {
+        QLabel* address = plainLabel(peer.tailscaleIPs.first());
+        address->setObjectName(QStringLiteral("kelvra.tailscale.deviceAddress"));
+        QFont font = address->font();
+        font.setPixelSize(FormTextStyle::captionSize);
+        address->setFont(font);
+        FormTextStyle::makeSecondary(address);
+        column->addWidget(address);
+    }
+    if (!badges.isEmpty()) {
+        auto* strip = new QHBoxLayout;
+        strip->setSpacing(4);
+        for (const PeerBadge& each : badges) {
+            strip->addWidget(badge(each));
+        }
+        strip->addStretch(1);
+        column->addLayout(strip);
+    }
+    layout->addLayout(column, 1);
+    return row;
+}
+
+} // namespace kelvra::TailscaleRowParts

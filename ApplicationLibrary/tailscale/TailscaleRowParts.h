@@ -1,0 +1,33 @@
+#pragma once
+// Pieces the Tailscale pages share: the state and online dots, the badge capsules, and the
+// device label (dot, short name, first address, badges) of the endpoint page and the
+// exit-node picker.
+
+#include "ApplicationLibrary/tailscale/TailscalePeerBadges.h"
+#include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace kelvra::TailscaleRowParts {
+
+// `english` in the standard word tables.
+QString word(const char* english);
+// A label showing `text` exactly as given.
+QLabel* plainLabel(const QString& text);
+
+// Green "Running", orange "NeedsLogin" and "NeedsMachineAuth", yellow "Starting", else gray
+// (exact comparison).
+QColor backendStateColor(const QString& backendState);
+QColor onlineColor(bool online);
+// A filled circle of 8 points.
+QWidget* dot(const QColor& color);
+QLabel* badge(const PeerBadge& badge);
+// The dot, then the short name over the first address and the badges.
+QWidget* deviceLabel(const TailscalePeerData& peer, const QList<PeerBadge>& badges);
+
+} // namespace kelvra::TailscaleRowParts

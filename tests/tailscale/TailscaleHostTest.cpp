@@ -1,0 +1,231 @@
+// kelvra-system started for real with a configuration holding two tailscale endpoints, and
+// tailscaled's local API faked on a Unix socket the test makes: status, the IPN bus, exit
+// node, log-out, a refusal and the ping, through the view models the pages use.
+
+#include "ApplicationLibrary/tailscale/TailscaleEndpointView.h"
+#include "ApplicationLibrary/tailscale/TailscalePingViewModel.h"
+#include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
+#include "ApplicationLibrary/tailscale/TailscaleStatusViewModel.h"
+#include "Library/storage/Profile.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/storage/TailscaleSSHPreferences.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/ExtensionTunnelControl.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tailscale/TailscaleTestSupport.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QJsonObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+using namespace kelvra::test;
+
+namespace {
+
+const QString kConfiguration = QStringLiteral(
+    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
+    R"("outbounds":[{"type":"direct","tag":"direct"}],)"
+    R"("endpoints":[{"type":"tailscale","tag":"ts-ep"},{"type":"tailscale","tag":"ts-second"}]})");
+
+constexpr std::chrono::seconds kHostWait(20);
+
+// kelvra-system of this test's home, running kConfiguration with the daemon at `socketPath`.
+class HostFixture {
+public:
+    explicit HostFixture(const QString& socketPath)
+    {
+        qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+        qputenv("KELVRA_TAILSCALED_SOCKET", socketPath.toUtf8());
+        Profile profile;
+        profile.id = ProfileManager::blocking::nextID();
+        profile.name = QStringLiteral("tailscale");
+        profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+        profile = ProfileManager::blocking::create(profile);
+        profile.write(kConfiguration);
+        SharedPreferences::selectedProfileID.set(*profile.id);
+        await(tunnel.connect({}));
+        started = waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10));
+    }
+    ~HostFixture() { await(ExtensionProfile::stopAll()); }
+
+    ExtensionEnvironments environments;
+    ExtensionTunnelControl tunnel { environments };
+    bool started = false;
+};
+
+QString stateOf(const TailscaleStatusViewModel& model, const QString& tag)
+{
+    const auto endpoint = model.endpoint(tag);
+    return endpoint ? endpoint->backendState : QStringLiteral("<none>");
+}
+
+QJsonObject jsonBody(const FixtureRequest& request) { return QJsonDocument::fromJson(request.body).object(); }
+
+} // namespace
+
+TEST(TailscaleWithTheHost, StatusFromNoStateToTheDaemonThenBusChangesCommandsAndARefusal)
+{
+    const QString socket = fakeDaemonSocketPath();
+    HostFixture host(socket);
+    ASSERT_TRUE(host.started);
+    TailscaleSSHPeerStore store;
+    SharedPreferences::tailscaleSSHQuickConnectPeers.set({ QStringLiteral("nSsh1CNTRL"), QStringLiteral("nGone") });
+    TailscaleStatusViewModel model;
+    model.setPeerStore(&store);
+    model.subscribe();
+
+    // No daemon yet: both endpoints read "NoState", and the stream stays up.
+    ASSERT_TRUE(waitUntil([&] { return model.endpoints().size() == 2; }, kHostWait));
+    EXPECT_EQ(stateOf(model, QStringLiteral("ts-ep")), QStringLiteral("NoState"));
+    EXPECT_EQ(stateOf(model, QStringLiteral("ts-second")), QStringLiteral("NoState"));
+    EXPECT_TRUE(model.isSubscribed());
+
+    auto daemon = startFakeDaemon(socket);
+    ASSERT_TRUE(daemon->isListening());
+    ASSERT_TRUE(waitUntil([&] { return stateOf(model, QStringLiteral("ts-ep")) == QLatin1String("Running"); }, kHostWait));
+    EXPECT_EQ(stateOf(model, QStringLiteral("ts-second")), QStringLiteral("NoState"));
+    const TailscaleEndpointData endpoint = *model.endpoint(QStringLiteral("ts-ep"));
+    EXPECT_EQ(endpoint.networkName, QStringLiteral("alice@example.com"));
+    EXPECT_EQ(endpoint.magicDNSSuffix, QStringLiteral("tail1234.ts.net"));
+    ASSERT_TRUE(endpoint.self_.has_value());
+    EXPECT_EQ(endpoint.self_->stableID, QStringLiteral("nSelf1CNTRL"));
+    ASSERT_TRUE(endpoint.exitNode.has_value());
+    EXPECT_EQ(endpoint.exitNode->hostName, QStringLiteral("exit-box"));
+    EXPECT_FALSE(endpoint.keyAuth);
+    QStringList layout;
+    for (const auto& group : endpoint.userGroups) {
+        QStringList hosts;
+        for (const auto& member : group.peers) {
+            hosts.append(member.hostName);
+        }
+        layout.append(group.loginName + QStringLiteral(": ") + hosts.join(QLatin1Char(',')));
+    }
+    EXPECT_EQ(layout, (QStringList { QStringLiteral("alice@example.com: exit-box,tablet,workstation"),
+                          QStringLiteral("bob@example.com: build-server,old-laptop"), QStringLiteral("carol@other.example: friend-nas") }));
+
+    // Exactly the online peers with host keys and an address, self included, in walk order.
+    QStringList sshPeers;
+    for (const auto& entry : store.sshPeers()) {
+        sshPeers.append(entry.endpointTag + QLatin1Char('/') + entry.peerStableID + QLatin1Char('@') + entry.address);
+    }
+    EXPECT_EQ(sshPeers, (QStringList { QStringLiteral("ts-ep/nSelf1CNTRL@100.64.0.1"), QStringLiteral("ts-ep/nSsh1CNTRL@100.64.0.3"),
+                            QStringLiteral("ts-ep/nShare1CNTRL@100.64.0.6") }));
+    ASSERT_TRUE(waitUntil([&] { return !store.quickConnectPeerIDs().isEmpty(); }));
+    ASSERT_EQ(store.quickConnectPeers().size(), 1);
+    EXPECT_EQ(store.quickConnectPeers().first().hostName, QStringLiteral("build-server"));
+
+    // A changed status reaches the open page once the bus says something changed.
+    std::unique_ptr<QWidget> stack(showInStack(new TailscaleEndpointView(&model, QStringLiteral("ts-ep"))));
+    const auto pageState = [&] {
+        const auto labels = stack->findChildren<QLabel*>(QStringLiteral("kelvra.tailscale.endpoint.stateText"));
+        for (QLabel* label : labels) {
+            if (label->isVisibleTo(stack.get())) {
+                return label->text();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(pageState(), QStringLiteral("Running"));
+    QByteArray changed = tailscaleFixture(QStringLiteral("status.json"));
+    changed.replace("\"BackendState\": \"Running\"", "\"BackendState\": \"Starting\"");
+    daemon->on("GET", statusPath, FixtureResponse::json(200, changed));
+    ASSERT_TRUE(waitUntil([&] { return daemon->openStreams(busPath) == 1; }, kHostWait));
+    EXPECT_EQ(daemon->push(busPath, "{\"State\":2}\n"), 1);
+    ASSERT_TRUE(waitUntil([&] { return pageState() == QLatin1String("Starting"); }, kHostWait));
+
+    // The exit node and the log-out reach the daemon as its API wants them.
+    await(model.setExitNode(QStringLiteral("ts-ep"), QStringLiteral("nSsh1CNTRL")));
+    await(model.setExitNode(QStringLiteral("ts-ep"), QString()));
+    await(model.logout(QStringLiteral("ts-ep")));
+    EXPECT_FALSE(model.alert().has_value()) << model.alert()->message.toStdString();
+    const auto patches = daemon->requests(prefsPath);
+    ASSERT_EQ(patches.size(), 2);
+    EXPECT_EQ(patches[0].method, QByteArray("PATCH"));
+    EXPECT_EQ(jsonBody(patches[0]), (QJsonObject { { "ExitNodeIDSet", true }, { "ExitNodeID", "nSsh1CNTRL" } }));
+    EXPECT_EQ(jsonBody(patches[1]),
+        (QJsonObject { { "ExitNodeIDSet", true }, { "ExitNodeID", "" }, { "ExitNodeIPSet", true }, { "ExitNodeIP", "" } }));
+    EXPECT_EQ(patches[0].header("Host"), QByteArray("local-tailscaled.sock"));
+    ASSERT_EQ(daemon->requests(logoutPath).size(), 1);
+    EXPECT_EQ(daemon->requests(logoutPath).first().method, QByteArray("POST"));
+
+    // The second endpoint is not served: its command fails without reaching the daemon.
+    int alerts = 0;
+    QObject::connect(&model, &BaseViewModel::alertChanged, [&] { alerts += model.alert() ? 1 : 0; });
+    await(model.logout(QStringLiteral("ts-second")));
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_TRUE(model.alert()->message.contains(QStringLiteral("one node"))) << model.alert()->message.toStdString();
+    EXPECT_EQ(daemon->requests(logoutPath).size(), 1);
+    model.setAlert(std::nullopt);
+
+    // A refusal: one alert with the daemon's words and who may ask.
+    alerts = 0;
+    daemon->on("POST", logoutPath, FixtureResponse::text(403, "logout access denied"));
+    await(model.logout(QStringLiteral("ts-ep")));
+    EXPECT_EQ(alerts, 1);
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_TRUE(model.alert()->title.contains(QStringLiteral("logout"))) << model.alert()->title.toStdString();
+    EXPECT_TRUE(model.alert()->message.startsWith(QStringLiteral("logout access denied"))) << model.alert()->message.toStdString();
+    EXPECT_TRUE(model.alert()->message.contains(QStringLiteral("root or to its operator")));
+
+    model.close();
+    EXPECT_TRUE(model.endpoints().isEmpty());
+    EXPECT_TRUE(store.sshPeers().isEmpty());
+    EXPECT_TRUE(store.quickConnectPeerIDs().isEmpty());
+    // Closing the subscription ends the bus watch in kelvra-system.
+    EXPECT_TRUE(waitUntil([&] { return daemon->openStreams(busPath) == 0; }, kHostWait));
+}
+
+TEST(TailscaleWithTheHost, PingRepliesDirectRelayedAndFailedThenStopWhileStartingLeavesNoPing)
+{
+    const QString socket = fakeDaemonSocketPath();
+    HostFixture host(socket);
+    ASSERT_TRUE(host.started);
+    auto daemon = startFakeDaemon(socket);
+    daemon->on("POST", pingPath,
+        QList<FixtureResponse> { FixtureResponse::json(200, R"({"IP":"100.64.0.3","LatencySeconds":0.0123,"Endpoint":"192.0.2.7:41641"})"),
+            FixtureResponse::json(200, R"({"IP":"100.64.0.3","LatencySeconds":0.0456,"DERPRegionID":4,"DERPRegionCode":"fra"})"),
+            FixtureResponse::json(200, R"({"IP":"100.64.0.3","Err":"ping timed out"})") });
+
+    TailscalePingViewModel ping;
+    QList<ZovavuTailscalePingResult> seen;
+    QObject::connect(&ping, &TailscalePingViewModel::changed, [&] {
+        if (ping.hasResult() || !ping.pingError().isEmpty()) {
+            ZovavuTailscalePingResult now { ping.latencyMs(), ping.isDirect(), ping.derpRegionCode(), ping.endpoint(), ping.pingError() };
+            if (seen.isEmpty() || !(seen.last() == now)) {
+                seen.append(now);
+            }
+        }
+    });
+    ping.start(QStringLiteral("ts-ep"), QStringLiteral("100.64.0.3"));
+    ASSERT_TRUE(waitUntil([&] { return !ping.pingError().isEmpty(); }, kHostWait));
+    ping.stop();
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_DOUBLE_EQ(seen[0].latencyMs, 12.3);
+    EXPECT_TRUE(seen[0].isDirect);
+    EXPECT_EQ(seen[0].endpoint, QStringLiteral("192.0.2.7:41641"));
+    EXPECT_DOUBLE_EQ(seen[1].latencyMs, 45.6);
+    EXPECT_FALSE(seen[1].isDirect);
+    EXPECT_EQ(seen[1].derpRegionCode, QStringLiteral("fra"));
+    EXPECT_EQ(seen[2].error, QStringLiteral("ping timed out"));
+    // The failed reply leaves the last good values and the history.
+    EXPECT_DOUBLE_EQ(ping.latencyMs(), 45.6);
+    EXPECT_EQ(ping.latencyHistory(), (QList<double> { 12.3, 45.6 }));
+    const auto sent = daemon->requests(pingPath);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.first().query, QStringLiteral("ip=100.64.0.3&type=disco"));
+
+    // Stopped before the host answered the start: the late ping is closed at once, so the
+    // daemon sees no ping after the one its start may have sent.
+    const int before = daemon->count(pingPath);
+    ping.start(QStringLiteral("ts-ep"), QStringLiteral("100.64.0.3"));
+    ping.stop();
+    EXPECT_FALSE(ping.isRunning());
+    QTest::qWait(3500);
+    EXPECT_LE(daemon->count(pingPath), before + 1);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Helpers of the Tailscale tests: the daemon's fixture answers, a fake tailscaled local API
+// on a Unix socket of the test's own, records built in code, and stand-in sessions that
+// tell when they were closed.
+
+#include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
+#include "Library/tunnel/ZovavuTestSession.h"
+#include "tests/fixtures/FixtureServer.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace kelvra::test {
+
+// A file of tests/tailscale/fixtures.
+QByteArray tailscaleFixture(const QString& name);
+
+inline const QString statusPath = QStringLiteral("/localapi/v0/status");
+inline const QString busPath = QStringLiteral("/localapi/v0/watch-ipn-bus");
+inline const QString pingPath = QStringLiteral("/localapi/v0/ping");
+inline const QString prefsPath = QStringLiteral("/localapi/v0/prefs");
+inline const QString logoutPath = QStringLiteral("/localapi/v0/logout");
+
+// A socket path short enough for sun_path, unique to this test process; nothing listens yet.
+QString fakeDaemonSocketPath();
+// The fake daemon on `path`: the status answers from `statusFile`, the bus stays open and
+// sends one line, prefs and logout succeed.
+std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile = QStringLiteral("status.json"));
+
+// A session without a connection that counts its closing.
+class CountingSession : public ZovavuTestSession {
+public:
+    explicit CountingSession(std::shared_ptr<int> closes) : m_closes(std::move(closes)) {}
+    ~CountingSession() override { ++*m_closes; }
+
+private:
+    std::shared_ptr<int> m_closes;
+};
+
+TailscalePeerData peer(const QString& stableID, const QString& hostName, const QString& dnsName = QString());
+
+// Shows `page` as the root of a navigation stack of the given size; returns the stack,
+// which the caller owns.
+QWidget* showInStack(QWidget* page, QSize size = QSize(520, 720));
+// Renders the window of `widget` into test-output/tailscale/<name>.png.
+void savePicture(QWidget* widget, const QString& name);
+
+} // namespace kelvra::test
