@@ -6,7 +6,10 @@
 #include <QSvgRenderer>
 #include <QtMath>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace kelvra {
 
@@ -51,22 +54,41 @@ qreal cloud(qreal x, qreal y, qreal cell, uint32_t seed)
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
+void fillGraphiteRow(QRgb* line, int y)
+{
+    // Brushed look: each row carries a faint streak of its own.
+    const qreal streak = cloud(0, y, 3, 17) * 1.6 + cloud(0, y, 23, 29) * 1.2;
+    for (int x = 0; x < textureWidth; ++x) {
+        const qreal dx = (x - textureWidth * 0.28) / textureWidth;
+        const qreal dy = (y - textureHeight * 0.18) / textureHeight;
+        const qreal light = 13.0 * qExp(-(dx * dx + dy * dy) * 3.2);
+        const qreal cloudy = cloud(x, y, 210, 5) * 3.5 + cloud(x, y, 70, 11) * 1.5;
+        const qreal level = 27.0 + light + cloudy + streak + grain(x, y) * 2.2;
+        line[x] = qRgb(qBound(0, qRound(level - 1), 255), qBound(0, qRound(level + 2), 255),
+                       qBound(0, qRound(level + 4), 255));
+    }
+}
+
+// The first window waits for the texture, a million pixels: its rows are made on every core.
 QImage makeGraphite()
 {
     QImage image(textureWidth, textureHeight, QImage::Format_RGB32);
-    for (int y = 0; y < textureHeight; ++y) {
-        // Brushed look: each row carries a faint streak of its own.
-        const qreal streak = cloud(0, y, 3, 17) * 1.6 + cloud(0, y, 23, 29) * 1.2;
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < textureWidth; ++x) {
-            const qreal dx = (x - textureWidth * 0.28) / textureWidth;
-            const qreal dy = (y - textureHeight * 0.18) / textureHeight;
-            const qreal light = 13.0 * qExp(-(dx * dx + dy * dy) * 3.2);
-            const qreal cloudy = cloud(x, y, 210, 5) * 3.5 + cloud(x, y, 70, 11) * 1.5;
-            const qreal level = 27.0 + light + cloudy + streak + grain(x, y) * 2.2;
-            line[x] = qRgb(qBound(0, qRound(level - 1), 255), qBound(0, qRound(level + 2), 255),
-                           qBound(0, qRound(level + 4), 255));
-        }
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<std::thread> threads;
+    for (int worker = 1; worker < workers; ++worker) {
+        threads.emplace_back([=] {
+            for (int y = worker; y < textureHeight; y += workers) {
+                fillGraphiteRow(reinterpret_cast<QRgb*>(bits + y * stride), y);
+            }
+        });
+    }
+    for (int y = 0; y < textureHeight; y += workers) {
+        fillGraphiteRow(reinterpret_cast<QRgb*>(bits + y * stride), y);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
     }
     return image;
 }

@@ -142,7 +142,7 @@ const int goals = bench::addGoals([](const bench::Rates& rates) {
     const double pass = bench::rateOf(rates, "latency_pass");
     const double childStart = bench::rateOf(rates, "latency_pass_child_start");
     if (pass <= 0 || childStart <= 0) {
-        const std::string why = "skip: " + gSkipped;
+        const std::string why = "skip: " + (gSkipped.empty() ? std::string("its limit was not run") : gSkipped);
         return std::vector<bench::GoalRow> {
             { "latency_pass 32 regions (ms)", 0, 0, 0, "<= 1.15x", false, why },
             { "latency_pass 300 regions measured", 0, kLargeCatalog, 0, "all", false, why },
