@@ -16,7 +16,17 @@ void writeString(const std::string& text, QByteArray& out)
     }
     static constexpr char hex[] = "0123456789abcdef";
     out.append('"');
-    for (unsigned char c : text) {
+    // Characters written as they are go out in runs: one append per character was most of
+    // the writer's time on a configuration.
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c != '/'; };
+    for (auto it = text.cbegin(); it != text.cend();) {
+        const auto run = std::find_if_not(it, text.cend(), [&](char c) { return plain(static_cast<unsigned char>(c)); });
+        out.append(&*it, run - it);
+        if (run == text.cend()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*run);
+        it = run + 1;
         switch (c) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
@@ -27,13 +37,9 @@ void writeString(const std::string& text, QByteArray& out)
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
         default:
-            if (c < 0x20) {
-                out.append("\\u00");
-                out.append(hex[c >> 4]);
-                out.append(hex[c & 0xF]);
-            } else {
-                out.append(static_cast<char>(c));
-            }
+            out.append("\\u00");
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xF]);
         }
     }
     out.append('"');
