@@ -25,7 +25,7 @@ QList<PeerBadge> badges(const TailscalePeerData& peer, qint64 now)
     } else if (peer.keyExpiry <= 0) {
         list.append({ QStringLiteral("expiry-disabled"), word("Key expiry disabled"), PeerBadge::Tint::gray });
     } else if (peer.keyExpiry - now <= expiringWithinSeconds) {
-        const QString relative = RelativeDateFormat::format(QDateTime::fromSecsSinceEpoch(peer.keyExpiry), QDateTime::fromSecsSinceEpoch(now), QLocale(),
+        const QString relative = RelativeDateFormat::format(QDateTime::fromSecsSinceEpoch(peer.keyExpiry), QDateTime::fromSecsSinceEpoch(now), TailscaleRowParts::wordsLocale(),
             RelativeDateFormat::Style::abbreviated);
         list.append({ QStringLiteral("expires"), word("Expires %1").arg(relative), PeerBadge::Tint::gray });
     }

@@ -35,7 +35,8 @@ using TailscaleRowParts::word;
 
 QString relative(qint64 moment)
 {
-    return RelativeDateFormat::format(QDateTime::fromSecsSinceEpoch(moment), QDateTime::fromSecsSinceEpoch(TailscalePeerView::clock()()));
+    return RelativeDateFormat::format(QDateTime::fromSecsSinceEpoch(moment), QDateTime::fromSecsSinceEpoch(TailscalePeerView::clock()()),
+        TailscaleRowParts::wordsLocale());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/localization/KelvraLanguage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,8 @@ private:
 } // namespace
 
 QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+
+QLocale wordsLocale() { return QLocale(KelvraLanguage::system().rawValue()); }
 
 QLabel* plainLabel(const QString& text)
 {

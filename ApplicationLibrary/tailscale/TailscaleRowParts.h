@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 class QLabel;
@@ -17,6 +18,8 @@ namespace kelvra::TailscaleRowParts {
 
 // `english` in the standard word tables.
 QString word(const char* english);
+// The locale of the language the words come in, for the relative times.
+QLocale wordsLocale();
 // A label showing `text` exactly as given.
 QLabel* plainLabel(const QString& text);
 
