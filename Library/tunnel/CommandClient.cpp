@@ -3,14 +3,16 @@
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
+#include "Library/tunnel/CommandTargetNotifier.h"
+#include "Library/tunnel/RemoteReportCaps.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QJsonArray>
 #include <QPointer>
 
-#include <algorithm>
 
 namespace kelvra {
 namespace {
@@ -46,44 +48,19 @@ void appendHistory(QList<double>& history, double value)
     }
 }
 
-// What a remote engine may send in one report: it is another machine, so its lists and
-// texts are held to sizes no real engine comes near.
-constexpr qsizetype kMaxRemoteListItems = 10000;
-constexpr qsizetype kMaxRemoteTextLength = 64 * 1024;
-constexpr int kMaxRemoteDepth = 16;
-
-bool withinRemoteCaps(const QJsonValue& value, int depth = 0)
-{
-    if (depth > kMaxRemoteDepth) {
-        return false;
-    }
-    if (value.isString()) {
-        return value.toString().size() <= kMaxRemoteTextLength;
-    }
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        return array.size() <= kMaxRemoteListItems
-            && std::all_of(array.begin(), array.end(), [depth](const QJsonValue& item) { return withinRemoteCaps(item, depth + 1); });
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        if (object.size() > kMaxRemoteListItems) {
-            return false;
-        }
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.key().size() > kMaxRemoteTextLength || !withinRemoteCaps(it.value(), depth + 1)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, bool localOnly, QObject* parent)
     : QObject(parent), m_types(std::move(types)), m_logMaxLines(logMaxLines), m_localOnly(localOnly)
 {
+    if (m_localOnly) {
+        return;
+    }
+    // A page's own client (connections, the outbound picker) must show the engine that the
+    // engine windows control, as the shared one does, not this device's behind its back.
+    m_remote = CommandTarget::remoteServer();
+    QObject::connect(&CommandTargetNotifier::shared(), &CommandTargetNotifier::remoteServerChanged, this,
+        [this] { setRemoteServer(CommandTarget::remoteServer()); });
 }
 
 CommandClient::~CommandClient() { ++m_attempt; }
@@ -210,7 +187,7 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
 
 void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 {
-    if (m_remote && !withinRemoteCaps(data)) {
+    if (m_remote && !withinRemoteReportCaps(data)) {
         kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
         return;
     }

@@ -3,6 +3,8 @@
 // outbounds) in kelvra-system, publishing what it receives. Each subscriber makes its own
 // client with its own log line limit. connect() is harmless when already connected and
 // gives up after a few attempts when no host answers; the client then stays disconnected.
+// A client that is not local-only follows the engine the engine windows control
+// (CommandTarget::remoteServer()); a local-only one always reaches this device's engine.
 
 #include "Library/engine/ConnectionSort.h"
 #include "Library/engine/ConnectionStateFilter.h"

@@ -19,6 +19,8 @@ ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
     , m_crashReportManager(new CrashReportManager(ReportArchive::reportRoot(), this))
     , m_oomReportManager(new OOMReportManager(ReportArchive::reportRoot(), this))
 {
+    // A run starts on the local device; the shared client, made above, follows the target.
+    CommandTarget::setRemoteServer(std::nullopt);
     for (const ReportType type : { ReportType::crash, ReportType::oom }) {
         QObject::connect(reportManager(type), &ReportManager::reportsChanged, this, [this] {
             // The tools page's badge: the reports nobody has opened yet.

@@ -1,5 +1,6 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
+#include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/NetworkQualityCodec.h"
 #include "Library/tunnel/STUNTestCodec.h"
@@ -99,7 +100,7 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 {
     const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
         { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
-    co_return co_await startSession(std::nullopt, QStringLiteral("command.startNetworkQualityTest"), params,
+    co_return co_await startSession(m_remote, QStringLiteral("command.startNetworkQualityTest"), params,
         [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
         [handler] { handler->onError(lostMessage()); });
 }
@@ -107,7 +108,7 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> ZovavuStandaloneCommandClient::startSTUNTest(QString server, QString outboundTag,
     std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    co_return co_await startSession(std::nullopt, QStringLiteral("command.startSTUNTest"), { { "server", server }, { "outbound", outboundTag } },
+    co_return co_await startSession(m_remote, QStringLiteral("command.startSTUNTest"), { { "server", server }, { "outbound", outboundTag } },
         [handler](const QString& name, const QJsonObject& data) { return STUNTestCodec::deliver(*handler, name, data); },
         [handler] { handler->onError(lostMessage()); });
 }
@@ -167,6 +168,13 @@ std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::standaloneClient()
 }
 
 const std::optional<RemoteServer>& CommandTarget::remoteServer() { return selectedRemote(); }
-void CommandTarget::setRemoteServer(std::optional<RemoteServer> server) { selectedRemote() = std::move(server); }
+void CommandTarget::setRemoteServer(std::optional<RemoteServer> server)
+{
+    if (selectedRemote() == server) {
+        return;
+    }
+    selectedRemote() = std::move(server);
+    Q_EMIT CommandTargetNotifier::shared().remoteServerChanged();
+}
 
 } // namespace kelvra

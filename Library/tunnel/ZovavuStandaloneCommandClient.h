@@ -86,7 +86,8 @@ namespace CommandTarget {
 // this device's (then like ZovavuNewStandaloneCommandClient, but throwing
 // TunnelError(notRunning) for none).
 std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient();
-// The remote server the engine windows control; ExtensionEnvironments sets it.
+// The remote server the engine windows control; ExtensionEnvironments sets it, and a change
+// is announced by CommandTargetNotifier (every command client that is not local-only follows).
 const std::optional<RemoteServer>& remoteServer();
 void setRemoteServer(std::optional<RemoteServer> server);
 } // namespace CommandTarget

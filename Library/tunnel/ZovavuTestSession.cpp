@@ -1,15 +1,25 @@
 #include "Library/tunnel/ZovavuTestSession.h"
 
+#include "Library/core/SystemLog.h"
+#include "Library/tunnel/RemoteReportCaps.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 namespace kelvra {
+namespace {
+const SystemLog kLog("ZovavuTestSession");
+}
 
 ZovavuTestSession::ZovavuTestSession(std::unique_ptr<TunnelSocket> socket, Deliver deliver, Lost lost)
     : m_socket(std::move(socket))
 {
     TunnelSocket* raw = m_socket.get();
     auto ended = std::make_shared<bool>(false);
-    QObject::connect(raw, &TunnelSocket::eventReceived, raw, [deliver = std::move(deliver), ended](const QString& name, const QJsonObject& data) {
+    const bool remote = raw->isRemote();
+    QObject::connect(raw, &TunnelSocket::eventReceived, raw, [deliver = std::move(deliver), ended, remote](const QString& name, const QJsonObject& data) {
+        if (remote && !withinRemoteReportCaps(data)) {
+            kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine's test: it is larger than any engine sends").arg(name.left(64)));
+            return;
+        }
         if (!*ended && deliver(name, data)) {
             *ended = true;
         }

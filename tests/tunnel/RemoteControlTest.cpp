@@ -16,6 +16,7 @@
 #include "Library/tunnel/TunnelSocket.h"
 #include "Library/tunnel/TunnelStatus.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
 
@@ -186,6 +187,68 @@ TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
         }
     }
     EXPECT_TRUE(hostAnswers());
+}
+
+// Collects a network-quality test's reports (delivered on the main thread).
+struct QualityReports : ZovavuNetworkQualityTestHandler {
+    int progress = 0;
+    std::optional<std::optional<QString>> error;
+    bool result = false;
+    void onProgress(const ZovavuNetworkQualityProgress&) override { ++progress; }
+    void onResult(const ZovavuNetworkQualityResult&) override { result = true; }
+    void onError(const std::optional<QString>& message) override { error = message; }
+};
+
+TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControlledEngine)
+{
+    storeSecret(kSecret);
+    startEngine();
+    CommandClient earlier({ CommandClient::ConnectionType::outbounds });
+    CommandClient local({ CommandClient::ConnectionType::outbounds }, 300, true);
+
+    // A test started while a remote engine is controlled goes through its TLS channel: a
+    // wrong secret is refused there, although this device's host would have run it.
+    CommandTarget::setRemoteServer(server(QStringLiteral("guess")));
+    auto reports = std::make_shared<QualityReports>();
+    try {
+        await(CommandTarget::standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QString(), false, 30,
+            false, reports));
+        ADD_FAILURE() << "the test ran without the remote engine's secret";
+    } catch (const TunnelError& error) {
+        EXPECT_EQ(error.code(), TunnelError::authenticationFailed);
+    }
+
+    // With the right secret the host answers and its reports come back over TLS.
+    const RemoteServer remote = server(QString::fromUtf8(kSecret));
+    CommandTarget::setRemoteServer(remote);
+    try {
+        await(CommandTarget::standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QStringLiteral("nowhere"),
+            false, 30, false, reports));
+        ADD_FAILURE() << "an unknown outbound was accepted";
+    } catch (const DomainError& error) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("nowhere"))) << error.description().toStdString();
+    }
+    const auto session = await(CommandTarget::standaloneClient()->startNetworkQualityTest(
+        QStringLiteral("http://127.0.0.1:%1/config").arg(closedPort()), QStringLiteral("direct"), false, 30, false, reports));
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->socket()->isRemote());
+    ASSERT_TRUE(waitUntil([&] { return reports->error.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(reports->error->has_value()) << "the host says why the configuration could not be fetched";
+    session->close();
+
+    // The outbound lists of clients that are not local-only follow the controlled engine,
+    // also for a client made before it was chosen; a local-only one stays on this device.
+    CommandClient later({ CommandClient::ConnectionType::outbounds });
+    EXPECT_EQ(later.remoteServer(), std::optional<RemoteServer>(remote));
+    EXPECT_EQ(earlier.remoteServer(), std::optional<RemoteServer>(remote));
+    EXPECT_FALSE(local.remoteServer().has_value());
+    later.connect();
+    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }, std::chrono::seconds(8)));
+    EXPECT_EQ(later.outbounds().first().tag, QStringLiteral("proxy"));
+    CommandTarget::setRemoteServer(std::nullopt);
+    EXPECT_FALSE(later.remoteServer().has_value());
+    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }, std::chrono::seconds(8)))
+        << "a connected client reconnects to this device's engine";
 }
 
 TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
