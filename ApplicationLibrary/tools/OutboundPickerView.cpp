@@ -33,11 +33,17 @@ QLabel* checkmark()
     return mark;
 }
 
+// A row as wide as the list, so that its checkmark and delay sit at the trailing edge.
+void spanList(QWidget* row) { row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+// Draws `label` in `color` through the Link role: the row button recolours the text roles of
+// its whole label in the accent whenever its palette changes, and leaves this one alone.
 void colour(QLabel* label, const QColor& color)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Link, color);
     label->setPalette(palette);
+    label->setForegroundRole(QPalette::Link);
 }
 
 } // namespace
@@ -130,6 +136,7 @@ void OutboundPickerView::rebuild()
     }
     auto* defaultRow = new AccentPlainButton(defaultLabel, [this] { choose(QString()); });
     defaultRow->setObjectName(QStringLiteral("kelvra.outboundPicker.default"));
+    spanList(defaultRow);
     m_rows->addWidget(defaultRow);
 
     const QString search = m_search->text();
@@ -144,19 +151,20 @@ void OutboundPickerView::rebuild()
         texts->setSpacing(4);
         QLabel* tag = plainTextLabel(item.tag);
         tag->setObjectName(QStringLiteral("kelvra.outboundPicker.tag"));
+        // A tag is Latin text; it still starts at the row's leading edge in a right-to-left page.
+        FormTextStyle::alignLeading(tag);
         texts->addWidget(tag);
         auto* details = new QHBoxLayout;
         QLabel* type = plainTextLabel(item.displayType());
         type->setObjectName(QStringLiteral("kelvra.outboundPicker.type"));
         type->setFont(FormTextStyle::monospacedCaption());
-        FormTextStyle::makeSecondary(type);
         details->addWidget(type);
         details->addStretch(1);
+        QLabel* delay = nullptr;
         if (item.urlTestDelay != 0) {
-            QLabel* delay = plainTextLabel(item.delayString());
+            delay = plainTextLabel(item.delayString());
             delay->setObjectName(QStringLiteral("kelvra.outboundPicker.delay"));
             delay->setFont(FormTextStyle::monospacedCaption());
-            colour(delay, outboundDelayColor(item.urlTestDelay));
             details->addWidget(delay);
         }
         texts->addLayout(details);
@@ -168,6 +176,11 @@ void OutboundPickerView::rebuild()
         auto* button = new AccentPlainButton(label, [this, chosen] { choose(chosen); });
         button->setObjectName(QStringLiteral("kelvra.outboundPicker.row"));
         button->setAccessibleName(item.tag);
+        spanList(button);
+        colour(type, FormTextStyle::secondary(palette()));
+        if (delay) {
+            colour(delay, outboundDelayColor(item.urlTestDelay));
+        }
         m_rows->addWidget(button);
     }
     m_rows->addStretch(1);
@@ -209,26 +222,29 @@ QWidget* outboundPickerLink(OutboundSelectable* model)
     return link;
 }
 
-ToolOutboundSection::ToolOutboundSection(ExtensionProfile* profile, OutboundSelectable* model, QWidget* parent)
+void releaseOutbound(OutboundSelectable* model)
+{
+    if (model->isRunning()) {
+        model->cancelTest();
+    }
+    model->setSelectedOutbound(QString());
+}
+
+OutboundSection::OutboundSection(OutboundSelectable* model, std::function<bool()> carries, QWidget* parent)
     : QWidget(parent)
-    , m_profile(profile)
     , m_model(model)
     , m_modelObject(model->selectableObject())
+    , m_carries(std::move(carries))
 {
     setObjectName(QStringLiteral("kelvra.outboundSection"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_link = outboundPickerLink(model);
     layout->addWidget(m_link);
-    if (profile) {
-        QObject::connect(profile, &ExtensionProfile::statusChanged, this, &ToolOutboundSection::follow);
-    }
     m_link->setVisible(rowShown());
 }
 
-bool ToolOutboundSection::rowShown() const { return profileCarriesTests(m_profile); }
-
-void ToolOutboundSection::follow()
+void OutboundSection::follow()
 {
     const bool shown = rowShown();
     m_link->setVisible(shown);
@@ -236,10 +252,23 @@ void ToolOutboundSection::follow()
         return;
     }
     // The engine the test would use is gone: nothing may run through it or stay chosen.
-    if (m_model->isRunning()) {
-        m_model->cancelTest();
+    releaseOutbound(m_model);
+}
+
+ToolOutboundSection::ToolOutboundSection(ExtensionProfile* profile, OutboundSelectable* model, QWidget* parent)
+    : OutboundSection(model, [profile = QPointer<ExtensionProfile>(profile)] { return profileCarriesTests(profile); }, parent)
+{
+    if (profile) {
+        QObject::connect(profile, &ExtensionProfile::statusChanged, this, &ToolOutboundSection::follow);
     }
-    m_model->setSelectedOutbound(QString());
+}
+
+RemoteToolOutboundSection::RemoteToolOutboundSection(CommandClient* client, OutboundSelectable* model, QWidget* parent)
+    : OutboundSection(model, [client = QPointer<CommandClient>(client)] { return client && client->isConnected(); }, parent)
+{
+    if (client) {
+        QObject::connect(client, &CommandClient::isConnectedChanged, this, &RemoteToolOutboundSection::follow);
+    }
 }
 
 QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable* model, const QString& name)
@@ -249,23 +278,37 @@ QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ExtensionEnvironments> engine(environments);
-    const auto fill = [engine, model, holder, layout] {
+    QPointer<QObject> modelObject(model->selectableObject());
+    const auto fill = [engine, model, modelObject, holder, layout] {
         while (QLayoutItem* item = layout->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        ExtensionProfile* profile = engine ? engine->extensionProfile() : nullptr;
-        if (profile) {
-            layout->addWidget(new ToolOutboundSection(profile, model));
-        } else if (!model->selectedOutbound().isEmpty()) {
+        QWidget* section = nullptr;
+        if (engine && engine->currentRemoteServer()) {
+            section = new RemoteToolOutboundSection(engine->commandClient(), model);
+        } else if (engine && engine->extensionProfile()) {
+            section = new ToolOutboundSection(engine->extensionProfile(), model);
+        } else if (modelObject && !model->selectedOutbound().isEmpty()) {
             // No engine to pick from: a stale choice must not travel with the next run.
             model->setSelectedOutbound(QString());
         }
-        holder->setVisible(profile != nullptr);
+        if (section) {
+            layout->addWidget(section);
+        }
+        holder->setVisible(section != nullptr);
     };
     fill();
     if (environments) {
         QObject::connect(environments, &ExtensionEnvironments::extensionProfileChanged, holder, fill);
+        QObject::connect(environments, &ExtensionEnvironments::currentRemoteServerChanged, holder, [model, modelObject, fill] {
+            // Another engine is controlled now: a run or a choice made for the one before has
+            // nothing left to go through.
+            if (modelObject) {
+                releaseOutbound(model);
+            }
+            fill();
+        });
     }
     return holder;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Choosing the outbound a network test goes through: the form row that shows the choice
-// ("Default" for none), the searchable list it opens, and the section that offers the row
-// only while a local tunnel is connected or reasserting. Any OutboundSelectable model works.
+// ("Default" for none), the searchable list it opens, and the sections that offer the row
+// only while an engine can carry the test: a local tunnel that is connected or reasserting,
+// or a controlled remote engine whose command channel is connected. Any OutboundSelectable
+// model works.
 //
-// The list has a command client of its own for the engine's outbound list, connected while
-// the list is shown. A report replaces the list (an empty one empties it); until the first
+// The list has a command client of its own for the outbound list of the engine the tests
+// address (the controlled one, local or remote), connected while the list is shown. A report replaces the list (an empty one empties it); until the first
 // report only "Default" is offered.
 
 #include "ApplicationLibrary/tools/OutboundSelectable.h"
@@ -12,6 +14,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QLineEdit;
 class QVBoxLayout;
@@ -60,28 +64,50 @@ private:
 // The "Outbound" row: the current choice, opening the picker.
 QWidget* outboundPickerLink(OutboundSelectable* model);
 
-// The outbound row of a test page (named `name`): the section below while `environments`
-// holds a loaded profile, hidden otherwise; it follows the profile as it changes. A controlled
-// remote server will offer its own section here once remote control exists.
+// The outbound row of a test page (named `name`), following `environments`: while a remote
+// server is controlled, the remote section with the shared command client; otherwise, while a
+// profile is loaded, the local section; else no row. Switching the controlled engine cancels a
+// running test and goes back to "Default".
 QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable* model, const QString& name);
 
-// The row while `profile`'s tunnel is connected or reasserting; when it leaves those states a
-// running test is cancelled and the choice goes back to "Default".
-class ToolOutboundSection : public QWidget {
+// Stops a running test of `model` and chooses "Default": the engine it addressed went away.
+void releaseOutbound(OutboundSelectable* model);
+
+// The "Outbound" row while an engine can carry the test (`carries`); when that ends a running
+// test is cancelled and the choice goes back to "Default".
+class OutboundSection : public QWidget {
+    Q_OBJECT
+
+public:
+    bool rowShown() const { return m_carries(); }
+
+protected:
+    OutboundSection(OutboundSelectable* model, std::function<bool()> carries, QWidget* parent);
+    // Called by the subclass on every change of what `carries` reads.
+    void follow();
+
+private:
+    OutboundSelectable* m_model;
+    QPointer<QObject> m_modelObject;
+    std::function<bool()> m_carries;
+    QWidget* m_link = nullptr;
+};
+
+// The local section: while `profile`'s tunnel is connected or reasserting.
+class ToolOutboundSection : public OutboundSection {
     Q_OBJECT
 
 public:
     ToolOutboundSection(ExtensionProfile* profile, OutboundSelectable* model, QWidget* parent = nullptr);
+};
 
-    bool rowShown() const;
+// The remote section: while `client` (the shared command client, following the controlled
+// remote engine) is connected.
+class RemoteToolOutboundSection : public OutboundSection {
+    Q_OBJECT
 
-private:
-    void follow();
-
-    QPointer<ExtensionProfile> m_profile;
-    OutboundSelectable* m_model;
-    QPointer<QObject> m_modelObject;
-    QWidget* m_link = nullptr;
+public:
+    RemoteToolOutboundSection(CommandClient* client, OutboundSelectable* model, QWidget* parent = nullptr);
 };
 
 } // namespace kelvra

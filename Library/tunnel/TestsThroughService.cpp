@@ -13,6 +13,9 @@ bool profileCarriesTests(const ExtensionProfile* profile)
     return status == TunnelStatus::connected || status == TunnelStatus::reasserting;
 }
 
-bool testsThroughService(const ExtensionEnvironments& environments) { return profileCarriesTests(environments.extensionProfile()); }
+bool testsThroughService(const ExtensionEnvironments& environments)
+{
+    return environments.currentRemoteServer().has_value() || profileCarriesTests(environments.extensionProfile());
+}
 
 } // namespace kelvra

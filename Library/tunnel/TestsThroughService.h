@@ -1,8 +1,9 @@
 #pragma once
 // Whether the network tests of the tools page run inside kelvra-system (and may go through
-// a chosen outbound) rather than in the application: while the loaded profile's tunnel is
-// connected or reasserting, the same condition that offers the outbound row. Controlling a
-// remote server will count here too once that exists.
+// a chosen outbound) rather than in the application: while a remote server is controlled
+// (its engine, through CommandTarget::standaloneClient()) or the loaded profile's tunnel is
+// connected or reasserting. Whenever the outbound row is offered this holds, so a chosen
+// outbound is never silently dropped by a run in the application.
 
 namespace kelvra {
 

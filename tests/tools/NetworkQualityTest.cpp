@@ -680,5 +680,20 @@ TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
         EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseDownload);
     }
 
+    // Stopping the tunnel takes the outbound row away, ends a run through the host and goes
+    // back to "Default".
+    NetworkQualityViewModel model;
+    model.setConfigURL(fixture.configURL());
+    std::unique_ptr<QWidget> row(toolOutboundRow(&environments, &model, QStringLiteral("kelvra.networkQuality.outbound")));
+    row->show();
+    auto* section = row->findChild<ToolOutboundSection*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->rowShown());
+    model.setSelectedOutbound(QStringLiteral("direct"));
+    model.beginTest(true);
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuNetworkQualityPhaseDownload; }, std::chrono::seconds(20)));
     await(ExtensionProfile::stopAll());
+    ASSERT_TRUE(waitUntil([&] { return !section->rowShown(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(model.selectedOutbound(), QString());
 }
