@@ -6,8 +6,8 @@
 // model works.
 //
 // The list has a command client of its own for the outbound list of the engine the tests
-// address (the controlled one, local or remote), connected while the list is shown. A report replaces the list (an empty one empties it); until the first
-// report only "Default" is offered.
+// address (the controlled one, local or remote), connected while the list is shown. A report
+// replaces the list (an empty one empties it); until the first report only "Default" is offered.
 
 #include "ApplicationLibrary/tools/OutboundSelectable.h"
 #include "Library/tunnel/OutboundGroup.h"
