@@ -23,33 +23,21 @@ constexpr qint64 shareFileLifetimeSeconds = 24 * 60 * 60;
 // File names are limited to 255 bytes; the suffix needs its share.
 constexpr qsizetype maximumShareNameBytes = 200;
 
-// The profile's name as one harmless file-name component: a name is user data and must not
-// lead out of the share folder or name a hidden or special file.
-QString shareFileName(const QString& profileName)
-{
-    QString name;
-    for (const QChar c : profileName) {
-        name.append(c == QLatin1Char('/') || c == QChar(0) || c.category() == QChar::Other_Control ? QChar(u'_') : c);
-    }
-    name = name.trimmed();
-    while (name.startsWith(QLatin1Char('.'))) {
-        name.remove(0, 1);
-    }
-    while (name.toUtf8().size() > maximumShareNameBytes) {
-        name.chop(1);
-    }
-    if (name.isEmpty()) {
-        name = QStringLiteral("profile");
-    }
-    return name + QStringLiteral(".bpf");
-}
-
 bool liesInside(const QString& file, const QString& directory)
 {
     const QString canonicalFile = QFileInfo(file).canonicalFilePath();
     const QString canonicalDirectory = QFileInfo(directory).canonicalFilePath();
     return !canonicalFile.isEmpty() && !canonicalDirectory.isEmpty()
         && canonicalFile.startsWith(canonicalDirectory + QLatin1Char('/'));
+}
+
+// Share files carry the profile's credentials: private to the user, in the private folder.
+QUrl writeShareFile(const QString& fileName, QByteArrayView content)
+{
+    const QString target = Profile::shareDirectory() + QLatin1Char('/') + fileName;
+    AtomicFile::write(target, content);
+    KelvraProtectedFile::protect(target);
+    return QUrl::fromLocalFile(target);
 }
 
 void writeContent(const QString& target, QByteArrayView content)
@@ -160,15 +148,60 @@ int Profile::removeStaleShareFiles()
     return removeShareFilesOlderThan(QDateTime::currentDateTime().addSecs(-shareFileLifetimeSeconds));
 }
 
-QUrl Profile::generateShareFile() const
+QString Profile::safeFileName(const QString& profileName, const QString& suffix)
+{
+    QString name;
+    for (const QChar c : profileName) {
+        if (c == QLatin1Char('/') || c == QChar(0)) {
+            name.append(QChar(u'_'));
+        } else if (c.category() != QChar::Other_Control) {
+            name.append(c);
+        }
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.'))) {
+        name.remove(0, 1);
+    }
+    while (name.toUtf8().size() > maximumShareNameBytes) {
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() && name.at(name.size() - 2).isHighSurrogate() ? 2 : 1);
+    }
+    if (name.isEmpty()) {
+        name = QStringLiteral("profile");
+    }
+    return name + suffix;
+}
+
+QByteArray Profile::encodedContentData() const
 {
     // A profile file carries the settings with the configuration, so the receiver imports the
     // whole profile.
-    const QByteArray content = ZovavuProfileContent::of(*this).encode();
-    const QString target = shareDirectory() + QLatin1Char('/') + shareFileName(name);
-    AtomicFile::write(target, content);
-    KelvraProtectedFile::protect(target);
-    return QUrl::fromLocalFile(target);
+    return ZovavuProfileContent::of(*this).encode();
+}
+
+QCoro::Task<QByteArray> Profile::encodedContentDataAsync() const
+{
+    auto work = [self = *this] { return self.encodedContentData(); };
+    co_return co_await BlockingIO::run(std::move(work));
+}
+
+QUrl Profile::generateShareFile() const
+{
+    return writeShareFile(safeFileName(name, QStringLiteral(".bpf")), encodedContentData());
+}
+
+QUrl Profile::generateJSONShareFile(const QString& fileName) const
+{
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
+        || fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0))) {
+        throw ProfileError::invalidFileName();
+    }
+    return writeShareFile(fileName, read().toUtf8());
+}
+
+QCoro::Task<QUrl> Profile::generateJSONShareFileAsync(QString fileName) const
+{
+    auto work = [self = *this, fileName] { return self.generateJSONShareFile(fileName); };
+    co_return co_await BlockingIO::run(std::move(work));
 }
 
 QCoro::Task<QUrl> Profile::generateShareFileAsync() const

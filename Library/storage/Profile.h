@@ -70,12 +70,28 @@ struct Profile {
     // directory; a missing file is no error. Blocking.
     void removeContent() const;
 
+    // The profile file's bytes (see ZovavuProfileContent): what a saved ".bpf" file and an
+    // animated QR stream carry. Reads the content file.
+    QByteArray encodedContentData() const;
+    QCoro::Task<QByteArray> encodedContentDataAsync() const;
+
     // Writes a file to share this profile and returns its file URL: the profile file (see
-    // ZovavuProfileContent) as "<name>.bpf" in the per-user share folder (0700, under the cache
-    // directory), mode 0600, since it carries the profile's credentials. The application
-    // removes stale share files at launch (removeStaleShareFiles).
+    // ZovavuProfileContent) as "<name>.bpf" (safeFileName) in the per-user share folder (0700,
+    // under the cache directory), mode 0600, since it carries the profile's credentials. The
+    // application removes stale share files at launch (removeStaleShareFiles).
     QUrl generateShareFile() const;
     QCoro::Task<QUrl> generateShareFileAsync() const;
+    // The same for the content text, stored as it is under `fileName` (safeFileName of the
+    // profile's name and ".json"). A `fileName` that is not one plain component of the share
+    // folder ("", ".", "..", a "/" or a NUL in it) is refused with ProfileError::invalidFileName.
+    QUrl generateJSONShareFile(const QString& fileName) const;
+    QCoro::Task<QUrl> generateJSONShareFileAsync(QString fileName) const;
+
+    // A file name made from a profile name: "/" and NUL become "_", other control characters
+    // are dropped, surrounding spaces and leading dots go, at most 200 bytes of UTF-8 are
+    // kept (never half a character), "profile" when nothing is left; then `suffix`. A name is
+    // user data: the result names one ordinary file inside whatever folder it is put in.
+    static QString safeFileName(const QString& profileName, const QString& suffix);
 
     // The share folder, created 0700 when missing.
     static QString shareDirectory();

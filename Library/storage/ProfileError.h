@@ -11,6 +11,7 @@ public:
     static ProfileError idTaken() { return { 2, QStringLiteral("A profile with this id already exists.") }; }
     static ProfileError notStored() { return { 3, QStringLiteral("The profile has not been stored yet.") }; }
     static ProfileError gone() { return { 4, QStringLiteral("The profile no longer exists.") }; }
+    static ProfileError invalidFileName() { return { 5, QStringLiteral("The file name is not valid.") }; }
     static ProfileError noRemoteAddress() { return { 21, QStringLiteral("The profile has no remote address.") }; }
 
 private:

@@ -52,6 +52,22 @@ QList<Profile> selectProfiles(const char* tail, const QVariantList& parameters =
     return profiles;
 }
 
+void updateIn(SqliteDatabase& db, const Profile& profile)
+{
+    if (!profile.id) {
+        throw ProfileError::notStored();
+    }
+    QVariantList values = valuesOf(profile);
+    values.append(*profile.id);
+    const auto updated = db.query("UPDATE profiles SET name = ?1, profile_order = ?2, type = ?3, path = ?4,"
+                                  " remote_url = ?5, auto_update = ?6, auto_update_interval = ?7,"
+                                  " last_updated = ?8 WHERE id = ?9 RETURNING id",
+        values);
+    if (updated.isEmpty()) {
+        throw ProfileError::gone();
+    }
+}
+
 } // namespace
 
 namespace blocking {
@@ -110,21 +126,30 @@ QList<Profile> list() { return selectProfiles("ORDER BY profile_order, id"); }
 
 void update(const Profile& profile)
 {
-    if (!profile.id) {
-        throw ProfileError::notStored();
-    }
-    QVariantList values = valuesOf(profile);
-    values.append(*profile.id);
-    const auto updated = SqliteDatabase::shared().query("UPDATE profiles SET name = ?1, profile_order = ?2, type = ?3, path = ?4,"
-                                                        " remote_url = ?5, auto_update = ?6, auto_update_interval = ?7,"
-                                                        " last_updated = ?8 WHERE id = ?9 RETURNING id",
-        values);
-    if (updated.isEmpty()) {
-        throw ProfileError::gone();
-    }
+    updateIn(SqliteDatabase::shared(), profile);
+}
+
+void update(const QList<Profile>& profiles)
+{
+    SqliteDatabase::shared().transaction([&](SqliteDatabase& tx) {
+        for (const Profile& profile : profiles) {
+            updateIn(tx, profile);
+        }
+    });
 }
 
 void remove(qint64 id) { SqliteDatabase::shared().query("DELETE FROM profiles WHERE id = ?1", { id }); }
+
+void remove(const QList<Profile>& profiles)
+{
+    SqliteDatabase::shared().transaction([&](SqliteDatabase& tx) {
+        for (const Profile& profile : profiles) {
+            if (profile.id) {
+                tx.query("DELETE FROM profiles WHERE id = ?1", { *profile.id });
+            }
+        }
+    });
+}
 
 QString uniqueName(const QString& name)
 {
@@ -175,6 +200,11 @@ QCoro::Task<void> update(Profile profile)
     co_await BlockingIO::run([profile] { blocking::update(profile); });
 }
 
+QCoro::Task<void> update(QList<Profile> profiles)
+{
+    co_await BlockingIO::run([profiles] { blocking::update(profiles); });
+}
+
 QCoro::Task<void> remove(qint64 id)
 {
     co_await BlockingIO::run([id] { blocking::remove(id); });
@@ -182,13 +212,7 @@ QCoro::Task<void> remove(qint64 id)
 
 QCoro::Task<void> remove(QList<Profile> profiles)
 {
-    co_await BlockingIO::run([profiles] {
-        for (const Profile& p : profiles) {
-            if (p.id) {
-                blocking::remove(*p.id);
-            }
-        }
-    });
+    co_await BlockingIO::run([profiles] { blocking::remove(profiles); });
 }
 
 } // namespace kelvra::ProfileManager

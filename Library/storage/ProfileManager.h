@@ -23,7 +23,11 @@ QCoro::Task<std::optional<Profile>> get(QString name);
 QCoro::Task<QList<Profile>> list();
 QCoro::Task<QList<Profile>> listAutoUpdateEnabled();
 QCoro::Task<void> update(Profile profile);
+// Stores all of them in one transaction: either every profile is written or none is (a
+// profile that is not stored any more fails the whole call).
+QCoro::Task<void> update(QList<Profile> profiles);
 QCoro::Task<void> remove(qint64 id);
+// All of them in one transaction.
 QCoro::Task<void> remove(QList<Profile> profiles);
 // `name` when no profile has it, else the first free of "name (2)", "name (3)", ….
 QCoro::Task<QString> uniqueName(QString name);
@@ -36,7 +40,9 @@ std::optional<Profile> get(qint64 id);
 std::optional<Profile> getByName(const QString& name);
 QList<Profile> list();
 void update(const Profile& profile);
+void update(const QList<Profile>& profiles);
 void remove(qint64 id);
+void remove(const QList<Profile>& profiles);
 QString uniqueName(const QString& name);
 } // namespace blocking
 

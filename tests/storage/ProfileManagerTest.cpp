@@ -103,3 +103,36 @@ TEST(ProfileManager, ContentIsReadAndWrittenInsideItsDirectoryOnly)
         EXPECT_THROW(evil.read(), DomainError) << bad.toStdString();
     }
 }
+
+TEST(ProfileManager, AListIsStoredWholeOrNotAtAll)
+{
+    for (const Profile& stored : test::await(ProfileManager::list())) {
+        test::await(ProfileManager::remove(*stored.id));
+    }
+    QList<Profile> profiles;
+    for (const QString& name : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }) {
+        profiles.append(test::await(ProfileManager::create(localProfile(name))));
+    }
+    for (qsizetype index = 0; index < profiles.size(); ++index) {
+        profiles[index].order = profiles.size() - 1 - index;
+    }
+    test::await(ProfileManager::update(profiles));
+    QStringList names;
+    for (const Profile& stored : test::await(ProfileManager::list())) {
+        names.append(stored.name);
+    }
+    EXPECT_EQ(names, (QStringList { QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a") }));
+
+    // One profile gone: the others keep what was stored before.
+    QList<Profile> changed = profiles;
+    for (Profile& profile : changed) {
+        profile.order = 7;
+    }
+    test::await(ProfileManager::remove(*profiles[1].id));
+    EXPECT_THROW(test::await(ProfileManager::update(changed)), DomainError);
+    EXPECT_EQ(test::await(ProfileManager::get(*profiles[0].id))->order, 2);
+    EXPECT_EQ(test::await(ProfileManager::get(*profiles[2].id))->order, 0);
+
+    test::await(ProfileManager::remove(QList<Profile> { profiles[0], profiles[2] }));
+    EXPECT_TRUE(test::await(ProfileManager::list()).isEmpty());
+}

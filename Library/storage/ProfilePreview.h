@@ -1,6 +1,6 @@
 #pragma once
-// The list entry of an engine profile on the dashboard: the fields the cards and the
-// picker show, and the profile itself for the actions on it.
+// The display value of an engine profile in lists (the dashboard's card and picker): the
+// fields they show, and the profile itself for the actions on it.
 
 #include "Library/storage/Profile.h"
 
