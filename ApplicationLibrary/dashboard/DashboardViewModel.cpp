@@ -139,6 +139,41 @@ void DashboardViewModel::setProfileList(QList<ProfilePreview> list)
     }
 }
 
+KelvraBinding<QList<ProfilePreview>> DashboardViewModel::profileListBinding()
+{
+    QPointer<DashboardViewModel> self(this);
+    return KelvraBinding<QList<ProfilePreview>>(
+        [self] { return self ? self->profileList() : QList<ProfilePreview>(); },
+        [self](const QList<ProfilePreview>& list) {
+            if (self) {
+                self->setProfileList(list);
+            }
+        },
+        [self](QObject* context, std::function<void()> changed) {
+            return self ? QObject::connect(self, &DashboardViewModel::profileListChanged, context, std::move(changed))
+                        : QMetaObject::Connection();
+        });
+}
+
+KelvraBinding<qint64> DashboardViewModel::selectedProfileIDBinding(std::function<void(qint64)> switchProfile)
+{
+    QPointer<DashboardViewModel> self(this);
+    return KelvraBinding<qint64>(
+        [self] { return self ? self->selectedProfileID() : 0; },
+        [self, switchProfile = std::move(switchProfile)](const qint64& id) {
+            if (self) {
+                self->setSelectedProfileID(id);
+            }
+            if (switchProfile) {
+                switchProfile(id);
+            }
+        },
+        [self](QObject* context, std::function<void()> changed) {
+            return self ? QObject::connect(self, &DashboardViewModel::selectedProfileIDChanged, context, std::move(changed))
+                        : QMetaObject::Connection();
+        });
+}
+
 void DashboardViewModel::setSystemProxyAvailable(bool available)
 {
     if (m_systemProxyAvailable != available) {

@@ -5,8 +5,9 @@
 // empty. Main thread; loads are not serialised, the later publication wins.
 
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "ApplicationLibrary/dashboard/ProfilePreview.h"
+#include "Library/storage/ProfilePreview.h"
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
+#include "ApplicationLibrary/foundation/KelvraBinding.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -35,6 +36,12 @@ public:
     explicit DashboardViewModel(Environment environment = Environment::standard(), QObject* parent = nullptr);
 
     const QList<ProfilePreview>& profileList() const { return m_profileList; }
+    // The profile picker reorders and removes entries in place before it stores them.
+    void setProfileList(QList<ProfilePreview> list);
+    // The list as the profile card and its picker use it: read, written and followed here.
+    KelvraBinding<QList<ProfilePreview>> profileListBinding();
+    // The selection likewise; a write sets it and then runs `switchProfile` with the id.
+    KelvraBinding<qint64> selectedProfileIDBinding(std::function<void(qint64)> switchProfile);
     qint64 selectedProfileID() const { return m_selectedProfileID; }
     void setSelectedProfileID(qint64 id);
     bool systemProxyAvailable() const { return m_systemProxyAvailable; }
@@ -58,7 +65,6 @@ Q_SIGNALS:
     void systemExtensionInstalledChanged();
 
 private:
-    void setProfileList(QList<ProfilePreview> list);
     void setSystemProxyAvailable(bool available);
     void setSystemExtensionInstalled(bool installed);
     void tellListEmpty();

@@ -12,9 +12,12 @@ QStringList DashboardWords::texts()
 {
     QStringList words { status, connections, upload, download, systemHTTPProxy, routingMode, profile, mode, memory, goroutines,
         inbound, outbound, start, stop, dashboardItems, reset, done, importProfile, installNetworkExtension,
-        installSystemExtension, needReboot, fullDiskAccessTitle, fullDiskAccessMessage, authorize, cancel, noPrivacySettings };
+        installSystemExtension, needReboot, fullDiskAccessTitle, fullDiskAccessMessage, authorize, cancel, noPrivacySettings,
+        emptyProfiles, local, iCloud, remote, profiles, edit, update, share, deleteProfileTitle, deleteProfileMessage, deleteButton,
+        saveFile, shareFile, saveContentJSON, shareContentJSONFile, shareURLAsQRCode, shareAsQRSCode, profileFile, jsonFile };
     for (const QString& action : { loadProfileList, startService, stopService, reloadService, updateSystemProxySettings,
-             setClashMode, installNetworkExtensionAction, installSystemExtensionAction }) {
+             setClashMode, installNetworkExtensionAction, installSystemExtensionAction, updateRemoteProfile, shareProfile, exportProfile,
+             prepareQRSShare, updateProfileOrder, deleteProfile }) {
         words.append(failureTitle(action));
     }
     return words;

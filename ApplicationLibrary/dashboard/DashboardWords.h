@@ -36,6 +36,27 @@ public:
     static inline const QString installNetworkExtension = QStringLiteral("Install VPN Configuration");
     static inline const QString installSystemExtension = QStringLiteral("Install Tunnel Host");
     static inline const QString needReboot = QStringLiteral("Need Reboot");
+    // The profile card, its picker and the sharing of a profile.
+    static inline const QString emptyProfiles = QStringLiteral("Empty profiles");
+    static inline const QString local = QStringLiteral("Local");
+    static inline const QString iCloud = QStringLiteral("iCloud");
+    static inline const QString remote = QStringLiteral("Remote");
+    static inline const QString profiles = QStringLiteral("Profiles");
+    static inline const QString edit = QStringLiteral("Edit");
+    static inline const QString update = QStringLiteral("Update");
+    static inline const QString share = QStringLiteral("Share");
+    static inline const QString deleteProfileTitle = QStringLiteral("Delete Profile");
+    static inline const QString deleteProfileMessage = QStringLiteral("This profile will be deleted from this device.");
+    static inline const QString deleteButton = QStringLiteral("Delete");
+    static inline const QString saveFile = QStringLiteral("Save File");
+    static inline const QString shareFile = QStringLiteral("Share File");
+    static inline const QString saveContentJSON = QStringLiteral("Save Content JSON");
+    static inline const QString shareContentJSONFile = QStringLiteral("Share Content JSON File");
+    static inline const QString shareURLAsQRCode = QStringLiteral("Share URL as QR Code");
+    static inline const QString shareAsQRSCode = QStringLiteral("Share as QRS Code");
+    // File filters of the save dialog; the pattern is added to the looked-up word.
+    static inline const QString profileFile = QStringLiteral("Profile file");
+    static inline const QString jsonFile = QStringLiteral("JSON file");
     // The start failure without the permission to read files.
     static inline const QString fullDiskAccessTitle = QStringLiteral("File access permission is required");
     static inline const QString fullDiskAccessMessage
@@ -53,6 +74,12 @@ public:
     static inline const QString setClashMode = QStringLiteral("set clash mode");
     static inline const QString installNetworkExtensionAction = QStringLiteral("install VPN configuration");
     static inline const QString installSystemExtensionAction = QStringLiteral("install tunnel host");
+    static inline const QString updateRemoteProfile = QStringLiteral("update remote profile");
+    static inline const QString shareProfile = QStringLiteral("share profile");
+    static inline const QString exportProfile = QStringLiteral("export profile");
+    static inline const QString prepareQRSShare = QStringLiteral("prepare QRS share");
+    static inline const QString updateProfileOrder = QStringLiteral("update profile order");
+    static inline const QString deleteProfile = QStringLiteral("delete profile");
 
     // The title of an alert for a failed action ("Failed to start service"), a key of the tables.
     static QString failureTitle(const QString& action);

@@ -46,13 +46,6 @@ OverviewView::OverviewView(ExtensionEnvironments& environments, ExtensionProfile
             card->setSystemProxyEnabled(m_dashboard->systemProxyEnabled());
         }
     });
-    const auto profilesChanged = [this] {
-        if (auto* card = qobject_cast<ProfileCard*>(m_grid->cardWidget(DashboardCard::profile))) {
-            card->setProfiles(m_dashboard->profileList(), m_dashboard->selectedProfileID());
-        }
-    };
-    connect(dashboard, &DashboardViewModel::profileListChanged, this, profilesChanged);
-    connect(dashboard, &DashboardViewModel::selectedProfileIDChanged, this, profilesChanged);
     connect(m_coordinator, &OverviewViewModel::reassertingChanged, this, &OverviewView::refresh);
     if (profile) {
         connect(profile, &ExtensionProfile::statusChanged, this, &OverviewView::refresh);
@@ -113,10 +106,20 @@ QWidget* OverviewView::makeCard(DashboardCard card)
             co_await m_coordinator->updateSystemProxy(enabled, m_profile);
         });
     case DashboardCard::profile:
-        return new ProfileCard(m_environments, m_dashboard->profileList(), m_dashboard->selectedProfileID(),
-            [this](qint64 id) { m_coordinator->selectProfile(id, m_profile, &m_environments); });
+        return makeProfileCard();
     }
     return nullptr;
+}
+
+QWidget* OverviewView::makeProfileCard()
+{
+    if (!m_dashboard) {
+        return nullptr;
+    }
+    // Writing the selection is the profile switch: stored, announced and, with a running
+    // tunnel, applied; also when the same profile is chosen again.
+    return new ProfileCard(m_environments, m_dashboard->profileListBinding(),
+        m_dashboard->selectedProfileIDBinding([this](qint64 id) { m_coordinator->selectProfile(id, m_profile, &m_environments); }));
 }
 
 void OverviewView::refresh()

@@ -34,6 +34,7 @@ public:
 
 private:
     QWidget* makeCard(DashboardCard card);
+    QWidget* makeProfileCard();
     void refresh();
 
     ExtensionEnvironments& m_environments;
