@@ -182,6 +182,11 @@ void ProfileCard::refresh()
     infoLayout->addWidget(new ProfileDetailsRow(*selected, ProfileDetailsRow::WordColour::primary));
     m_update->setVisible(selected->type == ProfileType::remote);
     fillShareMenu();
+    // The new details line changes the card's height: the grid lays the card out again.
+    infoLayout->activate();
+    m_info->setFixedHeight(m_info->sizeHint().height());
+    cardContent()->layout()->invalidate();
+    updateGeometry();
 }
 
 void ProfileCard::fillShareMenu()

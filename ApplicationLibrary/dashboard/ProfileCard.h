@@ -5,6 +5,7 @@
 // selection belong to the dashboard (bindings); choosing another profile writes the
 // selection, which the grid applies.
 
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 #include "ApplicationLibrary/dashboard/ProfilePickerViewModel.h"
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
@@ -24,7 +25,6 @@ namespace kelvra {
 class AlertPresenter;
 class DashboardIconButton;
 class ExtensionEnvironments;
-class PlatformSheet;
 class ProfileCardViewModel;
 class ProfilePickerSheet;
 class ProfileSelectorButton;

@@ -53,6 +53,7 @@ QWidget* nameAndDetails(const ProfilePreview& profile)
     auto* name = new QLabel(profile.name);
     name->setObjectName(QStringLiteral("dashboard.pickerRow.name"));
     name->setTextFormat(Qt::PlainText);
+    FormTextStyle::alignLeading(name);
     layout->addWidget(name);
     layout->addWidget(new ProfileDetailsRow(profile, ProfileDetailsRow::WordColour::secondary));
     return column;

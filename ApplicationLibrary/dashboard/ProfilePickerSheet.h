@@ -4,6 +4,7 @@
 // another, "Edit" to switch the rows to drag handles and delete controls, "Cancel" (or
 // Escape) to close. Choosing a row writes the selection and closes the sheet.
 
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/ProfilePickerViewModel.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ class QVBoxLayout;
 namespace kelvra {
 
 class AlertPresenter;
-class PlatformSheet;
 class ProfilePickerRow;
 
 class ProfilePickerSheet : public QWidget {

@@ -4,6 +4,8 @@
 // the bytes are there) and the remote URL's QR code (a popover on the card, a sheet in the
 // picker). Lives as a child of the host widget.
 
+#include "ApplicationLibrary/dashboard/ProfileQRSShareView.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/ProfileShareHost.h"
 #include "ApplicationLibrary/foundation/ShareMenu.h"
 #include "Library/storage/ProfilePreview.h"
@@ -17,9 +19,7 @@
 
 namespace kelvra {
 
-class PlatformSheet;
 class ProfileQRCodePopover;
-class ProfileQRSShareView;
 class ProfileShareState;
 
 class ProfileSharePresenter : public QObject {

@@ -2,6 +2,7 @@
 // popover) and of the picker (normal, edit mode, a drag preview, an open row menu) in
 // English, Arabic and Japanese, for a person to look at.
 
+#include "ApplicationLibrary/dashboard/DashboardIconButton.h"
 #include "ApplicationLibrary/dashboard/DashboardWords.h"
 #include "ApplicationLibrary/dashboard/ProfileCard.h"
 #include "ApplicationLibrary/dashboard/ProfileCardViewModel.h"

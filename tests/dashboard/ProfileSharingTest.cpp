@@ -26,7 +26,9 @@
 #include "Library/storage/ProfileManager.h"
 #include "tests/dashboard/ProfileTestSupport.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>

@@ -102,7 +102,6 @@ TEST(ProfileFileName, ASavedDocumentReplacesTheFileWhole)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("second"));
-    EXPECT_THROW(ProfileAnyExportDocument { QByteArray("x"), QString(), ProfileAnyExportDocument::ContentType::data }.write(
-                     folder.filePath(QStringLiteral("missing/home.bpf"))),
-        DomainError);
+    const ProfileAnyExportDocument nowhere { QByteArray("x"), QString(), ProfileAnyExportDocument::ContentType::data };
+    EXPECT_THROW(nowhere.write(folder.filePath(QStringLiteral("missing/home.bpf"))), DomainError);
 }
