@@ -5,10 +5,10 @@
 // selection belong to the dashboard (bindings); choosing another profile writes the
 // selection, which the grid applies.
 
-#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 #include "ApplicationLibrary/dashboard/ProfilePickerViewModel.h"
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "Library/storage/ProfilePreview.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 // another, "Edit" to switch the rows to drag handles and delete controls, "Cancel" (or
 // Escape) to close. Choosing a row writes the selection and closes the sheet.
 
-#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/ProfilePickerViewModel.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // picker). Lives as a child of the host widget.
 
 #include "ApplicationLibrary/dashboard/ProfileQRSShareView.h"
-#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/dashboard/ProfileShareHost.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/foundation/ShareMenu.h"
 #include "Library/storage/ProfilePreview.h"
 
