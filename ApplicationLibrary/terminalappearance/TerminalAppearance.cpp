@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/terminalappearance/TerminalFontSize.h"
 #include "GhosttyTerminal/TerminalCustomConfiguration.h"
+#include "GhosttyTerminal/TerminalViewState.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
 #include "Library/storage/TerminalAppearancePreferences.h"
 
@@ -69,6 +70,11 @@ TerminalConfiguration TerminalAppearance::fontConfiguration() const
             builder.fontSize(float(*size));
         }
     });
+}
+
+std::unique_ptr<TerminalViewState> TerminalAppearance::makeViewState() const
+{
+    return std::make_unique<TerminalViewState>(TerminalController::ConfigSource::none(), theme(), fontConfiguration());
 }
 
 TerminalConfiguration TerminalAppearance::resolveThemeConfiguration(const QString& themeName, const QString& customText,

@@ -8,7 +8,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace kelvra {
+
+class TerminalViewState;
 
 struct TerminalAppearance {
     QString lightTheme;
@@ -27,6 +31,9 @@ struct TerminalAppearance {
     // The font family (unless the theme's is followed or none is set) and the usable font
     // size; a stored size that is not usable adds no size and leaves the terminal's own.
     TerminalConfiguration fontConfiguration() const;
+    // The state of a new terminal view with these colours and this font (no configuration
+    // file of its own).
+    std::unique_ptr<TerminalViewState> makeViewState() const;
 
     // An empty theme name selects the custom text; when that text sets no colour at all, the
     // fallback's colours come first so the terminal is never left without a colour scheme.

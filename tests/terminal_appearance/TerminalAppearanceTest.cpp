@@ -4,6 +4,7 @@
 
 #include "ApplicationLibrary/terminalappearance/TerminalAppearance.h"
 #include "ApplicationLibrary/terminalappearance/TerminalFontSize.h"
+#include "GhosttyTerminal/TerminalViewState.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
 #include "Library/storage/TerminalAppearancePreferences.h"
 
@@ -133,13 +134,14 @@ TEST(TerminalAppearance, ShownFontSize)
 
 TEST(TerminalAppearance, AWindowKeepsWhatItReadWhenItOpened)
 {
-    SharedPreferences::tailscaleSSHGhosttyDarkTheme.set(QStringLiteral("Afterglow"));
-    const TerminalAppearance before = TerminalAppearance::read();
-    SharedPreferences::tailscaleSSHGhosttyDarkTheme.set(QStringLiteral("Dracula"));
-    const TerminalAppearance after = TerminalAppearance::read();
     ASSERT_TRUE(GhosttyThemeCatalog::theme(QStringLiteral("Dracula")));
-    EXPECT_EQ(before.theme().dark, GhosttyThemeCatalog::theme(QStringLiteral("Afterglow"))->configCommands());
-    EXPECT_EQ(after.theme().dark, GhosttyThemeCatalog::theme(QStringLiteral("Dracula"))->configCommands());
-    // The light appearance was left alone.
-    EXPECT_EQ(before.theme().light, after.theme().light);
+    SharedPreferences::tailscaleSSHTerminalFontSize.set(13);
+    const std::unique_ptr<TerminalViewState> openBefore = TerminalAppearance::read().makeViewState();
+    SharedPreferences::tailscaleSSHGhosttyDarkTheme.set(QStringLiteral("Dracula"));
+    const std::unique_ptr<TerminalViewState> openAfter = TerminalAppearance::read().makeViewState();
+    EXPECT_EQ(openBefore->theme().dark, GhosttyThemeCatalog::theme(QStringLiteral("Afterglow"))->configCommands());
+    EXPECT_EQ(openAfter->theme().dark, GhosttyThemeCatalog::theme(QStringLiteral("Dracula"))->configCommands());
+    // The light appearance was left alone, and both took the font size.
+    EXPECT_EQ(openBefore->theme().light, openAfter->theme().light);
+    EXPECT_EQ(openAfter->terminalConfiguration(), TerminalConfiguration().fontSize(13));
 }
