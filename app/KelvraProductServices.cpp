@@ -43,10 +43,17 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
         return settings;
     };
     slots.makeTools = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
-        return new ToolsView(engine, TunnelControl::shared(), [&engine] {
-            const auto& current = EngineWindowSlots::shared().currentRemoteServer;
-            return current && current(engine).has_value();
-        });
+        QPointer<ExtensionEnvironments> guarded(&engine);
+        // A server is known by its id; one without (not yet saved) by its name.
+        ToolsView::ControlledServer remote = [guarded]() -> std::optional<QString> {
+            if (!guarded || !guarded->currentRemoteServer()) {
+                return std::nullopt;
+            }
+            const RemoteServer& server = *guarded->currentRemoteServer();
+            return server.id ? QString::number(*server.id) : server.displayName();
+        };
+        MacApplication* scene = MacApplication::shared();
+        return new ToolsView(engine, TunnelControl::shared(), std::move(remote), scene ? &scene->peerStore() : nullptr);
     };
     // Remote control: the toolbar's menu and uptime, and the "Remote Control" settings page.
     RemoteControlSetup::install(environments, m_remoteServers.value, EngineNotifications::shared(), SettingsPageTable::shared());
