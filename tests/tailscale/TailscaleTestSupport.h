@@ -5,6 +5,7 @@
 
 #include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
 #include "Library/tunnel/ZovavuTestSession.h"
+#include "tests/support/CountingSession.h"
 #include "tests/fixtures/FixtureServer.h"
 
 #include <QByteArray>
@@ -31,16 +32,6 @@ QString fakeDaemonSocketPath();
 // The fake daemon on `path`: the status answers from `statusFile`, the bus stays open and
 // sends one line, prefs and logout succeed.
 std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile = QStringLiteral("status.json"));
-
-// A session without a connection that counts its closing.
-class CountingSession : public ZovavuTestSession {
-public:
-    explicit CountingSession(std::shared_ptr<int> closes) : m_closes(std::move(closes)) {}
-    ~CountingSession() override { ++*m_closes; }
-
-private:
-    std::shared_ptr<int> m_closes;
-};
 
 TailscalePeerData peer(const QString& stableID, const QString& hostName, const QString& dnsName = QString());
 

@@ -43,7 +43,7 @@ TEST(ToolsPage, NetworkLinksDebugBadgesAndTheFlagRow)
         await(environments.crashReportManager()->reload());
         await(environments.oomReportManager()->reload());
         ScriptedTunnelControl door;
-        bool remote = false;
+        std::optional<QString> remote;
         auto* page = new ToolsView(environments, door, [&remote] { return remote; });
         EXPECT_EQ(page->settingModel()->isLoading(), true);
         std::unique_ptr<QWidget> stack(showInStack(page, QSize(560, 420)));
@@ -77,7 +77,7 @@ TEST(ToolsPage, NetworkLinksDebugBadgesAndTheFlagRow)
         settle();
 
         // A controlled remote server hides the debug section.
-        remote = true;
+        remote = QStringLiteral("7");
         stack->hide();
         stack->show();
         settle();
