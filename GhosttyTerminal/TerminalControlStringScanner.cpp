@@ -112,6 +112,8 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
     };
     const auto holdEscape = [&](qsizetype at) {
         heldEscape = at;
+        // An ESC inside a sequence that libvterm has begun leaves that sequence pending there.
+        m_escapeInterrupts = m_state == State::escape || m_state == State::escapeSequence || m_state == State::csi;
         m_state = State::escape;
     };
     qsizetype i = 0;
@@ -132,6 +134,12 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
         case State::escape:
             if (isIntroducer(char(c))) {
                 flush(heldEscape);
+                if (m_escapeInterrupts) {
+                    // The string is taken out, so what follows it must not complete a sequence
+                    // libvterm still holds ("ESC [ 2", the string, then "b" would repeat).
+                    static const char cancel[] = { CAN };
+                    sink.passThrough(QByteArrayView(cancel, 1));
+                }
                 startString(char(c));
                 run = ++i;
                 break;
@@ -170,6 +178,14 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
                 m_state = State::ground;
             } else if (c < 0x20 || c == 0x7f) {
                 ++i; // run (or, NUL and DEL, skipped) inside the sequence
+            } else if ((c == ';' || c == ':') && m_csiPart != CsiPart::intermediates && m_csiParameter + 1 >= maximumParameters) {
+                // libvterm 0.1.4 stores a parameter past the end of its array of 16, which
+                // corrupts its memory: the sequence is cancelled before that and its rest dropped.
+                flush(i);
+                static const char cancel[] = { CAN };
+                sink.passThrough(QByteArrayView(cancel, 1));
+                run = ++i;
+                m_state = State::csiDropped;
             } else if (csiByte(c)) {
                 m_state = State::ground;
                 if (sink.repeat && csiIsRepeat(c)) {
@@ -183,6 +199,17 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
                 }
             } else {
                 ++i;
+            }
+            break;
+        case State::csiDropped:
+            if (c == ESC) {
+                run = i;
+                holdEscape(i++);
+            } else {
+                run = ++i;
+                if (c == CAN || c == SUB || (c >= 0x40 && c <= 0x7e)) {
+                    m_state = State::ground;
+                }
             }
             break;
         case State::string: {

@@ -29,7 +29,9 @@ public:
         // libvterm's parser does (C0 controls inside and between "ESC" and "[" run without
         // ending the sequence, NUL and DEL are skipped, ":" parts parameters like ";") and
         // hands libvterm a CAN, which cancels the sequence, where a repeat's final "b" stood.
-        // Without this callback every sequence passes through as it came.
+        // Without this callback every sequence passes through as it came. A control sequence
+        // with more than 16 parameters is cancelled the same way and its rest dropped, with
+        // or without the callback: libvterm 0.1.4 writes the 17th past the end of its array.
         std::function<void(int count)> repeat;
     };
 
@@ -39,12 +41,15 @@ public:
 
 private:
     // escape: an ESC held back (it may begin a string); escapeSequence: an ESC passed on
-    // whose sequence has not ended; csi: inside a control sequence, passed on as it comes.
-    enum class State { ground, escape, escapeSequence, string, stringEscape, csi };
+    // whose sequence has not ended; csi: inside a control sequence, passed on as it comes;
+    // csiDropped: the rest of a control sequence with too many parameters, dropped.
+    enum class State { ground, escape, escapeSequence, string, stringEscape, csi, csiDropped };
     // Where a control sequence is, as libvterm's parser sees it.
     enum class CsiPart { leader, parameters, intermediates };
     // The most a repeat asks for; the screen stops at the end of the row anyway.
     static constexpr qint64 maximumRepeat = 1 << 20;
+    // The parameters libvterm has room for in one control sequence.
+    static constexpr int maximumParameters = 16;
 
     void startString(char introducer);
     void finishString(const Sink& sink, QByteArrayView terminator);
@@ -59,6 +64,8 @@ private:
     char m_introducer = 0;
     QByteArray m_payload;
     bool m_overflowed = false;
+    // Whether the held ESC cut into a sequence libvterm had already been given.
+    bool m_escapeInterrupts = false;
     CsiPart m_csiPart = CsiPart::leader;
     // A leader, an intermediate or a misplaced byte: the sequence is no repeat.
     bool m_csiOther = false;

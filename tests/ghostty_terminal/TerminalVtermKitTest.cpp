@@ -205,6 +205,8 @@ TEST(TerminalVtermKit, EveryFormOfARepeatRequestIsAnsweredByTheKit)
         { "cut between ESC, C0 and [", { "\x1b", "\a", "[", "2b" }, QStringLiteral("xxx|") },
         { "leader: no repeat", { "\x1b[?2b" }, QStringLiteral("x|") },
         { "intermediate: no repeat", { "\x1b[2 b" }, QStringLiteral("x|") },
+        { "a string cutting a sequence: no repeat", { "\x1b[2\x1b^\a" "b" }, QStringLiteral("xb|") },
+        { "a string after ESC ESC: no repeat", { "\x1b\x1b^\a[b" }, QStringLiteral("x[b|") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +219,34 @@ TEST(TerminalVtermKit, EveryFormOfARepeatRequestIsAnsweredByTheKit)
             terminal.show(write);
         }
         terminal.show("|");
+        EXPECT_TRUE(terminal.screen().startsWith(c.firstLine)) << terminal.screen().toStdString();
+    }
+}
+
+// libvterm 0.1.4 has room for 16 parameters in a control sequence and writes a 17th past the
+// end of its array, which corrupted its memory (a crash when the terminal closed). A sequence
+// with more is cancelled and its rest dropped, however the writes cut it; 16 still work.
+TEST(TerminalVtermKit, AControlSequenceWithMoreThanSixteenParametersIsDropped)
+{
+    const QByteArray sixteen = "\x1b[1;2" + QByteArray(14, ';') + "H";
+    const QByteArray many = "\x1b[1;2" + QByteArray(60, ';') + "H";
+    const struct {
+        const char* name;
+        QList<QByteArray> writes;
+        QString firstLine;
+    } cases[] = {
+        { "sixteen parameters move the cursor", { "xyz", sixteen, "c" }, QStringLiteral("xcz") },
+        { "more are dropped whole", { "ab", many, "c" }, QStringLiteral("abc") },
+        { "colons count too", { "ab", "\x1b[" + QByteArray(20, ':') + "1H", "c" }, QStringLiteral("abc") },
+        { "cut across writes", { "ab", many.left(10), many.mid(10, 20), many.mid(30), "c" }, QStringLiteral("abc") },
+        { "an ESC ends the dropping", { "ab", many.chopped(1), "\x1b[Hc" }, QStringLiteral("cb") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealTerminal terminal;
+        for (const QByteArray& write : c.writes) {
+            terminal.show(write);
+        }
         EXPECT_TRUE(terminal.screen().startsWith(c.firstLine)) << terminal.screen().toStdString();
     }
 }
