@@ -204,6 +204,9 @@ TEST_F(ProfilePickerTest, aFailedDeleteShowsItsAlertAndTheProfileReturns)
 {
     storeFour();
     auto model = picker(recordingStore(true));
+    // Reloads the stored profiles' notices still cause must end before the list is looked at.
+    drain(300);
+    owner->reload();
     const qint64 b = owner->idOf(QStringLiteral("B"));
     model->requestDelete(b);
     ASSERT_TRUE(model->alert() && model->alert()->primaryButton);

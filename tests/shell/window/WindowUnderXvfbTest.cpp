@@ -178,11 +178,13 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
     std::optional<WindowInfo> window;
     ASSERT_TRUE(waitUntil(
         [&] {
+            // Mapped first, then laid out: a loaded machine can show the mapped window before
+            // its first resize.
             window = windowNamed(screen.display(), QStringLiteral("Kelvra"));
-            return window && window->viewable;
+            return window && window->viewable && window->width >= 760 && window->height >= 640;
         },
         std::chrono::seconds(30)))
-        << first.output().toStdString();
+        << first.output().toStdString() << (window ? window->width : -1) << "x" << (window ? window->height : -1);
     EXPECT_GE(window->width, 760);
     EXPECT_GE(window->height, 640);
     EXPECT_TRUE(waitUntil([&] { return first.output().contains(QLatin1String("Here I stand")); })) << first.output().toStdString();
