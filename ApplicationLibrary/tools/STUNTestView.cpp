@@ -73,27 +73,27 @@ STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
     form->add(headerSection(QStringLiteral("Action"), QList<QWidget*> { m_button }));
 
     // Results.
-    struct Spec {
+    struct ResultLine {
         const char* title;
         const char* symbol;
         qint32 phase;
         const char* name;
     };
-    const Spec specs[] = {
+    const ResultLine lines[] = {
         { "External Address", "network", ZovavuSTUNPhaseBinding, "externalAddress" },
         { "Latency", "timer", ZovavuSTUNPhaseBinding, "latency" },
         { "NAT Mapping", "arrow.left.arrow.right", ZovavuSTUNPhaseNATMapping, "natMapping" },
         { "NAT Filtering", "line.3.horizontal.decrease", ZovavuSTUNPhaseNATFiltering, "natFiltering" },
     };
     QList<QWidget*> rows;
-    for (const Spec& spec : specs) {
+    for (const ResultLine& line : lines) {
         auto* cell = new QWidget;
         auto* cellLayout = new QHBoxLayout(cell);
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->setSpacing(6);
         cellLayout->addStretch(1);
         ResultRow row;
-        row.ownPhase = spec.phase;
+        row.ownPhase = line.phase;
         row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
         row.spinner->setObjectName(QStringLiteral("kelvra.stunTest.spinner"));
         row.value = plainTextLabel(QString());
@@ -103,8 +103,8 @@ STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
         row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cellLayout->addWidget(row.spinner);
         cellLayout->addWidget(row.value);
-        row.row = selectableLabelRow(QString::fromLatin1(spec.title), QString::fromLatin1(spec.symbol), cell);
-        row.row->setObjectName(QStringLiteral("kelvra.stunTest.%1").arg(QLatin1String(spec.name)));
+        row.row = selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), cell);
+        row.row->setObjectName(QStringLiteral("kelvra.stunTest.%1").arg(QLatin1String(line.name)));
         rows.append(row.row);
         m_rows.append(row);
     }

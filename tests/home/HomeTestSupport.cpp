@@ -34,18 +34,18 @@ KelvraHomeLimits shortLimits()
     return limits;
 }
 
-const QList<ServerSpec>& publicServers()
+const QList<ServerEntry>& publicServers()
 {
-    static const QList<ServerSpec> servers {
+    static const QList<ServerEntry> servers {
         { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
         { QStringLiteral("fi-1"), QStringLiteral("Finland"), QStringLiteral("fi"), vlessLink(QStringLiteral("fi1.example.net")) },
     };
     return servers;
 }
 
-const QList<ServerSpec>& accountServers()
+const QList<ServerEntry>& accountServers()
 {
-    static const QList<ServerSpec> servers {
+    static const QList<ServerEntry> servers {
         { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net")) },
         { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("jp"), vlessLink(QStringLiteral("jp1.example.net")) },
         { QStringLiteral("se-1"), QStringLiteral("Sweden"), QStringLiteral("se"), vlessLink(QStringLiteral("se1.example.net")) },

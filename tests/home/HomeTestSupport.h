@@ -34,8 +34,8 @@ namespace kelvra::test {
 // 200 ms, a hidden window looked at every 50 ms, a bootstrap timeout of 1.5 s).
 KelvraHomeLimits shortLimits();
 
-const QList<ServerSpec>& publicServers();
-const QList<ServerSpec>& accountServers();
+const QList<ServerEntry>& publicServers();
+const QList<ServerEntry>& accountServers();
 
 class HomeFixture {
 public:

@@ -20,7 +20,7 @@ using Quality = KelvraConnectionQuality;
 
 namespace {
 
-const QList<ServerSpec> kServers {
+const QList<ServerEntry> kServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net")) },
     { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"), vlessLink(QStringLiteral("fr1.example.net")) },

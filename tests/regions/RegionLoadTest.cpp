@@ -26,11 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QList<ServerSpec> kAccountServers {
+const QList<ServerEntry> kAccountServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net")) },
 };
-const QList<ServerSpec> kPublicServers {
+const QList<ServerEntry> kPublicServers {
     { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"), vlessLink(QStringLiteral("fr1.example.net")) },
     { QStringLiteral("fr-2"), QStringLiteral("France"), QStringLiteral("fr"), vlessLink(QStringLiteral("fr2.example.net")) },
     { QStringLiteral("pl-1"), QStringLiteral("Poland"), QStringLiteral("pl"), vlessLink(QStringLiteral("pl1.example.net")) },

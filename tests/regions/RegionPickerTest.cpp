@@ -34,7 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-const QList<ServerSpec> kServers {
+const QList<ServerEntry> kServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("DE"), vlessLink(QStringLiteral("de.example")) },
     { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("FR"), vlessLink(QStringLiteral("fr.example")) },
     { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },

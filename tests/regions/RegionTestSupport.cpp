@@ -30,10 +30,10 @@ QString vlessLink(const QString& host, const QString& tag)
         .arg(host, tag);
 }
 
-QByteArray serverList(const QList<ServerSpec>& servers)
+QByteArray serverList(const QList<ServerEntry>& servers)
 {
     nlohmann::json items = nlohmann::json::array();
-    for (const ServerSpec& server : servers) {
+    for (const ServerEntry& server : servers) {
         nlohmann::json item { { "id", server.id.toStdString() }, { "country", server.country.toStdString() },
             { "vless_uri", server.link.toStdString() } };
         if (!server.countryCode.isEmpty()) {

@@ -46,14 +46,14 @@ inline const QString kVpnProfilesPath = QStringLiteral("/api/v2/vpn/profiles");
 // A VLESS Reality link to `host` whose fragment (the engine profile's tag) is `tag`.
 QString vlessLink(const QString& host, const QString& tag = QStringLiteral("Kelvra"));
 
-struct ServerSpec {
+struct ServerEntry {
     QString id;
     QString country;
     QString countryCode;
     QString link;
 };
 // A servers answer ({"servers": [...]}) of the service.
-QByteArray serverList(const QList<ServerSpec>& servers);
+QByteArray serverList(const QList<ServerEntry>& servers);
 
 // Stands in for the isolated probe: answers each profile with its scripted status and
 // delay, telling the result callback from a thread of its own as the real probe does. A

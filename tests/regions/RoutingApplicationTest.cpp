@@ -22,7 +22,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerSpec> kServers {
+const QList<ServerEntry> kServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
 };
 

@@ -26,7 +26,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerSpec> kServers {
+const QList<ServerEntry> kServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net"), QStringLiteral("Kelvra DE")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net"), QStringLiteral("Kelvra NL")) },
 };

@@ -35,17 +35,17 @@ using test::child;
 
 const QString devicesPath = QStringLiteral("/api/v2/account/devices/");
 
-struct DeviceSpec {
+struct DeviceEntry {
     QString id;
     QString name;
     QString version;
     QString lastSeen; // ISO 8601, empty: never seen
 };
 
-QByteArray account(const QList<DeviceSpec>& devices, int limit)
+QByteArray account(const QList<DeviceEntry>& devices, int limit)
 {
     nlohmann::json list = nlohmann::json::array();
-    for (const DeviceSpec& device : devices) {
+    for (const DeviceEntry& device : devices) {
         nlohmann::json item {{"install_id", device.id.toStdString()}, {"device_name", device.name.toStdString()},
                              {"app_version", device.version.toStdString()}};
         if (!device.lastSeen.isEmpty()) {
@@ -58,7 +58,7 @@ QByteArray account(const QList<DeviceSpec>& devices, int limit)
 }
 
 // Five installations: this one, two seen, one never seen and one with neither name nor data.
-QList<DeviceSpec> fiveDevices()
+QList<DeviceEntry> fiveDevices()
 {
     return {
         {QStringLiteral("OTHER-LAPTOP"), QStringLiteral("Work laptop"), QStringLiteral("1.24.0+429"), QStringLiteral("2025-03-05T11:07:00Z")},
@@ -71,7 +71,7 @@ QList<DeviceSpec> fiveDevices()
 
 // The devices screen over a signed-in account that the service lists as `devices`.
 struct Devices {
-    explicit Devices(const QList<DeviceSpec>& devices, int limit = 3, std::optional<QDateTime> expiresAt = std::nullopt)
+    explicit Devices(const QList<DeviceEntry>& devices, int limit = 3, std::optional<QDateTime> expiresAt = std::nullopt)
     {
         test::storeSignedInSession(fixture.server, account(devices, limit), expiresAt);
         fixture.restoredAccount();
@@ -95,7 +95,7 @@ struct Devices {
         QApplication::processEvents();
     }
 
-    void serve(const QList<DeviceSpec>& devices, int limit)
+    void serve(const QList<DeviceEntry>& devices, int limit)
     {
         fixture.server.on("GET", test::kAccountPath, test::FixtureResponse::json(200, account(devices, limit)));
     }
@@ -311,7 +311,7 @@ TEST(KelvraDevicesViewTest, CancellingLeavesNoTraceAndConfirmingClosesBeforeTheA
     test::FixtureResponse slow = test::FixtureResponse::json(204, {});
     slow.delay = 400ms;
     server.on("DELETE", devicesPath + QStringLiteral("PHONE"), slow);
-    QList<DeviceSpec> remaining = fiveDevices();
+    QList<DeviceEntry> remaining = fiveDevices();
     remaining.removeAt(2);
     screen.serve(remaining, 3);
     test::press(*screen.row(QStringLiteral("PHONE")), QStringLiteral("kelvra.devices.row.disconnect"));

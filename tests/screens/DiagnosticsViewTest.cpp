@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::child;
 
-const QList<test::ServerSpec> servers {
+const QList<test::ServerEntry> servers {
     {QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), test::vlessLink(QStringLiteral("de1.example.net"))},
     {QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), test::vlessLink(QStringLiteral("nl1.example.net"))},
 };
