@@ -139,6 +139,18 @@ void DashboardViewModel::setProfileList(QList<ProfilePreview> list)
     }
 }
 
+namespace {
+
+// A binding's change watch: `signal` of the model while it lives.
+auto watch(QPointer<DashboardViewModel> self, void (DashboardViewModel::*signal)())
+{
+    return [self, signal](QObject* context, std::function<void()> changed) {
+        return self ? QObject::connect(self, signal, context, std::move(changed)) : QMetaObject::Connection();
+    };
+}
+
+} // namespace
+
 KelvraBinding<QList<ProfilePreview>> DashboardViewModel::profileListBinding()
 {
     QPointer<DashboardViewModel> self(this);
@@ -149,10 +161,7 @@ KelvraBinding<QList<ProfilePreview>> DashboardViewModel::profileListBinding()
                 self->setProfileList(list);
             }
         },
-        [self](QObject* context, std::function<void()> changed) {
-            return self ? QObject::connect(self, &DashboardViewModel::profileListChanged, context, std::move(changed))
-                        : QMetaObject::Connection();
-        });
+        watch(self, &DashboardViewModel::profileListChanged));
 }
 
 KelvraBinding<qint64> DashboardViewModel::selectedProfileIDBinding(std::function<void(qint64)> switchProfile)
@@ -168,10 +177,7 @@ KelvraBinding<qint64> DashboardViewModel::selectedProfileIDBinding(std::function
                 switchProfile(id);
             }
         },
-        [self](QObject* context, std::function<void()> changed) {
-            return self ? QObject::connect(self, &DashboardViewModel::selectedProfileIDChanged, context, std::move(changed))
-                        : QMetaObject::Connection();
-        });
+        watch(self, &DashboardViewModel::selectedProfileIDChanged));
 }
 
 void DashboardViewModel::setSystemProxyAvailable(bool available)
