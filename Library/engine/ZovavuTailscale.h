@@ -2,6 +2,7 @@
 // The engine's Tailscale status and ping records and the handler interfaces their streams
 // report through. Lists keep the engine's order; texts the daemon leaves out are empty.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,34 @@ class ZovavuTailscalePingHandler {
 public:
     virtual ~ZovavuTailscalePingHandler() = default;
     virtual void onPingResult(const ZovavuTailscalePingResult& result) = 0;
+    virtual void onError(const std::optional<QString>& message) = 0;
+};
+
+// What an SSH session to a Tailscale peer is started with. The host keys are the peer's
+// keys as the tailnet announces them ("type base64 [comment]"); the server's key must be one.
+struct ZovavuTailscaleSSHOptions {
+    QString endpointTag;
+    QString peerAddress;
+    QString username;
+    QString terminalType;
+    qint32 columns = 80;
+    qint32 rows = 24;
+    QStringList hostKeys;
+    bool forwardAgent = false;
+
+    bool operator==(const ZovavuTailscaleSSHOptions&) const = default;
+};
+
+// The reports of one SSH session: banners while it authenticates, onReady once the shell
+// runs, its output, and one end: onExit (the remote side ended; errorMessage set when it
+// ended with a failure) or onError (it could not be set up, or the connection dropped).
+class ZovavuTailscaleSSHHandler {
+public:
+    virtual ~ZovavuTailscaleSSHHandler() = default;
+    virtual void onReady() = 0;
+    virtual void onOutput(const QByteArray& bytes) = 0;
+    virtual void onAuthBanner(const std::optional<QString>& banner) = 0;
+    virtual void onExit(qint32 exitCode, const std::optional<QString>& signal, const std::optional<QString>& errorMessage) = 0;
     virtual void onError(const std::optional<QString>& message) = 0;
 };
 

@@ -48,6 +48,10 @@
 //                      once tailscaled did it; a refusal is the error, with the daemon's text
 //   tailscale.ping {"endpointTag","peerIP"} → {}; then a "tailscale.ping.result" a second,
 //                      "tailscale.ping.error" when it ends, until this connection closes
+//   tailscale.ssh.start ZovavuTailscaleSSHOptions → {} once the session's thread runs; then
+//                      its "tailscale.ssh.*" events (TailscaleSSHCodec.h) on this connection,
+//                      which also takes tailscale.ssh.input, .resize and .close; its close
+//                      ends the session
 //
 // Remote control: the same frames over TLS (RemoteControlListener.h). The first request
 // must be remote.authenticate {"secret"} → {}; an authenticated remote peer may send only

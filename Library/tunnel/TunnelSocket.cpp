@@ -222,6 +222,11 @@ void TunnelSocket::send(const QJsonObject& message)
     m_socket->write(TunnelProtocol::encodeFrame(message));
 }
 
+void TunnelSocket::post(const QString& method, const QJsonObject& params)
+{
+    send(TunnelProtocol::request(m_nextID++, method, params));
+}
+
 void TunnelSocket::close()
 {
     if (m_local && m_local->state() != QLocalSocket::UnconnectedState) {

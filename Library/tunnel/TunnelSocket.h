@@ -64,6 +64,8 @@ public:
     bool isRemote() const { return m_tls != nullptr; }
     bool isOpen() const;
     void send(const QJsonObject& message);
+    // Sends a request whose reply nobody waits for (a reply that comes is dropped).
+    void post(const QString& method, const QJsonObject& params);
     void close();
 
     // Sends a request and returns its reply's result. Throws the reply's error (as a

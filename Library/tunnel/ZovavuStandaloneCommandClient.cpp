@@ -5,6 +5,7 @@
 #include "Library/tunnel/NetworkQualityCodec.h"
 #include "Library/tunnel/STUNTestCodec.h"
 #include "Library/tunnel/TailscaleCodec.h"
+#include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"
@@ -139,6 +140,27 @@ QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> ZovavuStandaloneCommand
         [handler] { handler->onError(std::nullopt); });
 }
 
+QCoro::Task<std::shared_ptr<ZovavuTailscaleSSHSession>> ZovavuStandaloneCommandClient::startTailscaleSSHSession(
+    ZovavuTailscaleSSHOptions options, std::shared_ptr<ZovavuTailscaleSSHHandler> handler)
+{
+    auto session = std::make_shared<ZovavuTailscaleSSHSession>(co_await TunnelSocket::connectTo(m_remote, kCommandTimeout),
+        [handler](const QString& name, const QJsonObject& data) { return TailscaleSSHCodec::deliver(*handler, name, data); },
+        [handler] { handler->onError(std::nullopt); });
+    co_await session->socket()->call(TailscaleSSHCodec::startMethod, TailscaleSSHCodec::encode(options), kCommandTimeout);
+    std::erase_if(m_sshSessions, [](const auto& held) { return held.expired(); });
+    m_sshSessions.push_back(session);
+    co_return session;
+}
+
+void ZovavuStandaloneCommandClient::disconnect()
+{
+    for (const auto& held : std::exchange(m_sshSessions, {})) {
+        if (const auto session = held.lock()) {
+            session->close();
+        }
+    }
+}
+
 QCoro::Task<void> ZovavuStandaloneCommandClient::triggerOOMReport() { co_await command("triggerOOMReport"); }
 
 #ifdef KELVRA_CRASH_TRIGGERS
@@ -166,6 +188,8 @@ std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::standaloneClient()
     }
     return client;
 }
+
+std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::ownedStandaloneClient() { return standaloneClient(); }
 
 const std::optional<RemoteServer>& CommandTarget::remoteServer() { return selectedRemote(); }
 void CommandTarget::setRemoteServer(std::optional<RemoteServer> server)

@@ -8,6 +8,7 @@
 #include "Library/engine/ZovavuSTUNTest.h"
 #include "Library/engine/ZovavuSystemProxyStatus.h"
 #include "Library/engine/ZovavuTailscale.h"
+#include "Library/tunnel/ZovavuTailscaleSSHSession.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "Library/storage/RemoteServer.h"
 
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 namespace kelvra {
@@ -57,6 +59,13 @@ public:
     // A ping of `peerIP` a second until the session is closed.
     QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> startTailscalePing(QString endpointTag, QString peerIP,
         std::shared_ptr<ZovavuTailscalePingHandler> handler);
+    // Starts an SSH session to a Tailscale peer inside the host. Returns once the host has
+    // taken it (a refusal throws, with the host's text); `handler` then gets its banners,
+    // readiness, output and end on this thread, and a host that goes away first ends it with
+    // onError(none). disconnect() closes every session started here.
+    QCoro::Task<std::shared_ptr<ZovavuTailscaleSSHSession>> startTailscaleSSHSession(ZovavuTailscaleSSHOptions options,
+        std::shared_ptr<ZovavuTailscaleSSHHandler> handler);
+    void disconnect();
     // When the engine service started, in ms since 1970; 0 or less when unknown.
     QCoro::Task<qint64> getStartedAt();
     // The engine writes a memory report now.
@@ -76,6 +85,7 @@ private:
         ZovavuTestSession::Deliver deliver, ZovavuTestSession::Lost lost);
 
     std::optional<RemoteServer> m_remote;
+    std::vector<std::weak_ptr<ZovavuTailscaleSSHSession>> m_sshSessions;
 };
 
 // A client of the running host; null when no host's socket exists.
@@ -88,6 +98,9 @@ namespace CommandTarget {
 std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient();
 // The remote server the engine windows control; ExtensionEnvironments sets it, and a change
 // is announced by CommandTargetNotifier (every command client that is not local-only follows).
+// A client of its own for work that lives on a connection of its own (an SSH session);
+// the same engine as standaloneClient(), and it throws alike.
+std::shared_ptr<ZovavuStandaloneCommandClient> ownedStandaloneClient();
 const std::optional<RemoteServer>& remoteServer();
 void setRemoteServer(std::optional<RemoteServer> server);
 } // namespace CommandTarget
