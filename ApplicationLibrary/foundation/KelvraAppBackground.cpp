@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace kelvra {
@@ -58,28 +59,38 @@ QRectF KelvraAppBackground::coverSourceRect(const QSizeF& imageSize, const QSize
 void KelvraAppBackground::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_scaled = QPixmap();
+    m_picture = QImage();
 }
 
-void KelvraAppBackground::paintEvent(QPaintEvent*)
+// The texture and its shade are made once per size, so a repaint is a plain copy.
+void KelvraAppBackground::makePicture(const QSize& pixels)
+{
+    const QSizeF texture(KelvraImageAssets::graphiteSize);
+    m_picture = KelvraImageAssets::graphiteCover(pixels, coverSourceRect(texture, QSizeF(pixels)).intersected(QRectF(QPointF(), texture)));
+    if (m_picture.isNull()) {
+        return;
+    }
+    QPainter painter(&m_picture);
+    QLinearGradient shade(0, 0, 0, pixels.height());
+    shade.setStops(m_shade);
+    painter.fillRect(m_picture.rect(), shade);
+    painter.end();
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+}
+
+void KelvraAppBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRectF area(rect());
-    painter.fillRect(area, baseColor());
-
-    // Scaling the texture is the costly part; do it once per size.
     const QSize pixels = size() * devicePixelRatioF();
-    if (m_scaled.size() != pixels && !pixels.isEmpty()) {
-        const QImage& texture = KelvraImageAssets::graphiteBackground();
-        const QRect source = coverSourceRect(texture.size(), area.size()).toAlignedRect().intersected(texture.rect());
-        m_scaled = QPixmap::fromImage(texture.copy(source).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(devicePixelRatioF());
+    if (m_picture.size() != pixels && !pixels.isEmpty()) {
+        makePicture(pixels);
     }
-    painter.drawPixmap(QPointF(), m_scaled);
-
-    QLinearGradient shade(area.topLeft(), area.bottomLeft());
-    shade.setStops(m_shade);
-    painter.fillRect(area, shade);
+    if (m_picture.isNull()) {
+        painter.fillRect(event->rect(), baseColor());
+        return;
+    }
+    const QRect exposed = event->rect();
+    painter.drawImage(exposed, m_picture, QRectF(exposed.topLeft() * devicePixelRatioF(), exposed.size() * devicePixelRatioF()));
 }
 
 } // namespace kelvra

@@ -1,10 +1,10 @@
 #pragma once
-// The graphite background behind product screens: a flat dark fill, the graphite texture
+// The graphite background behind product screens: the graphite texture
 // scaled to cover the whole area (aspect kept, overflow cropped), and a darkening towards
 // the bottom. It never takes a click.
 
 #include <QGradientStops>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 namespace kelvra {
@@ -32,8 +32,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makePicture(const QSize& pixels);
+
     QGradientStops m_shade;
-    QPixmap m_scaled;
+    QImage m_picture;
 };
 
 } // namespace kelvra

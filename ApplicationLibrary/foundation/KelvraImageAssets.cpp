@@ -8,15 +8,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace kelvra {
 
 namespace {
 
-constexpr int textureWidth = 1280;
-constexpr int textureHeight = 800;
+constexpr int textureWidth = KelvraImageAssets::graphiteSize.width();
+constexpr int textureHeight = KelvraImageAssets::graphiteSize.height();
 
 // A fixed integer hash, so the texture's grain is the same on every run.
 uint32_t hash(uint32_t x, uint32_t y)
@@ -36,59 +35,105 @@ qreal grain(uint32_t x, uint32_t y)
     return (hash(x, y) & 0xffff) / 32767.5 - 1.0;
 }
 
-// Smooth noise of one cell size: bilinear between hashed lattice values.
-qreal cloud(qreal x, qreal y, qreal cell, uint32_t seed)
+// Smooth noise of one cell size, bilinear between hashed lattice values, sampled on a grid
+// of pixels. Bilinear interpolation is separable: a row first blends its two lattice rows
+// once per lattice column, then each pixel only blends two neighbours of that blend, so a
+// pixel costs no hash of its own.
+class CloudLayer {
+public:
+    CloudLayer(qreal cell, uint32_t seed, const std::vector<qreal>& columns)
+        : m_cell(cell), m_seed(seed)
+    {
+        m_column.reserve(columns.size());
+        m_weight.reserve(columns.size());
+        for (const qreal u : columns) {
+            const qreal f = u / cell;
+            const auto i = uint32_t(f);
+            const qreal t = f - i;
+            m_column.push_back(i);
+            m_weight.push_back(t * t * (3 - 2 * t));
+        }
+        m_blend.resize(columns.empty() ? 0 : m_column.back() + 2);
+    }
+
+    void startRow(qreal v)
+    {
+        const qreal f = v / m_cell;
+        const auto iy = uint32_t(f);
+        const qreal t = f - iy;
+        const qreal sy = t * t * (3 - 2 * t);
+        for (uint32_t ix = 0; ix < m_blend.size(); ++ix) {
+            const qreal top = grain(ix + m_seed, iy);
+            m_blend[ix] = top + (grain(ix + m_seed, iy + 1) - top) * sy;
+        }
+    }
+
+    qreal at(size_t x) const
+    {
+        const uint32_t i = m_column[x];
+        return m_blend[i] + (m_blend[i + 1] - m_blend[i]) * m_weight[x];
+    }
+
+private:
+    qreal m_cell;
+    uint32_t m_seed;
+    std::vector<uint32_t> m_column;
+    std::vector<qreal> m_weight;
+    std::vector<qreal> m_blend;
+};
+
+// One-dimensional noise along a row's own axis, for the brushed streaks.
+qreal streakAt(qreal v, qreal cell, uint32_t seed)
 {
-    const qreal fx = x / cell;
-    const qreal fy = y / cell;
-    const auto ix = uint32_t(fx);
-    const auto iy = uint32_t(fy);
-    const qreal tx = fx - ix;
-    const qreal ty = fy - iy;
-    const qreal sx = tx * tx * (3 - 2 * tx);
-    const qreal sy = ty * ty * (3 - 2 * ty);
-    const qreal a = grain(ix + seed, iy);
-    const qreal b = grain(ix + 1 + seed, iy);
-    const qreal c = grain(ix + seed, iy + 1);
-    const qreal d = grain(ix + 1 + seed, iy + 1);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+    const qreal f = v / cell;
+    const auto i = uint32_t(f);
+    const qreal t = f - i;
+    const qreal s = t * t * (3 - 2 * t);
+    const qreal a = grain(seed, i);
+    return a + (grain(seed, i + 1) - a) * s;
 }
 
-void fillGraphiteRow(QRgb* line, int y)
+// Where pixel `index` of `count` samples a source span of `length` from `origin` (the
+// pixel's centre mapped back), never before the texture's first pixel.
+qreal sourceCoordinate(int index, int count, qreal origin, qreal length)
 {
-    // Brushed look: each row carries a faint streak of its own.
-    const qreal streak = cloud(0, y, 3, 17) * 1.6 + cloud(0, y, 23, 29) * 1.2;
-    for (int x = 0; x < textureWidth; ++x) {
-        const qreal dx = (x - textureWidth * 0.28) / textureWidth;
-        const qreal dy = (y - textureHeight * 0.18) / textureHeight;
-        const qreal light = 13.0 * qExp(-(dx * dx + dy * dy) * 3.2);
-        const qreal cloudy = cloud(x, y, 210, 5) * 3.5 + cloud(x, y, 70, 11) * 1.5;
-        const qreal level = 27.0 + light + cloudy + streak + grain(x, y) * 2.2;
-        line[x] = qRgb(qBound(0, qRound(level - 1), 255), qBound(0, qRound(level + 2), 255),
-                       qBound(0, qRound(level + 4), 255));
-    }
+    return std::max<qreal>(0, origin + (index + 0.5) * length / count - 0.5);
 }
 
-// The first window waits for the texture, a million pixels: its rows are made on every core.
-QImage makeGraphite()
+// The texture is a function of texture coordinates, so any part of it at any size is made
+// directly, without building the whole texture and scaling it.
+QImage makeGraphite(const QSize& pixels, const QRectF& source)
 {
-    QImage image(textureWidth, textureHeight, QImage::Format_RGB32);
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    std::vector<std::thread> threads;
-    for (int worker = 1; worker < workers; ++worker) {
-        threads.emplace_back([=] {
-            for (int y = worker; y < textureHeight; y += workers) {
-                fillGraphiteRow(reinterpret_cast<QRgb*>(bits + y * stride), y);
-            }
-        });
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
     }
-    for (int y = 0; y < textureHeight; y += workers) {
-        fillGraphiteRow(reinterpret_cast<QRgb*>(bits + y * stride), y);
+    std::vector<qreal> columns(pixels.width());
+    std::vector<qreal> light(pixels.width());
+    for (int x = 0; x < pixels.width(); ++x) {
+        columns[x] = sourceCoordinate(x, pixels.width(), source.left(), source.width());
+        const qreal dx = (columns[x] - textureWidth * 0.28) / textureWidth;
+        // A soft light from the upper left; exp(a + b) = exp(a)·exp(b) splits it by axis.
+        light[x] = 13.0 * qExp(-dx * dx * 3.2);
     }
-    for (std::thread& thread : threads) {
-        thread.join();
+    CloudLayer broad(210, 5, columns);
+    CloudLayer fine(70, 11, columns);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const qreal v = sourceCoordinate(y, pixels.height(), source.top(), source.height());
+        const qreal dy = (v - textureHeight * 0.18) / textureHeight;
+        const qreal rowLight = qExp(-dy * dy * 3.2);
+        // Brushed look: each row carries a faint streak of its own.
+        const qreal streak = streakAt(v, 3, 17) * 1.6 + streakAt(v, 23, 29) * 1.2;
+        broad.startRow(v);
+        fine.startRow(v);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto gy = uint32_t(v);
+        for (int x = 0; x < pixels.width(); ++x) {
+            const qreal level = 27.0 + light[x] * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
+                + grain(uint32_t(columns[x]), gy) * 2.2;
+            const int base = qRound(level);
+            line[x] = qRgb(qBound(0, base - 1, 255), qBound(0, base + 2, 255), qBound(0, base + 4, 255));
+        }
     }
     return image;
 }
@@ -97,8 +142,16 @@ QImage makeGraphite()
 
 const QImage& KelvraImageAssets::graphiteBackground()
 {
-    static const QImage image = makeGraphite();
+    static const QImage image = makeGraphite(graphiteSize, QRectF(QPointF(), graphiteSize));
     return image;
+}
+
+QImage KelvraImageAssets::graphiteCover(const QSize& pixels, const QRectF& source)
+{
+    if (pixels.isEmpty() || source.isEmpty()) {
+        return {};
+    }
+    return makeGraphite(pixels, source);
 }
 
 QIcon KelvraImageAssets::menuIcon()

@@ -342,8 +342,11 @@ TEST(KelvraSharedGlassSurfaceTest, NeutralAndAccentSurfaces)
         } else {
             EXPECT_GT(edge.green(), edge.red() + 30);
         }
-        // Outside the rounded corner the background shows untouched.
-        EXPECT_EQ(image.pixelColor(panel->x(), panel->y()), image.pixelColor(panel->x() - 1, panel->y()));
+        // Outside the rounded corner the background shows untouched: as it is with no panel.
+        panel->hide();
+        const QImage bare = render(*host, {320, 140}, canvas());
+        EXPECT_EQ(image.pixelColor(panel->x(), panel->y()), bare.pixelColor(panel->x(), panel->y()));
+        EXPECT_NE(image.pixelColor(panel->x() + 8, panel->y() + 8), bare.pixelColor(panel->x() + 8, panel->y() + 8));
     }
 }
 
