@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <vector>
+
 namespace kelvra {
 
 KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade)
@@ -62,9 +64,25 @@ void KelvraAppBackground::resizeEvent(QResizeEvent* event)
     m_picture = QImage();
 }
 
-// The texture and its shade are made once per size, so a repaint is a plain copy.
+// The texture and its shade are made once per size, so a repaint is a plain copy. Screens
+// stacked in one window each have a background of the same size and shade: they share one
+// picture (images are shared until written), made once.
 void KelvraAppBackground::makePicture(const QSize& pixels)
 {
+    struct Made {
+        QSize pixels;
+        QGradientStops shade;
+        qreal ratio;
+        QImage picture;
+    };
+    static std::vector<Made> recent;
+    const qreal ratio = devicePixelRatioF();
+    for (const Made& made : recent) {
+        if (made.pixels == pixels && made.shade == m_shade && made.ratio == ratio) {
+            m_picture = made.picture;
+            return;
+        }
+    }
     const QSizeF texture(KelvraImageAssets::graphiteSize);
     m_picture = KelvraImageAssets::graphiteCover(pixels, coverSourceRect(texture, QSizeF(pixels)).intersected(QRectF(QPointF(), texture)));
     if (m_picture.isNull()) {
@@ -75,7 +93,13 @@ void KelvraAppBackground::makePicture(const QSize& pixels)
     shade.setStops(m_shade);
     painter.fillRect(m_picture.rect(), shade);
     painter.end();
-    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    m_picture.setDevicePixelRatio(ratio);
+    // A few sizes at most: the windows of the moment.
+    constexpr size_t kKept = 3;
+    if (recent.size() == kKept) {
+        recent.erase(recent.begin());
+    }
+    recent.push_back({ pixels, m_shade, ratio, m_picture });
 }
 
 void KelvraAppBackground::paintEvent(QPaintEvent* event)
