@@ -70,13 +70,18 @@ void TerminalScreen::setSize(int rows, int columns)
 {
     const bool shrinks = rows < m_rows;
     vterm_set_size(m_vterm, rows, columns);
-    if (shrinks) {
-        // libvterm keeps a scroll region that no longer fits a smaller screen, and its next
-        // scroll then moves a negative number of line records. The region goes back to the
-        // whole screen, as terminals do when their size changes; the cursor stays put.
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_state, &cursor);
-        const std::string reset = "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ';' + std::to_string(cursor.col + 1) + 'H';
+    // libvterm keeps a scroll region that no longer fits a smaller screen, and its next
+    // scroll then moves a negative number of line records. It also keeps a cursor left of
+    // the screen: a double-width line on a one-column screen puts it at column -1, and once
+    // the screen widens the next insert moves cells from there. The region goes back to the
+    // whole screen, as terminals do when their size changes, and the cursor stays put or
+    // comes back onto the screen.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    const int row = std::clamp(cursor.row, 0, rows - 1);
+    const int column = std::clamp(cursor.col, 0, columns - 1);
+    if (shrinks || row != cursor.row || column != cursor.col) {
+        const std::string reset = "\x1b[r\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
         vterm_input_write(m_vterm, reset.data(), reset.size());
     }
 }
@@ -240,6 +245,8 @@ int TerminalScreen::moveCursor(VTermPos pos, VTermPos oldPos, int visible)
 
 int TerminalScreen::scrollRect(VTermRect rect, int downward, int rightward)
 {
+    rect.start_row = std::max(rect.start_row, 0);
+    rect.start_col = std::max(rect.start_col, 0);
     rect.end_row = std::min(rect.end_row, m_rows);
     rect.end_col = std::min(rect.end_col, m_columns);
     if (rect.start_row >= rect.end_row || rect.start_col >= rect.end_col || (downward == 0 && rightward == 0)) {

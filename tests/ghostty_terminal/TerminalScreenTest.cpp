@@ -363,6 +363,42 @@ TEST(TerminalScreen, AScrollRegionThatNoLongerFitsIsDroppedAndTheCursorStays)
     EXPECT_GE(row, 0);
 }
 
+// Whatever a program left behind (margins, a double-width line, a cursor libvterm put off
+// the screen), after a size change the cursor is on the new screen and every row holds one
+// cell per column, so the next write moves nothing from outside it.
+TEST(TerminalScreen, ASizeChangeLeavesTheCursorAndMarginsOnTheScreen)
+{
+    const std::vector<Case> cases = {
+        { "a double-width line on a one-column screen, widened, then an insert",
+            { { "", 8, 1 }, { "\x1b[4h\x1b#6\x1b[l" }, { "", 8, 8 }, { "0" } } },
+        { "left and right margins, narrowed past them",
+            { { "\x1b[?69h\x1b[5;15s\x1b[1;10H" }, { "", 6, 4 },
+                { "ab\x1b[S\x1b[T\x1b[L\x1b[M\x1b[@\x1b[P\r\n\n\n\n\n\n\n" } } },
+        { "left and right margins kept while their mode was off",
+            { { "\x1b[?69h\x1b[5;15s\x1b[?69l" }, { "", 6, 4 }, { "\x1b[?69hab\x1b[@\x1b[P\x1b[S\x1b[4hcd" } } },
+        { "a scroll region, narrowed and made shorter",
+            { { "\x1b[2;5r\x1b[5;18H" }, { "", 3, 3 }, { "\x1b[4hxyz\x1b[L\r\n\n\n\x1bM\x1bM\x1bM" } } },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        OurTerminal terminal(6, 20);
+        for (const Step& step : item.steps) {
+            if (step.rows > 0) {
+                terminal.screen->setSize(step.rows, step.columns);
+                VTermPos cursor {};
+                vterm_state_get_cursorpos(vterm_obtain_state(terminal.vterm), &cursor);
+                EXPECT_TRUE(cursor.row >= 0 && cursor.row < step.rows && cursor.col >= 0 && cursor.col < step.columns)
+                    << cursor.row << ',' << cursor.col << " on " << step.rows << 'x' << step.columns;
+            }
+            vterm_input_write(terminal.vterm, step.bytes.data(), step.bytes.size());
+            terminal.screen->flushDamage();
+            for (int row = 0; row < terminal.screen->rows(); ++row) {
+                ASSERT_EQ(int(terminal.screen->line(row).cells.size()), terminal.screen->columns()) << row;
+            }
+        }
+    }
+}
+
 // A line that keeps being rewritten with combining marks never runs out of room for them.
 TEST(TerminalScreen, MarksOfCellsWrittenOverAreReused)
 {
