@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/core/DomainError.h"
-#include "Library/core/JsonMembers.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/UserDefaults.h"
 
@@ -25,25 +24,6 @@
 
 namespace kelvra {
 namespace {
-
-const QString kDomain = QStringLiteral("KelvraAppUpdate");
-
-[[noreturn]] void unreadable(const QString& what)
-{
-    throw DomainError(kDomain, 1, QStringLiteral("The store's answer cannot be read: %1").arg(what));
-}
-
-QString requiredString(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object()) {
-        unreadable(QStringLiteral("not an object"));
-    }
-    const std::optional<QString> value = JsonMembers::string(object, key);
-    if (!value) {
-        unreadable(QString::fromLatin1(key));
-    }
-    return *value;
-}
 
 // The environment variable, else the user default of `key`; trimmed, empty when neither is set.
 QString settingText(const char* variable, const QString& key)
@@ -69,61 +49,6 @@ std::optional<QUrl> settingUrl(const char* variable, const QString& key)
 }
 
 } // namespace
-
-KelvraAppUpdateStore::Listing KelvraAppUpdateStore::Listing::fromJson(const nlohmann::json& json)
-{
-    Listing listing;
-    listing.bundleId = requiredString(json, "bundleId");
-    listing.version = requiredString(json, "version");
-    listing.trackViewUrl = requiredString(json, "trackViewUrl");
-    if (const nlohmann::json* minimum = JsonMembers::find(json, "minimumOsVersion"); minimum && !minimum->is_null()) {
-        listing.minimumOsVersion = JsonMembers::asString(*minimum);
-        if (!listing.minimumOsVersion) {
-            unreadable(QStringLiteral("minimumOsVersion"));
-        }
-    }
-    return listing;
-}
-
-nlohmann::json KelvraAppUpdateStore::Listing::toJson() const
-{
-    nlohmann::json json = { { "bundleId", bundleId.toStdString() }, { "version", version.toStdString() },
-        { "trackViewUrl", trackViewUrl.toStdString() } };
-    if (minimumOsVersion) {
-        json["minimumOsVersion"] = minimumOsVersion->toStdString();
-    }
-    return json;
-}
-
-KelvraAppUpdateStore::Response KelvraAppUpdateStore::Response::fromJson(const nlohmann::json& json)
-{
-    const nlohmann::json* results = JsonMembers::find(json, "results");
-    if (!results || !results->is_array()) {
-        unreadable(QStringLiteral("results"));
-    }
-    Response response;
-    for (const nlohmann::json& element : *results) {
-        response.results.append(Listing::fromJson(element));
-    }
-    return response;
-}
-
-KelvraAppUpdateStore::Cached KelvraAppUpdateStore::Cached::fromJson(const nlohmann::json& json)
-{
-    Cached cached;
-    cached.country = requiredString(json, "country");
-    const nlohmann::json* listing = JsonMembers::find(json, "listing");
-    if (!listing) {
-        unreadable(QStringLiteral("listing"));
-    }
-    cached.listing = Listing::fromJson(*listing);
-    return cached;
-}
-
-nlohmann::json KelvraAppUpdateStore::Cached::toJson() const
-{
-    return { { "country", country.toStdString() }, { "listing", listing.toJson() } };
-}
 
 KelvraAppUpdateStore::Environment KelvraAppUpdateStore::Environment::system()
 {

@@ -9,6 +9,8 @@
 // listing names this application, is newer than this build, its page is "https" on the
 // configured page host without user information, and this system is recent enough.
 
+#include "ApplicationLibrary/home/store/KelvraAppStoreLookup.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,8 +22,6 @@
 #include <functional>
 #include <optional>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace kelvra {
 
 class KelvraAppUpdateStore : public QObject {
@@ -29,39 +29,9 @@ class KelvraAppUpdateStore : public QObject {
     Q_PROPERTY(std::optional<QUrl> updateURL READ updateURL NOTIFY updateURLChanged)
 
 public:
-    // One listing of the lookup answer, and the payload of the cache. Keys match exactly
-    // (case included); unknown keys are ignored.
-    struct Listing {
-        QString bundleId;
-        QString version;
-        QString trackViewUrl;
-        std::optional<QString> minimumOsVersion;
-
-        // Throws DomainError when a required key is missing, null or not a string, or
-        // "minimumOsVersion" is present, not null and not a string.
-        static Listing fromJson(const nlohmann::json& json);
-        // "minimumOsVersion" only when it has a value.
-        nlohmann::json toJson() const;
-        bool operator==(const Listing&) const = default;
-    };
-
-    // The lookup answer: "results" must be an array, and one bad listing fails all.
-    struct Response {
-        QList<Listing> results;
-
-        static Response fromJson(const nlohmann::json& json);
-        bool operator==(const Response&) const = default;
-    };
-
-    // The remembered answer, for the store country it was looked up in.
-    struct Cached {
-        QString country;
-        Listing listing;
-
-        static Cached fromJson(const nlohmann::json& json);
-        nlohmann::json toJson() const;
-        bool operator==(const Cached&) const = default;
-    };
+    using Listing = KelvraAppStoreLookup::Listing;
+    using Response = KelvraAppStoreLookup::Response;
+    using Cached = KelvraAppStoreLookup::Cached;
 
     // What the store knows of this program and its system, and where it asks.
     struct Environment {
