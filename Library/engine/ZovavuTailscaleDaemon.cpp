@@ -23,6 +23,24 @@ ZovavuTailscaleLocalRequest* newRequest(ZovavuTailscaleLocalRequest::Kind kind, 
     return new ZovavuTailscaleLocalRequest(kind, method, target, body, parent);
 }
 
+std::optional<ZovavuTailscalePeer> nodeWithAddress(const ZovavuTailscaleEndpointStatus& status, const QHostAddress& address)
+{
+    const auto has = [&](const ZovavuTailscalePeer& node) {
+        return std::any_of(node.tailscaleIPs.begin(), node.tailscaleIPs.end(), [&](const QString& ip) { return QHostAddress(ip) == address; });
+    };
+    if (status.self_ && has(*status.self_)) {
+        return status.self_;
+    }
+    for (const ZovavuTailscaleUserGroup& group : status.userGroups) {
+        for (const ZovavuTailscalePeer& node : group.peers) {
+            if (has(node)) {
+                return node;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct ZovavuTailscaleDaemon::Subscriber {
@@ -195,6 +213,36 @@ std::shared_ptr<void> ZovavuTailscaleDaemon::ping(const QString& endpointTag, co
     }
     const QByteArray target = "/localapi/v0/ping?ip=" + QUrl::toPercentEncoding(peerIP) + "&type=disco";
     return std::make_shared<Ping>(target, std::move(handler));
+}
+
+void ZovavuTailscaleDaemon::findPeer(const QString& endpointTag, const QString& address, PeerFound found)
+{
+    try {
+        checkServed(endpointTag);
+    } catch (const ZovavuCommandError& error) {
+        found(std::nullopt, error.description());
+        return;
+    }
+    const QHostAddress wanted(address);
+    const auto answer = [endpointTag, address, wanted, found](const ZovavuTailscaleEndpointStatus& status) {
+        const auto node = wanted.isNull() ? std::nullopt : nodeWithAddress(status, wanted);
+        found(node, node ? std::nullopt
+                         : std::optional<QString>(QStringLiteral("%1 is not the address of a node of the tailnet of \"%2\".").arg(address, endpointTag)));
+    };
+    if (m_latest && !m_latest->endpoints.isEmpty() && m_latest->endpoints.first().endpointTag == endpointTag) {
+        answer(m_latest->endpoints.first());
+        return;
+    }
+    auto* request = newRequest(ZovavuTailscaleLocalRequest::Kind::plain, "GET", "/localapi/v0/status", {}, this);
+    connect(request, &ZovavuTailscaleLocalRequest::finished, this, [request, endpointTag, answer](int, const QByteArray& body) {
+        request->deleteLater();
+        answer(ZovavuTailscaleDaemonJson::endpointStatus(endpointTag, QJsonDocument::fromJson(body).object()));
+    });
+    connect(request, &ZovavuTailscaleLocalRequest::failed, this, [request, found](int, const QString& message) {
+        request->deleteLater();
+        found(std::nullopt, QStringLiteral("No status from tailscaled: %1").arg(message));
+    });
+    request->start();
 }
 
 void ZovavuTailscaleDaemon::send(const QByteArray& method, const QByteArray& target, const QByteArray& body, Done done)

@@ -58,6 +58,12 @@ public:
     // that is not served.
     std::shared_ptr<void> ping(const QString& endpointTag, const QString& peerIP, std::shared_ptr<ZovavuTailscalePingHandler> handler);
 
+    // The node of the served endpoint (self or a peer) one of whose Tailscale addresses is
+    // `address`, from the latest status, or from one read of the daemon's status when nobody
+    // subscribes. `found` gets the node or the error text, on this thread (maybe at once).
+    using PeerFound = std::function<void(const std::optional<ZovavuTailscalePeer>& peer, const std::optional<QString>& error)>;
+    void findPeer(const QString& endpointTag, const QString& address, PeerFound found);
+
 private:
     struct Subscriber;
     class Ping;

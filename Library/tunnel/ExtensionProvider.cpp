@@ -7,6 +7,8 @@
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/engine/ZovavuTailscaleDaemon.h"
+#include "Library/engine/ZovavuTailscaleSSHCheck.h"
+#include "Library/engine/ZovavuTailscaleSSHConnection.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/OnDemandPreferences.h"
 #include "Library/storage/ProfileManager.h"
@@ -16,9 +18,11 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/ExtensionTailscaleSSHBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
 #include "Library/tunnel/ProfileOverrides.h"
 #include "Library/tunnel/RemoteControlListener.h"
+#include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -77,6 +81,7 @@ ExtensionProvider::ExtensionProvider() = default;
 
 ExtensionProvider::~ExtensionProvider()
 {
+    m_sshSessions.clear();
     m_tests.clear();
     m_subscriptions.clear();
     if (m_engine) {
@@ -142,6 +147,8 @@ int ExtensionProvider::run()
             kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
+    // Every SSH session ends with the host; each waits for its thread.
+    m_sshSessions.clear();
     m_tests.clear();
     m_subscriptions.clear();
     m_engine->close();
@@ -188,6 +195,7 @@ void ExtensionProvider::acceptConnections()
         QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
             m_subscriptions.remove(socket);
             m_tests.remove(socket);
+            m_sshSessions.remove(socket);
             m_watchers.removeAll(socket);
             socket->deleteLater();
         });
@@ -210,6 +218,7 @@ void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
     QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
         m_subscriptions.remove(socket);
         m_tests.remove(socket);
+        m_sshSessions.remove(socket);
     });
 }
 
@@ -237,6 +246,10 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
         } else {
             m_tailscale->setExitNode(tag, params.value(QLatin1String("stableID")).toString(), done);
         }
+        return;
+    }
+    if (method == TailscaleSSHCodec::startMethod) {
+        startSSHSession(socket, id, params);
         return;
     }
     try {
@@ -300,6 +313,10 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         m_tests.remove(socket);
         m_tests.insert(socket, m_tailscale->ping(params.value(QLatin1String("endpointTag")).toString(),
                                    params.value(QLatin1String("peerIP")).toString(), std::make_shared<ExtensionTailscalePingBridge>(socket)));
+        return {};
+    }
+    if (method == TailscaleSSHCodec::inputMethod || method == TailscaleSSHCodec::resizeMethod || method == TailscaleSSHCodec::closeMethod) {
+        steerSSHSession(socket, method, params);
         return {};
     }
     if (method.startsWith(QLatin1String("command."))) {
@@ -406,6 +423,75 @@ void ExtensionProvider::startSTUNTest(TunnelSocket* socket, const QJsonObject& p
     auto test = ZovavuNewSTUNTest();
     test->start(params.value(QLatin1String("server")).toString(), std::make_shared<ExtensionSTUNBridge>(socket));
     m_tests.insert(socket, test);
+}
+
+void ExtensionProvider::startSSHSession(TunnelSocket* socket, qint64 id, const QJsonObject& params)
+{
+    const ZovavuTailscaleSSHOptions options = TailscaleSSHCodec::decodeOptions(params);
+    // A remote controller gets no use of this machine's user's agent or key files.
+    const auto credentials =
+        socket->isRemote() ? ZovavuTailscaleSSHConnection::Credentials::noneOnly : ZovavuTailscaleSSHConnection::Credentials::local;
+    const auto refuse = [id](TunnelSocket* target, const ZovavuCommandError& error) {
+        target->send(TunnelProtocol::errorReply(id, QStringLiteral("Zovavu"), error.code(), error.description()));
+    };
+    try {
+        ZovavuTailscaleSSHCheck::checkOptions(options);
+        if (options.forwardAgent && credentials == ZovavuTailscaleSSHConnection::Credentials::noneOnly) {
+            throw ZovavuCommandError(ZovavuCommandError::invalidArgument,
+                QStringLiteral("Agent forwarding is not available to a remote controller: this machine's agent is not lent."));
+        }
+        if (m_sshSessions.contains(socket)) {
+            throw ZovavuCommandError(ZovavuCommandError::invalidArgument, QStringLiteral("An SSH session already runs on this connection."));
+        }
+    } catch (const ZovavuCommandError& error) {
+        refuse(socket, error);
+        return;
+    }
+    QPointer<TunnelSocket> target(socket);
+    m_tailscale->findPeer(options.endpointTag, options.peerAddress,
+        [this, target, id, options, credentials, refuse](const std::optional<ZovavuTailscalePeer>& peer, const std::optional<QString>& error) {
+            if (!target || !target->isOpen()) {
+                return;
+            }
+            try {
+                if (!peer) {
+                    throw ZovavuCommandError(ZovavuCommandError::notFound, error.value_or(QString()));
+                }
+                if (m_sshSessions.contains(target)) {
+                    throw ZovavuCommandError(ZovavuCommandError::invalidArgument, QStringLiteral("An SSH session already runs on this connection."));
+                }
+                auto bridge = std::make_shared<ExtensionTailscaleSSHBridge>(target);
+                auto session = std::make_shared<ZovavuTailscaleSSHConnection>(options, credentials, ZovavuTailscaleSSHConnection::port(), bridge);
+                bridge->attach(session);
+                m_sshSessions.insert(target, session);
+                const std::weak_ptr<ZovavuTailscaleSSHConnection> weak = session;
+                QObject::connect(target, &TunnelSocket::bytesWritten, target.data(), [weak, target] {
+                    if (const auto running = weak.lock(); running && target) {
+                        running->reportUnsent(0, target->bytesToWrite());
+                    }
+                });
+                target->send(TunnelProtocol::reply(id, {}));
+            } catch (const ZovavuCommandError& refusal) {
+                refuse(target, refusal);
+            }
+        });
+}
+
+void ExtensionProvider::steerSSHSession(TunnelSocket* socket, const QString& method, const QJsonObject& params)
+{
+    const auto session = m_sshSessions.value(socket);
+    if (!session) {
+        throw ZovavuCommandError(ZovavuCommandError::notFound, QStringLiteral("No SSH session runs on this connection."));
+    }
+    if (method == TailscaleSSHCodec::inputMethod) {
+        session->sendInput(TailscaleSSHCodec::decodeBytes(params));
+    } else if (method == TailscaleSSHCodec::resizeMethod) {
+        const auto size = TailscaleSSHCodec::decodeResize(params);
+        session->resize(size.columns, size.rows, size.widthPixels, size.heightPixels);
+    } else {
+        // Its thread ends and frees the session's objects before this returns.
+        m_sshSessions.remove(socket);
+    }
 }
 
 QJsonObject ExtensionProvider::statusObject() const

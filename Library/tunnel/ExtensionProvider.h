@@ -4,8 +4,8 @@
 // same user; it starts, stops, reloads and restarts the engine service with the selected
 // engine profile, records the applied tunnel and its journal lines in
 // KelvraTunnelStateStore, serves the command channel, the latency probe and the
-// per-application filter status, and the running configuration's Tailscale endpoints
-// (ZovavuTailscaleDaemon.h).
+// per-application filter status, the running configuration's Tailscale endpoints
+// (ZovavuTailscaleDaemon.h) and SSH sessions to their peers (ZovavuTailscaleSSHConnection.h).
 //
 // Lifetime: one provider per user (a second start finds the lock taken and ends with
 // status 0). The process ends when the tunnel stops, when a start fails, when no start
@@ -35,6 +35,7 @@ namespace kelvra {
 
 class ExtensionMemoryLimit;
 class ZovavuTailscaleDaemon;
+class ZovavuTailscaleSSHConnection;
 class RemoteControlListener;
 class TunnelSocket;
 
@@ -65,6 +66,10 @@ private:
     void subscribe(TunnelSocket* socket, const QJsonObject& params);
     void startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params);
     void startSTUNTest(TunnelSocket* socket, const QJsonObject& params);
+    // Answers once the session's thread runs, or with the refusal.
+    void startSSHSession(TunnelSocket* socket, qint64 id, const QJsonObject& params);
+    // tailscale.ssh.input, .resize and .close of the connection's session.
+    void steerSSHSession(TunnelSocket* socket, const QString& method, const QJsonObject& params);
     // Throws unless the tests can leave through `tag`: the default (empty) or a direct outbound.
     void checkTestOutbound(const QString& tag) const;
     QJsonObject statusObject() const;
@@ -102,6 +107,9 @@ private:
     // The test (network quality or STUN), Tailscale status subscription or ping each
     // connection started; closing the connection ends it.
     QHash<TunnelSocket*, std::shared_ptr<void>> m_tests;
+    // The SSH session each connection started; closing the connection ends it (its thread
+    // ends and frees the session's objects), as does the end of the host.
+    QHash<TunnelSocket*, std::shared_ptr<ZovavuTailscaleSSHConnection>> m_sshSessions;
     bool m_everStarted = false;
     bool m_finishing = false;
     int m_lockDescriptor = -1;

@@ -69,6 +69,7 @@ void TunnelSocket::adopt(QIODevice* device)
 {
     device->setParent(this);
     QObject::connect(device, &QIODevice::readyRead, this, &TunnelSocket::readFrames);
+    QObject::connect(device, &QIODevice::bytesWritten, this, &TunnelSocket::bytesWritten);
     if (device->bytesAvailable() > 0) {
         QMetaObject::invokeMethod(this, &TunnelSocket::readFrames, Qt::QueuedConnection);
     }
@@ -226,6 +227,8 @@ void TunnelSocket::post(const QString& method, const QJsonObject& params)
 {
     send(TunnelProtocol::request(m_nextID++, method, params));
 }
+
+qint64 TunnelSocket::bytesToWrite() const { return m_socket->bytesToWrite(); }
 
 void TunnelSocket::close()
 {

@@ -67,6 +67,8 @@ public:
     // Sends a request whose reply nobody waits for (a reply that comes is dropped).
     void post(const QString& method, const QJsonObject& params);
     void close();
+    // What was sent and not yet written to the peer, in bytes.
+    qint64 bytesToWrite() const;
 
     // Sends a request and returns its reply's result. Throws the reply's error (as a
     // DomainError with the host's domain, code and description), TunnelError (timedOut,
@@ -78,6 +80,8 @@ Q_SIGNALS:
     void requestReceived(qint64 id, const QString& method, const QJsonObject& params);
     void eventReceived(const QString& name, const QJsonObject& data);
     void closed();
+    // Some of the bytes sent were written to the peer.
+    void bytesWritten();
 
 private:
     void readFrames();

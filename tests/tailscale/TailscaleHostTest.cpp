@@ -6,13 +6,8 @@
 #include "ApplicationLibrary/tailscale/TailscalePingViewModel.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
 #include "ApplicationLibrary/tailscale/TailscaleStatusViewModel.h"
-#include "Library/storage/Profile.h"
-#include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
-#include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/ExtensionProfile.h"
-#include "Library/tunnel/ExtensionTunnelControl.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
@@ -28,37 +23,6 @@ using namespace kelvra::test;
 
 namespace {
 
-const QString kConfiguration = QStringLiteral(
-    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
-    R"("outbounds":[{"type":"direct","tag":"direct"}],)"
-    R"("endpoints":[{"type":"tailscale","tag":"ts-ep"},{"type":"tailscale","tag":"ts-second"}]})");
-
-constexpr std::chrono::seconds kHostWait(20);
-
-// kelvra-system of this test's home, running kConfiguration with the daemon at `socketPath`.
-class HostFixture {
-public:
-    explicit HostFixture(const QString& socketPath)
-    {
-        qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
-        qputenv("KELVRA_TAILSCALED_SOCKET", socketPath.toUtf8());
-        Profile profile;
-        profile.id = ProfileManager::blocking::nextID();
-        profile.name = QStringLiteral("tailscale");
-        profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
-        profile = ProfileManager::blocking::create(profile);
-        profile.write(kConfiguration);
-        SharedPreferences::selectedProfileID.set(*profile.id);
-        await(tunnel.connect({}));
-        started = waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10));
-    }
-    ~HostFixture() { await(ExtensionProfile::stopAll()); }
-
-    ExtensionEnvironments environments;
-    ExtensionTunnelControl tunnel { environments };
-    bool started = false;
-};
-
 QString stateOf(const TailscaleStatusViewModel& model, const QString& tag)
 {
     const auto endpoint = model.endpoint(tag);
@@ -72,7 +36,7 @@ QJsonObject jsonBody(const FixtureRequest& request) { return QJsonDocument::from
 TEST(TailscaleWithTheHost, StatusFromNoStateToTheDaemonThenBusChangesCommandsAndARefusal)
 {
     const QString socket = fakeDaemonSocketPath();
-    HostFixture host(socket);
+    TailscaleHostFixture host(socket);
     ASSERT_TRUE(host.started);
     TailscaleSSHPeerStore store;
     SharedPreferences::tailscaleSSHQuickConnectPeers.set({ QStringLiteral("nSsh1CNTRL"), QStringLiteral("nGone") });
@@ -184,7 +148,7 @@ TEST(TailscaleWithTheHost, StatusFromNoStateToTheDaemonThenBusChangesCommandsAnd
 TEST(TailscaleWithTheHost, PingRepliesDirectRelayedAndFailedThenStopWhileStartingLeavesNoPing)
 {
     const QString socket = fakeDaemonSocketPath();
-    HostFixture host(socket);
+    TailscaleHostFixture host(socket);
     ASSERT_TRUE(host.started);
     auto daemon = startFakeDaemon(socket);
     daemon->on("POST", pingPath,

@@ -1,6 +1,10 @@
 #include "tests/tailscale/TailscaleTestSupport.h"
 
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
+#include "Library/storage/Profile.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
+#include "Library/tunnel/ExtensionProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -35,6 +39,28 @@ std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QStrin
     server->on("POST", logoutPath, FixtureResponse::text(200, ""));
     return server;
 }
+
+const QString tailscaleConfiguration = QStringLiteral(
+    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
+    R"("outbounds":[{"type":"direct","tag":"direct"}],)"
+    R"("endpoints":[{"type":"tailscale","tag":"ts-ep"},{"type":"tailscale","tag":"ts-second"}]})");
+
+TailscaleHostFixture::TailscaleHostFixture(const QString& socketPath)
+{
+    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_TAILSCALED_SOCKET", socketPath.toUtf8());
+    Profile profile;
+    profile.id = ProfileManager::blocking::nextID();
+    profile.name = QStringLiteral("tailscale");
+    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile = ProfileManager::blocking::create(profile);
+    profile.write(tailscaleConfiguration);
+    SharedPreferences::selectedProfileID.set(*profile.id);
+    await(tunnel.connect({}));
+    started = waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10));
+}
+
+TailscaleHostFixture::~TailscaleHostFixture() { await(ExtensionProfile::stopAll()); }
 
 TailscalePeerData peer(const QString& stableID, const QString& hostName, const QString& dnsName)
 {

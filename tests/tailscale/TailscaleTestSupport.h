@@ -4,6 +4,8 @@
 // tell when they were closed.
 
 #include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "tests/support/CountingSession.h"
 #include "tests/fixtures/FixtureServer.h"
@@ -12,6 +14,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QWidget;
@@ -32,6 +35,23 @@ QString fakeDaemonSocketPath();
 // The fake daemon on `path`: the status answers from `statusFile`, the bus stays open and
 // sends one line, prefs and logout succeed.
 std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile = QStringLiteral("status.json"));
+
+// A configuration with two tailscale endpoints, "ts-ep" (served) and "ts-second".
+extern const QString tailscaleConfiguration;
+// How long a test waits for kelvra-system and the daemon.
+constexpr std::chrono::seconds kHostWait(20);
+
+// kelvra-system of this test's home, running tailscaleConfiguration with the daemon at
+// `socketPath`; the host inherits this process's environment as it is at construction.
+class TailscaleHostFixture {
+public:
+    explicit TailscaleHostFixture(const QString& socketPath);
+    ~TailscaleHostFixture();
+
+    ExtensionEnvironments environments;
+    ExtensionTunnelControl tunnel { environments };
+    bool started = false;
+};
 
 TailscalePeerData peer(const QString& stableID, const QString& hostName, const QString& dnsName = QString());
 

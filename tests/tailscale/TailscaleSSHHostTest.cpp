@@ -1,0 +1,267 @@
+// SSH sessions that kelvra-system runs, end to end: a throwaway sshd on loopback, the fake
+// tailscaled listing build-server at 127.0.0.1 with sshd's host key, and the real host
+// started by the tunnel control, reached through the client the SSH windows use.
+
+#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ThrowawaySshd.h"
+#include "tests/tailscale/TailscaleTestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace kelvra;
+using namespace kelvra::test;
+
+namespace {
+
+// What one session reported, in order.
+struct RecordingHandler : ZovavuTailscaleSSHHandler {
+    void onReady() override { ready = true; }
+    void onOutput(const QByteArray& bytes) override { output.append(bytes); }
+    void onAuthBanner(const std::optional<QString>& banner) override { banners.append(banner.value_or(QString())); }
+    void onExit(qint32 code, const std::optional<QString>& signal, const std::optional<QString>& message) override
+    {
+        exitCode = code;
+        exitSignal = signal;
+        exitMessage = message;
+    }
+    void onError(const std::optional<QString>& message) override { error = message.value_or(QStringLiteral("<none>")); }
+
+    bool ended() const { return exitCode || error; }
+
+    bool ready = false;
+    QByteArray output;
+    QStringList banners;
+    std::optional<qint32> exitCode;
+    std::optional<QString> exitSignal;
+    std::optional<QString> exitMessage;
+    std::optional<QString> error;
+};
+
+// The status fixture with build-server (100.64.0.3) moved to 127.0.0.1 and given `hostKey`.
+QByteArray statusWithLoopbackPeer(const QString& hostKey)
+{
+    QJsonObject status = QJsonDocument::fromJson(tailscaleFixture(QStringLiteral("status.json"))).object();
+    QJsonObject peers = status.value(QLatin1String("Peer")).toObject();
+    for (auto it = peers.begin(); it != peers.end(); ++it) {
+        QJsonObject node = it.value().toObject();
+        if (node.value(QLatin1String("HostName")).toString() == QLatin1String("build-server")) {
+            node.insert(QStringLiteral("TailscaleIPs"), QJsonArray { QStringLiteral("127.0.0.1") });
+            node.insert(QStringLiteral("sshHostKeys"), QJsonArray { hostKey });
+            *it = node;
+        }
+    }
+    status.insert(QStringLiteral("Peer"), peers);
+    return QJsonDocument(status).toJson(QJsonDocument::Compact);
+}
+
+// sshd, the fake daemon and kelvra-system, with the host's HOME in the test directory (its
+// ~/.ssh holds the user key) and, when asked, a test agent as its SSH_AUTH_SOCK.
+class SSHFixture {
+public:
+    enum class Agent { none, running };
+
+    explicit SSHFixture(Agent agent = Agent::none)
+        : home(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/ssh-home"))
+        , sshd(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/sshd"))
+    {
+        if (!sshd.isRunning()) {
+            return;
+        }
+        qputenv("HOME", home.toUtf8());
+        qputenv("KELVRA_TAILSCALE_SSH_PORT", QByteArray::number(sshd.port()));
+        qunsetenv("SSH_AUTH_SOCK");
+        if (agent == Agent::running) {
+            const QString socket = sshd.startAgent();
+            if (socket.isEmpty()) {
+                return;
+            }
+            qputenv("SSH_AUTH_SOCK", socket.toUtf8());
+        } else if (!sshd.installUserKey(home)) {
+            return;
+        }
+        daemon = startFakeDaemon(socketPath);
+        daemon->on("GET", statusPath, FixtureResponse::json(200, statusWithLoopbackPeer(sshd.hostKeyLine())));
+        host = std::make_unique<TailscaleHostFixture>(socketPath);
+        ready = host->started;
+    }
+
+    ZovavuTailscaleSSHOptions options() const
+    {
+        ZovavuTailscaleSSHOptions options;
+        options.endpointTag = QStringLiteral("ts-ep");
+        options.peerAddress = QStringLiteral("127.0.0.1");
+        options.username = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
+        options.terminalType = QStringLiteral("xterm-256color");
+        options.hostKeys = { sshd.hostKeyLine() };
+        return options;
+    }
+
+    // Starts a session; the refusal's text when the host refused it.
+    std::shared_ptr<ZovavuTailscaleSSHSession> start(const ZovavuTailscaleSSHOptions& options, std::shared_ptr<RecordingHandler> handler,
+        QString* refusal = nullptr)
+    {
+        client = CommandTarget::ownedStandaloneClient();
+        try {
+            return await(client->startTailscaleSSHSession(options, handler));
+        } catch (const std::exception& error) {
+            if (refusal) {
+                *refusal = QString::fromUtf8(error.what());
+            }
+            return nullptr;
+        }
+    }
+
+    // Sends `command` and waits until the output holds `expected` after it.
+    static bool run(ZovavuTailscaleSSHSession& session, RecordingHandler& handler, const QByteArray& command, const QByteArray& expected)
+    {
+        const qsizetype from = handler.output.size();
+        session.sendInput(command);
+        return waitUntil([&] { return handler.output.indexOf(expected, from) >= 0; }, kHostWait);
+    }
+
+    QString home;
+    ThrowawaySshd sshd;
+    QString socketPath = fakeDaemonSocketPath();
+    std::unique_ptr<FixtureServer> daemon;
+    std::unique_ptr<TailscaleHostFixture> host;
+    std::shared_ptr<ZovavuStandaloneCommandClient> client;
+    bool ready = false;
+};
+
+#define SKIP_WITHOUT_SSHD()                                                                                                                \
+    do {                                                                                                                                   \
+        if (const auto missing = ThrowawaySshd::missingTools()) {                                                                          \
+            GTEST_SKIP() << missing->toStdString();                                                                                        \
+        }                                                                                                                                  \
+    } while (false)
+
+} // namespace
+
+TEST(TailscaleSSHHost, BannerReadyEchoResizeAndExitCodeWithAKeyFile)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    auto handler = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(fixture.options(), handler);
+    ASSERT_TRUE(session);
+
+    ASSERT_TRUE(waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait));
+    ASSERT_TRUE(handler->ready) << handler->error.value_or(QString()).toStdString();
+    ASSERT_FALSE(handler->banners.isEmpty());
+    EXPECT_TRUE(handler->banners.last().contains(ThrowawaySshd::bannerURL())) << handler->banners.last().toStdString();
+
+    // The quotes keep the typed line from matching the answer.
+    EXPECT_TRUE(SSHFixture::run(*session, *handler, "echo hel''lo\r", "hello\r\n")) << handler->output.toStdString();
+    // The pseudo-terminal starts at the options' size; a resize reaches it.
+    EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", "24 80\r\n")) << handler->output.toStdString();
+    session->sendResize(132, 43, 1320, 860);
+    EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", "43 132\r\n")) << handler->output.toStdString();
+
+    session->sendInput("exit 3\r");
+    ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait)) << handler->output.toStdString();
+    EXPECT_EQ(handler->exitCode, 3) << handler->error.value_or(QString()).toStdString();
+    EXPECT_FALSE(handler->exitSignal.has_value());
+    EXPECT_FALSE(handler->error.has_value());
+    EXPECT_TRUE(fixture.sshd.waitForLog(QStringLiteral("Accepted publickey for ")));
+}
+
+TEST(TailscaleSSHHost, AWrongHostKeyFailsNamingTheAddressBeforeAnyAuthentication)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    ZovavuTailscaleSSHOptions options = fixture.options();
+    // A key of the right type that is not the server's: the user key's public half.
+    QFile publicKey(fixture.sshd.userPublicKeyPath());
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    options.hostKeys = { QString::fromUtf8(publicKey.readAll()).trimmed() };
+    auto handler = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(options, handler);
+    ASSERT_TRUE(session);
+
+    ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait));
+    ASSERT_TRUE(handler->error.has_value());
+    EXPECT_TRUE(handler->error->contains(QStringLiteral("127.0.0.1"))) << handler->error->toStdString();
+    EXPECT_FALSE(handler->ready);
+    // sshd saw the connection end before it got any authentication request.
+    ASSERT_TRUE(fixture.sshd.waitForLog(QStringLiteral("[preauth]"))) << fixture.sshd.log().toStdString();
+    const QString log = fixture.sshd.log();
+    for (const char* authentication : { "Accepted ", "Failed ", "Postponed ", "userauth", "for invalid user" }) {
+        EXPECT_FALSE(log.contains(QLatin1String(authentication))) << authentication << "\n" << log.toStdString();
+    }
+}
+
+TEST(TailscaleSSHHost, OptionsThatAreNotSafeOrNotOfTheTailnetAreRefusedWithoutAConnection)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(ZovavuTailscaleSSHOptions&)> change;
+        const char* refusalHolds;
+    };
+    const std::vector<Case> cases {
+        { "peer not in the status", [](auto& o) { o.peerAddress = QStringLiteral("100.64.0.99"); }, "100.64.0.99" },
+        { "not an address", [](auto& o) { o.peerAddress = QStringLiteral("build-server"); }, "build-server" },
+        { "endpoint not served", [](auto& o) { o.endpointTag = QStringLiteral("ts-second"); }, "not served" },
+        { "option as user name", [](auto& o) { o.username = QStringLiteral("-oProxyCommand=x"); }, "user name" },
+        { "control character in user name", [](auto& o) { o.username = QStringLiteral("root\nx"); }, "user name" },
+        { "empty terminal type", [](auto& o) { o.terminalType.clear(); }, "terminal type" },
+        { "escape in terminal type", [](auto& o) { o.terminalType = QStringLiteral("xterm\x1b"); }, "terminal type" },
+        { "no columns", [](auto& o) { o.columns = 0; }, "size" },
+        { "no host keys", [](auto& o) { o.hostKeys.clear(); }, "127.0.0.1" },
+        { "unusable host key", [](auto& o) { o.hostKeys = { QStringLiteral("ssh-nonsense AAAA") }; }, "127.0.0.1" },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ZovavuTailscaleSSHOptions options = fixture.options();
+        item.change(options);
+        QString refusal;
+        EXPECT_FALSE(fixture.start(options, std::make_shared<RecordingHandler>(), &refusal));
+        EXPECT_TRUE(refusal.contains(QLatin1String(item.refusalHolds))) << refusal.toStdString();
+    }
+    EXPECT_FALSE(fixture.sshd.log().contains(QStringLiteral("Connection from"))) << fixture.sshd.log().toStdString();
+}
+
+TEST(TailscaleSSHHost, TheAgentIsForwardedOnlyWhenAskedAndClosingEndsTheSession)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture(SSHFixture::Agent::running);
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    const auto open = [&](bool forwardAgent, std::shared_ptr<RecordingHandler> handler) {
+        ZovavuTailscaleSSHOptions options = fixture.options();
+        options.forwardAgent = forwardAgent;
+        auto session = fixture.start(options, handler);
+        EXPECT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready)
+            << handler->error.value_or(QString()).toStdString();
+        return session;
+    };
+
+    auto forwarded = std::make_shared<RecordingHandler>();
+    const auto withAgent = open(true, forwarded);
+    ASSERT_TRUE(withAgent && forwarded->ready);
+    EXPECT_TRUE(SSHFixture::run(*withAgent, *forwarded, "ssh-add -l; echo listed-$?\r", "listed-0")) << forwarded->output.toStdString();
+    EXPECT_TRUE(forwarded->output.contains("throwaway-user")) << forwarded->output.toStdString();
+
+    auto plain = std::make_shared<RecordingHandler>();
+    const auto withoutAgent = open(false, plain);
+    ASSERT_TRUE(withoutAgent && plain->ready);
+    EXPECT_TRUE(SSHFixture::run(*withoutAgent, *plain, "ssh-add -l; echo listed-$?\r", "listed-2")) << plain->output.toStdString();
+    EXPECT_FALSE(plain->output.contains("throwaway-user"));
+
+    // Closing a session ends it on the server; the other one runs on.
+    const qsizetype disconnectsBefore = fixture.sshd.log().count(QStringLiteral("Close session: user"));
+    withoutAgent->close();
+    EXPECT_TRUE(waitUntil([&] { return fixture.sshd.log().count(QStringLiteral("Close session: user")) > disconnectsBefore; }, kHostWait))
+        << fixture.sshd.log().toStdString();
+    EXPECT_FALSE(plain->ended());
+    EXPECT_TRUE(SSHFixture::run(*withAgent, *forwarded, "echo still-$((6*7))\r", "still-42"));
+}
