@@ -2,6 +2,8 @@
 // tailscaled listing build-server at 127.0.0.1 with sshd's host key, and the real host
 // started by the tunnel control, reached through the client the SSH windows use.
 
+#include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ThrowawaySshd.h"
@@ -22,7 +24,11 @@ namespace {
 // What one session reported, in order.
 struct RecordingHandler : ZovavuTailscaleSSHHandler {
     void onReady() override { ready = true; }
-    void onOutput(const QByteArray& bytes) override { output.append(bytes); }
+    void onOutput(const QByteArray& bytes) override
+    {
+        output.append(bytes);
+        largestChunk = std::max(largestChunk, bytes.size());
+    }
     void onAuthBanner(const std::optional<QString>& banner) override { banners.append(banner.value_or(QString())); }
     void onExit(qint32 code, const std::optional<QString>& signal, const std::optional<QString>& message) override
     {
@@ -36,6 +42,7 @@ struct RecordingHandler : ZovavuTailscaleSSHHandler {
 
     bool ready = false;
     QByteArray output;
+    qsizetype largestChunk = 0;
     QStringList banners;
     std::optional<qint32> exitCode;
     std::optional<QString> exitSignal;
@@ -164,6 +171,11 @@ TEST(TailscaleSSHHost, BannerReadyEchoResizeAndExitCodeWithAKeyFile)
     session->sendResize(132, 43, 1320, 860);
     EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", "43 132\r\n")) << handler->output.toStdString();
 
+    // Much output arrives whole, in chunks of at most 64 KiB, however fast the shell writes.
+    EXPECT_TRUE(SSHFixture::run(*session, *handler, "seq 1 400000 | tail -c 3000000; echo seq-$((1+1))\r", "seq-2")) << handler->output.right(200).toStdString();
+    EXPECT_TRUE(handler->output.contains("\r\n399999\r\n400000\r\n"));
+    EXPECT_LE(handler->largestChunk, TailscaleSSHCodec::kMaxOutputChunk);
+
     session->sendInput("exit 3\r");
     ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait)) << handler->output.toStdString();
     EXPECT_EQ(handler->exitCode, 3) << handler->error.value_or(QString()).toStdString();
@@ -264,4 +276,22 @@ TEST(TailscaleSSHHost, TheAgentIsForwardedOnlyWhenAskedAndClosingEndsTheSession)
         << fixture.sshd.log().toStdString();
     EXPECT_FALSE(plain->ended());
     EXPECT_TRUE(SSHFixture::run(*withAgent, *forwarded, "echo still-$((6*7))\r", "still-42"));
+}
+
+TEST(TailscaleSSHHost, StoppingTheHostEndsItsSessions)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    auto handler = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(fixture.options(), handler);
+    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+    ASSERT_TRUE(fixture.sshd.waitForLog(QStringLiteral("Starting session: shell")));
+
+    await(ExtensionProfile::stopAll());
+    // The host's end closes the session's connection (the client reports no text) and its
+    // thread ends the SSH connection.
+    ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait));
+    EXPECT_EQ(handler->error, QStringLiteral("<none>"));
+    EXPECT_TRUE(fixture.sshd.waitForLog(QStringLiteral("Close session: user"))) << fixture.sshd.log().toStdString();
 }

@@ -189,6 +189,36 @@ TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
     EXPECT_TRUE(hostAnswers());
 }
 
+// SSH sessions that a remote controller starts run with "none" only: this machine's agent
+// is not lent to it, so agent forwarding is refused before anything is looked up.
+TEST_F(RemoteControlTest, ARemotePeerMayNotForwardThisMachinesAgent)
+{
+    struct Ignored : ZovavuTailscaleSSHHandler {
+        void onReady() override { }
+        void onOutput(const QByteArray&) override { }
+        void onAuthBanner(const std::optional<QString>&) override { }
+        void onExit(qint32, const std::optional<QString>&, const std::optional<QString>&) override { }
+        void onError(const std::optional<QString>&) override { }
+    };
+    storeSecret(kSecret);
+    startEngine();
+    CommandTarget::setRemoteServer(server(QString::fromUtf8(kSecret)));
+    ZovavuTailscaleSSHOptions options;
+    options.endpointTag = QStringLiteral("ts-ep");
+    options.peerAddress = QStringLiteral("100.64.0.3");
+    options.username = QStringLiteral("root");
+    options.terminalType = QStringLiteral("xterm-256color");
+    options.hostKeys = { QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGz3bHk0YW5kb21rZXlmb3J0ZXN0c29ubHkxMjM0NTY3OA") };
+    options.forwardAgent = true;
+    try {
+        await(CommandTarget::ownedStandaloneClient()->startTailscaleSSHSession(options, std::make_shared<Ignored>()));
+        ADD_FAILURE() << "the remote peer was lent the agent";
+    } catch (const DomainError& error) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("remote controller"))) << error.description().toStdString();
+    }
+    EXPECT_TRUE(hostAnswers());
+}
+
 // Collects a network-quality test's reports (delivered on the main thread).
 struct QualityReports : ZovavuNetworkQualityTestHandler {
     int progress = 0;
