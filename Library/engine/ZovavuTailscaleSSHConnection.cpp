@@ -364,7 +364,10 @@ void ZovavuTailscaleSSHConnection::Run::serve()
         if (ssh_is_connected(m_session.get()) == 0) {
             throw Failure { QStringLiteral("The connection to %1 was lost: %2").arg(m_options.peerAddress, sshError()) };
         }
-        const bool writing = !m_input.isEmpty() || (ssh_get_poll_flags(m_session.get()) & SSH_WRITE_PENDING);
+        // Reading the session channel also reads the agent channels' packets into their buffers,
+        // which no descriptor would announce; an agent exchange is a few short turns.
+        pumpRelays({});
+        const bool writing = !m_input.isEmpty() || !m_relays.empty() || (ssh_get_poll_flags(m_session.get()) & SSH_WRITE_PENDING);
         if (!m_shared->hasRoom()) {
             m_shared->waitingForRoom = true;
             // The receiver may have made room between the check and the flag.
