@@ -87,6 +87,9 @@ void ScriptedCommandPeer::accept()
         connect(socket, &TunnelSocket::requestReceived, this,
             [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handle(socket, id, method, params); });
         connect(socket, &TunnelSocket::closed, this, [this, socket] {
+            if (SSHConnection* ssh = findSSH(socket)) {
+                ssh->session.connectionClosed = true;
+            }
             m_connections.removeIf([socket](const Connection& connection) { return connection.socket == socket; });
             socket->deleteLater();
         });
@@ -138,6 +141,21 @@ void ScriptedCommandPeer::handle(TunnelSocket* socket, qint64 id, const QString&
         reply({});
         // Like the real host: the reply leaves first, then the host ends.
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    } else if (method == TailscaleSSHCodec::startMethod) {
+        m_sshConnections.append({ socket, { TailscaleSSHCodec::decodeOptions(params), {}, {}, false, false } });
+        reply({});
+    } else if (method == TailscaleSSHCodec::inputMethod || method == TailscaleSSHCodec::resizeMethod
+        || method == TailscaleSSHCodec::closeMethod) {
+        // Sent without waiting for an answer, as the host answers none of them.
+        if (SSHConnection* ssh = findSSH(socket)) {
+            if (method == TailscaleSSHCodec::inputMethod) {
+                ssh->session.input += TailscaleSSHCodec::decodeBytes(params);
+            } else if (method == TailscaleSSHCodec::resizeMethod) {
+                ssh->session.resizes.append(TailscaleSSHCodec::decodeResize(params));
+            } else {
+                ssh->session.closeRequested = true;
+            }
+        }
     } else if (method == QLatin1String("command.subscribe")) {
         Connection* connection = find(socket);
         if (!connection) {
@@ -332,6 +350,67 @@ QList<ScriptedCommandPeer::Subscription> ScriptedCommandPeer::subscriptions() co
 bool ScriptedCommandPeer::waitForSubscribers(int count, std::chrono::milliseconds timeout)
 {
     return waitUntil([&] { return subscriptions().size() >= count; }, timeout);
+}
+
+ScriptedCommandPeer::SSHConnection* ScriptedCommandPeer::findSSH(TunnelSocket* socket)
+{
+    for (SSHConnection& connection : m_sshConnections) {
+        if (connection.socket == socket) {
+            return &connection;
+        }
+    }
+    return nullptr;
+}
+
+QList<ScriptedCommandPeer::SSHSession> ScriptedCommandPeer::sshSessions() const
+{
+    QList<SSHSession> sessions;
+    for (const SSHConnection& connection : m_sshConnections) {
+        sessions.append(connection.session);
+    }
+    return sessions;
+}
+
+bool ScriptedCommandPeer::waitForSSHSessions(int count, std::chrono::milliseconds timeout)
+{
+    return waitUntil([&] { return m_sshConnections.size() >= count; }, timeout);
+}
+
+bool ScriptedCommandPeer::waitForSSHSession(int index, const std::function<bool(const SSHSession&)>& condition,
+    std::chrono::milliseconds timeout)
+{
+    return waitUntil([&] { return index < m_sshConnections.size() && condition(m_sshConnections[index].session); }, timeout);
+}
+
+void ScriptedCommandPeer::sendSSHEvent(int index, const QString& name, const QJsonObject& data)
+{
+    Q_ASSERT(index < m_sshConnections.size());
+    if (const QPointer<TunnelSocket>& socket = m_sshConnections[index].socket) {
+        socket->send(TunnelProtocol::event(name, data));
+    }
+}
+
+void ScriptedCommandPeer::sendSSHBanner(int index, const QString& text)
+{
+    sendSSHEvent(index, TailscaleSSHCodec::bannerEvent, TailscaleSSHCodec::bannerData(text));
+}
+
+void ScriptedCommandPeer::sendSSHReady(int index) { sendSSHEvent(index, TailscaleSSHCodec::readyEvent, {}); }
+
+void ScriptedCommandPeer::sendSSHOutput(int index, const QByteArray& bytes)
+{
+    sendSSHEvent(index, TailscaleSSHCodec::outputEvent, TailscaleSSHCodec::bytesData(bytes));
+}
+
+void ScriptedCommandPeer::sendSSHExit(int index, qint32 exitCode, const std::optional<QString>& signal,
+    const std::optional<QString>& errorMessage)
+{
+    sendSSHEvent(index, TailscaleSSHCodec::exitEvent, TailscaleSSHCodec::exitData(exitCode, signal, errorMessage));
+}
+
+void ScriptedCommandPeer::sendSSHError(int index, const std::optional<QString>& message)
+{
+    sendSSHEvent(index, TailscaleSSHCodec::errorEvent, TailscaleSSHCodec::errorData(message));
 }
 
 int ScriptedCommandPeer::connectionCount() const

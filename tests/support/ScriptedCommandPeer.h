@@ -13,6 +13,10 @@
 //   change); tunnel.start connects, tunnel.reload answers the status, and tunnel.stop
 //   answers and then goes away like the real host (the socket closes and its file goes).
 //   The status names no process (pid 0), so nothing ever tries to end the test process.
+// - SSH sessions: tailscale.ssh.start is recorded with its options and answered {} (or the
+//   error scripted for it); the test then sends the session's banner, ready, output, exit and
+//   error events on that session's connection, and reads the input, resizes and close that
+//   arrived on it and whether the connection closed.
 // Peers of another user are refused. Main thread only.
 
 #include "Library/core/DomainError.h"
@@ -20,6 +24,8 @@
 #include "Library/engine/ZovavuLogEntry.h"
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuStatusMessage.h"
+#include "Library/engine/ZovavuTailscale.h"
+#include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelStatus.h"
 
 #include <QDateTime>
@@ -32,6 +38,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -87,6 +94,27 @@ public:
     // Tells subscribers the engine went away ("disconnected" with a message).
     void sendDisconnected(const QString& message);
 
+    // One SSH session the client started, in the order they arrived.
+    struct SSHSession {
+        ZovavuTailscaleSSHOptions options;
+        // Every input message's bytes, joined in order.
+        QByteArray input;
+        QList<TailscaleSSHCodec::Resize> resizes;
+        bool closeRequested = false;
+        bool connectionClosed = false;
+    };
+    QList<SSHSession> sshSessions() const;
+    bool waitForSSHSessions(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Waits until `condition` holds for session `index` (which must exist by then).
+    bool waitForSSHSession(int index, const std::function<bool(const SSHSession&)>& condition,
+        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void sendSSHBanner(int index, const QString& text);
+    void sendSSHReady(int index);
+    void sendSSHOutput(int index, const QByteArray& bytes);
+    void sendSSHExit(int index, qint32 exitCode, const std::optional<QString>& signal = std::nullopt,
+        const std::optional<QString>& errorMessage = std::nullopt);
+    void sendSSHError(int index, const std::optional<QString>& message);
+
     // Answers of one-shot requests: a result for `method` ("command.getSystemProxyStatus",
     // "probe.latency", ...) or an error; the latest script for a method holds until changed.
     void answer(const QString& method, const QJsonObject& result);
@@ -116,7 +144,14 @@ private:
         bool hang = false;
     };
 
+    struct SSHConnection {
+        QPointer<TunnelSocket> socket;
+        SSHSession session;
+    };
+
     void accept();
+    void sendSSHEvent(int index, const QString& name, const QJsonObject& data);
+    SSHConnection* findSSH(TunnelSocket* socket);
     void handle(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params);
     QJsonObject tunnelStatusObject() const;
     void broadcast(const QString& stream, const QString& event, const QJsonObject& data);
@@ -126,6 +161,7 @@ private:
     QLocalServer* m_server = nullptr;
     QList<Connection> m_connections;
     QList<Received> m_received;
+    QList<SSHConnection> m_sshConnections;
     QHash<QString, Script> m_scripts;
     TunnelStatus m_tunnelStatus = TunnelStatus::disconnected;
     std::optional<QDateTime> m_connectedAt;
