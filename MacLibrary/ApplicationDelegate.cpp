@@ -85,6 +85,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
         }
     };
     m_notifications = new DesktopNotifications(std::move(notifications), this);
+    m_application.setNotifications(m_notifications);
 
     m_launchedAsLoginItem = arguments.launchedAtLogin;
 

@@ -4,16 +4,17 @@
 #include "ApplicationLibrary/foundation/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/tailscale/TailscaleSSHTerminalWindow.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
+#include "MacLibrary/DesktopNotifications.h"
 #include "MacLibrary/Editors/EditProfileContentWindow.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "MacLibrary/MainView.h"
-#include "MacLibrary/TailscaleSSHWindowContent.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -66,9 +67,9 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
           EditProfileContentWindow::defaultContentSize, [](const EditProfileContentContext& context) -> QWidget* {
               return new EditProfileContentWindow(context, ProfileEditorWrapperView::factory());
           }))
-    , m_sshWindows(std::make_unique<KelvraWindowGroup<TailscaleSSHPresentedSession>>(TailscaleSSHWindowContent::groupName,
-          TailscaleSSHWindowContent::defaultSize,
-          [](const TailscaleSSHPresentedSession& session) -> QWidget* { return new TailscaleSSHWindowContent(session); }))
+    , m_sshWindows(std::make_unique<KelvraWindowGroup<TailscaleSSHPresentedSession>>(TailscaleSSHTerminalWindow::groupName,
+          TailscaleSSHTerminalWindow::defaultSize,
+          [this](const TailscaleSSHPresentedSession& session) -> QWidget* { return makeSSHWindow(session); }))
 {
     if (!sharedSlot()) {
         sharedSlot() = this;
@@ -94,6 +95,27 @@ MacApplication::~MacApplication()
 }
 
 MacApplication* MacApplication::shared() { return sharedSlot(); }
+
+void MacApplication::setNotifications(DesktopNotifications* notifications) { m_notifications = notifications; }
+
+QWidget* MacApplication::makeSSHWindow(const TailscaleSSHPresentedSession& session)
+{
+    TailscaleSSHTerminalWindow::Environment environment;
+    environment.peerStore = m_peerStore;
+    // Through the group, never the window that asks: a quick connect may end after it closed.
+    QPointer<MacApplication> self(this);
+    environment.openWindow = [self](const TailscaleSSHPresentedSession& value) {
+        if (self) {
+            self->sshWindows().open(value);
+        }
+    };
+    environment.postNotification = [self](const QString& title, const QString& body) {
+        if (self && self->m_notifications) {
+            [[maybe_unused]] auto posted = self->m_notifications->post(title, body);
+        }
+    };
+    return new TailscaleSSHTerminalWindow(session, std::move(environment));
+}
 
 QWidget* MacApplication::mainWindow()
 {

@@ -28,6 +28,7 @@
 
 namespace kelvra {
 
+class DesktopNotifications;
 class MacApplicationCommands;
 class MainView;
 
@@ -64,6 +65,8 @@ public:
 
     ExtensionEnvironments& environments() const { return *m_environments; }
     TailscaleSSHPeerStore& peerStore() const { return *m_peerStore; }
+    // Where the terminal windows' desktop notifications go; none: they are dropped.
+    void setNotifications(DesktopNotifications* notifications);
     UpdateManager& updateManager() const { return *m_updateManager; }
     // The profile-content editor windows, one per context (registered as the group's shared
     // instance for the run).
@@ -118,6 +121,7 @@ Q_SIGNALS:
     void activationPolicyChanged();
 
 private:
+    QWidget* makeSSHWindow(const TailscaleSSHPresentedSession& session);
     QWidget* openMainWindow();
     QWidget* makeHomeRoot();
     void applyShowMenuBarExtra();
@@ -126,6 +130,7 @@ private:
     Environment m_environment;
     ExtensionEnvironments* m_environments;
     TailscaleSSHPeerStore* m_peerStore;
+    QPointer<DesktopNotifications> m_notifications;
     UpdateManager* m_updateManager;
     std::unique_ptr<MacApplicationCommands> m_commands;
     std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;

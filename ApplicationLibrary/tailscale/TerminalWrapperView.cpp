@@ -1,0 +1,99 @@
+#include "ApplicationLibrary/tailscale/TerminalWrapperView.h"
+
+#include "ApplicationLibrary/tailscale/TailsshTerminalExtras.h"
+#include "ApplicationLibrary/tailscale/TailsshTerminalSurfaceView.h"
+#include "ApplicationLibrary/tailscale/TerminalSessionContentView.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kelvra {
+namespace {
+
+QString trimmedOfSpacesAndTabs(const QString& text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && blank(text[end - 1])) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+TerminalWrapperView::TerminalWrapperView(TailscaleSSHPresentedSession session, TerminalWrapperViewModel::PostNotification postNotification,
+    QWidget* parent)
+    : QWidget(parent), m_session(std::move(session)), m_viewModel(new TerminalWrapperViewModel(std::move(postNotification), this))
+{
+    setObjectName(QStringLiteral("kelvra.sshWindow.root"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = new TerminalSessionContentView(m_viewModel, true);
+    layout->addWidget(m_content);
+    connect(m_viewModel, &TerminalWrapperViewModel::changed, this, &TerminalWrapperView::applyTitle);
+    setFocusProxy(m_content->surfaceView());
+}
+
+QString TerminalWrapperView::windowTitleText() const
+{
+    if (m_viewModel->phase().kind != TerminalWrapperViewModel::Phase::Kind::connecting) {
+        const QString title = trimmedOfSpacesAndTabs(m_viewModel->extras()->title());
+        if (!title.isEmpty()) {
+            return title;
+        }
+    }
+    return m_session.hostName;
+}
+
+void TerminalWrapperView::applyTitle()
+{
+    const QString title = windowTitleText();
+    if (window()->windowTitle() != title) {
+        window()->setWindowTitle(title);
+        Q_EMIT titleChanged(title);
+    }
+}
+
+bool TerminalWrapperView::isOpenableTerminalLink(const QString& link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) {
+        return !url.path().isEmpty();
+    }
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void TerminalWrapperView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyTitle();
+    QPointer<QWidget> host(window());
+    m_viewModel->onWindowClose = [host] {
+        if (host) {
+            host->close();
+        }
+    };
+    // The terminal reports a link only when it is clicked; what the remote side wrote
+    // decides nothing beyond web and mail addresses.
+    m_viewModel->extras()->onOpenURL = [](const QString& link, TerminalOpenURLKind) {
+        if (isOpenableTerminalLink(link)) {
+            QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+        }
+    };
+    [[maybe_unused]] auto started = m_viewModel->start(m_session);
+}
+
+void TerminalWrapperView::closeSession() { m_viewModel->close(); }
+
+} // namespace kelvra
