@@ -76,11 +76,11 @@ TerminalSessionContentView::TerminalSessionContentView(TerminalWrapperViewModel*
     m_connecting = new QWidget(this);
     m_connecting->setObjectName(QStringLiteral("kelvra.sshWindow.connecting"));
     auto* connecting = new QVBoxLayout(m_connecting);
-    connecting->setContentsMargins(kStandardPadding, 0, kStandardPadding, 0);
+    connecting->setContentsMargins(0, 0, 0, 0);
     connecting->setSpacing(16);
-    auto* spinner = new KelvraActivitySpinner(KelvraColors::accent(), 28, QSize(36, 36));
-    spinner->setObjectName(QStringLiteral("kelvra.sshWindow.spinner"));
-    connecting->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_spinner = new KelvraActivitySpinner(KelvraColors::accent(), 28, QSize(36, 36));
+    m_spinner->setObjectName(QStringLiteral("kelvra.sshWindow.spinner"));
+    connecting->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_bannerBox = new OverlayPanel(10);
     m_bannerBox->setObjectName(QStringLiteral("kelvra.sshWindow.bannerBox"));
     m_bannerBox->setMaximumWidth(bannerMaximumWidth);
@@ -175,15 +175,21 @@ void TerminalSessionContentView::resizeEvent(QResizeEvent* event)
 
 void TerminalSessionContentView::placeOverlays()
 {
+    // Laid out here rather than by the layouts: a wrapped rich-text label only knows its
+    // height for a width it has been given, and the box must be sized before it shows.
     const QRect area = rect();
-    const int connectingWidth = std::min(area.width(), bannerMaximumWidth + 2 * kStandardPadding);
-    const int connectingHeight = std::min(area.height(), m_connecting->heightForWidth(connectingWidth) > 0
-            ? m_connecting->heightForWidth(connectingWidth)
-            : m_connecting->sizeHint().height());
-    m_connecting->setGeometry(QRect(QPoint(0, 0), QSize(connectingWidth, connectingHeight)).translated(area.center() - QPoint(connectingWidth / 2, connectingHeight / 2)));
+    const int width = std::max(0, std::min(area.width() - 2 * kStandardPadding, bannerMaximumWidth));
+    int height = m_spinner->height();
+    if (m_bannerBox->isVisibleTo(m_connecting)) {
+        const int bannerHeight = m_banner->heightForWidth(width - 2 * kStandardPadding) + 2 * kStandardPadding;
+        m_bannerBox->setFixedSize(width, bannerHeight);
+        height += m_connecting->layout()->spacing() + bannerHeight;
+    }
+    height = std::min(height, area.height());
+    m_connecting->setGeometry(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
     m_connecting->raise();
     const int barWidth = std::max(0, area.width() - 2 * kStandardPadding);
-    const int barHeight = m_endBar->heightForWidth(barWidth) > 0 ? m_endBar->heightForWidth(barWidth) : m_endBar->sizeHint().height();
+    const int barHeight = m_endBar->layout()->hasHeightForWidth() ? m_endBar->layout()->heightForWidth(barWidth) : m_endBar->sizeHint().height();
     m_endBar->setGeometry(kStandardPadding, area.height() - kStandardPadding - barHeight, barWidth, barHeight);
     m_endBar->raise();
 }

@@ -47,6 +47,7 @@ private:
     TerminalWrapperViewModel* m_viewModel;
     TailsshTerminalSurfaceView* m_surface;
     QWidget* m_connecting;
+    QWidget* m_spinner;
     QWidget* m_bannerBox;
     QLabel* m_banner;
     QWidget* m_endBar;
