@@ -2,7 +2,19 @@
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 
+#include <QGuiApplication>
+
 namespace kelvra {
+namespace {
+
+// The peer's texts are mostly English: in a right-to-left sentence they keep their own
+// order (a closing full stop stays at their end) when isolated from it.
+QString inserted(const QString& text)
+{
+    return QGuiApplication::isRightToLeft() ? QChar(0x2068) + text + QChar(0x2069) : text;
+}
+
+} // namespace
 
 QString TailscaleSSHEndReason::message() const
 {
@@ -14,11 +26,11 @@ QString TailscaleSSHEndReason::message() const
     case Kind::exitWithCode:
         if (signal) {
             return KelvraBundleWords::standard(QStringLiteral("Session ended (exit %1, signal %2)."))
-                .arg(QString::number(exitCode), *signal);
+                .arg(QString::number(exitCode), inserted(*signal));
         }
         return KelvraBundleWords::standard(QStringLiteral("Session ended (exit %1).")).arg(QString::number(exitCode));
     case Kind::error:
-        return KelvraBundleWords::standard(QStringLiteral("Connection failed: %1")).arg(errorMessage);
+        return KelvraBundleWords::standard(QStringLiteral("Connection failed: %1")).arg(inserted(errorMessage));
     }
     return {};
 }

@@ -45,16 +45,16 @@ TailscaleSSHTerminalWindow::TailscaleSSHTerminalWindow(std::optional<TailscaleSS
     qApp->installEventFilter(this);
 }
 
-TerminalCommands TailscaleSSHTerminalWindow::commands() const
+TerminalCommands TailscaleSSHTerminalWindow::commands()
 {
     TerminalCommands commands;
     if (!m_session) {
         return commands;
     }
-    QPointer<const TailscaleSSHTerminalWindow> self(this);
+    QPointer<TailscaleSSHTerminalWindow> self(this);
     commands.newWindowAction = [self] {
         if (self) {
-            const_cast<TailscaleSSHTerminalWindow*>(self.data())->duplicate();
+            self->duplicate();
         }
     };
     commands.openTerminalWindowAction = m_environment.openWindow;

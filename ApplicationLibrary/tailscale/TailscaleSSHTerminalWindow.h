@@ -47,7 +47,7 @@ public:
     QMenu* fileMenu() const { return m_fileMenu; }
 
     // The values the File menu is built from, as they are now.
-    TerminalCommands commands() const;
+    TerminalCommands commands();
     // Opens a copy of this window's session under a new identifier.
     void duplicate();
 

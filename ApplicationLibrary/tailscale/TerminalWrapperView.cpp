@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/tailscale/TailsshTerminalExtras.h"
 #include "ApplicationLibrary/tailscale/TailsshTerminalSurfaceView.h"
 #include "ApplicationLibrary/tailscale/TerminalSessionContentView.h"
+#include "GhosttyTerminal/AppTerminalView.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -91,6 +92,10 @@ void TerminalWrapperView::showEvent(QShowEvent* event)
             QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
         }
     };
+    if (!m_viewModel->hasStarted()) {
+        // Keys typed into a new window go to the shell.
+        m_content->surfaceView()->terminalView()->setFocus(Qt::ActiveWindowFocusReason);
+    }
     [[maybe_unused]] auto started = m_viewModel->start(m_session);
 }
 

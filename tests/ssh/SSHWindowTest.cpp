@@ -94,6 +94,7 @@ TEST(SSHWindow, CtrlShiftNDuplicatesCtrlShiftWClosesOnlyThatWindowAndCtrlWReache
     TailscaleSSHTerminalWindow* first = openRunning(windows, peer, session);
     EXPECT_EQ(first->objectName(), QStringLiteral("kelvra.sshWindow"));
     EXPECT_EQ(first->size(), TailscaleSSHTerminalWindow::defaultSize);
+    EXPECT_TRUE(terminalOf(first)->hasFocus());
 
     QTest::keyClick(terminalOf(first), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(peer.waitForSSHSessions(2));
@@ -167,7 +168,6 @@ TEST(SSHWindow, FileMenuIsOneNewWindowOrTheSubmenuOfOtherQuickConnectPeers)
     EXPECT_EQ(windows.windows().size(), 3);
 
     // A window without a session has no terminal items.
-    SSHWindows empty;
     TailscaleSSHTerminalWindow bare(std::nullopt, {});
     EXPECT_TRUE(bare.fileMenu()->isEmpty());
     EXPECT_FALSE(bare.root());
