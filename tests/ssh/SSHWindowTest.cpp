@@ -129,6 +129,17 @@ TEST(SSHWindow, CtrlShiftNDuplicatesCtrlShiftWClosesOnlyThatWindowAndCtrlWReache
     QPointer<TailscaleSSHTerminalWindow> quitting(first);
     QTest::keyClick(terminalOf(first), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return quitting.isNull(); }));
+
+    // A window without a session duplicates nothing but still closes.
+    QPointer<TailscaleSSHTerminalWindow> bare(new TailscaleSSHTerminalWindow(std::nullopt, { nullptr, [&](const auto& value) {
+        windows.open(value);
+    }, {} }));
+    bare->setAttribute(Qt::WA_DeleteOnClose);
+    bare->show();
+    QTest::keyClick(bare, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(windows.windows().isEmpty());
+    QTest::keyClick(bare, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return bare.isNull(); }));
 }
 
 TEST(SSHWindow, FileMenuIsOneNewWindowOrTheSubmenuOfOtherQuickConnectPeers)
