@@ -211,3 +211,16 @@ TEST(TerminalWrapperViewModel, ReportsAfterTheViewModelWentDoNothing)
     ASSERT_TRUE(peer.waitForSSHSession(0, [](const auto& session) { return session.connectionClosed; }));
     QCoreApplication::processEvents();
 }
+
+TEST(TerminalWrapperViewModel, ASessionTheHostTakesAfterTheWindowClosedIsClosedAtOnce)
+{
+    ScriptedCommandPeer peer;
+    TerminalWrapperViewModel model;
+    QCoro::Task<void> starting = model.start(sshSession());
+    model.close();
+    QCoro::waitFor(std::move(starting));
+    ASSERT_TRUE(peer.waitForSSHSessions(1));
+    EXPECT_TRUE(peer.waitForSSHSession(0, [](const auto& session) { return session.closeRequested && session.connectionClosed; }));
+    EXPECT_FALSE(model.holdsSession());
+    EXPECT_FALSE(model.holdsClient());
+}
