@@ -168,6 +168,13 @@ QCoro::Task<void> TerminalWrapperViewModel::start(TailscaleSSHPresentedSession s
         co_return;
     }
     m_zovavuSession = std::move(started);
+    // The terminal took its size when the window showed, before the engine held the session,
+    // and the session starts at 80 × 24: without this the remote side would keep the wrong
+    // size until the user resized the window.
+    const std::optional<InMemoryTerminalViewport> viewport = m_terminalSession->lastViewport();
+    if (viewport && (viewport->columns != options.columns || viewport->rows != options.rows)) {
+        sendResize(*viewport);
+    }
 }
 
 void TerminalWrapperViewModel::close()
@@ -279,8 +286,8 @@ QByteArray TerminalWrapperViewModel::filterInput(const QByteArray& bytes)
 
 void TerminalWrapperViewModel::sendResize(const TerminalGridMetrics& viewport)
 {
-    // A size before the session runs is not kept: the engine starts at 80 × 24 and learns
-    // the real size at the next change.
+    // A size before the session is held is not queued; start() sends the terminal's size
+    // of that moment instead.
     if (m_zovavuSession) {
         m_zovavuSession->sendResize(viewport.columns, viewport.rows, qint32(viewport.widthPixels), qint32(viewport.heightPixels));
     }

@@ -224,3 +224,32 @@ TEST(TerminalWrapperViewModel, ASessionTheHostTakesAfterTheWindowClosedIsClosedA
     EXPECT_FALSE(model.holdsSession());
     EXPECT_FALSE(model.holdsClient());
 }
+
+TEST(TerminalWrapperViewModel, TheTerminalsSizeAtTheStartReachesThePeerOnce)
+{
+    const struct {
+        const char* name;
+        std::optional<TerminalGridMetrics> before;
+        QList<TailscaleSSHCodec::Resize> sent;
+    } rows[] = {
+        { "larger window", TerminalGridMetrics { 108, 30, 864, 540, 8, 18 }, { { 108, 30, 864, 540 } } },
+        { "already 80 by 24", TerminalGridMetrics { 80, 24, 640, 432, 8, 18 }, {} },
+        { "no size yet", std::nullopt, {} },
+    };
+    ScriptedCommandPeer peer;
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        const auto& row = rows[index];
+        SCOPED_TRACE(row.name);
+        TerminalWrapperViewModel model;
+        if (row.before) {
+            model.terminalSession()->resize(*row.before);
+            QCoreApplication::processEvents();
+        }
+        QCoro::waitFor(model.start(sshSession()));
+        ASSERT_TRUE(peer.waitForSSHSessions(index + 1));
+        // An input after it shows that everything sent before has arrived.
+        model.sendInput("x");
+        ASSERT_TRUE(peer.waitForSSHSession(index, [](const auto& session) { return !session.input.isEmpty(); }));
+        EXPECT_EQ(peer.sshSessions().at(index).resizes, row.sent);
+    }
+}
