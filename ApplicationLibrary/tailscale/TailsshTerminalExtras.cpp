@@ -115,4 +115,14 @@ void TailsshTerminalExtras::terminalSurfaceDidRequestTextSelection(const Termina
     }
 }
 
+void TailsshTerminalExtras::terminalSurfaceConfirmClipboard(TerminalClipboardConfirmation reason, const QString& text,
+    std::function<void(bool allowed)> reply)
+{
+    if (onConfirmClipboard) {
+        onConfirmClipboard(reason, text, std::move(reply));
+    } else {
+        reply(false);
+    }
+}
+
 } // namespace kelvra

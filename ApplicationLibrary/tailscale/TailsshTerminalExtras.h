@@ -1,8 +1,8 @@
 #pragma once
 // The delegate the terminal view of an SSH window reports to: most reports go on to the
 // session's TerminalViewState (held weakly), the title, hovered link and progress are kept
-// here for the window, and links, notifications, closes and selection requests go to
-// handlers the session's view model and views install. Main thread only.
+// here for the window, and links, notifications, closes, selection requests and clipboard
+// questions go to handlers the session's view model and views install. Main thread only.
 
 #include "GhosttyTerminal/TerminalSurfaceViewDelegate.h"
 #include "GhosttyTerminal/TerminalViewState.h"
@@ -30,7 +30,8 @@ class TailsshTerminalExtras : public QObject,
                               public TerminalSurfaceOpenURLDelegate,
                               public TerminalSurfaceHoverLinkDelegate,
                               public TerminalSurfaceProgressReportDelegate,
-                              public TerminalSurfaceTextSelectionRequestDelegate {
+                              public TerminalSurfaceTextSelectionRequestDelegate,
+                              public TerminalSurfaceClipboardConfirmationDelegate {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
@@ -44,6 +45,10 @@ public:
     std::function<void(const QString& url, TerminalOpenURLKind kind)> onOpenURL;
     std::function<void(const QString& title, const QString& body)> onDesktopNotification;
     std::function<void(const TerminalTextSelectionRequest& request)> onRequestTextSelection;
+    // Asks the user before a paste that could run commands reaches the peer, or before a
+    // program reads the clipboard; `reply` is called once. Unset: refused.
+    std::function<void(TerminalClipboardConfirmation reason, const QString& text, std::function<void(bool allowed)> reply)>
+        onConfirmClipboard;
 
     const QString& title() const { return m_title; }
     const std::optional<QString>& hoveredLink() const { return m_hoveredLink; }
@@ -64,6 +69,8 @@ public:
     void terminalSurfaceDidHoverLink(const std::optional<QString>& url) override;
     void terminalSurfaceDidReportProgress(std::optional<TerminalProgressState> state, std::optional<int> percent) override;
     void terminalSurfaceDidRequestTextSelection(const TerminalTextSelectionRequest& request) override;
+    void terminalSurfaceConfirmClipboard(TerminalClipboardConfirmation reason, const QString& text,
+        std::function<void(bool allowed)> reply) override;
 
 Q_SIGNALS:
     // Sent before every change of a published value.

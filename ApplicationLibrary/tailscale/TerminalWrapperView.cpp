@@ -1,12 +1,15 @@
 #include "ApplicationLibrary/tailscale/TerminalWrapperView.h"
 
+#include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tailscale/TailsshTerminalExtras.h"
 #include "ApplicationLibrary/tailscale/TailsshTerminalSurfaceView.h"
 #include "ApplicationLibrary/tailscale/TerminalSessionContentView.h"
 #include "GhosttyTerminal/AppTerminalView.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -25,6 +28,43 @@ QString trimmedOfSpacesAndTabs(const QString& text)
         --end;
     }
     return text.mid(begin, end - begin);
+}
+
+QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+
+// What the question shows of the clipboard text: its first lines, so the user sees what
+// would run (the message box's own "details" button would be the toolkit's English).
+QString preview(const QString& text)
+{
+    constexpr int kLines = 8;
+    constexpr int kCharacters = 400;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const bool more = lines.size() > kLines || text.size() > kCharacters;
+    QString shown = lines.mid(0, kLines).join(QLatin1Char('\n')).left(kCharacters);
+    return more ? shown + QStringLiteral("\n…") : shown;
+}
+
+// The question before clipboard text reaches the peer, window-modal.
+void confirmClipboard(QWidget* window, TerminalClipboardConfirmation reason, const QString& text, std::function<void(bool)> reply)
+{
+    const bool paste = reason == TerminalClipboardConfirmation::unsafePaste;
+    auto* box = new QMessageBox(QMessageBox::Question, paste ? word("Paste Text?") : word("Allow Clipboard Access?"),
+        paste ? word("The text holds line breaks or control characters, which the remote shell may run at once.")
+              : word("A program in the terminal wants to read the clipboard."),
+        QMessageBox::NoButton, window);
+    box->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardQuestion"));
+    box->setTextFormat(Qt::PlainText);
+    if (paste) {
+        box->setInformativeText(preview(text));
+    }
+    QPushButton* allow = box->addButton(paste ? word("Paste") : word("Allow"), QMessageBox::AcceptRole);
+    allow->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardAllow"));
+    QPushButton* cancel = box->addButton(word("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardCancel"));
+    box->setDefaultButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, allow, reply = std::move(reply)] { reply(box->clickedButton() == allow); });
+    box->open();
 }
 
 } // namespace
@@ -91,6 +131,14 @@ void TerminalWrapperView::showEvent(QShowEvent* event)
         if (isOpenableTerminalLink(link)) {
             QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
         }
+    };
+    m_viewModel->extras()->onConfirmClipboard = [host](TerminalClipboardConfirmation reason, const QString& text,
+                                                    std::function<void(bool)> reply) {
+        if (!host) {
+            reply(false);
+            return;
+        }
+        confirmClipboard(host, reason, text, std::move(reply));
     };
     if (!m_viewModel->hasStarted()) {
         // Keys typed into a new window go to the shell.

@@ -127,6 +127,7 @@ TerminalWrapperViewModel::~TerminalWrapperViewModel()
     // may run after this.
     m_extras->onDesktopNotification = nullptr;
     m_extras->onOpenURL = nullptr;
+    m_extras->onConfirmClipboard = nullptr;
 }
 
 QCoro::Task<void> TerminalWrapperViewModel::start(TailscaleSSHPresentedSession session)

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -263,6 +264,36 @@ TEST(SSHWindow, AThemeChangeReachesWindowsOpenedAfterItOnly)
     EXPECT_EQ(modelOf(after)->terminalState()->theme(), TerminalAppearance::read().theme());
 }
 
+TEST(SSHWindow, ClipboardQuestionsWaitForTheUsersAnswer)
+{
+    ScriptedCommandPeer peer;
+    SSHWindows windows;
+    TailscaleSSHTerminalWindow* window = openRunning(windows, peer, sshSession());
+    const struct {
+        TerminalClipboardConfirmation reason;
+        const char* button;
+        bool allowed;
+    } rows[] = {
+        { TerminalClipboardConfirmation::unsafePaste, "kelvra.sshWindow.clipboardAllow", true },
+        { TerminalClipboardConfirmation::unsafePaste, "kelvra.sshWindow.clipboardCancel", false },
+        { TerminalClipboardConfirmation::programRead, "kelvra.sshWindow.clipboardAllow", true },
+    };
+    for (const auto& row : rows) {
+        std::optional<bool> answer;
+        modelOf(window)->extras()->terminalSurfaceConfirmClipboard(row.reason, QStringLiteral("make\nmake install"),
+            [&](bool allowed) { answer = allowed; });
+        QPointer<QMessageBox> box = window->findChild<QMessageBox*>(QStringLiteral("kelvra.sshWindow.clipboardQuestion"));
+        ASSERT_TRUE(box);
+        if (row.reason == TerminalClipboardConfirmation::unsafePaste) {
+            EXPECT_EQ(box->informativeText(), QStringLiteral("make\nmake install"));
+        }
+        EXPECT_FALSE(answer);
+        QTest::mouseClick(box->findChild<QPushButton*>(QString::fromLatin1(row.button)), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value() && box.isNull(); }));
+        EXPECT_EQ(answer, row.allowed);
+    }
+}
+
 // The window in each state a person should look at, in test-output/ssh/.
 TEST(SSHWindowPictures, ConnectingRunningAndEachEnd)
 {
@@ -288,6 +319,15 @@ TEST(SSHWindowPictures, ConnectingRunningAndEachEnd)
                                   "\x1b[1;32mops@build-box\x1b[0m:\x1b[1;34m~\x1b[0m$ ");
         ASSERT_TRUE(waitUntil([&] { return screenOf(window).contains(QLatin1String("GNU/Linux")); }, std::chrono::seconds(20)));
         save(window, QStringLiteral("running"));
+        modelOf(window)->extras()->terminalSurfaceConfirmClipboard(TerminalClipboardConfirmation::unsafePaste,
+            QStringLiteral("make\nsudo make install"), [](bool) {});
+        auto* question = window->findChild<QMessageBox*>(QStringLiteral("kelvra.sshWindow.clipboardQuestion"));
+        ASSERT_TRUE(question);
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(question->grab().save(outputDirectory(QStringLiteral("ssh")) + QStringLiteral("/paste-question-") + language + QStringLiteral(".png")));
+        question->reject();
         ++index;
 
         const struct {

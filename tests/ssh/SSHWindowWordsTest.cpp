@@ -25,6 +25,13 @@ TEST(SSHWindowWords, EveryTextIsTranslatedWithItsPlaceHolders)
         { QStringLiteral("Close"), {} },
         { QStringLiteral("New Window"), {} },
         { QStringLiteral("File"), {} },
+        { QStringLiteral("Paste Text?"), {} },
+        { QStringLiteral("The text holds line breaks or control characters, which the remote shell may run at once."), {} },
+        { QStringLiteral("Paste"), {} },
+        { QStringLiteral("Allow Clipboard Access?"), {} },
+        { QStringLiteral("A program in the terminal wants to read the clipboard."), {} },
+        { QStringLiteral("Allow"), {} },
+        { QStringLiteral("Cancel"), {} },
     };
     for (KelvraLanguage language : KelvraLanguage::allCases()) {
         if (language == KelvraLanguage::en) {

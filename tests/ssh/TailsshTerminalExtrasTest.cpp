@@ -30,9 +30,14 @@ TEST(TailsshTerminalExtras, ReportsGoToTheStateWhileItLivesAndTheRestStaysHere)
     EXPECT_EQ(state->workingDirectory(), QStringLiteral("/srv"));
     EXPECT_EQ(stateCloses, 1);
 
-    // Without a handler, links and selection requests are dropped; hover and progress are kept.
+    // Without a handler, links and selection requests are dropped and clipboard questions refused; hover and progress are kept.
     extras.terminalSurfaceOpenURL(QStringLiteral("https://example.org"), TerminalOpenURLKind::text);
     extras.terminalSurfaceDidRequestTextSelection({});
+    std::optional<bool> answer;
+    extras.terminalSurfaceConfirmClipboard(TerminalClipboardConfirmation::unsafePaste, QStringLiteral("ls\nrm x"), [&](bool allowed) {
+        answer = allowed;
+    });
+    EXPECT_EQ(answer, false);
     extras.terminalSurfaceDidHoverLink(QStringLiteral("https://example.org"));
     extras.terminalSurfaceDidHoverLink(std::nullopt);
     EXPECT_FALSE(extras.hoveredLink());
