@@ -7,6 +7,7 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ThrowawaySshd.h"
+#include "tests/tailscale/TailscaleSSHFixture.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
 #include <QFile>
@@ -50,64 +51,11 @@ struct RecordingHandler : ZovavuTailscaleSSHHandler {
     std::optional<QString> error;
 };
 
-// The status fixture with build-server (100.64.0.3) moved to 127.0.0.1 and given `hostKey`.
-QByteArray statusWithLoopbackPeer(const QString& hostKey)
-{
-    QJsonObject status = QJsonDocument::fromJson(tailscaleFixture(QStringLiteral("status.json"))).object();
-    QJsonObject peers = status.value(QLatin1String("Peer")).toObject();
-    for (auto it = peers.begin(); it != peers.end(); ++it) {
-        QJsonObject node = it.value().toObject();
-        if (node.value(QLatin1String("HostName")).toString() == QLatin1String("build-server")) {
-            node.insert(QStringLiteral("TailscaleIPs"), QJsonArray { QStringLiteral("127.0.0.1") });
-            node.insert(QStringLiteral("sshHostKeys"), QJsonArray { hostKey });
-            *it = node;
-        }
-    }
-    status.insert(QStringLiteral("Peer"), peers);
-    return QJsonDocument(status).toJson(QJsonDocument::Compact);
-}
-
-// sshd, the fake daemon and kelvra-system, with the host's HOME in the test directory (its
-// ~/.ssh holds the user key) and, when asked, a test agent as its SSH_AUTH_SOCK.
-class SSHFixture {
+// The shared setting of sshd, the fake daemon and kelvra-system, with the session calls of
+// these tests.
+class SSHFixture : public TailscaleSSHFixture {
 public:
-    enum class Agent { none, running };
-
-    explicit SSHFixture(Agent agent = Agent::none)
-        : home(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/ssh-home"))
-        , sshd(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/sshd"))
-    {
-        if (!sshd.isRunning()) {
-            return;
-        }
-        qputenv("HOME", home.toUtf8());
-        qputenv("KELVRA_TAILSCALE_SSH_PORT", QByteArray::number(sshd.port()));
-        qunsetenv("SSH_AUTH_SOCK");
-        if (agent == Agent::running) {
-            const QString socket = sshd.startAgent();
-            if (socket.isEmpty()) {
-                return;
-            }
-            qputenv("SSH_AUTH_SOCK", socket.toUtf8());
-        } else if (!sshd.installUserKey(home)) {
-            return;
-        }
-        daemon = startFakeDaemon(socketPath);
-        daemon->on("GET", statusPath, FixtureResponse::json(200, statusWithLoopbackPeer(sshd.hostKeyLine())));
-        host = std::make_unique<TailscaleHostFixture>(socketPath);
-        ready = host->started;
-    }
-
-    ZovavuTailscaleSSHOptions options() const
-    {
-        ZovavuTailscaleSSHOptions options;
-        options.endpointTag = QStringLiteral("ts-ep");
-        options.peerAddress = QStringLiteral("127.0.0.1");
-        options.username = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER"));
-        options.terminalType = QStringLiteral("xterm-256color");
-        options.hostKeys = { sshd.hostKeyLine() };
-        return options;
-    }
+    using TailscaleSSHFixture::TailscaleSSHFixture;
 
     // Starts a session; the refusal's text when the host refused it.
     std::shared_ptr<ZovavuTailscaleSSHSession> start(const ZovavuTailscaleSSHOptions& options, std::shared_ptr<RecordingHandler> handler,
@@ -132,13 +80,7 @@ public:
         return waitUntil([&] { return handler.output.indexOf(expected, from) >= 0; }, kHostWait);
     }
 
-    QString home;
-    ThrowawaySshd sshd;
-    QString socketPath = fakeDaemonSocketPath();
-    std::unique_ptr<FixtureServer> daemon;
-    std::unique_ptr<TailscaleHostFixture> host;
     std::shared_ptr<ZovavuStandaloneCommandClient> client;
-    bool ready = false;
 };
 
 #define SKIP_WITHOUT_SSHD()                                                                                                                \
@@ -246,7 +188,7 @@ TEST(TailscaleSSHHost, OptionsThatAreNotSafeOrNotOfTheTailnetAreRefusedWithoutAC
 TEST(TailscaleSSHHost, TheAgentIsForwardedOnlyWhenAskedAndClosingEndsTheSession)
 {
     SKIP_WITHOUT_SSHD();
-    SSHFixture fixture(SSHFixture::Agent::running);
+    SSHFixture fixture(TailscaleSSHFixture::Agent::running);
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     const auto open = [&](bool forwardAgent, std::shared_ptr<RecordingHandler> handler) {
         ZovavuTailscaleSSHOptions options = fixture.options();
