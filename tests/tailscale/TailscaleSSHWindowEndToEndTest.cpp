@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleSSHFixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QUuid>
 
@@ -28,11 +29,11 @@ struct Windows {
             return new TailscaleSSHTerminalWindow(session, { nullptr, [this](const auto& value) { group.open(value); }, {} });
         } };
 
-    TailscaleSSHTerminalWindow* open(const TailscaleSSHFixture& fixture)
+    TailscaleSSHTerminalWindow* open(const TailscaleSSHFixture& fixture, std::optional<QString> hostKey = std::nullopt)
     {
         const TailscaleSSHPresentedSession session { QUuid::createUuid(), QStringLiteral("ts-ep"), QStringLiteral("build-server"),
-            QStringLiteral("127.0.0.1"), TailscaleSSHFixture::userName(), QStringLiteral("xterm-256color"), { fixture.sshd.hostKeyLine() },
-            false };
+            QStringLiteral("127.0.0.1"), TailscaleSSHFixture::userName(), QStringLiteral("xterm-256color"),
+            { hostKey.value_or(fixture.sshd.hostKeyLine()) }, false };
         return static_cast<TailscaleSSHTerminalWindow*>(group.open(session));
     }
 };
@@ -101,4 +102,22 @@ TEST(TailscaleSSHWindowEndToEnd, BannerEchoResizeExitCodeAndACleanExitClosingThe
     modelOf(second)->terminalSession()->sendInput("exit\r");
     ASSERT_TRUE(waitUntil([&] { return second.isNull(); }, kHostWait));
     EXPECT_EQ(windows.group.windows(), QList<QWidget*> { window });
+}
+
+TEST(TailscaleSSHWindowEndToEnd, AWrongHostKeyEndsWithConnectionFailedBeforeAnyAuthentication)
+{
+    if (const auto missing = ThrowawaySshd::missingTools()) {
+        GTEST_SKIP() << missing->toStdString();
+    }
+    TailscaleSSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    QFile publicKey(fixture.sshd.userPublicKeyPath());
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    Windows windows;
+    TailscaleSSHTerminalWindow* window = windows.open(fixture, QString::fromUtf8(publicKey.readAll()).trimmed());
+    ASSERT_TRUE(waitForPhase(window, Kind::finished));
+    const QString message = window->findChild<QLabel*>(QStringLiteral("kelvra.sshWindow.endMessage"))->text();
+    EXPECT_TRUE(message.startsWith(QLatin1String("Connection failed: ")) && message.contains(QLatin1String("127.0.0.1"))) << message.toStdString();
+    ASSERT_TRUE(fixture.sshd.waitForLog(QStringLiteral("[preauth]"))) << fixture.sshd.log().toStdString();
+    EXPECT_FALSE(fixture.sshd.log().contains(QLatin1String("Accepted"))) << fixture.sshd.log().toStdString();
 }
