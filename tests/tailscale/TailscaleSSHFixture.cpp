@@ -22,7 +22,7 @@ QByteArray statusWithLoopbackPeer(const QString& hostKey)
     return QJsonDocument(status).toJson(QJsonDocument::Compact);
 }
 
-TailscaleSSHFixture::TailscaleSSHFixture(Agent agent)
+TailscaleSSHFixture::TailscaleSSHFixture(UserKey userKey)
     : home(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/ssh-home"))
     , sshd(qEnvironmentVariable("KELVRA_HOME") + QStringLiteral("/sshd"))
 {
@@ -32,13 +32,13 @@ TailscaleSSHFixture::TailscaleSSHFixture(Agent agent)
     qputenv("HOME", home.toUtf8());
     qputenv("KELVRA_TAILSCALE_SSH_PORT", QByteArray::number(sshd.port()));
     qunsetenv("SSH_AUTH_SOCK");
-    if (agent == Agent::running) {
+    if (userKey == UserKey::agent) {
         const QString socket = sshd.startAgent();
         if (socket.isEmpty()) {
             return;
         }
         qputenv("SSH_AUTH_SOCK", socket.toUtf8());
-    } else if (!sshd.installUserKey(home)) {
+    } else if (userKey == UserKey::keyFile && !sshd.installUserKey(home)) {
         return;
     }
     daemon = startFakeDaemon(socketPath);

@@ -1,8 +1,8 @@
 #pragma once
 // The setting of the SSH end-to-end tests: a throwaway sshd on loopback, the fake tailscaled
 // listing build-server at 127.0.0.1 with sshd's host key, and kelvra-system running the
-// Tailscale configuration, with the host's HOME in the test directory (its ~/.ssh holds the
-// user key) and, when asked, a test agent as its SSH_AUTH_SOCK.
+// Tailscale configuration, with the host's HOME in the test directory; the user key is in its
+// ~/.ssh, or in a test agent as its SSH_AUTH_SOCK, or nowhere.
 
 #include "Library/engine/ZovavuTailscale.h"
 #include "tests/fixtures/FixtureServer.h"
@@ -21,9 +21,9 @@ QByteArray statusWithLoopbackPeer(const QString& hostKey);
 
 class TailscaleSSHFixture {
 public:
-    enum class Agent { none, running };
+    enum class UserKey { keyFile, agent, nowhere };
 
-    explicit TailscaleSSHFixture(Agent agent = Agent::none);
+    explicit TailscaleSSHFixture(UserKey userKey = UserKey::keyFile);
 
     // A session to build-server as this user, with sshd's host key.
     ZovavuTailscaleSSHOptions options() const;

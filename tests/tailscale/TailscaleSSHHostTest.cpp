@@ -188,7 +188,7 @@ TEST(TailscaleSSHHost, OptionsThatAreNotSafeOrNotOfTheTailnetAreRefusedWithoutAC
 TEST(TailscaleSSHHost, TheAgentIsForwardedOnlyWhenAskedAndClosingEndsTheSession)
 {
     SKIP_WITHOUT_SSHD();
-    SSHFixture fixture(TailscaleSSHFixture::Agent::running);
+    SSHFixture fixture(TailscaleSSHFixture::UserKey::agent);
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     const auto open = [&](bool forwardAgent, std::shared_ptr<RecordingHandler> handler) {
         ZovavuTailscaleSSHOptions options = fixture.options();
@@ -236,4 +236,30 @@ TEST(TailscaleSSHHost, StoppingTheHostEndsItsSessions)
     ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait));
     EXPECT_EQ(handler->error, QStringLiteral("<none>"));
     EXPECT_TRUE(fixture.sshd.waitForLog(QStringLiteral("Close session: user"))) << fixture.sshd.log().toStdString();
+}
+
+TEST(TailscaleSSHHost, AServerThatAdmitsNoneOfTheWaysFailsWithItsMethodsAndASignalEndsWithItsName)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture(TailscaleSSHFixture::UserKey::nowhere);
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    auto refused = std::make_shared<RecordingHandler>();
+    const auto refusedSession = fixture.start(fixture.options(), refused);
+    ASSERT_TRUE(refusedSession);
+    ASSERT_TRUE(waitUntil([&] { return refused->ended(); }, kHostWait));
+    ASSERT_TRUE(refused->error.has_value());
+    // No password is asked for: the text names what the server offers instead.
+    EXPECT_TRUE(refused->error->contains(QStringLiteral("publickey"))) << refused->error->toStdString();
+    EXPECT_TRUE(refused->error->contains(QStringLiteral("127.0.0.1"))) << refused->error->toStdString();
+    EXPECT_FALSE(refused->ready);
+
+    // With the key in place, a shell killed by a signal ends with the signal's name.
+    ASSERT_TRUE(fixture.sshd.installUserKey(fixture.home));
+    auto killed = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(fixture.options(), killed);
+    ASSERT_TRUE(session && waitUntil([&] { return killed->ready || killed->ended(); }, kHostWait) && killed->ready);
+    session->sendInput("kill -KILL $$\r");
+    ASSERT_TRUE(waitUntil([&] { return killed->ended(); }, kHostWait));
+    EXPECT_EQ(killed->exitSignal, QStringLiteral("KILL")) << killed->error.value_or(QString()).toStdString();
+    EXPECT_FALSE(killed->error.has_value());
 }
