@@ -55,7 +55,8 @@
 //
 // Remote control: the same frames over TLS (RemoteControlListener.h). The first request
 // must be remote.authenticate {"secret"} → {}; an authenticated remote peer may send only
-// command.* and tailscale.* requests.
+// command.* and tailscale.* requests; its SSH sessions authenticate with "none" only and
+// may not forward an agent (this machine's user's agent and keys are not lent to it).
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},
