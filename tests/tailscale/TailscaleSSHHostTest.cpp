@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kelvra;
 using namespace kelvra::test;
 
@@ -262,4 +264,38 @@ TEST(TailscaleSSHHost, AServerThatAdmitsNoneOfTheWaysFailsWithItsMethodsAndASign
     ASSERT_TRUE(waitUntil([&] { return killed->ended(); }, kHostWait));
     EXPECT_EQ(killed->exitSignal, QStringLiteral("KILL")) << killed->error.value_or(QString()).toStdString();
     EXPECT_FALSE(killed->error.has_value());
+}
+
+TEST(TailscaleSSHHost, OutputWaitsWhileTheReceiverTakesNothingAndFlowsAgainAfter)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    auto handler = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(fixture.options(), handler);
+    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+
+    // The remote side writes 1 MiB blocks as fast as it may and counts them in a file.
+    const QString progress = fixture.sshd.directory() + QStringLiteral("/progress");
+    const auto blocks = [&] {
+        QFile file(progress);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    };
+    // (Renamed into place, so a read never sees the file half written.)
+    session->sendInput(
+        QStringLiteral("i=0; while :; do head -c 1048576 /dev/zero; i=$((i+1)); echo $i > %1.new; mv -f %1.new %1; done\r").arg(progress).toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return blocks() > 0; }, kHostWait));
+
+    // This process reads nothing now: the host stops reading once its share is unsent, so the
+    // writer stalls on the buffers between (kernel, SSH window), a few MiB, not without end.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const qint64 stalled = blocks();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(blocks(), stalled);
+    EXPECT_LT(stalled, 32) << stalled << " MiB";
+
+    // Taking the output makes room, and the host reads on.
+    EXPECT_TRUE(waitUntil([&] { return blocks() > stalled + 8; }, kHostWait)) << blocks() << " after " << stalled;
+    EXPECT_FALSE(handler->ended());
+    EXPECT_LE(handler->largestChunk, TailscaleSSHCodec::kMaxOutputChunk);
 }
