@@ -32,6 +32,7 @@ public:
 
     static constexpr qint64 kMaxUnsentOutput = 1024 * 1024;
     static constexpr std::chrono::seconds kSetupTimeout { 30 };
+    // The most output one report carries (the tunnel protocol's chunk: TailscaleSSHCodec.h).
     static constexpr qint64 kMaxOutputChunk = 64 * 1024;
 
     // 22, or the setting KELVRA_TAILSCALE_SSH_PORT.
@@ -56,10 +57,12 @@ public:
     // bytes not yet written to its peer.
     void reportUnsent(qint64 delivered, qint64 unsent);
 
+private:
+    // The queue, the wake-up descriptor and the unsent count, shared with the thread.
     struct Shared;
+    // The thread's own state: the libssh objects and the session from start to end.
     class Run;
 
-private:
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };

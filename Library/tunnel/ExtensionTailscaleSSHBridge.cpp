@@ -7,6 +7,9 @@
 
 namespace kelvra {
 
+static_assert(ZovavuTailscaleSSHConnection::kMaxOutputChunk <= TailscaleSSHCodec::kMaxOutputChunk,
+    "one output report must fit one output event");
+
 void ExtensionTailscaleSSHBridge::attach(const std::shared_ptr<ZovavuTailscaleSSHConnection>& connection) { *m_connection = connection; }
 
 void ExtensionTailscaleSSHBridge::post(const QString& name, const QJsonObject& data, qint64 outputBytes)
