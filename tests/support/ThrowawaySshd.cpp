@@ -131,6 +131,7 @@ ThrowawaySshd::~ThrowawaySshd()
 }
 
 bool ThrowawaySshd::isRunning() const { return m_server && m_server->state() == QProcess::Running; }
+qint64 ThrowawaySshd::processId() const { return m_server ? m_server->processId() : 0; }
 
 QString ThrowawaySshd::hostKeyLine() const { return readText(m_directory + QStringLiteral("/host_ed25519.pub")).trimmed(); }
 QString ThrowawaySshd::userKeyPath() const { return m_directory + QStringLiteral("/user_ed25519"); }

@@ -28,6 +28,8 @@ public:
     ThrowawaySshd& operator=(const ThrowawaySshd&) = delete;
 
     bool isRunning() const;
+    // The listening sshd's process; each connection is served by a child of it.
+    qint64 processId() const;
     const QString& failure() const { return m_failure; }
     quint16 port() const { return m_port; }
     const QString& directory() const { return m_directory; }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 using namespace kelvra;
@@ -298,4 +299,27 @@ TEST(TailscaleSSHHost, OutputWaitsWhileTheReceiverTakesNothingAndFlowsAgainAfter
     EXPECT_TRUE(waitUntil([&] { return blocks() > stalled + 8; }, kHostWait)) << blocks() << " after " << stalled;
     EXPECT_FALSE(handler->ended());
     EXPECT_LE(handler->largestChunk, TailscaleSSHCodec::kMaxOutputChunk);
+}
+
+TEST(TailscaleSSHHost, AConnectionThatDropsEndsWithAnError)
+{
+    SKIP_WITHOUT_SSHD();
+    SSHFixture fixture;
+    ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
+    auto handler = std::make_shared<RecordingHandler>();
+    const auto session = fixture.start(fixture.options(), handler);
+    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+
+    // The sshd children serving this test's connection die without a word.
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(fixture.sshd.processId()));
+    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = children.readAll().trimmed().split(' ');
+    ASSERT_FALSE(ids.isEmpty());
+    for (const QByteArray& id : ids) {
+        ::kill(pid_t(id.toLongLong()), SIGKILL);
+    }
+    ASSERT_TRUE(waitUntil([&] { return handler->ended(); }, kHostWait));
+    ASSERT_TRUE(handler->error.has_value());
+    EXPECT_TRUE(handler->error->contains(QStringLiteral("127.0.0.1"))) << handler->error->toStdString();
+    EXPECT_FALSE(handler->exitCode.has_value());
 }
