@@ -206,6 +206,7 @@ private:
 
     QString m_lastBanner;
     QByteArray m_input;
+    QByteArray m_readBuffer { kMaxOutputChunk, Qt::Uninitialized };
     bool m_resizeWanted = false;
     qint32 m_columns;
     qint32 m_rows;
@@ -470,7 +471,7 @@ void ZovavuTailscaleSSHConnection::Run::writeInput()
 
 bool ZovavuTailscaleSSHConnection::Run::readOutput()
 {
-    QByteArray buffer(kMaxOutputChunk, Qt::Uninitialized);
+    QByteArray& buffer = m_readBuffer;
     while (m_shared->hasRoom()) {
         int read = ssh_channel_read_nonblocking(m_channel, buffer.data(), uint32_t(buffer.size()), 0);
         if (read == 0 || read == SSH_EOF) {

@@ -75,6 +75,16 @@ public:
         }
     }
 
+    // Starts a session and waits until its shell runs; null when it does not.
+    std::shared_ptr<ZovavuTailscaleSSHSession> openShell(const ZovavuTailscaleSSHOptions& options, std::shared_ptr<RecordingHandler> handler)
+    {
+        auto session = start(options, handler);
+        if (!session || !waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) || !handler->ready) {
+            return nullptr;
+        }
+        return session;
+    }
+
     // Sends `command` and waits until the output holds `expected` after it.
     static bool run(ZovavuTailscaleSSHSession& session, RecordingHandler& handler, const QByteArray& command, const QByteArray& expected)
     {
@@ -101,11 +111,8 @@ TEST(TailscaleSSHHost, BannerReadyEchoResizeAndExitCodeWithAKeyFile)
     SSHFixture fixture;
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     auto handler = std::make_shared<RecordingHandler>();
-    const auto session = fixture.start(fixture.options(), handler);
-    ASSERT_TRUE(session);
-
-    ASSERT_TRUE(waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait));
-    ASSERT_TRUE(handler->ready) << handler->error.value_or(QString()).toStdString();
+    const auto session = fixture.openShell(fixture.options(), handler);
+    ASSERT_TRUE(session) << handler->error.value_or(QString()).toStdString();
     ASSERT_FALSE(handler->banners.isEmpty());
     EXPECT_TRUE(handler->banners.last().contains(ThrowawaySshd::bannerURL())) << handler->banners.last().toStdString();
 
@@ -196,21 +203,18 @@ TEST(TailscaleSSHHost, TheAgentIsForwardedOnlyWhenAskedAndClosingEndsTheSession)
     const auto open = [&](bool forwardAgent, std::shared_ptr<RecordingHandler> handler) {
         ZovavuTailscaleSSHOptions options = fixture.options();
         options.forwardAgent = forwardAgent;
-        auto session = fixture.start(options, handler);
-        EXPECT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready)
-            << handler->error.value_or(QString()).toStdString();
-        return session;
+        return fixture.openShell(options, handler);
     };
 
     auto forwarded = std::make_shared<RecordingHandler>();
     const auto withAgent = open(true, forwarded);
-    ASSERT_TRUE(withAgent && forwarded->ready);
+    ASSERT_TRUE(withAgent) << forwarded->error.value_or(QString()).toStdString();
     EXPECT_TRUE(SSHFixture::run(*withAgent, *forwarded, "ssh-add -l; echo listed-$?\r", "listed-0")) << forwarded->output.toStdString();
     EXPECT_TRUE(forwarded->output.contains("throwaway-user")) << forwarded->output.toStdString();
 
     auto plain = std::make_shared<RecordingHandler>();
     const auto withoutAgent = open(false, plain);
-    ASSERT_TRUE(withoutAgent && plain->ready);
+    ASSERT_TRUE(withoutAgent) << plain->error.value_or(QString()).toStdString();
     EXPECT_TRUE(SSHFixture::run(*withoutAgent, *plain, "ssh-add -l; echo listed-$?\r", "listed-2")) << plain->output.toStdString();
     EXPECT_FALSE(plain->output.contains("throwaway-user"));
 
@@ -229,8 +233,8 @@ TEST(TailscaleSSHHost, StoppingTheHostEndsItsSessions)
     SSHFixture fixture;
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     auto handler = std::make_shared<RecordingHandler>();
-    const auto session = fixture.start(fixture.options(), handler);
-    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+    const auto session = fixture.openShell(fixture.options(), handler);
+    ASSERT_TRUE(session) << handler->error.value_or(QString()).toStdString();
     ASSERT_TRUE(fixture.sshd.waitForLog(QStringLiteral("Starting session: shell")));
 
     await(ExtensionProfile::stopAll());
@@ -259,8 +263,8 @@ TEST(TailscaleSSHHost, AServerThatAdmitsNoneOfTheWaysFailsWithItsMethodsAndASign
     // With the key in place, a shell killed by a signal ends with the signal's name.
     ASSERT_TRUE(fixture.sshd.installUserKey(fixture.home));
     auto killed = std::make_shared<RecordingHandler>();
-    const auto session = fixture.start(fixture.options(), killed);
-    ASSERT_TRUE(session && waitUntil([&] { return killed->ready || killed->ended(); }, kHostWait) && killed->ready);
+    const auto session = fixture.openShell(fixture.options(), killed);
+    ASSERT_TRUE(session) << killed->error.value_or(QString()).toStdString();
     session->sendInput("kill -KILL $$\r");
     ASSERT_TRUE(waitUntil([&] { return killed->ended(); }, kHostWait));
     EXPECT_EQ(killed->exitSignal, QStringLiteral("KILL")) << killed->error.value_or(QString()).toStdString();
@@ -273,8 +277,8 @@ TEST(TailscaleSSHHost, OutputWaitsWhileTheReceiverTakesNothingAndFlowsAgainAfter
     SSHFixture fixture;
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     auto handler = std::make_shared<RecordingHandler>();
-    const auto session = fixture.start(fixture.options(), handler);
-    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+    const auto session = fixture.openShell(fixture.options(), handler);
+    ASSERT_TRUE(session) << handler->error.value_or(QString()).toStdString();
 
     // The remote side writes 1 MiB blocks as fast as it may and counts them in a file.
     const QString progress = fixture.sshd.directory() + QStringLiteral("/progress");
@@ -307,8 +311,8 @@ TEST(TailscaleSSHHost, AConnectionThatDropsEndsWithAnError)
     SSHFixture fixture;
     ASSERT_TRUE(fixture.ready) << fixture.sshd.failure().toStdString();
     auto handler = std::make_shared<RecordingHandler>();
-    const auto session = fixture.start(fixture.options(), handler);
-    ASSERT_TRUE(session && waitUntil([&] { return handler->ready || handler->ended(); }, kHostWait) && handler->ready);
+    const auto session = fixture.openShell(fixture.options(), handler);
+    ASSERT_TRUE(session) << handler->error.value_or(QString()).toStdString();
 
     // The sshd children serving this test's connection die without a word.
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(fixture.sshd.processId()));
