@@ -104,8 +104,11 @@ json apply(const KelvraRoutingPolicy& policy, const json& configuration, const K
     if (routeIt == configuration.end() || !routeIt->is_object() || dnsIt == configuration.end() || !dnsIt->is_object()) {
         throw KelvraRoutingError(KelvraRoutingError::Case::invalidRule);
     }
-    json route = *routeIt;
-    json dns = *dnsIt;
+    // One copy of the configuration, rewritten in place: copying the route and DNS sections
+    // apart and then the whole configuration again was a third of the rewrite.
+    json result = configuration;
+    json& route = result["route"];
+    json& dns = result["dns"];
     route.erase("rule_set");
     dns.erase("reverse_mapping");
 
@@ -130,9 +133,6 @@ json apply(const KelvraRoutingPolicy& policy, const json& configuration, const K
 
     route["rules"] = std::move(lists.route);
     dns["rules"] = std::move(lists.dns);
-    json result = configuration;
-    result["route"] = std::move(route);
-    result["dns"] = std::move(dns);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraGraphemeText.h"
 #include "Library/core/CanonicalJson.h"
+#include "Library/core/JsonBuild.h"
 #include "Library/core/PercentDecoding.h"
 #include "Library/core/UuidText.h"
 
@@ -13,6 +14,9 @@
 
 namespace kelvra::KelvraVlessToRoziRudConverter {
 namespace {
+
+using JsonBuild::array;
+using JsonBuild::object;
 
 const QString kVisionFlow = QStringLiteral("xtls-rprx-vision");
 
@@ -162,14 +166,9 @@ void readParameters(const QString& query, ParsedVlessUri& parsed)
 
 nlohmann::json vlessOutbound(const ParsedVlessUri& parsed)
 {
-    nlohmann::json tls = {
-        { "enabled", true },
-        { "server_name", parsed.sni.toStdString() },
-        { "utls", { { "enabled", true }, { "fingerprint", parsed.fingerprint.toStdString() } } },
-        { "reality",
-            { { "enabled", true }, { "public_key", parsed.publicKey.toStdString() },
-                { "short_id", parsed.shortId.toStdString() } } },
-    };
+    nlohmann::json tls = object("enabled", true, "server_name", parsed.sni.toStdString(), "utls",
+        object("enabled", true, "fingerprint", parsed.fingerprint.toStdString()), "reality",
+        object("enabled", true, "public_key", parsed.publicKey.toStdString(), "short_id", parsed.shortId.toStdString()));
     if (!parsed.alpn.isEmpty()) {
         nlohmann::json alpn = nlohmann::json::array();
         for (const QString& name : parsed.alpn) {
@@ -177,16 +176,8 @@ nlohmann::json vlessOutbound(const ParsedVlessUri& parsed)
         }
         tls["alpn"] = std::move(alpn);
     }
-    return {
-        { "type", "vless" },
-        { "tag", "proxy" },
-        { "server", parsed.host.toStdString() },
-        { "server_port", parsed.port },
-        { "uuid", parsed.uuid.toStdString() },
-        { "flow", parsed.flow.toStdString() },
-        { "tls", std::move(tls) },
-        { "domain_resolver", "local" },
-    };
+    return object("type", "vless", "tag", "proxy", "server", parsed.host.toStdString(), "server_port", parsed.port, "uuid",
+        parsed.uuid.toStdString(), "flow", parsed.flow.toStdString(), "tls", std::move(tls), "domain_resolver", "local");
 }
 
 } // namespace
@@ -234,42 +225,21 @@ ParsedVlessUri parse(const QString& link)
 
 nlohmann::json configuration(const ParsedVlessUri& parsed)
 {
-    return {
-        { "log", { { "level", "info" } } },
-        { "dns",
-            {
-                { "servers",
-                    nlohmann::json::array({
-                        { { "type", "local" }, { "tag", "local" } },
-                        { { "type", "https" }, { "tag", "cloudflare" }, { "server", "1.1.1.1" }, { "server_port", 443 },
-                            { "path", "/dns-query" }, { "detour", "proxy" } },
-                    }) },
-                { "rules", nlohmann::json::array() },
-                { "final", "cloudflare" },
-            } },
-        { "inbounds",
-            nlohmann::json::array({
-                { { "type", "tun" }, { "tag", "tun-in" },
-                    { "address", nlohmann::json::array({ "172.19.0.1/30", "fdfe:dcba:9876::1/126" }) },
-                    { "auto_route", true } },
-            }) },
-        { "outbounds",
-            nlohmann::json::array({
-                vlessOutbound(parsed),
-                { { "type", "direct" }, { "tag", "direct" } },
-                { { "type", "block" }, { "tag", "block" } },
-            }) },
-        { "route",
-            {
-                { "auto_detect_interface", true },
-                { "rules",
-                    nlohmann::json::array({
-                        { { "port", 53 }, { "action", "hijack-dns" } },
-                        { { "network", "udp" }, { "port", 443 }, { "outbound", "block" } },
-                    }) },
-                { "final", "proxy" },
-            } },
-    };
+    return object("log", object("level", "info"),
+        "dns",
+        object("servers",
+            array(object("type", "local", "tag", "local"),
+                object("type", "https", "tag", "cloudflare", "server", "1.1.1.1", "server_port", 443, "path", "/dns-query", "detour",
+                    "proxy")),
+            "rules", nlohmann::json::array(), "final", "cloudflare"),
+        "inbounds",
+        array(object("type", "tun", "tag", "tun-in", "address", array("172.19.0.1/30", "fdfe:dcba:9876::1/126"), "auto_route", true)),
+        "outbounds",
+        array(vlessOutbound(parsed), object("type", "direct", "tag", "direct"), object("type", "block", "tag", "block")),
+        "route",
+        object("auto_detect_interface", true, "rules",
+            array(object("port", 53, "action", "hijack-dns"), object("network", "udp", "port", 443, "outbound", "block")), "final",
+            "proxy"));
 }
 
 QString configurationJSON(const QString& link)

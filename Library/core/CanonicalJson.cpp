@@ -4,10 +4,15 @@
 #include "Library/core/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace kelvra::CanonicalJson {
 namespace {
+
+// Room for a whole engine configuration, so the text is not regrown as it is written.
+constexpr qsizetype kTypicalSize = 4096;
 
 void writeString(const std::string& text, QByteArray& out)
 {
@@ -46,30 +51,50 @@ void writeString(const std::string& text, QByteArray& out)
 }
 
 template <typename Json>
+void writeValue(const Json& value, QByteArray& out);
+
+// Members in key order, as (key, value) pairs of an items() range or of pointers.
+template <typename Members>
+void writeMembers(const Members& members, QByteArray& out)
+{
+    out.append('{');
+    bool first = true;
+    for (const auto& member : members) {
+        if (!first) {
+            out.append(',');
+        }
+        first = false;
+        if constexpr (requires { member.key(); }) {
+            writeString(member.key(), out);
+            out.append(':');
+            writeValue(member.value(), out);
+        } else {
+            writeString(*member.first, out);
+            out.append(':');
+            writeValue(*member.second, out);
+        }
+    }
+    out.append('}');
+}
+
+template <typename Json>
 void writeValue(const Json& value, QByteArray& out)
 {
     switch (value.type()) {
-    case nlohmann::json::value_t::object: {
-        std::vector<const std::string*> keys;
-        keys.reserve(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            keys.push_back(&it.key());
-        }
-        std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
-        out.append('{');
-        bool first = true;
-        for (const std::string* key : keys) {
-            if (!first) {
-                out.append(',');
+    case nlohmann::json::value_t::object:
+        if constexpr (std::is_same_v<Json, nlohmann::json>) {
+            // Its members are kept in a map ordered by the same byte comparison.
+            writeMembers(value.items(), out);
+        } else {
+            std::vector<std::pair<const std::string*, const Json*>> members;
+            members.reserve(value.size());
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                members.emplace_back(&it.key(), &it.value());
             }
-            first = false;
-            writeString(*key, out);
-            out.append(':');
-            writeValue(value.at(*key), out);
+            std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+            writeMembers(members, out);
         }
-        out.append('}');
         break;
-    }
     case nlohmann::json::value_t::array: {
         out.append('[');
         bool first = true;
@@ -88,8 +113,12 @@ void writeValue(const Json& value, QByteArray& out)
         break;
     case nlohmann::json::value_t::discarded:
         throw JsonError::discardedValue();
+    case nlohmann::json::value_t::null: out.append("null"); break;
+    case nlohmann::json::value_t::boolean: out.append(value.template get<bool>() ? "true" : "false"); break;
+    case nlohmann::json::value_t::number_integer: out.append(QByteArray::number(value.template get<std::int64_t>())); break;
+    case nlohmann::json::value_t::number_unsigned: out.append(QByteArray::number(value.template get<std::uint64_t>())); break;
     default:
-        // null, booleans and numbers: nlohmann already writes the shortest round-trip form.
+        // Floating-point numbers: nlohmann already writes the shortest round-trip form.
         out.append(QByteArray::fromStdString(value.dump()));
     }
 }
@@ -99,6 +128,7 @@ void writeValue(const Json& value, QByteArray& out)
 QByteArray write(const nlohmann::json& value)
 {
     QByteArray out;
+    out.reserve(kTypicalSize);
     writeValue(value, out);
     return out;
 }
@@ -106,6 +136,7 @@ QByteArray write(const nlohmann::json& value)
 QByteArray write(const nlohmann::ordered_json& value)
 {
     QByteArray out;
+    out.reserve(kTypicalSize);
     writeValue(value, out);
     return out;
 }

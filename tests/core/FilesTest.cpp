@@ -112,3 +112,21 @@ TEST(CanonicalJson, WritesCompactSortedEscapedUtf8)
     EXPECT_THROW(CanonicalJson::write(nlohmann::json(std::string("\xff"))), DomainError);
     EXPECT_EQ(Sha256::hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
+
+// Integers, booleans and null are written without nlohmann's dump, and the members of a
+// plain object straight from its map: the text stays nlohmann's for every edge, and an
+// ordered object with the same members writes the same bytes.
+TEST(CanonicalJson, ScalarsAndKeyOrderMatchTheReferenceText)
+{
+    const auto value = nlohmann::json::parse(R"({"é":0,"Z":-1,"a":[9223372036854775807,-9223372036854775808,18446744073709551615],)"
+                                             R"("b":[false,true,null,0.1,-0.0,1e300],"":{"a\u0000":1,"a":2}})");
+    EXPECT_EQ(CanonicalJson::write(value),
+        QByteArray(R"({"":{"a":2,"a\u0000":1},"Z":-1,"a":[9223372036854775807,-9223372036854775808,18446744073709551615],)"
+                   R"("b":[false,true,null,0.1,-0.0,1e+300],"é":0})"));
+    const auto ordered = nlohmann::ordered_json::parse(value.dump());
+    nlohmann::ordered_json reversed = nlohmann::ordered_json::object();
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        reversed[it.key()] = it.value();
+    }
+    EXPECT_EQ(CanonicalJson::write(reversed), CanonicalJson::write(value));
+}
