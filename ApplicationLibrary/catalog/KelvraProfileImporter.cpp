@@ -42,9 +42,9 @@ QString sharedFile(const QString& relativePath) { return FilePath::sharedDirecto
 
 // The configuration of `base` with the filter's snapshot stored for the host, once the
 // configuration has been built. Blocking.
-Configuration builtAndStored(const nlohmann::json& base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
+Configuration builtAndStored(nlohmann::json base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
 {
-    Configuration configuration = blocking::buildConfiguration(base, routing, appFilter);
+    Configuration configuration = blocking::buildConfiguration(std::move(base), routing, appFilter);
     KelvraAppFilterPreparation::storeSnapshot(configuration.snapshot);
     return configuration;
 }
@@ -227,9 +227,9 @@ QCoro::Task<void> removeProfile()
 
 namespace blocking {
 
-Configuration buildConfiguration(const nlohmann::json& base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
+Configuration buildConfiguration(nlohmann::json base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
 {
-    nlohmann::json configuration = routing.apply(base);
+    nlohmann::json configuration = routing.apply(std::move(base));
     std::optional<QString> snapshot;
     if (appFilter) {
         KelvraAppFilterPreparation::Result filtered = KelvraAppFilterPreparation::apply(configuration, routing, appFilter->policy, appFilter->usable);

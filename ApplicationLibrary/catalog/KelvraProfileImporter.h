@@ -102,8 +102,9 @@ namespace blocking {
 // The one builder of the product's engine configuration: `base` rewritten for the routing
 // policy and then, when given, the per-application filter; the snapshot is not stored.
 // Blocking: country-direct routing reads and hashes the rule-set files, and the filter
-// resolves program paths. Throws the rewrite's and the filter's errors.
-Configuration buildConfiguration(const nlohmann::json& base, const KelvraRoutingPolicy& routing,
+// resolves program paths. Throws the rewrite's and the filter's errors. A base passed as a
+// temporary is rewritten in place, without a copy.
+Configuration buildConfiguration(nlohmann::json base, const KelvraRoutingPolicy& routing,
     const std::optional<AppFilterInput>& appFilter);
 // The product profile, when there is one; throws when the profile list cannot be read.
 std::optional<Profile> productProfile();

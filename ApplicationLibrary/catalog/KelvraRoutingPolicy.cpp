@@ -100,14 +100,14 @@ std::optional<KelvraChinaRuleSets> KelvraRoutingPolicy::ruleSets() const
     return it == countryRules->constEnd() ? std::nullopt : std::optional(*it);
 }
 
-nlohmann::json KelvraRoutingPolicy::apply(const nlohmann::json& configuration) const
+nlohmann::json KelvraRoutingPolicy::apply(nlohmann::json configuration) const
 {
-    return apply(configuration, KelvraRoutingHosts::current());
+    return apply(std::move(configuration), KelvraRoutingHosts::current());
 }
 
-nlohmann::json KelvraRoutingPolicy::apply(const nlohmann::json& configuration, const KelvraRoutingHosts& hosts) const
+nlohmann::json KelvraRoutingPolicy::apply(nlohmann::json configuration, const KelvraRoutingHosts& hosts) const
 {
-    return KelvraRoutingRewrite::apply(*this, configuration, hosts);
+    return KelvraRoutingRewrite::apply(*this, std::move(configuration), hosts);
 }
 
 nlohmann::json KelvraRoutingPolicy::toJson() const

@@ -42,11 +42,11 @@ struct KelvraRoutingPolicy {
     // countryRules entry for ru and ir.
     std::optional<KelvraChinaRuleSets> ruleSets() const;
 
-    // A copy of the configuration whose "route" and "dns" sections carry this policy.
-    // Throws KelvraRoutingError; the configuration passed in is never modified. In
-    // country-direct mode it reads and hashes both rule-set files.
-    nlohmann::json apply(const nlohmann::json& configuration) const;
-    nlohmann::json apply(const nlohmann::json& configuration, const KelvraRoutingHosts& hosts) const;
+    // The configuration with its "route" and "dns" sections carrying this policy.
+    // Throws KelvraRoutingError; a configuration passed as an lvalue is copied, never
+    // modified. In country-direct mode it reads and hashes both rule-set files.
+    nlohmann::json apply(nlohmann::json configuration) const;
+    nlohmann::json apply(nlohmann::json configuration, const KelvraRoutingHosts& hosts) const;
 
     // Absent members are left out, never written as null.
     nlohmann::json toJson() const;

@@ -97,18 +97,17 @@ void addCountryDirectRules(
 
 } // namespace
 
-json apply(const KelvraRoutingPolicy& policy, const json& configuration, const KelvraRoutingHosts& hosts)
+json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRoutingHosts& hosts)
 {
     const auto routeIt = configuration.is_object() ? configuration.find("route") : configuration.end();
     const auto dnsIt = configuration.is_object() ? configuration.find("dns") : configuration.end();
     if (routeIt == configuration.end() || !routeIt->is_object() || dnsIt == configuration.end() || !dnsIt->is_object()) {
         throw KelvraRoutingError(KelvraRoutingError::Case::invalidRule);
     }
-    // One copy of the configuration, rewritten in place: copying the route and DNS sections
-    // apart and then the whole configuration again was a third of the rewrite.
-    json result = configuration;
-    json& route = result["route"];
-    json& dns = result["dns"];
+    // Rewritten in place: copying the route and DNS sections apart and then the whole
+    // configuration again was a third of the rewrite.
+    json& route = *routeIt;
+    json& dns = *dnsIt;
     route.erase("rule_set");
     dns.erase("reverse_mapping");
 
@@ -133,7 +132,7 @@ json apply(const KelvraRoutingPolicy& policy, const json& configuration, const K
 
     route["rules"] = std::move(lists.route);
     dns["rules"] = std::move(lists.dns);
-    return result;
+    return configuration;
 }
 
 } // namespace kelvra::KelvraRoutingRewrite

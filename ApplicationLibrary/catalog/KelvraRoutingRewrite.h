@@ -16,7 +16,7 @@ namespace KelvraRoutingRewrite {
 // Throws KelvraRoutingError: invalidRule without "route" and "dns" objects or for a stored
 // custom rule that does not validate; missingChinaRules / invalidRuleSet from the recorded
 // rule sets in country-direct mode.
-nlohmann::json apply(const KelvraRoutingPolicy& policy, const nlohmann::json& configuration, const KelvraRoutingHosts& hosts);
+nlohmann::json apply(const KelvraRoutingPolicy& policy, nlohmann::json configuration, const KelvraRoutingHosts& hosts);
 
 } // namespace KelvraRoutingRewrite
 } // namespace kelvra

@@ -6,7 +6,6 @@
 #include "Library/core/PercentDecoding.h"
 #include "Library/core/UuidText.h"
 
-#include <QHash>
 
 #include <algorithm>
 
@@ -97,10 +96,24 @@ HostAndPort parseAuthority(const QString& authority)
     return { authority.left(colon), parsePort(authority.mid(colon + 1)) };
 }
 
-// Name → value of the query; the last occurrence of a name wins.
-QHash<QString, QString> parseQuery(const QString& query)
+// Name → value of the query; the last occurrence of a name wins. A list, searched from
+// the end: a link has about ten parameters, and a hash table of them was a third of the parse.
+class QueryParameters {
+public:
+    void insert(QString name, QString value) { m_entries.append({ std::move(name), std::move(value) }); }
+    QString value(QAnyStringView name) const
+    {
+        const auto it = std::find_if(m_entries.crbegin(), m_entries.crend(), [&](const auto& entry) { return QAnyStringView::equal(entry.first, name); });
+        return it == m_entries.crend() ? QString() : it->second;
+    }
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
+};
+
+QueryParameters parseQuery(const QString& query)
 {
-    QHash<QString, QString> parameters;
+    QueryParameters parameters;
     for (const QString& piece : KelvraGraphemeText::splitSkippingEmpty(query, QLatin1Char('&'))) {
         const QStringList parts = KelvraGraphemeText::splitSkippingEmpty(piece, QLatin1Char('='), 1);
         if (parts.size() == 2) {
@@ -110,7 +123,7 @@ QHash<QString, QString> parseQuery(const QString& query)
     return parameters;
 }
 
-void checkTransport(const QHash<QString, QString>& parameters)
+void checkTransport(const QueryParameters& parameters)
 {
     if (parameters.value(QStringLiteral("security")).toLower() != QLatin1String("reality")) {
         refuse("Only VLESS Reality is supported");
@@ -141,7 +154,7 @@ QStringList parseAlpn(const QString& value)
 
 void readParameters(const QString& query, ParsedVlessUri& parsed)
 {
-    const QHash<QString, QString> parameters = parseQuery(query);
+    const QueryParameters parameters = parseQuery(query);
     checkTransport(parameters);
 
     parsed.flow = parameters.value(QStringLiteral("flow"));
