@@ -97,7 +97,7 @@ BackgroundFileWriter& theWriter()
 // The copy shares the lines' storage until the next change, so handing it over is cheap.
 void store(const QStringList& lines)
 {
-    theWriter().submit(filePath(), [lines] { return encoded(lines); });
+    theWriter().submit(BackgroundFileWriter::Path(filePath), [lines] { return encoded(lines); });
 }
 
 } // namespace

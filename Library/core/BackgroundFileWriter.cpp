@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace kelvra {
 namespace {
 
@@ -31,10 +33,17 @@ BackgroundFileWriter::~BackgroundFileWriter()
 
 void BackgroundFileWriter::submit(QString path, Content content)
 {
+    submit(Path([path = std::move(path)] { return path; }), std::move(content));
+}
+
+void BackgroundFileWriter::submit(Path path, Content content)
+{
+    // What it replaces is released after the lock: it may hold the last copy of a large text.
+    Content replaced;
     {
         const std::lock_guard lock(m_mutex);
         m_path = std::move(path);
-        m_pending = std::move(content);
+        replaced = std::exchange(m_pending, std::move(content));
         ++m_submitted;
         // Started with the first write, so a process that never writes has no thread.
         if (!m_thread.joinable() && !m_stopping) {
@@ -72,11 +81,14 @@ void BackgroundFileWriter::run()
         if (!m_pending) {
             return;
         }
-        const Content content = std::exchange(m_pending, {});
-        const QString path = m_path;
+        Content content = std::exchange(m_pending, {});
+        Path path = m_path;
         const std::uint64_t covered = m_submitted;
         lock.unlock();
         writeOne(path, content);
+        // Released before the lock is taken again, so a caller never waits on it.
+        content = {};
+        path = {};
         lock.lock();
         m_written = covered;
         ++m_writes;
@@ -84,9 +96,10 @@ void BackgroundFileWriter::run()
     }
 }
 
-void BackgroundFileWriter::writeOne(const QString& path, const Content& content)
+void BackgroundFileWriter::writeOne(const Path& pathSource, const Content& content)
 {
     try {
+        const QString path = pathSource();
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
             kLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
             return;

@@ -20,6 +20,9 @@ namespace kelvra {
 class BackgroundFileWriter {
 public:
     using Content = std::function<QByteArray()>;
+    // The file's path, resolved on the writer's thread: finding a data folder makes sure it
+    // exists and is private (a stat and a chmod), which waits on the disk behind a write.
+    using Path = std::function<QString()>;
 
     // `name` names the writer in log lines.
     explicit BackgroundFileWriter(const char* name);
@@ -29,6 +32,7 @@ public:
 
     // Replaces the waiting content with `content` for `path` (its folder is created when
     // missing). Never waits for the disk. A failed write is logged; the next one retries.
+    void submit(Path path, Content content);
     void submit(QString path, Content content);
     // Waits until everything submitted before the call has been written (or has failed).
     void flush();
@@ -39,13 +43,13 @@ public:
 
 private:
     void run();
-    void writeOne(const QString& path, const Content& content);
+    void writeOne(const Path& path, const Content& content);
 
     const char* m_name;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;
-    QString m_path;
+    Path m_path;
     Content m_pending;
     std::uint64_t m_submitted = 0;
     // Submissions the file holds (or that failed), for flush().

@@ -218,7 +218,7 @@ void KelvraTunnelStateStore::appendJournalLine(const QString& line)
     if (lines.size() > kJournalLimit) {
         lines.erase(lines.begin(), lines.begin() + (lines.size() - kJournalLimit));
     }
-    m_journalWriter.submit(pathOf(kJournalFile), [snapshot = lines] {
+    m_journalWriter.submit(BackgroundFileWriter::Path([] { return pathOf(kJournalFile); }), [snapshot = lines] {
         return QJsonDocument(QJsonObject { { "lines", QJsonArray::fromStringList(snapshot) } }).toJson(QJsonDocument::Compact);
     });
 }

@@ -59,3 +59,22 @@ TEST(BackgroundFileWriter, WhatIsWaitingIsWrittenBeforeTheWriterGoesAway)
     }
     EXPECT_EQ(AtomicFile::read(path), QByteArray("49"));
 }
+
+// Finding a data folder checks and protects it on disk, so a path given as a function is
+// resolved where the write runs, never on the thread that hands the content over.
+TEST(BackgroundFileWriter, APathGivenAsAFunctionIsResolvedOnTheWritersThread)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("state.json"));
+    BackgroundFileWriter writer("test file");
+    std::thread::id resolvedOn;
+    writer.submit(BackgroundFileWriter::Path([&] {
+        resolvedOn = std::this_thread::get_id();
+        return path;
+    }),
+        [] { return QByteArray("content"); });
+    writer.flush();
+    EXPECT_EQ(AtomicFile::read(path), QByteArray("content"));
+    EXPECT_NE(resolvedOn, std::thread::id());
+    EXPECT_NE(resolvedOn, std::this_thread::get_id());
+}
