@@ -34,13 +34,15 @@ bool isBase64Character(QChar c)
 
 std::optional<QByteArray> decodeLenientBase64(QStringView text)
 {
-    QByteArray alphabetOnly;
-    alphabetOnly.reserve(text.size());
+    // Filled through a pointer: an append per character was a tenth of decoding a frame.
+    QByteArray alphabetOnly(text.size(), Qt::Uninitialized);
+    char* end = alphabetOnly.data();
     for (QChar c : text) {
         if (isBase64Character(c)) {
-            alphabetOnly.append(char(c.unicode()));
+            *end++ = char(c.unicode());
         }
     }
+    alphabetOnly.truncate(end - alphabetOnly.constData());
     // A lone trailing character cannot carry a whole byte: that is not Base64.
     if (alphabetOnly.size() % 4 == 1) {
         return std::nullopt;

@@ -64,33 +64,43 @@ std::optional<QByteArray> inflate(QByteArrayView input, qsizetype maxOutput)
     stream.avail_in = uInt(input.size());
     // One byte of room past the bound tells a stream of exactly maxOutput bytes from a longer one.
     const qsizetype capacityLimit = maxOutput + 1;
-    QByteArray output(nextCapacity(0, input.size(), capacityLimit), '\0');
+    // The output grows in a buffer kept for the thread and is copied out at its exact size:
+    // a fresh buffer of up to twice the output, given back to the system after every call,
+    // cost more in page faults than inflating (a QR profile is inflated once per frame set).
+    // Never zero-filled: inflate writes every byte that is kept.
+    thread_local QByteArray scratch;
+    constexpr qsizetype keptScratch = 1 << 20;
+    if (scratch.size() < nextCapacity(0, input.size(), capacityLimit)) {
+        scratch.resize(nextCapacity(0, input.size(), capacityLimit));
+    }
     qsizetype produced = 0;
     std::optional<QByteArray> result;
     while (true) {
-        const qsizetype space = std::min<qsizetype>(output.size() - produced, std::numeric_limits<uInt>::max());
-        stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
+        const qsizetype space = std::min<qsizetype>(scratch.size() - produced, std::numeric_limits<uInt>::max());
+        stream.next_out = reinterpret_cast<Bytef*>(scratch.data() + produced);
         stream.avail_out = uInt(space);
         const int status = ::inflate(&stream, Z_NO_FLUSH);
         produced += space - qsizetype(stream.avail_out);
         if (status == Z_STREAM_END) {
             if (produced <= maxOutput) {
-                output.truncate(produced);
-                result = std::move(output);
+                result = QByteArray(scratch.constData(), produced);
             }
             break;
         }
         if (status != Z_OK) {
             break;
         }
-        if (produced == output.size()) {
-            if (output.size() >= capacityLimit) {
+        if (produced == scratch.size()) {
+            if (scratch.size() >= capacityLimit) {
                 break;
             }
-            output.resize(nextCapacity(output.size(), input.size(), capacityLimit), '\0');
+            scratch.resize(std::max(nextCapacity(scratch.size(), input.size(), capacityLimit), produced + 1));
         }
     }
     inflateEnd(&stream);
+    if (scratch.size() > keptScratch) {
+        scratch = QByteArray();
+    }
     return result;
 }
 
