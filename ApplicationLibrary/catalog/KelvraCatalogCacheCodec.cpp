@@ -109,6 +109,53 @@ std::optional<Envelope> envelopeFromBytes(const QByteArray& bytes)
     return Envelope { *versionNumber, *owner, *savedAtMs, *sha256, *decoded };
 }
 
+constexpr qsizetype kReservedBytesPerEntry = 512;
+
+QByteArray digestPrefix(const QString& ownerID, qint64 savedAtMs)
+{
+    return QByteArrayLiteral("kelvra.catalog.v1\n") + ownerID.toUtf8() + '\n' + QByteArray::number(savedAtMs) + '\n';
+}
+
+qsizetype base64Size(qsizetype bytes) { return (bytes + 2) / 3 * 4; }
+
+// Standard Base64 with padding, as a canonical JSON string's content writes it: "/" is the
+// one character of the alphabet that is escaped ("\/").
+void appendCanonicalBase64(QByteArrayView bytes, QByteArray& out)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    const qsizetype start = out.size();
+    out.resize(start + 2 * base64Size(size));
+    char* cursor = out.data() + start;
+    const auto put = [&cursor](unsigned sextet) {
+        if (sextet == 63) {
+            *cursor++ = '\\';
+        }
+        *cursor++ = alphabet[sextet];
+    };
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned group = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        put(group >> 18);
+        put(group >> 12 & 63);
+        put(group >> 6 & 63);
+        put(group & 63);
+    }
+    if (const qsizetype left = size - i; left > 0) {
+        const unsigned group = unsigned(in[i]) << 16 | (left == 2 ? unsigned(in[i + 1]) << 8 : 0u);
+        put(group >> 18);
+        put(group >> 12 & 63);
+        if (left == 2) {
+            put(group >> 6 & 63);
+        } else {
+            *cursor++ = '=';
+        }
+        *cursor++ = '=';
+    }
+    out.truncate(cursor - out.constData());
+}
+
 // A difference that does not fit in 64 bits lies far beyond either bound.
 bool isWithinTimeWindow(qint64 savedAtMs, qint64 nowMs)
 {
@@ -123,25 +170,43 @@ bool isWithinTimeWindow(qint64 savedAtMs, qint64 nowMs)
 
 QString digest(const QByteArray& entries, const QString& ownerID, qint64 savedAtMs)
 {
-    QByteArray input = QByteArrayLiteral("kelvra.catalog.v1\n") + ownerID.toUtf8() + '\n' + QByteArray::number(savedAtMs) + '\n';
+    QByteArray input = digestPrefix(ownerID, savedAtMs);
     input += entries;
     return Sha256::hex(input);
 }
 
+// A catalog of thousands of servers makes megabytes of text; every such buffer is mapped
+// fresh and faulted in on each save, so the entries are written once, right after the
+// digest's prefix, and their Base64 straight into the envelope.
 QByteArray encode(const QList<KelvraServerProfile>& profiles, const QString& ownerID, qint64 nowMs)
 {
     Json list = Json::array();
     for (const KelvraServerProfile& profile : profiles) {
         list.push_back(entryJson(profile));
     }
-    const QByteArray entries = CanonicalJson::write(list);
-    return CanonicalJson::write(Json {
+    QByteArray digestInput = digestPrefix(ownerID, nowMs);
+    const qsizetype prefixSize = digestInput.size();
+    // Regrowing a text of megabytes copied it over and over; an entry takes a few hundred bytes.
+    digestInput.reserve(prefixSize + kReservedBytesPerEntry * profiles.size());
+    CanonicalJson::append(list, digestInput);
+    const QString sha256 = Sha256::hex(digestInput);
+    const QByteArrayView entries = QByteArrayView(digestInput).sliced(prefixSize);
+
+    // The canonical form of the envelope: members in key order, and "entries" sorts first.
+    const QByteArray rest = CanonicalJson::write(Json {
         { "version", 1 },
         { "ownerID", ownerID.toStdString() },
         { "savedAtMs", nowMs },
-        { "sha256", digest(entries, ownerID, nowMs).toStdString() },
-        { "entries", entries.toBase64().toStdString() },
+        { "sha256", sha256.toStdString() },
     });
+    QByteArray envelope;
+    // Room for every Base64 character escaped; pages never written are never faulted in.
+    envelope.reserve(16 + 2 * base64Size(entries.size()) + rest.size());
+    envelope.append("{\"entries\":\"");
+    appendCanonicalBase64(entries, envelope);
+    envelope.append("\",");
+    envelope.append(QByteArrayView(rest).sliced(1));
+    return envelope;
 }
 
 std::optional<QList<KelvraServerProfile>> decode(const QByteArray& bytes, const QString& ownerID, qint64 nowMs)

@@ -141,6 +141,8 @@ QByteArray write(const nlohmann::ordered_json& value)
     return out;
 }
 
+void append(const nlohmann::json& value, QByteArray& out) { writeValue(value, out); }
+
 QString writeText(const nlohmann::json& value) { return QString::fromUtf8(write(value)); }
 
 } // namespace kelvra::CanonicalJson

@@ -15,6 +15,9 @@
 namespace kelvra::CanonicalJson {
 
 QByteArray write(const nlohmann::json& value);
+// Writes `value` at the end of `out` (a large text is written where it is needed, not
+// copied there).
+void append(const nlohmann::json& value, QByteArray& out);
 QByteArray write(const nlohmann::ordered_json& value);
 QString writeText(const nlohmann::json& value);
 

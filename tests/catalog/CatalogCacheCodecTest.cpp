@@ -78,6 +78,23 @@ TEST(CatalogCacheCodec, WritesTheDocumentedForm)
     EXPECT_FALSE(list[1].contains("countryCode"));
 }
 
+// The envelope is assembled around entries written once, with their Base64 written
+// straight into it: its bytes stay those of the canonical writer for entries of every
+// length (all three Base64 tails) and with "/" in the Base64.
+TEST(CatalogCacheCodec, TheEnvelopeIsTheCanonicalTextOfItsMembers)
+{
+    QList<KelvraServerProfile> profiles;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray bytes = Codec::encode(profiles, kOwner, kSavedAt);
+        const QByteArray entries = entriesOf(envelopeOf(bytes));
+        EXPECT_EQ(bytes, envelopeAround(entries));
+        profiles.append(sampleProfiles()[i % 2]);
+        profiles.last().id += QString(i, QLatin1Char('?'));
+    }
+    EXPECT_TRUE(Codec::encode(profiles, kOwner, kSavedAt).contains("\\/")) << "no escaped slash was tried";
+}
+
 TEST(CatalogCacheCodec, TheDigestCoversOwnerTimeAndEntriesBytes)
 {
     // "kelvra.catalog.v1\n" + owner + "\n" + time + "\n" + entries.
