@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 
+#include "ApplicationLibrary/qr/LenientBase64.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -23,35 +25,6 @@ void appendWord(QByteArray& out, qint64 value)
 quint32 wordAt(QByteArrayView binary, qsizetype offset)
 {
     return qFromLittleEndian<quint32>(binary.data() + offset);
-}
-
-// The standard Base64 alphabet without padding; every other character is skipped.
-bool isBase64Character(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/';
-}
-
-std::optional<QByteArray> decodeLenientBase64(QStringView text)
-{
-    // Filled through a pointer: an append per character was a tenth of decoding a frame.
-    QByteArray alphabetOnly(text.size(), Qt::Uninitialized);
-    char* end = alphabetOnly.data();
-    for (QChar c : text) {
-        if (isBase64Character(c)) {
-            *end++ = char(c.unicode());
-        }
-    }
-    alphabetOnly.truncate(end - alphabetOnly.constData());
-    // A lone trailing character cannot carry a whole byte: that is not Base64.
-    if (alphabetOnly.size() % 4 == 1) {
-        return std::nullopt;
-    }
-    auto decoded = QByteArray::fromBase64Encoding(alphabetOnly, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    return std::move(decoded.decoded);
 }
 
 // The largest transmitted form: a payload at the bound, deflated without any gain.
@@ -104,7 +77,7 @@ std::optional<EncodedBlock> EncodedBlock::fromScannedText(const QString& text)
     if (text.startsWith(QLatin1String("http"), Qt::CaseSensitive) && hash >= 0) {
         kept = kept.sliced(hash + 1);
     }
-    const std::optional<QByteArray> binary = decodeLenientBase64(kept);
+    const std::optional<QByteArray> binary = LenientBase64::decode(kept);
     if (!binary) {
         return std::nullopt;
     }
