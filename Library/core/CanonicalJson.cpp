@@ -4,6 +4,7 @@
 #include "Library/core/Utf8.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -14,13 +15,22 @@ namespace {
 // Room for a whole engine configuration, so the text is not regrown as it is written.
 constexpr qsizetype kTypicalSize = 4096;
 
-void writeString(const std::string& text, QByteArray& out)
+template <typename Out>
+void appendText(const std::string& text, Out& out)
+{
+    out.append(text.data(), text.size());
+}
+
+// Written into a std::string for a configuration (its appends are inline; QByteArray's were
+// a tenth of building one) and straight into the caller's QByteArray for a large text.
+template <typename Out>
+void writeString(const std::string& text, Out& out)
 {
     if (!Utf8::isValid(text)) {
         throw JsonError::notUtf8();
     }
     static constexpr char hex[] = "0123456789abcdef";
-    out.append('"');
+    out.push_back('"');
     // Characters written as they are go out in runs: one append per character was most of
     // the writer's time on a configuration.
     const auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c != '/'; };
@@ -43,42 +53,42 @@ void writeString(const std::string& text, QByteArray& out)
         case '\t': out.append("\\t"); break;
         default:
             out.append("\\u00");
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0xF]);
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
         }
     }
-    out.append('"');
+    out.push_back('"');
 }
 
-template <typename Json>
-void writeValue(const Json& value, QByteArray& out);
+template <typename Json, typename Out>
+void writeValue(const Json& value, Out& out);
 
 // Members in key order, as (key, value) pairs of an items() range or of pointers.
-template <typename Members>
-void writeMembers(const Members& members, QByteArray& out)
+template <typename Members, typename Out>
+void writeMembers(const Members& members, Out& out)
 {
-    out.append('{');
+    out.push_back('{');
     bool first = true;
     for (const auto& member : members) {
         if (!first) {
-            out.append(',');
+            out.push_back(',');
         }
         first = false;
         if constexpr (requires { member.key(); }) {
             writeString(member.key(), out);
-            out.append(':');
+            out.push_back(':');
             writeValue(member.value(), out);
         } else {
             writeString(*member.first, out);
-            out.append(':');
+            out.push_back(':');
             writeValue(*member.second, out);
         }
     }
-    out.append('}');
+    out.push_back('}');
 }
 
-template <typename Json>
-void writeValue(const Json& value, QByteArray& out)
+template <typename Json, typename Out>
+void writeValue(const Json& value, Out& out)
 {
     switch (value.type()) {
     case nlohmann::json::value_t::object:
@@ -96,16 +106,16 @@ void writeValue(const Json& value, QByteArray& out)
         }
         break;
     case nlohmann::json::value_t::array: {
-        out.append('[');
+        out.push_back('[');
         bool first = true;
         for (const auto& item : value) {
             if (!first) {
-                out.append(',');
+                out.push_back(',');
             }
             first = false;
             writeValue(item, out);
         }
-        out.append(']');
+        out.push_back(']');
         break;
     }
     case nlohmann::json::value_t::string:
@@ -115,11 +125,11 @@ void writeValue(const Json& value, QByteArray& out)
         throw JsonError::discardedValue();
     case nlohmann::json::value_t::null: out.append("null"); break;
     case nlohmann::json::value_t::boolean: out.append(value.template get<bool>() ? "true" : "false"); break;
-    case nlohmann::json::value_t::number_integer: out.append(QByteArray::number(value.template get<std::int64_t>())); break;
-    case nlohmann::json::value_t::number_unsigned: out.append(QByteArray::number(value.template get<std::uint64_t>())); break;
+    case nlohmann::json::value_t::number_integer: appendText(std::to_string(value.template get<std::int64_t>()), out); break;
+    case nlohmann::json::value_t::number_unsigned: appendText(std::to_string(value.template get<std::uint64_t>()), out); break;
     default:
         // Floating-point numbers: nlohmann already writes the shortest round-trip form.
-        out.append(QByteArray::fromStdString(value.dump()));
+        appendText(value.dump(), out);
     }
 }
 
@@ -127,18 +137,18 @@ void writeValue(const Json& value, QByteArray& out)
 
 QByteArray write(const nlohmann::json& value)
 {
-    QByteArray out;
+    std::string out;
     out.reserve(kTypicalSize);
     writeValue(value, out);
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QByteArray write(const nlohmann::ordered_json& value)
 {
-    QByteArray out;
+    std::string out;
     out.reserve(kTypicalSize);
     writeValue(value, out);
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 void append(const nlohmann::json& value, QByteArray& out) { writeValue(value, out); }
