@@ -179,6 +179,15 @@ protected:
     void SetUp() override
     {
         TunnelTest::SetUp();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        // AddressSanitizer holds freed memory back (256 MB by default) to catch a later use of
+        // it, and the host's resident memory would count that as kept. The host started here
+        // holds back a little, enough for a use soon after the free.
+        const QByteArray options = qgetenv("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "quarantine_size_mb=8");
+#endif
+#endif
         m_listener = listener();
         selectProfile(loopbackConfiguration(m_listener->serverPort(), closedPort()));
         ExtensionProfile* profile = await(ExtensionProfile::connect({}));
