@@ -1,34 +1,19 @@
 #include "Library/core/Sha256.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
+// The one-call digest of OpenSSL 3 is marked as superseded by its provider interface, but
+// that interface loads the library's configuration and providers on first use, which cost
+// the program's start measurable time and memory; the direct digest needs neither.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 namespace kelvra::Sha256 {
-namespace {
 
 // Every configuration built is hashed, and Qt's portable implementation was a sixth of
-// building one; OpenSSL's uses the processor's SHA instructions where there are any. The
-// algorithm is fetched once: an implicit fetch on every call costs more than a short digest.
-const EVP_MD* algorithm()
-{
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!fetched) {
-        throw std::runtime_error("OpenSSL offers no SHA-256");
-    }
-    return fetched;
-}
-
-} // namespace
-
+// building one; OpenSSL's uses the processor's SHA instructions where there are any.
 QByteArray digest(QByteArrayView data)
 {
-    QByteArray result(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    if (!EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char*>(result.data()), &length, algorithm(), nullptr)
-        || length != 32) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
+    QByteArray result(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), size_t(data.size()), reinterpret_cast<unsigned char*>(result.data()));
     return result;
 }
 
