@@ -1,7 +1,7 @@
 #pragma once
 // The tunnel host's provider class: all of its work is done by the provider of Library.
 
-#include "Library/tunnel/ExtensionProvider.h"
+#include "Library/tunnel/host/ExtensionProvider.h"
 
 namespace kelvra {
 

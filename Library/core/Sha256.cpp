@@ -1,8 +1,9 @@
 #include "Library/core/Sha256.h"
 
 // The one-call digest of OpenSSL 3 is marked as superseded by its provider interface, but
-// that interface loads the library's configuration and providers on first use, which cost
-// the program's start measurable time and memory; the direct digest needs neither.
+// that interface loads the library's configuration and providers on first use, which the
+// program's start would pay for its first digest; the direct digest needs neither. The
+// library itself is loaded anyway (the ZIP library links it).
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 

@@ -1,4 +1,4 @@
-#include "Library/engine/ZovavuTailscaleSSHAgentRelay.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHAgentRelay.h"
 
 #include <QFile>
 

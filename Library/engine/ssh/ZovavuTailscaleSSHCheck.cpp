@@ -1,4 +1,4 @@
-#include "Library/engine/ZovavuTailscaleSSHCheck.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHCheck.h"
 
 #include "Library/engine/ZovavuCommandError.h"
 

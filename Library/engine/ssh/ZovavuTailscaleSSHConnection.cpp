@@ -1,9 +1,9 @@
-#include "Library/engine/ZovavuTailscaleSSHConnection.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHConnection.h"
 
 #include "Library/core/SystemLog.h"
 #include "Library/engine/ZovavuCommandError.h"
-#include "Library/engine/ZovavuTailscaleSSHAgentRelay.h"
-#include "Library/engine/ZovavuTailscaleSSHCheck.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHAgentRelay.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Library/tunnel/ExtensionTailscaleSSHBridge.h"
+#include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
 
-#include "Library/engine/ZovavuTailscaleSSHConnection.h"
+#include "Library/engine/ssh/ZovavuTailscaleSSHConnection.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelProtocol.h"
 #include "Library/tunnel/TunnelSocket.h"

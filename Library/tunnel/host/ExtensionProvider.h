@@ -5,7 +5,7 @@
 // engine profile, records the applied tunnel and its journal lines in
 // KelvraTunnelStateStore, serves the command channel, the latency probe and the
 // per-application filter status, the running configuration's Tailscale endpoints
-// (ZovavuTailscaleDaemon.h) and SSH sessions to their peers (ZovavuTailscaleSSHConnection.h).
+// (ZovavuTailscaleDaemon.h) and SSH sessions to their peers (ssh/ZovavuTailscaleSSHConnection.h).
 //
 // Lifetime: one provider per user (a second start finds the lock taken and ends with
 // status 0). The process ends when the tunnel stops, when a start fails, when no start
