@@ -4,8 +4,10 @@ namespace kelvra {
 
 QCoro::Task<void> KelvraRefreshTaskSlot::run(Body body)
 {
+    // Only this copy of the state is used once the body has been awaited.
+    const std::shared_ptr<std::optional<QUuid>> current = m_current;
     const QUuid runID = QUuid::createUuid();
-    m_current = runID;
+    *current = runID;
     std::exception_ptr error;
     try {
         co_await body(runID);
@@ -13,8 +15,8 @@ QCoro::Task<void> KelvraRefreshTaskSlot::run(Body body)
         error = std::current_exception();
     }
     // A finished run, also one that threw, no longer owns the slot.
-    if (owns(runID)) {
-        m_current.reset();
+    if (*current == runID) {
+        current->reset();
     }
     if (error) {
         std::rethrow_exception(error);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -160,6 +161,24 @@ TEST(KelvraRefreshTaskSlot, ARunThatThrowsRethrowsAndNoLongerOwnsTheSlot)
         std::runtime_error);
     EXPECT_FALSE(slot.owns(seen));
     EXPECT_FALSE(slot.current().has_value());
+}
+
+// The region manager's slots are members: a manager destroyed while its refresh waits on
+// the network must leave that refresh able to end (found by AddressSanitizer).
+TEST(KelvraRefreshTaskSlot, ARunEndsAfterItsSlotIsDestroyed)
+{
+    auto slot = std::make_unique<KelvraRefreshTaskSlot>();
+    bool bodyEnded = false;
+    auto run = slot->run([&](QUuid) -> QCoro::Task<void> {
+        co_await sleepFor(10ms);
+        bodyEnded = true;
+    });
+    slot.reset();
+    // Memory the slot had, handed out again and scribbled over.
+    auto scribble = std::make_unique<std::array<char, sizeof(KelvraRefreshTaskSlot)>>();
+    scribble->fill('\xff');
+    test::await(std::move(run));
+    EXPECT_TRUE(bodyEnded);
 }
 
 TEST(KelvraTaskOwnership, FinishIsTrueOnlyForTheCurrentOwnerOnce)

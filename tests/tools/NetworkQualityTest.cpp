@@ -303,9 +303,10 @@ void useFakeService(NetworkQualityViewModel& model, ServiceCalls& calls, int& cl
 
 TEST(NetworkQualityModel, MeteredNetworkAsksFirstAndContinueRunsOnTheSamePath)
 {
-    NetworkQualityViewModel model;
+    // Declared before the model: the model's end closes the running session, which counts.
     ServiceCalls calls;
     int closed = 0;
+    NetworkQualityViewModel model;
     useFakeService(model, calls, closed);
     int checks = 0;
     model.setMeteredCheck([&checks]() -> QCoro::Task<bool> {
