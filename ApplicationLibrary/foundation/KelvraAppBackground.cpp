@@ -30,6 +30,10 @@ KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops
 {
     auto* background = new KelvraAppBackground(screen, std::move(shade));
     background->setGeometry(screen->rect());
+    // The background covers the screen with opaque pixels, so the screen is opaque: what
+    // lies below it (the screen it covers, that one's own background) is not painted, and
+    // a covered screen's background is never made at all.
+    screen->setAttribute(Qt::WA_OpaquePaintEvent);
     background->lower();
     screen->installEventFilter(background);
     return background;

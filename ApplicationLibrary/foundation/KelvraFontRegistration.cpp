@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QResource>
 
 #include <optional>
 
@@ -23,9 +24,16 @@ QStringList withoutRepeats(const QStringList& roots)
     return unique;
 }
 
+// A face stored uncompressed in the compiled-in resources is handed over where it lies: the
+// font database keeps the bytes of every face for the process's life, and a copy of the
+// seven faces would be almost a megabyte of the heap.
 std::optional<QByteArray> readFirst(const QStringList& paths)
 {
     for (const QString& path : paths) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+        }
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             return file.readAll();

@@ -1,9 +1,9 @@
 #include "Library/core/Sha256.h"
 
-// The one-call digest of OpenSSL 3 is marked as superseded by its provider interface, but
-// that interface loads the library's configuration and providers on first use, which the
-// program's start would pay for its first digest; the direct digest needs neither. The
-// library itself is loaded anyway (the ZIP library links it).
+// OpenSSL 3's one-call SHA256() goes through its provider interface, which on first use
+// loads the library's configuration and every provider: several milliseconds and 3 MiB of
+// resident pages at the program's start for its first digest (the account's owner ID). The
+// context functions, marked as superseded, still call the block function directly.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
@@ -14,7 +14,10 @@ namespace kelvra::Sha256 {
 QByteArray digest(QByteArrayView data)
 {
     QByteArray result(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), size_t(data.size()), reinterpret_cast<unsigned char*>(result.data()));
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, data.data(), size_t(data.size()));
+    SHA256_Final(reinterpret_cast<unsigned char*>(result.data()), &context);
     return result;
 }
 
