@@ -6,7 +6,7 @@
 #include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
-#include "ApplicationLibrary/qr/QRScannerView.h"
+#include "ApplicationLibrary/qr/QRScannerModule.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "ApplicationLibrary/settings/SettingView.h"
@@ -57,9 +57,9 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     };
     // Remote control: the toolbar's menu and uptime, and the "Remote Control" settings page.
     RemoteControlSetup::install(environments, m_remoteServers.value, EngineNotifications::shared(), SettingsPageTable::shared());
-    // "Scan QR Code" of the new-profile menu opens the camera scanner.
+    // "Scan QR Code" of the new-profile menu opens the camera scanner, loaded at that moment.
     NewProfileMenuView::setScannerPresenter(
-        [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerView::present(parent, std::move(onScan)); });
+        [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerModule::present(parent, std::move(onScan)); });
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment()

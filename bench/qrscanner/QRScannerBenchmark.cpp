@@ -4,8 +4,8 @@
 
 #include "ApplicationLibrary/qr/LubyTransformEncoder.h"
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
-#include "ApplicationLibrary/qr/QRScannerCameras.h"
-#include "ApplicationLibrary/qr/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -18,7 +18,7 @@
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 #include "ApplicationLibrary/qr/LubyTransformDecoder.h"
 #include "ApplicationLibrary/qr/QRCodeContentView.h"
-#include "ApplicationLibrary/qr/QRCodeDetector.h"
+#include "ApplicationLibrary/qrscanner/QRCodeDetector.h"
 #include "ApplicationLibrary/qr/QRCodeView.h"
 #include "ApplicationLibrary/qr/QRSDisplayView.h"
 #include "ApplicationLibrary/qr/QRSSheet.h"

@@ -10,8 +10,8 @@
 #include "ApplicationLibrary/qr/QRCodeSheet.h"
 #include "ApplicationLibrary/qr/QRSDisplayView.h"
 #include "ApplicationLibrary/qr/QRSSheet.h"
-#include "ApplicationLibrary/qr/QRScannerController.h"
-#include "ApplicationLibrary/qr/QRScannerView.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerView.h"
 #include "ApplicationLibrary/qr/URLQRCodeSheet.h"
 
 #include <QMessageBox>

@@ -8,7 +8,7 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "ApplicationLibrary/qr/LubyTransformDecoder.h"
-#include "ApplicationLibrary/qr/QRCodeDetector.h"
+#include "ApplicationLibrary/qrscanner/QRCodeDetector.h"
 #include "ApplicationLibrary/qr/QRSDisplayView.h"
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
 #include "ApplicationLibrary/qr/QRSSheet.h"

@@ -6,7 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/qr/BinaryMeta.h"
-#include "ApplicationLibrary/qr/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
 
 #include <QVideoSink>
 

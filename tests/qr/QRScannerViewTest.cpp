@@ -8,8 +8,8 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "ApplicationLibrary/qr/CircularProgressView.h"
-#include "ApplicationLibrary/qr/QRScannerController.h"
-#include "ApplicationLibrary/qr/QRScannerView.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerView.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // camera frames made from rendered QR images, and the frames of real streams.
 
 #include "ApplicationLibrary/qr/EncodedBlock.h"
-#include "ApplicationLibrary/qr/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
 
 #include <QImage>
 #include <QList>

@@ -12,7 +12,7 @@
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 #include "ApplicationLibrary/qr/QRScanError.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
-#include "ApplicationLibrary/qr/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "ApplicationLibrary/qr/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
 
 #include "ApplicationLibrary/qr/LubyTransformDecoder.h"
-#include "ApplicationLibrary/qr/QRCodeDetector.h"
+#include "ApplicationLibrary/qrscanner/QRCodeDetector.h"
 
 #include <QApplication>
 #include <QCoroFuture>

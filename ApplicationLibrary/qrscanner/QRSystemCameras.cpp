@@ -2,7 +2,7 @@
 // refusal is read from the device node: a camera whose node exists but that this user may
 // not open for reading and writing counts as access denied.
 
-#include "ApplicationLibrary/qr/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
 
 #include <QCamera>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Where the scanner finds its cameras and opens capture from one: the system's video
 // inputs through Qt Multimedia, or, in tests, scripted cameras. Main thread.
 
-#include "ApplicationLibrary/qr/QRCaptureSession.h"
-#include "ApplicationLibrary/qr/QRScannerCamera.h"
+#include "ApplicationLibrary/qrscanner/QRCaptureSession.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCamera.h"
 
 #include <QList>
 

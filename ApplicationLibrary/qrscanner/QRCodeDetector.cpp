@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/qr/QRCodeDetector.h"
+#include "ApplicationLibrary/qrscanner/QRCodeDetector.h"
 
 #include <QVideoFrame>
 

@@ -1,6 +1,6 @@
-#include "ApplicationLibrary/qr/QRScannerViewController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerViewController.h"
 
-#include "ApplicationLibrary/qr/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 
 #include "ApplicationLibrary/qr/QRScanError.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
-#include "ApplicationLibrary/qr/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
 #include "Library/core/AlertState.h"
 
 #include <QWidget>

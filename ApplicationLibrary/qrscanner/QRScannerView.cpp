@@ -1,11 +1,11 @@
-#include "ApplicationLibrary/qr/QRScannerView.h"
+#include "ApplicationLibrary/qrscanner/QRScannerView.h"
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/qr/CircularProgressView.h"
-#include "ApplicationLibrary/qr/QRScannerController.h"
-#include "ApplicationLibrary/qr/QRScannerViewController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerController.h"
+#include "ApplicationLibrary/qrscanner/QRScannerViewController.h"
 
 #include <QComboBox>
 #include <QEvent>
