@@ -356,7 +356,9 @@ TEST(PreferenceSwitchesView, ResetAsksNothingAndShowsTheDefaults)
             savePicture(page, prefix + QStringLiteral("loading-en"));
         }
         ASSERT_TRUE(loaded(page));
-        EXPECT_FALSE(section(page, key)->isOn());
+        // A reload begun before the reset's write landed can end first on a busy machine;
+        // the one after it shows the defaults.
+        EXPECT_TRUE(waitUntil([&] { return !section(page, key)->isOn(); }));
         EXPECT_EQ(callsNamed(door, packetTunnel ? QStringLiteral("restart") : QStringLiteral("reloadService")), 1);
     }
 }
