@@ -53,8 +53,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const kelvra::bench::GoalMaker& maker : kelvra::bench::goalMakers()) {
         for (const kelvra::bench::GoalRow& row : maker(reporter.rates)) {
-            std::printf("goal|%s|%.3f|%.3f|%.3f|%s|%s\n", row.measure.c_str(), row.ours, row.limit, row.ratio, row.goal.c_str(),
-                !row.skipped.empty() ? row.skipped.c_str() : row.passed ? "pass" : "FAIL");
+            // Every measure is above zero once measured: a zero is a benchmark a filter left out.
+            const char* result = !row.skipped.empty() ? row.skipped.c_str() : row.ours == 0 ? "skip: not run" : row.passed ? "pass" : "FAIL";
+            std::printf("goal|%s|%.3f|%.3f|%.3f|%s|%s\n", row.measure.c_str(), row.ours, row.limit, row.ratio, row.goal.c_str(), result);
         }
     }
     benchmark::Shutdown();
