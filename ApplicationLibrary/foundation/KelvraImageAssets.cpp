@@ -3,11 +3,14 @@
 #include "ApplicationLibrary/foundation/KelvraFoundationResources.h"
 
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QSvgRenderer>
 #include <QtMath>
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace kelvra {
@@ -101,7 +104,9 @@ qreal sourceCoordinate(int index, int count, qreal origin, qreal length)
 }
 
 // The texture is a function of texture coordinates, so any part of it at any size is made
-// directly, without building the whole texture and scaling it.
+// directly, without building the whole texture and scaling it. Rows are independent of each
+// other: a picture is made in bands of rows on the thread pool and the calling thread (the
+// window's first picture is on the way to the first paint).
 QImage makeGraphite(const QSize& pixels, const QRectF& source)
 {
     QImage image(pixels, QImage::Format_RGB32);
@@ -116,25 +121,39 @@ QImage makeGraphite(const QSize& pixels, const QRectF& source)
         // A soft light from the upper left; exp(a + b) = exp(a)·exp(b) splits it by axis.
         light[x] = 13.0 * qExp(-dx * dx * 3.2);
     }
-    CloudLayer broad(210, 5, columns);
-    CloudLayer fine(70, 11, columns);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const qreal v = sourceCoordinate(y, pixels.height(), source.top(), source.height());
-        const qreal dy = (v - textureHeight * 0.18) / textureHeight;
-        const qreal rowLight = qExp(-dy * dy * 3.2);
-        // Brushed look: each row carries a faint streak of its own.
-        const qreal streak = streakAt(v, 3, 17) * 1.6 + streakAt(v, 23, 29) * 1.2;
-        broad.startRow(v);
-        fine.startRow(v);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto gy = uint32_t(v);
-        for (int x = 0; x < pixels.width(); ++x) {
-            const qreal level = 27.0 + light[x] * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
-                + grain(uint32_t(columns[x]), gy) * 2.2;
-            const int base = qRound(level);
-            line[x] = qRgb(qBound(0, base - 1, 255), qBound(0, base + 2, 255), qBound(0, base + 4, 255));
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const int rows = pixels.height();
+    const auto makeRows = [&](int first, int end) {
+        CloudLayer broad(210, 5, columns);
+        CloudLayer fine(70, 11, columns);
+        for (int y = first; y < end; ++y) {
+            const qreal v = sourceCoordinate(y, rows, source.top(), source.height());
+            const qreal dy = (v - textureHeight * 0.18) / textureHeight;
+            const qreal rowLight = qExp(-dy * dy * 3.2);
+            // Brushed look: each row carries a faint streak of its own.
+            const qreal streak = streakAt(v, 3, 17) * 1.6 + streakAt(v, 23, 29) * 1.2;
+            broad.startRow(v);
+            fine.startRow(v);
+            auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            const auto gy = uint32_t(v);
+            for (int x = 0; x < pixels.width(); ++x) {
+                const qreal level = 27.0 + light[x] * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
+                    + grain(uint32_t(columns[x]), gy) * 2.2;
+                const int base = qRound(level);
+                line[x] = qRgb(qBound(0, base - 1, 255), qBound(0, base + 2, 255), qBound(0, base + 4, 255));
+            }
         }
+    };
+    constexpr int rowsPerBand = 64;
+    const int bandCount = std::clamp((rows + rowsPerBand - 1) / rowsPerBand, 1, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    if (bandCount == 1) {
+        makeRows(0, rows);
+        return image;
     }
+    std::vector<int> bands(bandCount);
+    std::iota(bands.begin(), bands.end(), 0);
+    QtConcurrent::blockingMap(bands, [&](int band) { makeRows(int(qint64(rows) * band / bandCount), int(qint64(rows) * (band + 1) / bandCount)); });
     return image;
 }
 

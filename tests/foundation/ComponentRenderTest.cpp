@@ -18,6 +18,7 @@
 #include "tests/foundation/RenderSupport.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,26 @@ TEST(KelvraAppBackgroundTest, CoversAnyShapeDarkensDownwardsAndTakesNoTaps)
     EXPECT_FALSE(KelvraImageAssets::menuIcon().isNull());
     savePng(KelvraImageAssets::menuIcon().pixmap(44, 44).toImage(), QStringLiteral("menu-icon"));
     EXPECT_GT(test::countPixels(KelvraImageAssets::menuIcon().pixmap(44, 44).toImage(), Qt::black, {}, 10), 20);
+}
+
+// The cover is made in bands of rows on the thread pool: however the rows are shared out,
+// every pixel is the one a single pass makes.
+TEST(KelvraImageAssetsTest, ACoverIsTheSameWhateverThreadsMakeIt)
+{
+    const QSize pixels(301, 203);
+    const QRectF source(37.5, 12.25, 900, 610);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    const QImage single = KelvraImageAssets::graphiteCover(pixels, source);
+    pool.setMaxThreadCount(7);
+    const QImage banded = KelvraImageAssets::graphiteCover(pixels, source);
+    pool.setMaxThreadCount(threads);
+    ASSERT_FALSE(single.isNull());
+    EXPECT_EQ(single, banded);
+    // The whole texture at its own size is the texture.
+    EXPECT_EQ(KelvraImageAssets::graphiteCover(KelvraImageAssets::graphiteSize, QRectF(QPointF(), KelvraImageAssets::graphiteSize)),
+        KelvraImageAssets::graphiteBackground());
 }
 
 TEST(KelvraAppBackgroundTest, AttachedBackgroundFollowsItsScreenAndLetsTapsThrough)
