@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/qr/ZlibCodec.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace kelvra {
 
@@ -25,14 +26,19 @@ constexpr qint64 entryOverhead = 64;
 constexpr size_t maxSubkeyDegree = 1024;
 
 // "0,3,17" for the ascending slice numbers 0, 3, 17.
+// Written digit by digit into one buffer: keys are made for every block and every reduced
+// block, and a string per number was most of the decoder's time.
 std::string sliceListKey(const std::vector<qint64>& indices)
 {
     std::string key;
+    key.reserve(indices.size() * 8);
+    char digits[24];
     for (size_t i = 0; i < indices.size(); ++i) {
         if (i > 0) {
             key += ',';
         }
-        key += std::to_string(indices[i]);
+        const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), indices[i]);
+        key.append(digits, written.ptr);
     }
     return key;
 }
