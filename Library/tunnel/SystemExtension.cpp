@@ -48,7 +48,9 @@ void SystemExtension::setRemoved(bool removed)
     const bool before = installed();
     if (removed) {
         UserDefaults::standard().set(removedKey, true);
-    } else {
+    } else if (UserDefaults::standard().contains(removedKey)) {
+        // Installing is asked for at every start: a mark that is not there is left alone,
+        // so the suite is not rewritten and synced each time.
         UserDefaults::standard().remove(removedKey);
     }
     // A test's setting follows the mark too.

@@ -717,6 +717,21 @@ TEST(AppSections, InstallUpdateUninstallAndTheHelper)
     SystemExtension::shared().resetInstalled();
 }
 
+TEST(AppSections, AnInstallWithNoRemovedMarkWritesNothing)
+{
+    ExtensionScope extension;
+    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    SystemExtension::shared().resetInstalled();
+    UserDefaults::standard().set(SystemExtension::removedKey, true);
+    await(SystemExtension::install());
+    EXPECT_TRUE(SystemExtension::shared().installed());
+    EXPECT_FALSE(UserDefaults::standard().contains(SystemExtension::removedKey));
+    const quint64 changes = UserDefaults::changeCount();
+    await(SystemExtension::install());
+    EXPECT_EQ(UserDefaults::changeCount(), changes);
+    EXPECT_TRUE(SystemExtension::shared().installed());
+}
+
 TEST(AppSections, AButtonIsDisabledWhileItsActionRuns)
 {
     ExtensionScope extension;
