@@ -75,19 +75,32 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath)
 // id into it) an empty lock that every later writer waits 30 seconds for. Taken here once,
 // with less patience for such a lock, it also proves that no write is under way, so the
 // temporaries found are leftovers.
+// Where nothing was left behind (no temporary, no lock) there is nothing to take the lock
+// for: taking it writes and syncs the lock file, on the main thread at every start.
 void clearInterruptedWrites(const QString& filePath)
 {
-    QLockFile lock(filePath + QStringLiteral(".lock"));
+    const QFileInfo file(filePath);
+    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const auto temporaries = [&] {
+        QStringList found;
+        for (const QString& name : file.dir().entryList({ file.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden)) {
+            if (temporary.match(QStringView(name).sliced(file.fileName().size())).hasMatch()) {
+                found.append(name);
+            }
+        }
+        return found;
+    };
+    const QString lockPath = filePath + QStringLiteral(".lock");
+    if (temporaries().isEmpty() && !QFileInfo::exists(lockPath)) {
+        return;
+    }
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(5000);
     if (!lock.tryLock(10000)) {
         return;
     }
-    const QFileInfo file(filePath);
-    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-    for (const QString& name : file.dir().entryList({ file.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden)) {
-        if (temporary.match(QStringView(name).sliced(file.fileName().size())).hasMatch()) {
-            QFile::remove(file.dir().filePath(name));
-        }
+    for (const QString& name : temporaries()) {
+        QFile::remove(file.dir().filePath(name));
     }
 }
 

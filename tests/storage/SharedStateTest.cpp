@@ -111,6 +111,14 @@ TEST(UserDefaults, WhatAKilledWriterLeftCostsNoWaitAndGoesAway)
     defaults.synchronize();
     EXPECT_EQ(UserDefaults(path).string(QStringLiteral("kept")), QStringLiteral("yes"));
     EXPECT_EQ(UserDefaults(path).integer(QStringLiteral("count")), 2);
+
+    // A temporary with no lock beside it goes too (the lock is only skipped when nothing is left).
+    QFile alone(temporary);
+    ASSERT_TRUE(alone.open(QIODevice::WriteOnly));
+    alone.close();
+    UserDefaults reopened(path);
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(QFile::exists(lock));
 }
 
 TEST(UserDefaults, AChangeReachesTheFileSoonAlsoWhenAWorkerOpenedTheSuite)
