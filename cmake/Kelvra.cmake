@@ -57,3 +57,13 @@ function(kelvra_add_test target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# kelvra_serve_scanner_module(<target>)
+# Links a program that loads the scanner module (ApplicationLibrary/qrscanner/plugin) so that
+# it takes in and exports what the module uses of it; the module is built with it.
+function(kelvra_serve_scanner_module target)
+  get_target_property(options_file kelvra_scanner_exports KELVRA_LINK_OPTIONS_FILE)
+  add_dependencies(${target} kelvra_scanner_exports kelvra_qr_scanner_module)
+  target_link_options(${target} PRIVATE "@${options_file}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${options_file}")
+endfunction()

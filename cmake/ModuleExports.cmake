@@ -1,9 +1,10 @@
 # cmake -DNM=<nm> -DMODULE=<module.so> -DOUTPUT=<file.rsp> -P ModuleExports.cmake
-# Writes the link options (a response file of the compiler driver) with which the program serves a module it loads: every symbol of
-# ours the module leaves undefined is taken into the program (--undefined) and exported, and
-# every definition of ours the module carries as a shared copy (templates, inline functions'
-# statics, vtables) is exported too, so that the module binds to the program's one copy
-# instead of keeping a second. "Ours" is every name in the kelvra namespace.
+# Writes the link options (a response file of the compiler driver) with which a program
+# serves a module it loads: every symbol of ours the module leaves undefined is taken into
+# the program (--undefined) and exported, and every definition of ours the module carries as
+# a shared copy (templates, inline functions' statics, vtables) is exported too, so that the
+# module binds to the program's one copy instead of keeping a second. "Ours" is every name
+# in the kelvra namespace.
 execute_process(COMMAND "${NM}" -D --format=posix "${MODULE}" OUTPUT_VARIABLE table COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" lines "${table}")
 set(options "")

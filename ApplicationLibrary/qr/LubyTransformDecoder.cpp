@@ -25,9 +25,9 @@ constexpr qint64 entryOverhead = 64;
 // indices than this, so only a block that came by another road goes without them.
 constexpr size_t maxSubkeyDegree = 1024;
 
-// "0,3,17" for the ascending slice numbers 0, 3, 17.
-// Written digit by digit into one buffer: keys are made for every block and every reduced
-// block, and a string per number was most of the decoder's time.
+// "0,3,17" for the ascending slice numbers 0, 3, 17, written digit by digit into one buffer:
+// keys are made for every block and every reduced block, and a string per number was most
+// of the decoder's time.
 std::string sliceListKey(const std::vector<qint64>& indices)
 {
     std::string key;

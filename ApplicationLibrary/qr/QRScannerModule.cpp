@@ -17,6 +17,8 @@ namespace {
 
 using Entry = void (*)(QWidget*, const ScanHandler*);
 
+const QString kModuleFile = QStringLiteral("kelvra-qr-scanner.so");
+
 struct Loaded {
     Entry entry = nullptr;
     QString failure;
@@ -43,7 +45,7 @@ const Loaded& loaded()
             failures.append(library->errorString());
             delete library;
         }
-        attempt.failure = failures.isEmpty() ? QStringLiteral("%1 not found").arg(QStringLiteral("kelvra-qr-scanner.so")) : failures.join(QLatin1Char('\n'));
+        attempt.failure = failures.isEmpty() ? kModuleFile + QStringLiteral(" not found") : failures.join(QLatin1Char('\n'));
         return attempt;
     }();
     return result;
@@ -67,9 +69,8 @@ void showFailure(QWidget* parent, const QString& failure)
 QStringList candidatePaths()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    const QString file = QStringLiteral("kelvra-qr-scanner.so");
-    return { programFolder + QLatin1Char('/') + file,
-        QFileInfo(programFolder + QStringLiteral("/" KELVRA_INSTALLED_MODULE_DIR "/") + file).absoluteFilePath() };
+    return { programFolder + QLatin1Char('/') + kModuleFile,
+        QFileInfo(programFolder + QStringLiteral("/" KELVRA_INSTALLED_MODULE_DIR "/") + kModuleFile).absoluteFilePath() };
 }
 
 void present(QWidget* parent, ScanHandler onScan)

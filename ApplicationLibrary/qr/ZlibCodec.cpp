@@ -70,8 +70,8 @@ std::optional<QByteArray> inflate(QByteArrayView input, qsizetype maxOutput)
     // Never zero-filled: inflate writes every byte that is kept.
     thread_local QByteArray scratch;
     constexpr qsizetype keptScratch = 1 << 20;
-    if (scratch.size() < nextCapacity(0, input.size(), capacityLimit)) {
-        scratch.resize(nextCapacity(0, input.size(), capacityLimit));
+    if (const qsizetype first = nextCapacity(0, input.size(), capacityLimit); scratch.size() < first) {
+        scratch.resize(first);
     }
     qsizetype produced = 0;
     std::optional<QByteArray> result;

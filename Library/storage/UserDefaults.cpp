@@ -74,9 +74,8 @@ std::unique_ptr<QSettings> openSettings(const QString& filePath)
 // temporary behind for good, or (killed between creating the lock and writing its process
 // id into it) an empty lock that every later writer waits 30 seconds for. Taken here once,
 // with less patience for such a lock, it also proves that no write is under way, so the
-// temporaries found are leftovers.
-// Where nothing was left behind (no temporary, no lock) there is nothing to take the lock
-// for: taking it writes and syncs the lock file, on the main thread at every start.
+// temporaries found are leftovers. Where nothing was left behind (no temporary, no lock) it
+// is not taken: taking it writes and syncs the lock file, on the main thread at every start.
 void clearInterruptedWrites(const QString& filePath)
 {
     const QFileInfo file(filePath);
