@@ -1,7 +1,7 @@
 #include "MacLibrary/MacApplication.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHTerminalWindow.h"
@@ -130,14 +130,8 @@ QWidget* MacApplication::openMainWindow()
     if (m_mainWindow) {
         return m_mainWindow;
     }
-    auto* window = new QWidget(nullptr, Qt::Window);
-    window->setObjectName(mainWindowName);
-    window->setWindowTitle(QStringLiteral("Kelvra"));
-    window->setMinimumSize(minimumSize);
-    window->resize(defaultSize);
-    // The system must not bring the window back on its own at the next login: the launch
-    // decides whether it shows.
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QWidget* window = m_environment.launchWindow ? m_environment.launchWindow.data() : KelvraMainWindowFrame::make();
+    m_environment.launchWindow = nullptr;
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeHomeRoot());

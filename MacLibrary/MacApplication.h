@@ -16,6 +16,7 @@
 #include "Library/storage/TailscaleSSHPresentedSession.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/StatusItem.h"
+#include "MacLibrary/launch/KelvraMainWindowFrame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -50,12 +51,15 @@ public:
         // The main window's content (the home screen under the set-up gate); empty: the
         // product's background and wordmark.
         std::function<QWidget*(ExtensionEnvironments&)> makeContent;
+        // The main window the launch already showed (KelvraMainWindowFrame), taken as the
+        // main window when it is first needed; null: the window is made then.
+        QPointer<QWidget> launchWindow;
     };
 
-    static inline const QString mainWindowName = QStringLiteral("main");
+    static inline const QString mainWindowName = KelvraMainWindowFrame::name;
     static inline const QString engineWindowName = QStringLiteral("engineMain");
-    static constexpr QSize defaultSize { 920, 760 };
-    static constexpr QSize minimumSize { 760, 640 };
+    static constexpr QSize defaultSize = KelvraMainWindowFrame::defaultSize;
+    static constexpr QSize minimumSize = KelvraMainWindowFrame::minimumSize;
 
     explicit MacApplication(Environment environment, QObject* parent = nullptr);
     ~MacApplication() override;

@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -35,7 +33,7 @@ bool looksLikeLink(const QString& argument)
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(SingleInstanceLock lock, QObject* parent) : QObject(parent), m_lock(std::move(lock)) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -44,30 +42,24 @@ SingleInstance::~SingleInstance()
         m_server->close();
         QFile::remove(path);
     }
-    if (m_lock >= 0) {
-        ::close(m_lock);
-    }
 }
 
 QString SingleInstance::socketPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-app.socket"); }
-
-QString SingleInstance::lockPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-app.lock"); }
 
 bool SingleInstance::becomePrimary()
 {
     if (m_server) {
         return true;
     }
-    const QString lock = lockPath();
-    m_lock = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lock < 0) {
-        kLog.warning(QStringLiteral("cannot open %1; running without the single-instance lock").arg(lock));
-        return true;
+    if (m_lock.state() != SingleInstanceLock::State::held) {
+        m_lock = SingleInstanceLock::take();
     }
-    if (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(m_lock);
-        m_lock = -1;
+    if (m_lock.state() == SingleInstanceLock::State::heldByAnother) {
         return false;
+    }
+    if (m_lock.state() == SingleInstanceLock::State::unavailable) {
+        kLog.warning(QStringLiteral("cannot open %1; running without the single-instance lock").arg(SingleInstanceLock::path()));
+        return true;
     }
     // We hold the lock, so a socket file left here belongs to a process that is gone.
     const QString path = socketPath();

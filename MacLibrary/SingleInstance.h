@@ -9,6 +9,8 @@
 // line feed (at most kMaxMessageBytes); the first answers "ok" and a line feed. A peer of
 // another user is refused.
 
+#include "MacLibrary/launch/SingleInstanceLock.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -24,7 +26,8 @@ class SingleInstance : public QObject {
 public:
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
 
-    explicit SingleInstance(QObject* parent = nullptr);
+    // `lock`: the lock the launch already took, if it did.
+    explicit SingleInstance(SingleInstanceLock lock = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock and listens; false when another process holds the lock.
@@ -37,7 +40,6 @@ public:
     static QStringList absoluteArguments(const QStringList& arguments);
 
     static QString socketPath();
-    static QString lockPath();
 
 Q_SIGNALS:
     // A later launch handed these arguments over (without the program name).
@@ -47,7 +49,7 @@ private:
     void accept();
 
     QLocalServer* m_server = nullptr;
-    int m_lock = -1;
+    SingleInstanceLock m_lock;
 };
 
 } // namespace kelvra

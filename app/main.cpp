@@ -1,48 +1,91 @@
-// Entry of the desktop application.
+// The program's launch. It links only Qt Widgets and MacLibrary/launch: it shows the main
+// window with the product background, and once that frame is on screen it loads the rest of
+// the program (KelvraProgramModule) into the running event loop. The libraries the program
+// needs, and its own size, no longer stand between the start and the first frame.
 
-#include "ApplicationLibrary/account/KelvraUiConfig.h"
-#include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
-#include "app/KelvraProductServices.h"
-#include "Library/core/SystemLog.h"
-#include "MacLibrary/FirstPaintReport.h"
-#include "MacLibrary/MacApplication.h"
-#include "MacLibrary/SingleInstance.h"
-#include "MacLibrary/StandaloneApplicationDelegate.h"
+#include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
+#include "MacLibrary/launch/FirstPaint.h"
+#include "MacLibrary/launch/FirstPaintReport.h"
+#include "MacLibrary/launch/KelvraLaunch.h"
+#include "MacLibrary/launch/KelvraMainWindowFrame.h"
+#include "MacLibrary/launch/KelvraProgramModule.h"
+#include "MacLibrary/launch/LaunchArguments.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+namespace {
+
+using namespace kelvra;
+
+// A window the desktop never exposes (another workspace, a slow compositor) must not hold
+// the program back: it loads after this long without a frame.
+constexpr std::chrono::milliseconds kFrameWait(250);
+
+KelvraProgramModule loadOrExplain(QWidget* window)
+{
+    try {
+        return KelvraProgramModule::load();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Kelvra cannot load its program: %s\n", error.what());
+        if (window) {
+            QMessageBox::critical(window, QStringLiteral("Kelvra"), QStringLiteral("Kelvra cannot load its program:\n%1").arg(QString::fromLocal8Bit(error.what())));
+        }
+        std::exit(1);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // The profile-probe child runs none of the application: no Qt application, no window.
-    if (kelvra::KelvraEncryptedProfileProbe::isProbeChildInvocation(argc, argv)) {
-        kelvra::KelvraEncryptedProfileProbe::runChild();
+    if (KelvraEncryptedProfileProbe::isProbeChildInvocation(argc, argv)) {
+        loadOrExplain(nullptr).runProbeChild();
     }
-    kelvra::KelvraEncryptedProfileProbe::prepareApplicationProcess();
 
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
-    QApplication::setApplicationVersion(kelvra::KelvraUiConfig::version());
     // The desktop entry's name: the desktop matches windows and notifications to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
-    kelvra::FirstPaintReport::installFromEnvironment();
-    const QStringList arguments = QApplication::arguments().mid(1);
+    FirstPaintReport::installFromEnvironment();
 
-    // A second launch brings the first one forward and ends.
-    kelvra::SingleInstance instance;
-    if (!instance.becomePrimary()) {
-        if (kelvra::SingleInstance::handOver(arguments)) {
-            return 0;
-        }
-        kelvra::SystemLog("Application").error(QStringLiteral("another Kelvra is running but does not answer"));
-        return 1;
+    KelvraLaunch launch;
+    launch.lock = SingleInstanceLock::take();
+    // A later launch hands over to the running one and shows nothing; a launch at login
+    // leaves it to the program whether the window shows.
+    const bool showWindow = launch.lock.state() != SingleInstanceLock::State::heldByAnother
+        && !LaunchArguments::parse(QApplication::arguments().mid(1)).launchedAtLogin;
+    if (showWindow) {
+        launch.window = KelvraMainWindowFrame::make();
+        launch.window->show();
     }
 
-    kelvra::MacApplication scene(kelvra::KelvraProductServices::sceneEnvironment());
-    kelvra::KelvraProductServices services(scene.environments());
-    kelvra::StandaloneApplicationDelegate delegate(scene, kelvra::ApplicationDelegate::LaunchEnvironment::standard(),
-        kelvra::StandaloneApplicationDelegate::SetupEnvironment::standard());
-    delegate.applicationWillFinishLaunching();
-    QObject::connect(&instance, &kelvra::SingleInstance::launched, &delegate, &kelvra::ApplicationDelegate::handleLaunchAgain);
-    delegate.applicationDidFinishLaunching(kelvra::LaunchArguments::parse(arguments));
-    return QApplication::exec();
+    bool started = false;
+    const auto start = [&launch, &started] {
+        if (std::exchange(started, true)) {
+            return;
+        }
+        loadOrExplain(launch.window).start(launch);
+        if (!launch.program) {
+            QApplication::exit(launch.exitCode);
+        }
+    };
+    if (showWindow) {
+        FirstPaint::then([start](QSize) { start(); });
+        QTimer::singleShot(kFrameWait, start);
+    } else {
+        QTimer::singleShot(0, start);
+    }
+    const int status = QApplication::exec();
+    launch.program.reset();
+    delete launch.window.data();
+    return status;
 }

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 
 namespace kelvra {
 

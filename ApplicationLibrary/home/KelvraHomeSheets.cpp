@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/home/KelvraHomeSheets.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraLanguageBottomSheet.h"
 #include "ApplicationLibrary/foundation/KelvraSizedSheet.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"

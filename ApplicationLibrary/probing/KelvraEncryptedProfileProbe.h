@@ -12,6 +12,7 @@
 
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/probing/KelvraProbeLimits.h"
+#include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
 #include "Library/core/CancellationToken.h"
 
 #include <QCoroTask>
@@ -24,8 +25,8 @@ namespace kelvra::KelvraEncryptedProfileProbe {
 
 // ---- Program entry ----
 
-// True exactly when the argument vector is the program and the probe switch.
-bool isProbeChildInvocation(int argc, const char* const* argv);
+// isProbeChildInvocation() is in KelvraProbeProtocol.h: the launch asks it before the rest
+// of the program is loaded.
 // Runs the probe child on this process's standard streams and ends the process with one
 // of the protocol's exit codes; never returns.
 [[noreturn]] void runChild();

@@ -110,11 +110,6 @@ QList<KelvraServerProfile> serverProfiles(const QList<Profile>& profiles)
 
 } // namespace
 
-bool isProbeChildInvocation(int argc, const char* const* argv)
-{
-    return argc == 2 && argv && argv[1] && std::strcmp(argv[1], childSwitch) == 0;
-}
-
 bool acceptsRequest(const Request& request)
 {
     if (request.version != 1 || request.profiles.isEmpty() || request.profiles.size() > maximumProfiles

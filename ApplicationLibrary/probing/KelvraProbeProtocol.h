@@ -8,12 +8,19 @@
 #include <QList>
 #include <QString>
 
+#include <cstring>
 #include <optional>
 
 namespace kelvra::KelvraEncryptedProfileProbe {
 
 // The one argument that turns the application's executable into the probe child.
 inline constexpr char childSwitch[] = "--kelvra-encrypted-profile-probe-v1";
+
+// True exactly when the argument vector is the program and the probe switch.
+inline bool isProbeChildInvocation(int argc, const char* const* argv)
+{
+    return argc == 2 && argv && argv[1] && std::strcmp(argv[1], childSwitch) == 0;
+}
 
 inline constexpr qsizetype maximumRequestBytes = 524288;
 inline constexpr qsizetype inputPieceBytes = 16384;

@@ -2,8 +2,8 @@
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/qr/QRScanError.h"
+#include "Library/core/ProgramModulePath.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPointer>
@@ -66,12 +66,7 @@ void showFailure(QWidget* parent, const QString& failure)
 
 } // namespace
 
-QStringList candidatePaths()
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    return { programFolder + QLatin1Char('/') + kModuleFile,
-        QFileInfo(programFolder + QStringLiteral("/" KELVRA_INSTALLED_MODULE_DIR "/") + kModuleFile).absoluteFilePath() };
-}
+QStringList candidatePaths() { return ProgramModulePath::candidates(kModuleFile); }
 
 void present(QWidget* parent, ScanHandler onScan)
 {

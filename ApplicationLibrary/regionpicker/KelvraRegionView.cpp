@@ -3,7 +3,7 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/foundation/KelvraAccessibility.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"

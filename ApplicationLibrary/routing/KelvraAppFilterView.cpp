@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 #include "ApplicationLibrary/foundation/KelvraLoadingButton.h"

@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterCatalog.h"
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 #include "ApplicationLibrary/foundation/KelvraLoadingButton.h"

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/screens/KelvraAuthView.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraLoadingButton.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/screens/KelvraDevicesView.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 #include "ApplicationLibrary/foundation/KelvraProgressLine.h"

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/screens/KelvraLegalScreenFrame.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"

@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/screens/KelvraSplashView.h"
 
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraProgressLine.h"

@@ -1,6 +1,6 @@
 #include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"

@@ -1,7 +1,8 @@
 // The product components rendered offscreen in each of their states: sizes and colours
 // are checked here, and every picture is kept in the test output folder to look at.
 
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraGraphiteTexture.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace kelvra {
@@ -288,8 +290,8 @@ TEST(KelvraAppBackgroundTest, CoversAnyShapeDarkensDownwardsAndTakesNoTaps)
     EXPECT_DOUBLE_EQ(tall.width(), 400);
     EXPECT_DOUBLE_EQ(tall.left(), 440);
 
-    const QImage& texture = KelvraImageAssets::graphiteBackground();
-    EXPECT_EQ(&texture, &KelvraImageAssets::graphiteBackground());
+    const QImage& texture = KelvraGraphiteTexture::whole();
+    EXPECT_EQ(&texture, &KelvraGraphiteTexture::whole());
     savePng(texture, QStringLiteral("graphite-texture"));
     EXPECT_FALSE(KelvraImageAssets::menuIcon().isNull());
     savePng(KelvraImageAssets::menuIcon().pixmap(44, 44).toImage(), QStringLiteral("menu-icon"));
@@ -298,22 +300,67 @@ TEST(KelvraAppBackgroundTest, CoversAnyShapeDarkensDownwardsAndTakesNoTaps)
 
 // The cover is made in bands of rows on the thread pool: however the rows are shared out,
 // every pixel is the one a single pass makes.
-TEST(KelvraImageAssetsTest, ACoverIsTheSameWhateverThreadsMakeIt)
+TEST(KelvraGraphiteTextureTest, ACoverIsTheSameWhateverThreadsMakeIt)
 {
     const QSize pixels(301, 203);
     const QRectF source(37.5, 12.25, 900, 610);
     QThreadPool& pool = *QThreadPool::globalInstance();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(1);
-    const QImage single = KelvraImageAssets::graphiteCover(pixels, source);
+    const QImage single = KelvraGraphiteTexture::cover(pixels, source);
     pool.setMaxThreadCount(7);
-    const QImage banded = KelvraImageAssets::graphiteCover(pixels, source);
+    const QImage banded = KelvraGraphiteTexture::cover(pixels, source);
     pool.setMaxThreadCount(threads);
     ASSERT_FALSE(single.isNull());
     EXPECT_EQ(single, banded);
     // The whole texture at its own size is the texture.
-    EXPECT_EQ(KelvraImageAssets::graphiteCover(KelvraImageAssets::graphiteSize, QRectF(QPointF(), KelvraImageAssets::graphiteSize)),
-        KelvraImageAssets::graphiteBackground());
+    EXPECT_EQ(KelvraGraphiteTexture::cover(KelvraGraphiteTexture::size, QRectF(QPointF(), KelvraGraphiteTexture::size)),
+        KelvraGraphiteTexture::whole());
+}
+
+// The launch shows the light alone before the texture is made; the screens then lay the
+// texture over it. Over the whole window and block by block the two must look the same, so
+// the window does not jump in brightness when the first screen arrives: a block of the
+// texture differs from the light only by its clouds (at most 3.5 + 1.5 levels), the whole
+// window by almost nothing.
+TEST(KelvraAppBackgroundTest, TheLightAloneIsTheTexturesMean)
+{
+    // The mean red, green and blue of `area` of `image`.
+    const auto mean = [](const QImage& image, const QRect& area) {
+        std::array<double, 3> sums {};
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                sums[0] += qRed(pixel), sums[1] += qGreen(pixel), sums[2] += qBlue(pixel);
+            }
+        }
+        for (double& sum : sums) {
+            sum /= double(area.width()) * area.height();
+        }
+        return sums;
+    };
+    const auto expectClose = [](const std::array<double, 3>& a, const std::array<double, 3>& b, double tolerance) {
+        for (size_t channel = 0; channel < a.size(); ++channel) {
+            EXPECT_NEAR(a[channel], b[channel], tolerance) << "channel " << channel;
+        }
+    };
+    for (const QSize size : {QSize(920, 760), QSize(1400, 500)}) {
+        SCOPED_TRACE(size.width());
+        KelvraAppBackground textured;
+        KelvraAppBackground light(nullptr, {}, KelvraAppBackground::Detail::lightOnly);
+        const QImage full = render(textured, size, Qt::magenta);
+        const QImage quick = render(light, size, Qt::magenta);
+        savePng(quick, QStringLiteral("background-light-%1x%2").arg(size.width()).arg(size.height()));
+        expectClose(mean(quick, quick.rect()), mean(full, full.rect()), 1.0);
+        constexpr int blocks = 8;
+        for (int by = 0; by < blocks; ++by) {
+            for (int bx = 0; bx < blocks; ++bx) {
+                SCOPED_TRACE(QStringLiteral("block %1,%2").arg(bx).arg(by).toStdString());
+                const QRect block(size.width() * bx / blocks, size.height() * by / blocks, size.width() / blocks, size.height() / blocks);
+                expectClose(mean(quick, block), mean(full, block), 5.0);
+            }
+        }
+    }
 }
 
 TEST(KelvraAppBackgroundTest, AttachedBackgroundFollowsItsScreenAndLetsTapsThrough)

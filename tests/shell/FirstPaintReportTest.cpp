@@ -1,9 +1,12 @@
 // The first-paint report: one line with the window's size once the first shown window has
 // painted, written to the descriptor the variable names and then closed; nothing without it.
 
-#include "MacLibrary/FirstPaintReport.h"
+#include "MacLibrary/launch/FirstPaint.h"
+#include "MacLibrary/launch/FirstPaintReport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -58,6 +61,26 @@ TEST(FirstPaintReportTest, NothingIsInstalledWithoutADescriptorOrWithAStandardSt
         EXPECT_EQ(qApp->children().size(), children);
     }
     qunsetenv("KELVRA_FIRST_PAINT_FD");
+}
+
+// The launch loads the program in an action after the frame; the report given before it must
+// run first, or the frame would be reported only once the program is loaded.
+TEST(FirstPaintTest, ActionsRunOnceAfterTheFrameInTheOrderGiven)
+{
+    QStringList ran;
+    FirstPaint::then([&ran](QSize size) { ran.append(QStringLiteral("report %1").arg(size.width())); });
+    FirstPaint::then([&ran](QSize) { ran.append(QStringLiteral("load")); });
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (QStringList { QStringLiteral("report 200"), QStringLiteral("load") }));
+    window.update();
+    QWidget second;
+    second.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2) << "once only";
 }
 
 } // namespace

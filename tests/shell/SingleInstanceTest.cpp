@@ -36,6 +36,22 @@ TEST(SingleInstanceTest, OneProcessHoldsTheLockAndHearsLaterLaunches)
             QDir::current().absoluteFilePath(QStringLiteral("profiles/home.bpf")), QStringLiteral("/tmp/abs.bpf") }));
 }
 
+// The launch takes the lock before it shows a window and hands it to the program.
+TEST(SingleInstanceTest, TheLaunchsLockIsKeptByTheInstanceAndReleasedWithIt)
+{
+    SingleInstanceLock lock = SingleInstanceLock::take();
+    ASSERT_EQ(lock.state(), SingleInstanceLock::State::held);
+    EXPECT_EQ(SingleInstanceLock::take().state(), SingleInstanceLock::State::heldByAnother);
+    {
+        SingleInstance first(std::move(lock));
+        EXPECT_TRUE(first.becomePrimary());
+        EXPECT_TRUE(QFile::exists(SingleInstance::socketPath()));
+        SingleInstance later(SingleInstanceLock::take());
+        EXPECT_FALSE(later.becomePrimary());
+    }
+    EXPECT_EQ(SingleInstanceLock::take().state(), SingleInstanceLock::State::held);
+}
+
 TEST(SingleInstanceTest, AMessageThatIsNotUnderstoodIsDropped)
 {
     SingleInstance first;

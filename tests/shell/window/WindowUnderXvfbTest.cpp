@@ -194,6 +194,7 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
     EXPECT_FALSE(second.output().contains(QLatin1String("Here I stand")));
+    EXPECT_EQ(viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")), 1) << "the later launch showed no window of its own";
     EXPECT_TRUE(waitUntil([&] { return first.output().contains(QLatin1String("launched again")); })) << first.output().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running);
 

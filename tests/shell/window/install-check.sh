@@ -12,6 +12,21 @@ fail() { echo "install-check: $*" >&2; exit 1; }
 for file in bin/kelvra bin/kelvra-system; do
   [ -x "$prefix/$file" ] || fail "$file is missing or not executable"
 done
+# The launch finds the program module where it was installed: the probe child, which is the
+# module's too, answers an empty request with its usage status (64). Without the module the
+# launch says why and ends with 1.
+module=$(find "$prefix" -name kelvra-program.so)
+[ -n "$module" ] || fail "the program module is missing"
+status=0
+"$prefix/bin/kelvra" --kelvra-encrypted-profile-probe-v1 </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" = 64 ] || fail "the installed program does not load its module (probe child status $status)"
+lonely=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-lonely-XXXXXX")
+trap 'rm -rf "$prefix" "$lonely"' EXIT
+cp "$prefix/bin/kelvra" "$lonely/"
+status=0
+message=$("$lonely/kelvra" --kelvra-encrypted-profile-probe-v1 </dev/null 2>&1 >/dev/null) || status=$?
+[ "$status" = 1 ] || fail "a launch without its module ended with $status"
+grep -q 'Kelvra cannot load its program: kelvra-program.so not found' <<<"$message" || fail "a launch without its module does not say why: $message"
 entry=$prefix/share/applications/com.holvrenta.kelvra.desktop
 [ -f "$entry" ] || fail "the desktop entry is missing"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"

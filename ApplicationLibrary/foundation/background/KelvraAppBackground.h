@@ -5,6 +5,7 @@
 
 #include <QGradientStops>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 namespace kelvra {
@@ -13,12 +14,19 @@ class KelvraAppBackground : public QWidget {
     Q_OBJECT
 
 public:
+    enum class Detail {
+        texture,
+        // The texture's light alone (KelvraGraphiteTexture::paintLight), painted in an
+        // instant: the launch's window before any screen is in it.
+        lightOnly,
+    };
+
     // `shade`: the darkening from top to bottom over the texture; the product screens'
     // own when empty.
-    explicit KelvraAppBackground(QWidget* parent = nullptr, QGradientStops shade = {});
+    explicit KelvraAppBackground(QWidget* parent = nullptr, QGradientStops shade = {}, Detail detail = Detail::texture);
 
     // Puts a background under all of `screen`'s children and keeps it at the screen's size.
-    static KelvraAppBackground* attach(QWidget* screen, QGradientStops shade = {});
+    static KelvraAppBackground* attach(QWidget* screen, QGradientStops shade = {}, Detail detail = Detail::texture);
     static QGradientStops standardShade();
 
     // The flat colour under the texture (sRGB 0.082, 0.098, 0.11).
@@ -33,8 +41,14 @@ protected:
 
 private:
     void makePicture(const QSize& pixels);
+    // The texture covering `pixels` under `shade`, as a background of that size paints it.
+    static QImage picture(const QSize& pixels, const QGradientStops& shade);
+    // The part of the texture that covers `pixels`.
+    static QRectF textureSource(const QSize& pixels);
+    static void paintShade(QPainter& painter, const QSize& pixels, const QGradientStops& shade);
 
     QGradientStops m_shade;
+    Detail m_detail;
     QImage m_picture;
 };
 

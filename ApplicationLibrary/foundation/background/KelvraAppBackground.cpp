@@ -1,6 +1,6 @@
-#include "ApplicationLibrary/foundation/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 
-#include "ApplicationLibrary/foundation/KelvraImageAssets.h"
+#include "ApplicationLibrary/foundation/background/KelvraGraphiteTexture.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -11,9 +11,10 @@
 
 namespace kelvra {
 
-KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade)
+KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade, Detail detail)
     : QWidget(parent)
     , m_shade(shade.isEmpty() ? standardShade() : std::move(shade))
+    , m_detail(detail)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -26,9 +27,9 @@ QGradientStops KelvraAppBackground::standardShade()
         { 1.0, QColor::fromRgbF(0, 0, 0, 0.24f) } };
 }
 
-KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops shade)
+KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops shade, Detail detail)
 {
-    auto* background = new KelvraAppBackground(screen, std::move(shade));
+    auto* background = new KelvraAppBackground(screen, std::move(shade), detail);
     background->setGeometry(screen->rect());
     // The background covers the screen with opaque pixels, so the screen is opaque: what
     // lies below it (the screen it covers, that one's own background) is not painted, and
@@ -68,6 +69,30 @@ void KelvraAppBackground::resizeEvent(QResizeEvent* event)
     m_picture = QImage();
 }
 
+QRectF KelvraAppBackground::textureSource(const QSize& pixels)
+{
+    const QSizeF texture(KelvraGraphiteTexture::size);
+    return coverSourceRect(texture, QSizeF(pixels)).intersected(QRectF(QPointF(), texture));
+}
+
+void KelvraAppBackground::paintShade(QPainter& painter, const QSize& pixels, const QGradientStops& shade)
+{
+    QLinearGradient darkening(0, 0, 0, pixels.height());
+    darkening.setStops(shade);
+    painter.fillRect(QRect(QPoint(), pixels), darkening);
+}
+
+QImage KelvraAppBackground::picture(const QSize& pixels, const QGradientStops& shade)
+{
+    QImage made = KelvraGraphiteTexture::cover(pixels, textureSource(pixels));
+    if (made.isNull()) {
+        return made;
+    }
+    QPainter painter(&made);
+    paintShade(painter, pixels, shade);
+    return made;
+}
+
 // The texture and its shade are made once per size, so a repaint is a plain copy. Screens
 // stacked in one window each have a background of the same size and shade: they share one
 // picture (images are shared until written), made once.
@@ -87,16 +112,10 @@ void KelvraAppBackground::makePicture(const QSize& pixels)
             return;
         }
     }
-    const QSizeF texture(KelvraImageAssets::graphiteSize);
-    m_picture = KelvraImageAssets::graphiteCover(pixels, coverSourceRect(texture, QSizeF(pixels)).intersected(QRectF(QPointF(), texture)));
+    m_picture = picture(pixels, m_shade);
     if (m_picture.isNull()) {
         return;
     }
-    QPainter painter(&m_picture);
-    QLinearGradient shade(0, 0, 0, pixels.height());
-    shade.setStops(m_shade);
-    painter.fillRect(m_picture.rect(), shade);
-    painter.end();
     m_picture.setDevicePixelRatio(ratio);
     // A few sizes at most: the windows of the moment.
     constexpr size_t kKept = 3;
@@ -109,6 +128,11 @@ void KelvraAppBackground::makePicture(const QSize& pixels)
 void KelvraAppBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    if (m_detail == Detail::lightOnly) {
+        KelvraGraphiteTexture::paintLight(painter, size(), textureSource(size()));
+        paintShade(painter, size(), m_shade);
+        return;
+    }
     const QSize pixels = size() * devicePixelRatioF();
     if (m_picture.size() != pixels && !pixels.isEmpty()) {
         makePicture(pixels);

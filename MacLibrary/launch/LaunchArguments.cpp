@@ -1,4 +1,4 @@
-#include "MacLibrary/LaunchArguments.h"
+#include "MacLibrary/launch/LaunchArguments.h"
 
 namespace kelvra {
 

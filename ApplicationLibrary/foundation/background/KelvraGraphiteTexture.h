@@ -1,0 +1,27 @@
+#pragma once
+// The dark graphite texture behind product screens ("KelvraGraphiteBackground"), made in
+// code: the same on every run, and any part of it at any size is made directly.
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSize>
+
+namespace kelvra {
+
+class KelvraGraphiteTexture {
+public:
+    KelvraGraphiteTexture() = delete;
+
+    static constexpr QSize size { 1280, 800 };
+    // The whole texture at its own size; built once.
+    static const QImage& whole();
+    // The part `source` of the texture (in its pixels) made at `pixels`, as if cut out and
+    // scaled, without making the whole texture; a null image for an empty size or part.
+    static QImage cover(const QSize& pixels, const QRectF& source);
+    // The same part's light without its grain and clouds (their mean), as gradients: what
+    // shows in an instant while the texture would still be in the making.
+    static void paintLight(QPainter& painter, const QSize& pixels, const QRectF& source);
+};
+
+} // namespace kelvra

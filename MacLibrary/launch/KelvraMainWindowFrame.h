@@ -1,0 +1,21 @@
+#pragma once
+// The main window ("main") before any screen is in it: named, titled and sized, covered by
+// the product background, and never deleted by a close (the scene decides what a close
+// does). The launch makes it so the window is on screen before the program is loaded; the
+// scene makes it when the launch showed none.
+
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace kelvra::KelvraMainWindowFrame {
+
+inline const QString name = QStringLiteral("main");
+constexpr QSize defaultSize { 920, 760 };
+constexpr QSize minimumSize { 760, 640 };
+
+// A new top-level window, hidden.
+QWidget* make();
+
+} // namespace kelvra::KelvraMainWindowFrame

@@ -1,0 +1,35 @@
+#pragma once
+// Everything of one run of the application that lives until the event loop ends: the single
+// instance, the scene, the product's services and the launch steps, made in that order and
+// destroyed in reverse.
+
+#include "app/KelvraProductServices.h"
+#include "MacLibrary/MacApplication.h"
+#include "MacLibrary/SingleInstance.h"
+#include "MacLibrary/StandaloneApplicationDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+namespace kelvra {
+
+class KelvraRunningProgram : public QObject {
+public:
+    // `instance`: already the primary one. `launchWindow`: the main window the launch
+    // showed, or null. `arguments`: the command line without the program name.
+    KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, QPointer<QWidget> launchWindow, const QStringList& arguments);
+
+private:
+    static MacApplication::Environment sceneEnvironment(QPointer<QWidget> launchWindow);
+
+    std::unique_ptr<SingleInstance> m_instance;
+    MacApplication m_scene;
+    KelvraProductServices m_services;
+    StandaloneApplicationDelegate m_delegate;
+};
+
+} // namespace kelvra
