@@ -60,10 +60,17 @@ endfunction()
 
 # kelvra_serve_scanner_module(<target>)
 # Links a program that loads the scanner module (ApplicationLibrary/qrscanner/plugin) so that
-# it takes in and exports what the module uses of it; the module is built with it.
+# it takes in and exports what the module uses of it; the module is built with it. A program
+# that is a shared module exports only that and its "kelvra…" C entry points.
 function(kelvra_serve_scanner_module target)
   get_target_property(options_file kelvra_scanner_exports KELVRA_LINK_OPTIONS_FILE)
   add_dependencies(${target} kelvra_scanner_exports kelvra_qr_scanner_module)
   target_link_options(${target} PRIVATE "@${options_file}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${options_file}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "MODULE_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+    get_target_property(version_script kelvra_scanner_exports KELVRA_VERSION_SCRIPT)
+    target_link_options(${target} PRIVATE "-Wl,--version-script=${version_script}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${version_script}")
+  endif()
 endfunction()
