@@ -129,7 +129,8 @@ void KelvraAppBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (m_detail == Detail::lightOnly) {
-        KelvraGraphiteTexture::paintLight(painter, size(), textureSource(size()));
+        const QSize pixels = size() * devicePixelRatioF();
+        KelvraGraphiteTexture::paintLight(painter, pixels, textureSource(pixels));
         paintShade(painter, size(), m_shade);
         return;
     }

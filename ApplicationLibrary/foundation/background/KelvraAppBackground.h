@@ -16,8 +16,8 @@ class KelvraAppBackground : public QWidget {
 public:
     enum class Detail {
         texture,
-        // The texture's light alone (KelvraGraphiteTexture::paintLight), painted in an
-        // instant: the launch's window before any screen is in it.
+        // The texture's light alone (KelvraGraphiteTexture::paintLight), made in a moment: the
+        // launch's window before any screen is in it.
         lightOnly,
     };
 

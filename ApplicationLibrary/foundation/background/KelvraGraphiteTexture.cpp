@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/foundation/background/KelvraGraphiteTexture.h"
 
+#include <QPaintDevice>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QtMath>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace kelvra {
@@ -116,6 +117,38 @@ qreal sourceCoordinate(int index, int count, qreal origin, qreal length)
     return std::max<qreal>(0, origin + (index + 0.5) * length / count - 0.5);
 }
 
+// Where each pixel of a picture of `pixels` made from `source` samples the texture, and the
+// light there. The light from the upper left is separable, exp(a + b) = exp(a)·exp(b): a
+// factor per column and one per row.
+class TextureFrame {
+public:
+    TextureFrame(const QSize& pixels, const QRectF& source)
+        : m_rows(pixels.height()), m_source(source), m_columns(pixels.width()), m_light(pixels.width())
+    {
+        for (int x = 0; x < pixels.width(); ++x) {
+            m_columns[x] = sourceCoordinate(x, pixels.width(), source.left(), source.width());
+            const qreal dx = (m_columns[x] - textureWidth * lightX) / textureWidth;
+            m_light[x] = lightPeak * qExp(-dx * dx * lightFalloff);
+        }
+    }
+
+    const std::vector<qreal>& columns() const { return m_columns; }
+    qreal columnLight(int x) const { return m_light[x]; }
+    // Row `y`'s coordinate in the texture and its light factor.
+    std::pair<qreal, qreal> row(int y) const
+    {
+        const qreal v = sourceCoordinate(y, m_rows, m_source.top(), m_source.height());
+        const qreal dy = (v - textureHeight * lightY) / textureHeight;
+        return { v, qExp(-dy * dy * lightFalloff) };
+    }
+
+private:
+    int m_rows;
+    QRectF m_source;
+    std::vector<qreal> m_columns;
+    std::vector<qreal> m_light;
+};
+
 // The texture is a function of texture coordinates, so any part of it at any size is made
 // directly, without building the whole texture and scaling it. Rows are independent of each
 // other: a picture is made in bands of rows on the thread pool and the calling thread (the
@@ -126,14 +159,8 @@ QImage makeGraphite(const QSize& pixels, const QRectF& source)
     if (image.isNull()) {
         return image;
     }
-    std::vector<qreal> columns(pixels.width());
-    std::vector<qreal> light(pixels.width());
-    for (int x = 0; x < pixels.width(); ++x) {
-        columns[x] = sourceCoordinate(x, pixels.width(), source.left(), source.width());
-        const qreal dx = (columns[x] - textureWidth * lightX) / textureWidth;
-        // A soft light from the upper left; exp(a + b) = exp(a)·exp(b) splits it by axis.
-        light[x] = lightPeak * qExp(-dx * dx * lightFalloff);
-    }
+    const TextureFrame frame(pixels, source);
+    const std::vector<qreal>& columns = frame.columns();
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const int rows = pixels.height();
@@ -141,9 +168,7 @@ QImage makeGraphite(const QSize& pixels, const QRectF& source)
         CloudLayer broad(210, 5, columns);
         CloudLayer fine(70, 11, columns);
         for (int y = first; y < end; ++y) {
-            const qreal v = sourceCoordinate(y, rows, source.top(), source.height());
-            const qreal dy = (v - textureHeight * lightY) / textureHeight;
-            const qreal rowLight = qExp(-dy * dy * lightFalloff);
+            const auto [v, rowLight] = frame.row(y);
             // Brushed look: each row carries a faint streak of its own.
             const qreal streak = streakAt(v, 3, 17) * 1.6 + streakAt(v, 23, 29) * 1.2;
             broad.startRow(v);
@@ -151,17 +176,15 @@ QImage makeGraphite(const QSize& pixels, const QRectF& source)
             auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
             const auto gy = uint32_t(v);
             for (int x = 0; x < pixels.width(); ++x) {
-                const qreal level = baseLevel + light[x] * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
+                const qreal level = baseLevel + frame.columnLight(x) * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
                     + grain(uint32_t(columns[x]), gy) * 2.2;
                 line[x] = graphiteColor(qRound(level));
             }
         }
     };
     constexpr int rowsPerBand = 64;
-    // Waking the pool costs more than a small picture takes on this thread.
-    constexpr qint64 smallPicture = 65536;
     const int bandCount = std::clamp((rows + rowsPerBand - 1) / rowsPerBand, 1, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-    if (bandCount == 1 || qint64(pixels.width()) * rows <= smallPicture) {
+    if (bandCount == 1) {
         makeRows(0, rows);
         return image;
     }
@@ -179,36 +202,40 @@ const QImage& KelvraGraphiteTexture::whole()
     return image;
 }
 
-void KelvraGraphiteTexture::paintLight(QPainter& painter, const QSize& pixels, const QRectF& source)
-{
-    if (pixels.isEmpty() || source.isEmpty()) {
-        return;
-    }
-    const QRectF area(QPointF(), pixels);
-    // The light's falloff is separable and round in texture units: a radial gradient in a
-    // frame scaled to one texture width and height, with stops every tenth of a unit to
-    // where the light has faded into the base level, which pads the rest.
-    const qreal xScale = pixels.width() / source.width();
-    const qreal yScale = pixels.height() / source.height();
-    QRadialGradient light(QPointF(), 1.0);
-    constexpr int stops = 10;
-    for (int i = 0; i <= stops; ++i) {
-        const qreal d = qreal(i) / stops;
-        light.setColorAt(d, QColor(graphiteColor(qRound(baseLevel + lightPeak * qExp(-d * d * lightFalloff)))));
-    }
-    painter.save();
-    painter.translate((textureWidth * lightX - source.left()) * xScale, (textureHeight * lightY - source.top()) * yScale);
-    painter.scale(textureWidth * xScale, textureHeight * yScale);
-    painter.fillRect(painter.transform().inverted().mapRect(area), light);
-    painter.restore();
-}
-
 QImage KelvraGraphiteTexture::cover(const QSize& pixels, const QRectF& source)
 {
     if (pixels.isEmpty() || source.isEmpty()) {
         return {};
     }
     return makeGraphite(pixels, source);
+}
+
+void KelvraGraphiteTexture::paintLight(QPainter& painter, const QSize& pixels, const QRectF& source)
+{
+    if (pixels.isEmpty() || source.isEmpty()) {
+        return;
+    }
+    // Without the grain and clouds (their mean is zero) what is left is the light. It is
+    // made in strips small enough for the allocator to keep reusing one block: a window-sized
+    // temporary would be handed back to the system and make the allocator keep the next
+    // large pictures (the screens' own) on its heap for good.
+    const TextureFrame frame(pixels, source);
+    constexpr qint64 stripBytes = 64 * 1024;
+    const int stripRows = int(std::clamp<qint64>(stripBytes / (qint64(pixels.width()) * 4), 1, pixels.height()));
+    QImage strip(pixels.width(), stripRows, QImage::Format_RGB32);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    strip.setDevicePixelRatio(ratio);
+    for (int first = 0; first < pixels.height(); first += stripRows) {
+        const int count = std::min(stripRows, pixels.height() - first);
+        for (int y = 0; y < count; ++y) {
+            const qreal rowLight = frame.row(first + y).second;
+            auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                line[x] = graphiteColor(qRound(baseLevel + frame.columnLight(x) * rowLight));
+            }
+        }
+        painter.drawImage(QPointF(0, first / ratio), strip, QRectF(0, 0, pixels.width(), count));
+    }
 }
 
 } // namespace kelvra

@@ -19,8 +19,9 @@ public:
     // The part `source` of the texture (in its pixels) made at `pixels`, as if cut out and
     // scaled, without making the whole texture; a null image for an empty size or part.
     static QImage cover(const QSize& pixels, const QRectF& source);
-    // The same part's light without its grain and clouds (their mean), as gradients: what
-    // shows in an instant while the texture would still be in the making.
+    // The same part's light without its grain and clouds (their mean), painted at `pixels`
+    // (device pixels of the painter's device) on the calling thread in a fraction of the
+    // time: what shows while the texture would still be in the making.
     static void paintLight(QPainter& painter, const QSize& pixels, const QRectF& source);
 };
 
