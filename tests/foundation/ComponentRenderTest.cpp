@@ -17,6 +17,7 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "tests/foundation/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -361,6 +362,32 @@ TEST(KelvraAppBackgroundTest, TheLightAloneIsTheTexturesMean)
             }
         }
     }
+}
+
+// Shown backgrounds of one size and shade share one picture; a screen that hides lets its
+// picture go, so a page the user left holds no window's worth of memory.
+TEST(KelvraAppBackgroundTest, ShownBackgroundsShareAPictureAndHiddenOnesLetItGo)
+{
+    ASSERT_EQ(KelvraAppBackground::picturesInUse(), 0);
+    QWidget first;
+    QWidget second;
+    QWidget darker;
+    KelvraAppBackground::attach(&first);
+    KelvraAppBackground::attach(&second);
+    KelvraAppBackground::attach(&darker, { { 0.0, Qt::black }, { 1.0, Qt::black } });
+    for (QWidget* screen : { &first, &second, &darker }) {
+        screen->resize(320, 200);
+        screen->show();
+    }
+    ASSERT_TRUE(test::waitUntil([] { return KelvraAppBackground::picturesInUse() == 2; }));
+    first.hide();
+    EXPECT_EQ(KelvraAppBackground::picturesInUse(), 2) << "the second screen still shows the shared picture";
+    second.hide();
+    EXPECT_EQ(KelvraAppBackground::picturesInUse(), 1);
+    darker.hide();
+    EXPECT_EQ(KelvraAppBackground::picturesInUse(), 0);
+    second.show();
+    EXPECT_TRUE(test::waitUntil([] { return KelvraAppBackground::picturesInUse() == 1; })) << "made again when it shows";
 }
 
 TEST(KelvraAppBackgroundTest, AttachedBackgroundFollowsItsScreenAndLetsTapsThrough)

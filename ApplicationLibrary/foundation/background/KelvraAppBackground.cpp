@@ -93,20 +93,44 @@ QImage KelvraAppBackground::picture(const QSize& pixels, const QGradientStops& s
     return made;
 }
 
+namespace {
+
+struct Made {
+    QSize pixels;
+    QGradientStops shade;
+    qreal ratio;
+    QImage picture;
+};
+
+// The pictures backgrounds show now, shared by those of one size and shade.
+std::vector<Made>& pictures()
+{
+    static std::vector<Made> made;
+    return made;
+}
+
+// A picture only this list holds is no background's any more.
+void forgetUnused()
+{
+    std::erase_if(pictures(), [](const Made& made) { return made.picture.isDetached(); });
+}
+
+} // namespace
+
+int KelvraAppBackground::picturesInUse()
+{
+    forgetUnused();
+    return int(pictures().size());
+}
+
 // The texture and its shade are made once per size, so a repaint is a plain copy. Screens
 // stacked in one window each have a background of the same size and shade: they share one
 // picture (images are shared until written), made once.
 void KelvraAppBackground::makePicture(const QSize& pixels)
 {
-    struct Made {
-        QSize pixels;
-        QGradientStops shade;
-        qreal ratio;
-        QImage picture;
-    };
-    static std::vector<Made> recent;
+    forgetUnused();
     const qreal ratio = devicePixelRatioF();
-    for (const Made& made : recent) {
+    for (const Made& made : pictures()) {
         if (made.pixels == pixels && made.shade == m_shade && made.ratio == ratio) {
             m_picture = made.picture;
             return;
@@ -117,12 +141,16 @@ void KelvraAppBackground::makePicture(const QSize& pixels)
         return;
     }
     m_picture.setDevicePixelRatio(ratio);
-    // A few sizes at most: the windows of the moment.
-    constexpr size_t kKept = 3;
-    if (recent.size() == kKept) {
-        recent.erase(recent.begin());
-    }
-    recent.push_back({ pixels, m_shade, ratio, m_picture });
+    pictures().push_back({ pixels, m_shade, ratio, m_picture });
+}
+
+// A hidden screen (a page of a stack the user left) makes its picture again when it shows:
+// kept, it would hold a window's worth of memory for a screen that may never come back.
+void KelvraAppBackground::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_picture = QImage();
+    forgetUnused();
 }
 
 void KelvraAppBackground::paintEvent(QPaintEvent* event)

@@ -31,12 +31,15 @@ public:
 
     // The flat colour under the texture (sRGB 0.082, 0.098, 0.11).
     static QColor baseColor();
+    // How many different pictures the backgrounds hold now (tests).
+    static int picturesInUse();
     // The part of an image of `imageSize` that covers `area` at the same aspect ratio.
     static QRectF coverSourceRect(const QSizeF& imageSize, const QSizeF& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
