@@ -7,6 +7,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <utility>
@@ -220,6 +221,16 @@ void KelvraGraphiteTexture::paintLight(QPainter& painter, const QSize& pixels, c
     // temporary would be handed back to the system and make the allocator keep the next
     // large pictures (the screens' own) on its heap for good.
     const TextureFrame frame(pixels, source);
+    // On the way to the launch's first frame, so in single precision with a table of the
+    // levels' colours (a level stays within 0–255): a fraction of the texture's own cost.
+    std::array<QRgb, 256> colors {};
+    for (int level = 0; level < int(colors.size()); ++level) {
+        colors[level] = graphiteColor(level);
+    }
+    std::vector<float> columnLight(pixels.width());
+    for (int x = 0; x < pixels.width(); ++x) {
+        columnLight[x] = float(frame.columnLight(x));
+    }
     constexpr qint64 stripBytes = 64 * 1024;
     const int stripRows = int(std::clamp<qint64>(stripBytes / (qint64(pixels.width()) * 4), 1, pixels.height()));
     QImage strip(pixels.width(), stripRows, QImage::Format_RGB32);
@@ -228,10 +239,12 @@ void KelvraGraphiteTexture::paintLight(QPainter& painter, const QSize& pixels, c
     for (int first = 0; first < pixels.height(); first += stripRows) {
         const int count = std::min(stripRows, pixels.height() - first);
         for (int y = 0; y < count; ++y) {
-            const qreal rowLight = frame.row(first + y).second;
+            const auto rowLight = float(frame.row(first + y).second);
             auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            // Rounded half up: every level here is positive.
+            constexpr float roundedBase = float(baseLevel) + 0.5f;
             for (int x = 0; x < pixels.width(); ++x) {
-                line[x] = graphiteColor(qRound(baseLevel + frame.columnLight(x) * rowLight));
+                line[x] = colors[std::min(255, int(roundedBase + columnLight[x] * rowLight))];
             }
         }
         painter.drawImage(QPointF(0, first / ratio), strip, QRectF(0, 0, pixels.width(), count));
