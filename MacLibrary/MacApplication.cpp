@@ -132,9 +132,7 @@ QWidget* MacApplication::openMainWindow()
     }
     QWidget* window = m_environment.launchWindow ? m_environment.launchWindow.data() : KelvraMainWindowFrame::make();
     m_environment.launchWindow = nullptr;
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeHomeRoot());
+    KelvraMainWindowFrame::setContent(window, makeHomeRoot());
     m_mainWindow = window;
     QPointer<MacApplication> self(this);
     KelvraMainWindowAnchor::adoptWindow(window, [self]() -> QWidget* { return self ? self->openMainWindow() : nullptr; },

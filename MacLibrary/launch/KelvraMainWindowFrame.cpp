@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace kelvra::KelvraMainWindowFrame {
@@ -21,6 +22,16 @@ QWidget* make()
     // all the rest of the launch's first frame.
     KelvraAppBackground::attach(window, {}, KelvraAppBackground::Detail::lightOnly);
     return window;
+}
+
+void setContent(QWidget* window, QWidget* content)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    // Kept under the content, the light would be painted again beneath every change of the
+    // screens above it (a progress line moving, a button lighting up).
+    qDeleteAll(window->findChildren<KelvraAppBackground*>(Qt::FindDirectChildrenOnly));
 }
 
 } // namespace kelvra::KelvraMainWindowFrame

@@ -17,5 +17,7 @@ constexpr QSize minimumSize { 760, 640 };
 
 // A new top-level window, hidden.
 QWidget* make();
+// Fills a window made by make() with `content`, which covers it from then on.
+void setContent(QWidget* window, QWidget* content);
 
 } // namespace kelvra::KelvraMainWindowFrame

@@ -41,7 +41,8 @@ struct FakeStatusItem : StatusItem {
 // program only counts.
 class SceneFixture {
 public:
-    explicit SceneFixture(bool withTray = true);
+    // `launchWindow`: the main window a launch already showed, for the scene to take.
+    explicit SceneFixture(bool withTray = true, QWidget* launchWindow = nullptr);
     ~SceneFixture();
 
     MacApplication& scene() { return *m_scene; }
