@@ -153,10 +153,11 @@ private:
 // The texture is a function of texture coordinates, so any part of it at any size is made
 // directly, without building the whole texture and scaling it. Rows are independent of each
 // other: a picture is made in bands of rows on the thread pool and the calling thread (the
-// window's first picture is on the way to the first paint).
+// window's first picture is on the way to the first paint). Three bytes a pixel: it is
+// opaque, and a window's picture is kept for as long as the window shows.
 QImage makeGraphite(const QSize& pixels, const QRectF& source)
 {
-    QImage image(pixels, QImage::Format_RGB32);
+    QImage image(pixels, QImage::Format_RGB888);
     if (image.isNull()) {
         return image;
     }
@@ -174,12 +175,15 @@ QImage makeGraphite(const QSize& pixels, const QRectF& source)
             const qreal streak = streakAt(v, 3, 17) * 1.6 + streakAt(v, 23, 29) * 1.2;
             broad.startRow(v);
             fine.startRow(v);
-            auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            uchar* line = bits + y * bytesPerLine;
             const auto gy = uint32_t(v);
             for (int x = 0; x < pixels.width(); ++x) {
                 const qreal level = baseLevel + frame.columnLight(x) * rowLight + broad.at(x) * 3.5 + fine.at(x) * 1.5 + streak
                     + grain(uint32_t(columns[x]), gy) * 2.2;
-                line[x] = graphiteColor(qRound(level));
+                const QRgb color = graphiteColor(qRound(level));
+                line[3 * x] = uchar(qRed(color));
+                line[3 * x + 1] = uchar(qGreen(color));
+                line[3 * x + 2] = uchar(qBlue(color));
             }
         }
     };
