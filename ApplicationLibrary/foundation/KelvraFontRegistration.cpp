@@ -102,19 +102,32 @@ QString KelvraFontRegistration::variableFaceName()
     return QStringLiteral("Manrope-VariableFont_wght");
 }
 
-KelvraFontRegistration::Result KelvraFontRegistration::registerFaces(const QStringList& roots)
+KelvraFontRegistration::Result KelvraFontRegistration::registerFaces(const QStringList& roots, const QStringList& names)
 {
     const QStringList candidates = withoutRepeats(roots);
     Result result;
-    for (const QString& name : staticFaceNames()) {
+    for (const QString& name : names) {
         if (registerStaticFace(candidates, name)) {
             ++result.availableStaticFaces;
         }
     }
-    if (result.availableStaticFaces < staticFaceNames().size()) {
+    if (result.availableStaticFaces < names.size()) {
         result.variableFaceRegistered = registerVariableFace(candidates);
     }
     return result;
+}
+
+QStringList KelvraFontRegistration::facesTheDesktopLacks()
+{
+    const QString family = QStringLiteral("Manrope");
+    const QStringList installed = QFontDatabase::styles(family);
+    QStringList missing;
+    for (const QString& name : staticFaceNames()) {
+        if (!installed.contains(name.mid(family.size()))) {
+            missing.append(name);
+        }
+    }
+    return missing;
 }
 
 QStringList KelvraFontRegistration::applicationRoots()
@@ -126,7 +139,9 @@ const KelvraFontRegistration::Result& KelvraFontRegistration::ensureRegistered()
 {
     static const Result result = [] {
         KelvraFoundationResources::ensureLoaded();
-        return registerFaces(applicationRoots());
+        // A face the desktop has (fonts-manrope) is drawn from its file: registering the
+        // bundled copy as well would only read a second copy into memory.
+        return registerFaces(applicationRoots(), facesTheDesktopLacks());
     }();
     return result;
 }

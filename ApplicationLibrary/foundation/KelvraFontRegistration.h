@@ -23,13 +23,17 @@ public:
     };
 
     // Scans the candidate resource roots in order (a root listed twice is scanned once);
-    // the first root that holds a face supplies it.
-    static Result registerFaces(const QStringList& roots);
+    // the first root that holds a face supplies it. `names`: the static faces to register;
+    // the variable face stands in when one of them is missing.
+    static Result registerFaces(const QStringList& roots, const QStringList& names = staticFaceNames());
+    // The static faces the desktop's own fonts do not hold.
+    static QStringList facesTheDesktopLacks();
 
     // The roots of the application: its compiled-in resources.
     static QStringList applicationRoots();
 
-    // Runs `registerFaces(applicationRoots())` once per process and returns its result.
+    // Runs `registerFaces(applicationRoots(), facesTheDesktopLacks())` once per process and
+    // returns its result.
     static const Result& ensureRegistered();
 };
 

@@ -3,7 +3,9 @@
 // Qt Widgets program (bench_bare_window) showing an empty window of the same size, measured
 // the same way in the same run. Goals: at most 1.2 of the bare start, and at most the bare
 // program's memory plus 30 MiB. Each program runs in a network namespace of its own where
-// one can be made, and its service hosts point at a closed loopback port either way.
+// one can be made, and its service hosts point at a closed loopback port either way. The two
+// programs start in turns and each figure is the median of its runs, so a stray slow start
+// on a shared machine, or a slower stretch of the run, weighs on neither side alone.
 
 #include "bench/speed/SpeedGoals.h"
 
@@ -20,7 +22,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <poll.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -44,10 +45,16 @@ struct Launch {
 };
 
 struct Measured {
-    double rssBytes = 0;
-    int runs = 0;
-    QByteArray windowSize = "640x480"; // of the last run
+    std::vector<double> firstPaintMs;
+    std::vector<double> rssBytes;
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // Why a start was not measured; "not run" until one tried.
 std::string gSkipped = "not run";
@@ -196,50 +203,40 @@ Launch launch(const QString& program, const QByteArray& argument)
     return result;
 }
 
-void runLaunches(benchmark::State& state, const QString& program, const std::function<QByteArray()>& argument, Measured& measured)
+// kelvra, then the bare window at the size kelvra's window had.
+void startupKelvraAndBare(benchmark::State& state)
 {
     for (auto _ : state) {
-        const Launch run = launch(program, argument());
-        if (!run.failure.isEmpty()) {
-            gSkipped = run.failure.toStdString();
+        const Launch ours = launch(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH), QByteArray());
+        const Launch bare = ours.failure.isEmpty() ? launch(QStringLiteral(KELVRA_BARE_WINDOW_BIN_FOR_BENCH), ours.windowSize) : Launch();
+        const QString failure = !ours.failure.isEmpty() ? ours.failure : bare.failure;
+        if (!failure.isEmpty()) {
+            gSkipped = failure.toStdString();
             state.SkipWithError(gSkipped.c_str());
             break;
         }
-        state.SetIterationTime(run.firstPaintMs / 1000);
-        measured.rssBytes += run.idleRssBytes;
-        ++measured.runs;
-        measured.windowSize = run.windowSize;
+        state.SetIterationTime(ours.firstPaintMs / 1000);
+        gKelvra.firstPaintMs.push_back(ours.firstPaintMs);
+        gKelvra.rssBytes.push_back(ours.idleRssBytes);
+        gBare.firstPaintMs.push_back(bare.firstPaintMs);
+        gBare.rssBytes.push_back(bare.idleRssBytes);
     }
     state.SetItemsProcessed(state.iterations());
 }
+BENCHMARK(startupKelvraAndBare)->Name("startup_first_paint")->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void startupKelvra(benchmark::State& state)
-{
-    runLaunches(state, QStringLiteral(KELVRA_APP_BIN_FOR_BENCH), [] { return QByteArray(); }, gKelvra);
-}
-BENCHMARK(startupKelvra)->Name("startup_first_paint")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Runs after kelvra's, so it knows the size of kelvra's window.
-void startupBare(benchmark::State& state)
-{
-    runLaunches(state, QStringLiteral(KELVRA_BARE_WINDOW_BIN_FOR_BENCH), [] { return gKelvra.windowSize; }, gBare);
-}
-BENCHMARK(startupBare)->Name("startup_first_paint_limit")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-const int goals = kelvra::bench::addGoals([](const kelvra::bench::Rates& rates) {
-    const double ours = kelvra::bench::rateOf(rates, "startup_first_paint");
-    const double limit = kelvra::bench::rateOf(rates, "startup_first_paint_limit");
-    if (ours <= 0 || limit <= 0 || gKelvra.runs == 0 || gBare.runs == 0) {
+const int goals = kelvra::bench::addGoals([](const kelvra::bench::Rates&) {
+    if (gKelvra.firstPaintMs.empty() || gBare.firstPaintMs.empty()) {
         const std::string why = "skip: " + gSkipped;
         return std::vector<kelvra::bench::GoalRow> {
             { "startup to first paint (ms; limit: bare Qt)", 0, 0, 0, "<= 1.2x", false, why },
             { "startup idle RSS (MiB; limit: bare Qt)", 0, 0, 0, "<= bare+30", false, why },
         };
     }
-    const double oursMs = 1000 / ours;
-    const double limitMs = 1000 / limit;
-    const double oursMiB = gKelvra.rssBytes / gKelvra.runs / kMiB;
-    const double bareMiB = gBare.rssBytes / gBare.runs / kMiB;
+    const double oursMs = median(gKelvra.firstPaintMs);
+    const double limitMs = median(gBare.firstPaintMs);
+    const double oursMiB = median(gKelvra.rssBytes) / kMiB;
+    const double bareMiB = median(gBare.rssBytes) / kMiB;
     return std::vector<kelvra::bench::GoalRow> {
         { "startup to first paint (ms; limit: bare Qt)", oursMs, limitMs, oursMs / limitMs, "<= 1.2x", oursMs / limitMs <= 1.2 },
         { "startup idle RSS (MiB; limit: bare Qt)", oursMiB, bareMiB, oursMiB / bareMiB, "<= bare+30", oursMiB <= bareMiB + 30 },

@@ -182,9 +182,15 @@ TEST(KelvraFontTest, MonospacedRequestGetsTheSystemFixedFontAndStillRegistersThe
     EXPECT_NE(mono.family(), QStringLiteral("Manrope"));
     EXPECT_EQ(mono.pixelSize(), 11);
     EXPECT_EQ(mono.weight(), QFont::Bold);
-    // The request ran the one registration, which found all seven faces in the resources.
-    const KelvraFontRegistration::Result expected {7, false};
+    // The request ran the one registration, which took from the resources every face the
+    // desktop lacks: all seven faces can be drawn with, and no copy is read twice.
+    const QStringList lacking = KelvraFontRegistration::facesTheDesktopLacks();
+    const KelvraFontRegistration::Result expected {int(lacking.size()), false};
     EXPECT_EQ(KelvraFontRegistration::ensureRegistered(), expected);
+    const QStringList styles = QFontDatabase::styles(QStringLiteral("Manrope"));
+    for (const QString& name : KelvraFontRegistration::staticFaceNames()) {
+        EXPECT_TRUE(styles.contains(name.mid(7))) << name.toStdString();
+    }
 }
 
 TEST(KelvraFontRegistrationTest, TheApplicationCarriesTheSevenStaticFaces)
