@@ -213,8 +213,15 @@ TEST_F(ProfilePickerTest, aFailedDeleteShowsItsAlertAndTheProfileReturns)
     const auto confirm = model->alert()->primaryButton->action;
     EXPECT_EQ(model->alert()->primaryButton->role, AlertState::ButtonState::Role::destructive);
     model->setAlert(std::nullopt);
+    // The lists in the order they were shown: the reload the failure asks for can end at
+    // once (its read may be done before it is awaited), so only the order tells.
+    QList<QStringList> shown;
+    QObject recording; // ends the recording before `shown` and the model go
+    QObject::connect(owner->dashboard.get(), &DashboardViewModel::profileListChanged, &recording,
+        [&] { shown.append(namesOf(model->profileList())); });
     confirm();
-    EXPECT_EQ(namesOf(model->profileList()), (QStringList { "A", "C", "D" })) << "the list changes at once";
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), (QStringList { "A", "C", "D" })) << "the list changes at once";
     ASSERT_TRUE(settle([&] { return model->alert().has_value(); }, kSlowMs));
     EXPECT_EQ(model->alert()->title, DashboardWords::failureTitle(DashboardWords::deleteProfile));
     ASSERT_TRUE(settle([&] { return namesOf(model->profileList()) == QStringList { "A", "B", "C", "D" }; }, kSlowMs));
