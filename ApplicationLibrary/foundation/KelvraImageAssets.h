@@ -1,6 +1,7 @@
 #pragma once
-// The product's own image assets: the monochrome tray icon ("KelvraMenuIcon") and the four server-load lights ("KelvraLedGreen", "KelvraLedYellow",
-// "KelvraLedOrange", "KelvraLedRed"), our own drawings in the resources.
+// The product's own image assets: the monochrome tray icon ("KelvraMenuIcon") and the four
+// server-load lights ("KelvraLedGreen", "KelvraLedYellow", "KelvraLedOrange",
+// "KelvraLedRed"), our own drawings in the resources.
 
 #include <QIcon>
 #include <QImage>

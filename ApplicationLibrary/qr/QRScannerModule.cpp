@@ -2,13 +2,12 @@
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/qr/QRScanError.h"
-#include "Library/core/ProgramModulePath.h"
+#include "Library/core/ProgramModule.h"
 
-#include <QFileInfo>
-#include <QLibrary>
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 
 namespace kelvra::QRScannerModule {
@@ -24,28 +23,17 @@ struct Loaded {
     QString failure;
 };
 
-// Loaded once and kept for the process's life: the sheets it makes use its code until they
-// are gone. Every symbol is bound at loading, so a missing one is a clear failure here and
-// never a crash later.
+// Loaded once, at the first scan, and kept: the sheets it makes use its code until they are
+// gone.
 const Loaded& loaded()
 {
     static const Loaded result = [] {
         Loaded attempt;
-        QStringList failures;
-        for (const QString& path : candidatePaths()) {
-            if (!QFileInfo::exists(path)) {
-                continue;
-            }
-            auto* library = new QLibrary(path);
-            library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-            if (auto entry = reinterpret_cast<Entry>(library->resolve("kelvraPresentQRScanner"))) {
-                attempt.entry = entry;
-                return attempt;
-            }
-            failures.append(library->errorString());
-            delete library;
+        try {
+            attempt.entry = reinterpret_cast<Entry>(ProgramModule::load(kModuleFile, { "kelvraPresentQRScanner" }).front());
+        } catch (const std::exception& error) {
+            attempt.failure = QString::fromLocal8Bit(error.what());
         }
-        attempt.failure = failures.isEmpty() ? kModuleFile + QStringLiteral(" not found") : failures.join(QLatin1Char('\n'));
         return attempt;
     }();
     return result;
@@ -65,8 +53,6 @@ void showFailure(QWidget* parent, const QString& failure)
 }
 
 } // namespace
-
-QStringList candidatePaths() { return ProgramModulePath::candidates(kModuleFile); }
 
 void present(QWidget* parent, ScanHandler onScan)
 {

@@ -6,7 +6,6 @@
 #include "ApplicationLibrary/qr/QRScanResult.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -19,9 +18,5 @@ using ScanHandler = std::function<void(QRScanResult)>;
 // The scanner sheet over `parent`'s window (QRScannerView::present). Where the module cannot
 // be loaded, an alert over the window says why and nothing else happens.
 void present(QWidget* parent, ScanHandler onScan);
-
-// Where the module is looked for, in order: beside the program (the build tree), then in the
-// program's library folder (installed).
-QStringList candidatePaths();
 
 } // namespace kelvra::QRScannerModule

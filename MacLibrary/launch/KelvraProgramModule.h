@@ -1,6 +1,6 @@
 #pragma once
 // The program module (kelvra-program.so): everything of the program but its launch, loaded
-// once the main window is on screen. ProgramModulePath says where it lies.
+// once the main window is on screen (ProgramModule finds and loads it).
 
 #include <QString>
 
@@ -19,10 +19,9 @@ public:
     // Runs the profile-probe child (no Qt application, no window) and ends the process.
     using RunProbeChild = void (*)();
 
-    // Loads the module, kept for the process's life, with every symbol bound now (a missing
-    // one fails here, never later) and its own made global, so a module it loads in turn
-    // (the camera scanner) binds to its one copy of what they share. Throws
-    // std::runtime_error naming every place tried.
+    // Loads the module (ProgramModule::load) with its own symbols made global, so a module
+    // it loads in turn (the camera scanner) binds to its one copy of what they share.
+    // Throws std::runtime_error naming every place tried.
     static KelvraProgramModule load();
 
     Start start = nullptr;

@@ -156,13 +156,12 @@ void KelvraAppBackground::hideEvent(QHideEvent* event)
 void KelvraAppBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QSize pixels = size() * devicePixelRatioF();
     if (m_detail == Detail::lightOnly) {
-        const QSize pixels = size() * devicePixelRatioF();
         KelvraGraphiteTexture::paintLight(painter, pixels, textureSource(pixels));
         paintShade(painter, size(), m_shade);
         return;
     }
-    const QSize pixels = size() * devicePixelRatioF();
     if (m_picture.size() != pixels && !pixels.isEmpty()) {
         makePicture(pixels);
     }

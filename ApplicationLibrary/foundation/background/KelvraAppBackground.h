@@ -5,8 +5,9 @@
 
 #include <QGradientStops>
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
+
+class QPainter;
 
 namespace kelvra {
 

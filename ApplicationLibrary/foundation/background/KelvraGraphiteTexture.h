@@ -3,9 +3,10 @@
 // code: the same on every run, and any part of it at any size is made directly.
 
 #include <QImage>
-#include <QPainter>
 #include <QRectF>
 #include <QSize>
+
+class QPainter;
 
 namespace kelvra {
 

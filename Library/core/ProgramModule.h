@@ -1,0 +1,22 @@
+#pragma once
+// The program's loadable modules (the program itself behind its launch, the camera scanner):
+// where they lie — beside the running executable in the build tree, in <libdir>/kelvra when
+// installed — and loading one. Usable before any Qt application object exists.
+
+#include <QLibrary>
+#include <QStringList>
+
+#include <vector>
+
+namespace kelvra::ProgramModule {
+
+// The places to look for the module file `fileName`, in order.
+QStringList candidates(const QString& fileName);
+
+// Loads the first of the candidates that holds every one of `symbols` and returns their
+// addresses in that order. The module is kept for the process's life, and every symbol it
+// needs is bound at loading, so a missing one is a clear failure here and never a crash
+// later. Throws std::runtime_error naming every place tried and why it failed.
+std::vector<QFunctionPointer> load(const QString& fileName, const std::vector<const char*>& symbols, QLibrary::LoadHints hints = {});
+
+} // namespace kelvra::ProgramModule
