@@ -14,7 +14,7 @@ const QString Key = QStringLiteral("Zx8pQ2vR7mN4kL1jH6gF3dS9aW0eT5yU8iO2pA4sD6f"
 
 QString golden(const char* name)
 {
-    QFile file(QStringLiteral(KELVRA_CATALOG_GOLDEN_DIR "/") + QLatin1String(name));
+    QFile file(QStringLiteral(":/golden/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing golden file " << name;
         return {};
