@@ -20,7 +20,7 @@
 #include "Library/tunnel/ExtensionStreamBridge.h"
 #include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
-#include "Library/tunnel/ProfileOverrides.h"
+#include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
@@ -527,12 +527,15 @@ QString ExtensionProvider::selectedConfiguration() const
     return profile->read();
 }
 
-QString ExtensionProvider::withOverrides(const QString& configuration) const
+QString ExtensionProvider::runningConfiguration(const QString& configuration) const
 {
-    // Read at each start and reload, so a changed override takes effect with a reload.
+    // Read at each start and reload, so a changed option takes effect with a restart and a
+    // changed override with a reload.
+    const PacketTunnelOptions options = PacketTunnelOptions::stored();
     const ProfileOverrides overrides = ProfileOverrides::stored();
+    journal(QStringLiteral("packet_tunnel_options %1").arg(options.describe()));
     journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
-    return overrides.applyTo(configuration);
+    return RunningConfiguration::build(configuration, options, overrides);
 }
 
 void ExtensionProvider::journalOnDemand(const QJsonObject& params)
@@ -549,19 +552,6 @@ void ExtensionProvider::journalOnDemand(const QJsonObject& params)
                 .arg(rules));
 }
 
-QString ExtensionProvider::packetTunnelOptions()
-{
-    // Options of the Apple tunnel API: Linux has nothing they could change, so they are only
-    // recorded, which tells whoever reads the log what the application asked for.
-    QStringList options;
-    for (const auto* preference : { &SharedPreferences::includeAllNetworks, &SharedPreferences::excludeAPNs,
-             &SharedPreferences::excludeCellularServices, &SharedPreferences::excludeLocalNetworks,
-             &SharedPreferences::enforceRoutes, &SharedPreferences::excludeDeviceCommunication }) {
-        options.append(QStringLiteral("%1=%2").arg(preference->name(), preference->get() ? QStringLiteral("true") : QStringLiteral("false")));
-    }
-    return options.join(QLatin1Char(' '));
-}
-
 void ExtensionProvider::startTunnel()
 {
     if (m_status == TunnelStatus::connected) {
@@ -571,8 +561,7 @@ void ExtensionProvider::startTunnel()
     journal(QStringLiteral("extension_start_requested"));
     try {
         const QString configuration = selectedConfiguration();
-        journal(QStringLiteral("packet_tunnel_options %1").arg(packetTunnelOptions()));
-        const QString running = withOverrides(configuration);
+        const QString running = runningConfiguration(configuration);
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
         m_runningConfiguration = running;
@@ -634,7 +623,7 @@ void ExtensionProvider::reloadService()
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
     const QString configuration = selectedConfiguration();
-    const QString running = withOverrides(configuration);
+    const QString running = runningConfiguration(configuration);
     try {
         m_engine->startOrReloadService(running);
     } catch (const std::exception& error) {

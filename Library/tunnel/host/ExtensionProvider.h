@@ -75,9 +75,9 @@ private:
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
-    // The configuration the engine runs: the stored one with the profile overrides applied.
-    QString withOverrides(const QString& configuration) const;
-    static QString packetTunnelOptions();
+    // The configuration the engine runs: the stored one with the packet-tunnel options and
+    // the profile overrides applied (RunningConfiguration.h).
+    QString runningConfiguration(const QString& configuration) const;
     void journalOnDemand(const QJsonObject& params);
     void setStatus(TunnelStatus status);
     void journal(const QString& message) const;
