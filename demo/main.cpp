@@ -13,8 +13,8 @@
 #include "Library/core/Error.h"
 #include "demo/KelvraDemoRegions.h"
 #include "demo/KelvraDemoService.h"
-#include "tests/fixtures/FixtureServer.h"
-#include "tests/fixtures/FixtureStunServer.h"
+#include "standins/FixtureServer.h"
+#include "standins/FixtureStunServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

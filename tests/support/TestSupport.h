@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "standins/EventLoopWait.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QString>
@@ -51,9 +53,6 @@ T await(QCoro::Task<T>&& task)
         return std::move(*result);
     }
 }
-
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);

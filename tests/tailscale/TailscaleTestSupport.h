@@ -8,7 +8,7 @@
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "tests/support/CountingSession.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,6 +1,6 @@
-#include "tests/support/ThrowawaySshd.h"
+#include "standins/ThrowawaySshd.h"
 
-#include "tests/support/TestSupport.h"
+#include "standins/EventLoopWait.h"
 
 #include <QDir>
 #include <QFile>
