@@ -82,7 +82,7 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
 
     m_domainRow = new StringListAddRow(word("Add domain (e.g., example.com)"), [this] { addDomain(); }, childName("domains.addRow"));
     column->addWidget(headerSection(QStringLiteral("Match Domains"), listBody(m_domains, m_domainRow)));
-    column->addWidget(sectionFooter(word("Domains that trigger this rule. The rule matches if the destination host shares a suffix with any domain in this list."),
+    column->addWidget(sectionFooter(word("Domains that trigger this rule. The rule matches if a DNS search domain of the network is one of these domains or a name under one."),
         childName("domains.footer")));
 
     m_serverRow = new StringListAddRow(word("Add DNS server IP"), [this] { addDNSServer(); }, childName("dnsServers.addRow"));
@@ -94,7 +94,7 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
     m_dnsSection = headerSection(QStringLiteral("DNS Servers"), listBody(m_servers, m_serverRow, m_serverError));
     m_dnsSection->setObjectName(childName("dnsServers"));
     column->addWidget(m_dnsSection);
-    QLabel* dnsFooter = sectionFooter(word("DNS servers to use for resolving the destination. If resolution fails, VPN is started."),
+    QLabel* dnsFooter = sectionFooter(word("DNS servers used to look up the matching search domain. If the lookup fails, VPN is started."),
         childName("dnsServers.footer"));
     column->addWidget(dnsFooter);
 
