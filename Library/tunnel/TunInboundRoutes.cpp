@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace kelvra::TunInboundRoutes {
 
 QStringList prefixes(const QJsonObject& inbound, const QString& key)
