@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "standins/EventLoopWait.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QString>
@@ -51,11 +53,6 @@ T await(QCoro::Task<T>&& task)
         return std::move(*result);
     }
 }
-
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition. The
-// default is generous: a loaded machine (several suites at once on two cores) is slow, and a
-// test that holds returns as soon as the state arrives.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);

@@ -14,7 +14,7 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "tests/fixtures/FixtureStunServer.h"
+#include "standins/FixtureStunServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsTestSupport.h"

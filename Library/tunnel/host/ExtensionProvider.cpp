@@ -18,9 +18,10 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/host/ExtensionOnDemand.h"
 #include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
-#include "Library/tunnel/ProfileOverrides.h"
+#include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
@@ -127,6 +128,12 @@ int ExtensionProvider::run()
     m_tailscale = new ZovavuTailscaleDaemon(this);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
+    m_onDemand = new ExtensionOnDemand(this);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::decided, this, &ExtensionProvider::actOnDemand);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::activeChanged, this, &ExtensionProvider::onDemandActiveChanged);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::networkManagerMissing, this, [this](const QString& bus) {
+        journal(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus));
+    });
     installSignalHandlers();
     watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
@@ -273,10 +280,14 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         return statusObject();
     }
     if (method == QLatin1String("tunnel.start")) {
+        m_userStartedOnThisNetwork = true;
         startTunnel();
+        m_onDemand->update(OnDemandTrigger::started);
         return statusObject();
     }
     if (method == QLatin1String("tunnel.stop")) {
+        // The user's stop holds until the user starts again.
+        m_onDemand->stop();
         stopTunnel();
         finishSoon();
         return {};
@@ -287,7 +298,8 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("tunnel.onDemand")) {
         journalOnDemand(params);
-        return {};
+        m_onDemand->update(OnDemandTrigger::settings);
+        return statusObject();
     }
     if (method == QLatin1String("appFilter.status")) {
         return TunnelCodec::encode(appFilterStatus());
@@ -497,7 +509,7 @@ void ExtensionProvider::steerSSHSession(TunnelSocket* socket, const QString& met
 QJsonObject ExtensionProvider::statusObject() const
 {
     return { { "status", rawValue(m_status) }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
-        { "pid", qint64(::getpid()) } };
+        { "pid", qint64(::getpid()) }, { "onDemand", onDemandKeepsHost() } };
 }
 
 KelvraAppFilterStatus ExtensionProvider::appFilterStatus() const
@@ -527,18 +539,20 @@ QString ExtensionProvider::selectedConfiguration() const
     return profile->read();
 }
 
-QString ExtensionProvider::withOverrides(const QString& configuration) const
+QString ExtensionProvider::runningConfiguration(const QString& configuration) const
 {
-    // Read at each start and reload, so a changed override takes effect with a reload.
+    // Read at each start and reload, so a changed option takes effect with a restart and a
+    // changed override with a reload.
+    const PacketTunnelOptions options = PacketTunnelOptions::stored();
     const ProfileOverrides overrides = ProfileOverrides::stored();
+    journal(QStringLiteral("packet_tunnel_options %1").arg(options.describe()));
     journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
-    return overrides.applyTo(configuration);
+    return RunningConfiguration::build(configuration, options, overrides);
 }
 
 void ExtensionProvider::journalOnDemand(const QJsonObject& params)
 {
-    // Linux has no on-demand connection of the system to hand the rules to: the host reads
-    // what the application stored and records it with the switches it was sent.
+    // The switches the page sent beside what is stored, which the decisions go by.
     const bool enabled = params.value(QStringLiteral("enabled")).toBool();
     const bool alwaysOn = params.value(QStringLiteral("alwaysOn")).toBool();
     const qsizetype rules = SharedPreferences::onDemandRules.get().size();
@@ -549,18 +563,41 @@ void ExtensionProvider::journalOnDemand(const QJsonObject& params)
                 .arg(rules));
 }
 
-QString ExtensionProvider::packetTunnelOptions()
+void ExtensionProvider::actOnDemand(const OnDemandDecision& decision)
 {
-    // Options of the Apple tunnel API: Linux has nothing they could change, so they are only
-    // recorded, which tells whoever reads the log what the application asked for.
-    QStringList options;
-    for (const auto* preference : { &SharedPreferences::includeAllNetworks, &SharedPreferences::excludeAPNs,
-             &SharedPreferences::excludeCellularServices, &SharedPreferences::excludeLocalNetworks,
-             &SharedPreferences::enforceRoutes, &SharedPreferences::excludeDeviceCommunication }) {
-        options.append(QStringLiteral("%1=%2").arg(preference->name(), preference->get() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (decision.trigger == OnDemandTrigger::network) {
+        m_userStartedOnThisNetwork = false;
     }
-    return options.join(QLatin1Char(' '));
+    QString result = QStringLiteral("unchanged");
+    if (decision.verdict == OnDemandVerdict::connect && m_status != TunnelStatus::connected) {
+        try {
+            startTunnel();
+            result = QStringLiteral("started");
+        } catch (const std::exception&) {
+            // startTunnel has journalled why.
+            result = QStringLiteral("failed");
+        }
+    } else if (decision.verdict == OnDemandVerdict::disconnect && m_status != TunnelStatus::disconnected) {
+        if (m_userStartedOnThisNetwork && decision.trigger != OnDemandTrigger::settings) {
+            result = QStringLiteral("held");
+        } else {
+            stopTunnel();
+            result = QStringLiteral("stopped");
+        }
+    }
+    journal(decision.journalLine(result));
 }
+
+void ExtensionProvider::onDemandActiveChanged()
+{
+    publishStatus();
+    if (!onDemandKeepsHost() && m_status == TunnelStatus::disconnected) {
+        kExtensionProviderLog.info(QStringLiteral("on-demand is off and no tunnel runs; ending"));
+        finishSoon();
+    }
+}
+
+bool ExtensionProvider::onDemandKeepsHost() const { return m_onDemand && m_onDemand->isActive(); }
 
 void ExtensionProvider::startTunnel()
 {
@@ -571,8 +608,7 @@ void ExtensionProvider::startTunnel()
     journal(QStringLiteral("extension_start_requested"));
     try {
         const QString configuration = selectedConfiguration();
-        journal(QStringLiteral("packet_tunnel_options %1").arg(packetTunnelOptions()));
-        const QString running = withOverrides(configuration);
+        const QString running = runningConfiguration(configuration);
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
         m_runningConfiguration = running;
@@ -580,7 +616,9 @@ void ExtensionProvider::startTunnel()
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
-        finishSoon();
+        if (!onDemandKeepsHost()) {
+            finishSoon();
+        }
         throw;
     }
     m_everStarted = true;
@@ -634,7 +672,7 @@ void ExtensionProvider::reloadService()
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
     const QString configuration = selectedConfiguration();
-    const QString running = withOverrides(configuration);
+    const QString running = runningConfiguration(configuration);
     try {
         m_engine->startOrReloadService(running);
     } catch (const std::exception& error) {
@@ -672,6 +710,11 @@ void ExtensionProvider::setStatus(TunnelStatus status)
         return;
     }
     m_status = status;
+    publishStatus();
+}
+
+void ExtensionProvider::publishStatus()
+{
     const QJsonObject message = TunnelProtocol::event(QStringLiteral("tunnel.status"), statusObject());
     for (const QPointer<TunnelSocket>& watcher : std::as_const(m_watchers)) {
         if (watcher) {
