@@ -205,12 +205,20 @@ void ExtensionProvider::acceptConnections()
 void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
 {
     // A remote peer reads and steers the running engine; starting, stopping or reloading
-    // the tunnel, the latency probe and the filter stay with this machine's user.
+    // the tunnel, the latency probe and the filter stay with this machine's user, and so do
+    // the commands that write reports to this machine's disk.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
-        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+        const auto refuse = [&](const QString& description) {
             kLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
-            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
-                QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed, description));
+        };
+        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+            refuse(QStringLiteral("Remote control cannot start, stop or reload the tunnel."));
+            return;
+        }
+        if (method == QLatin1String("command.triggerOOMReport") || method == QLatin1String("command.triggerGoCrash")
+            || method == QLatin1String("command.triggerNativeCrash")) {
+            refuse(QStringLiteral("Remote control cannot write reports on this machine."));
             return;
         }
         handleRequest(socket, id, method, params);
