@@ -3,15 +3,20 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/core/Sha256.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,4 +134,41 @@ TEST(CanonicalJson, ScalarsAndKeyOrderMatchTheReferenceText)
         reversed[it.key()] = it.value();
     }
     EXPECT_EQ(CanonicalJson::write(reversed), CanonicalJson::write(value));
+}
+
+// A path from outside opens only as a regular file: a pipe under the name is refused at
+// once (no writer needed), a link is followed to the file behind it.
+TEST(RegularFiles, AnOutsidePathOpensOnlyARegularFileAndNeverWaitsOnAPipe)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("profile.bpf"));
+    const QString pipe = folder.filePath(QStringLiteral("pipe.bpf"));
+    const QString link = folder.filePath(QStringLiteral("link.bpf"));
+    AtomicFile::write(file, "bytes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, link));
+    const struct {
+        const char* name;
+        QString path;
+        int error; // 0: opens
+    } cases[] = {
+        { "a file", file, 0 },
+        { "a link to a file", link, 0 },
+        { "a pipe", pipe, EINVAL },
+        { "a folder", folder.path(), EINVAL },
+        { "a device", QStringLiteral("/dev/null"), EINVAL },
+        { "nothing", folder.filePath(QStringLiteral("missing.bpf")), ENOENT },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QFile opened;
+        errno = 0;
+        EXPECT_EQ(RegularFiles::openRegularFile(opened, entry.path), entry.error == 0);
+        if (entry.error == 0) {
+            EXPECT_EQ(opened.readAll(), QByteArray("bytes"));
+        } else {
+            EXPECT_EQ(errno, entry.error);
+        }
+    }
 }

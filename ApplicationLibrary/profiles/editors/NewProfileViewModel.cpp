@@ -10,6 +10,7 @@
 #include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -43,9 +44,10 @@ QString readPickedFile(const std::optional<QUrl>& url)
     if (!url) {
         throw modelError("Missing file");
     }
-    QFile file(url->toLocalFile());
-    // A file we may not open is one the user gave us no access to.
-    if (!url->isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    // A file we may not open (or a pipe, which would never end) is one the user gave us no
+    // access to.
+    if (!url->isLocalFile() || !RegularFiles::openRegularFile(file, url->toLocalFile())) {
         throw modelError("Missing access to selected file");
     }
     return QString::fromUtf8(file.readAll());
