@@ -12,8 +12,12 @@
 #include <QJsonDocument>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <unistd.h>
 
 namespace kelvra::ReportWriter {
 namespace {
@@ -43,7 +47,40 @@ void writeFile(const QString& path, const QByteArray& content)
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+const QLatin1String kStagingSuffix(".writing");
+
+QString stagingName(const QString& base) { return QLatin1Char('.') + base + kStagingSuffix; }
+
+// The process that writes a staging folder: the last number of "<source>-<seconds>-<pid>".
+std::optional<pid_t> stagingWriter(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(kStagingSuffix)) {
+        return std::nullopt;
+    }
+    const QStringView base = QStringView(name).sliced(1, name.size() - 1 - kStagingSuffix.size());
+    bool ok = false;
+    const qint64 pid = base.sliced(base.lastIndexOf(QLatin1Char('-')) + 1).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional(pid_t(pid)) : std::nullopt;
+}
+
+bool isRunningOther(pid_t pid) { return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
 } // namespace
+
+int removeAbandonedStaging(const QString& root)
+{
+    int removed = 0;
+    for (const ReportType type : { ReportType::crash, ReportType::oom }) {
+        const QDir directory(ReportArchive::reportDirectory(type, root));
+        for (const QString& name : directory.entryList({ QStringLiteral(".*") + kStagingSuffix }, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+            const std::optional<pid_t> writer = stagingWriter(name);
+            if (writer && !isRunningOther(*writer) && QDir(directory.filePath(name)).removeRecursively()) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
 
 QByteArray metadataText(const QList<QPair<QString, QString>>& pairs)
 {
@@ -60,7 +97,7 @@ QString write(ReportType type, const QString& root, const QString& source, const
     const QString directory = ReportArchive::reportDirectory(type, root);
     FilePath::ensurePrivateDirectory(directory);
     const QString base = QStringLiteral("%1-%2-%3").arg(safeSource(source)).arg(date.toSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
-    const QString staging = directory + QStringLiteral("/.") + base + QStringLiteral(".writing");
+    const QString staging = directory + QLatin1Char('/') + stagingName(base);
     QDir(staging).removeRecursively();
     if (!QDir().mkdir(staging)) {
         throw ReportError::cannotWrite(staging, QString::fromLocal8Bit(std::strerror(errno)));

@@ -114,6 +114,11 @@ int ExtensionProvider::run()
             kLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
             return 0;
         }
+        // Only the host writes reports, and the one before this one is gone: what it left
+        // half-written goes, configuration copy and all.
+        if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
+            kLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
+        }
         if (!listen()) {
             return 1;
         }
