@@ -1,6 +1,7 @@
 #include "Library/core/RegularFiles.h"
 
 #include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,7 +222,7 @@ bool openRegularFile(QFile& file, const QString& path)
 void copyTree(const QString& from, const QString& to, const std::function<bool(const QString& relativePath)>& include)
 {
     const QList<Entry> entries = list(from);
-    if (!QDir().mkpath(to)) {
+    if (!FilePath::createPrivatePath(to)) {
         throw filesError(43, QStringLiteral("Cannot create the folder"), to, errno);
     }
     for (const Entry& entry : entries) {
@@ -230,7 +231,7 @@ void copyTree(const QString& from, const QString& to, const std::function<bool(c
         }
         const QString target = to + QLatin1Char('/') + entry.relativePath;
         const int slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !QDir().mkpath(to + QLatin1Char('/') + entry.relativePath.left(slash))) {
+        if (slash > 0 && !FilePath::createPrivatePath(to + QLatin1Char('/') + entry.relativePath.left(slash))) {
             throw filesError(43, QStringLiteral("Cannot create the folder"), target, errno);
         }
         copyFile(from, entry.relativePath, target);

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvra::ReportWriter {
@@ -38,13 +40,21 @@ QString safeSource(const QString& source)
     return safe.isEmpty() ? QStringLiteral("report") : safe.left(64);
 }
 
+// A report holds the configuration with its credentials: the user's alone from the start.
 void writeFile(const QString& path, const QByteArray& content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(content) != content.size()) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile file;
+    if (descriptor < 0) {
+        throw ReportError::cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw ReportError::cannotWrite(path, file.errorString());
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(content) != content.size()) {
+        throw ReportError::cannotWrite(path, file.errorString());
+    }
 }
 
 const QLatin1String kStagingSuffix(".writing");
@@ -99,7 +109,7 @@ QString write(ReportType type, const QString& root, const QString& source, const
     const QString base = QStringLiteral("%1-%2-%3").arg(safeSource(source)).arg(date.toSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
     const QString staging = directory + QLatin1Char('/') + stagingName(base);
     QDir(staging).removeRecursively();
-    if (!QDir().mkdir(staging)) {
+    if (::mkdir(QFile::encodeName(staging).constData(), S_IRWXU) != 0) {
         throw ReportError::cannotWrite(staging, QString::fromLocal8Bit(std::strerror(errno)));
     }
     try {

@@ -82,19 +82,25 @@ TEST(AtomicFile, KeepsPermissionsAndWritesThroughALink)
 {
     const QString dir = FilePath::sharedDirectory();
     const QString path = dir + QStringLiteral("/private.json");
-    AtomicFile::write(path, "first");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AtomicFile::write(path, "first", AtomicFile::Access::userDefault);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     const QString link = dir + QStringLiteral("/link.json");
     ASSERT_TRUE(QFile::link(path, link));
 
-    AtomicFile::write(link, "second");
+    AtomicFile::write(link, "second", AtomicFile::Access::userDefault);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(AtomicFile::read(path), "second");
+    EXPECT_EQ(test::posixMode(path), 0640);
+
+    // Private files are the owner's alone from the start, whatever the file had before.
+    AtomicFile::write(link, "third");
     EXPECT_EQ(test::posixMode(path), 0600);
+    AtomicFile::write(dir + QStringLiteral("/new.json"), "new");
+    EXPECT_EQ(test::posixMode(dir + QStringLiteral("/new.json")), 0600);
 
     EXPECT_EQ(AtomicFile::setAside(path), path + QStringLiteral(".damaged"));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), "second");
+    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), "third");
 }
 
 TEST(KelvraProtectedFile, SetsMode0600AndFailsForMissingFiles)

@@ -32,7 +32,7 @@ DomainError modelError(const char* english)
 void writePrivate(const QString& text, const QString& file)
 {
     const QString directory = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(file, text.toUtf8());
@@ -67,7 +67,7 @@ QString iCloudFile(const QString& directory, const QString& name)
 bool prepareICloudFile(const QString& directory, const QString& file)
 {
     if (!QFileInfo::exists(directory)) {
-        QDir().mkpath(directory);
+        FilePath::createPrivatePath(directory);
     }
     QFile existing(file);
     if (existing.open(QIODevice::ReadOnly)) {
