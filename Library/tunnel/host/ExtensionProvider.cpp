@@ -92,7 +92,7 @@ ExtensionProvider::~ExtensionProvider()
     }
 }
 
-int ExtensionProvider::run()
+std::optional<int> ExtensionProvider::start()
 {
     ZovavuSetupOptions setup;
     try {
@@ -132,7 +132,6 @@ int ExtensionProvider::run()
     m_tailscale = new ZovavuTailscaleDaemon(this);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
-    installSignalHandlers();
     watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
@@ -144,6 +143,15 @@ int ExtensionProvider::run()
         }
     });
     kLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    return std::nullopt;
+}
+
+int ExtensionProvider::run()
+{
+    if (const std::optional<int> status = start()) {
+        return *status;
+    }
+    installSignalHandlers();
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
