@@ -43,6 +43,22 @@ bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
     return true;
 }
 
+// Forward-secret key exchange and authenticated encryption only.
+QList<QSslCipher> ciphers()
+{
+    QList<QSslCipher> chosen;
+    for (const QSslCipher& cipher : QSslConfiguration::supportedCiphers()) {
+        // TLS 1.3 has nothing else; before it, only ECDHE keeps a session secret once the
+        // key is lost, and only GCM and ChaCha20-Poly1305 authenticate what they encrypt.
+        const QString encryption = cipher.encryptionMethod();
+        const bool aead = encryption.startsWith(QLatin1String("AESGCM")) || encryption.startsWith(QLatin1String("CHACHA20"));
+        if (cipher.protocol() == QSsl::TlsV1_3 || (cipher.keyExchangeMethod() == QLatin1String("ECDH") && aead)) {
+            chosen.append(cipher);
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 RemoteControlListener::RemoteControlListener(QObject* parent) : QObject(parent) {}
@@ -112,21 +128,6 @@ bool RemoteControlListener::start()
     });
     kLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
     return true;
-}
-
-QList<QSslCipher> RemoteControlListener::ciphers()
-{
-    QList<QSslCipher> chosen;
-    for (const QSslCipher& cipher : QSslConfiguration::supportedCiphers()) {
-        // TLS 1.3 has nothing else; before it, only ECDHE keeps a session secret once the
-        // key is lost, and only GCM and ChaCha20-Poly1305 authenticate what they encrypt.
-        const QString encryption = cipher.encryptionMethod();
-        const bool aead = encryption.startsWith(QLatin1String("AESGCM")) || encryption.startsWith(QLatin1String("CHACHA20"));
-        if (cipher.protocol() == QSsl::TlsV1_3 || (cipher.keyExchangeMethod() == QLatin1String("ECDH") && aead)) {
-            chosen.append(cipher);
-        }
-    }
-    return chosen;
 }
 
 void RemoteControlListener::acceptConnection(qintptr descriptor)

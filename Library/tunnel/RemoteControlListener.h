@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSslCipher>
 #include <QSslConfiguration>
 
 class QSslSocket;
@@ -38,9 +37,6 @@ public:
 
     // Stores the listener's secret in this user's Secret Service; false (logged) on failure.
     static bool storeSecret(const QByteArray& secret);
-
-    // The ciphers the listener offers: forward-secret key exchange and AEAD encryption.
-    static QList<QSslCipher> ciphers();
 
 Q_SIGNALS:
     // A peer gave the right secret; the receiver takes `socket` over (parented to this).
