@@ -32,6 +32,24 @@ TEST(FilePath, DirectoriesLieUnderKelvraHomeWithMode0700)
     }
 }
 
+// Folders made below the roots are private each on its own, the missing parents too; a
+// folder that exists keeps its mode.
+TEST(FilePath, EveryFolderMadeOnTheWayIsPrivate)
+{
+    const QString base = FilePath::cacheDirectory();
+    ASSERT_TRUE(QDir().mkdir(base + QStringLiteral("/open")));
+    QFile::setPermissions(base + QStringLiteral("/open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(FilePath::createPrivatePath(base + QStringLiteral("/open/a/b/c")));
+    EXPECT_EQ(test::posixMode(base + QStringLiteral("/open")), 0705);
+    for (const char* folder : { "/open/a", "/open/a/b", "/open/a/b/c" }) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(test::posixMode(base + QLatin1String(folder)), 0700);
+    }
+    EXPECT_TRUE(FilePath::createPrivatePath(base + QStringLiteral("/open/a/b/c")));
+    AtomicFile::write(base + QStringLiteral("/file"), "not a folder");
+    EXPECT_FALSE(FilePath::createPrivatePath(base + QStringLiteral("/file/below")));
+}
+
 TEST(AtomicFile, FailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile)
 {
     const QString dir = FilePath::sharedDirectory();
