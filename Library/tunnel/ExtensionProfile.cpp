@@ -20,7 +20,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ExtensionProfile");
+const SystemLog kExtensionProfileLog("ExtensionProfile");
 const QString kInstalledKey = QStringLiteral("kelvra.tunnel.configurationInstalled");
 
 constexpr std::chrono::seconds kStartTimeout(20);
@@ -155,10 +155,10 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
             setStatus(TunnelStatus::disconnected);
             setConnectedDate(std::nullopt);
         } else if (error.code() != TunnelError::notRunning) {
-            kLog.warning(QStringLiteral("status refresh failed: %1").arg(error.description()));
+            kExtensionProfileLog.warning(QStringLiteral("status refresh failed: %1").arg(error.description()));
         }
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("status refresh failed: %1").arg(describeError(error)));
+        kExtensionProfileLog.warning(QStringLiteral("status refresh failed: %1").arg(describeError(error)));
     }
 }
 
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<KelvraAppFilterStatus>> ExtensionProfile::requestAppFi
         const QJsonObject answer = co_await ExtensionChannel::request(QStringLiteral("appFilter.status"), {}, std::chrono::seconds(3));
         co_return TunnelCodec::decodeAppFilterStatus(answer);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("no per-application filter report: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("no per-application filter report: %1").arg(describeError(error)));
         co_return std::nullopt;
     }
 }
@@ -196,12 +196,12 @@ QCoro::Task<void> ExtensionProfile::startHost(CancellationToken token)
     } catch (...) {
         error = std::current_exception();
     }
-    kLog.info(QStringLiteral("start failed: %1").arg(describeError(error)));
+    kExtensionProfileLog.info(QStringLiteral("start failed: %1").arg(describeError(error)));
     // Whatever the host got to, a failed or cancelled start leaves no tunnel behind.
     try {
         co_await shutdownHost();
     } catch (const std::exception& stopError) {
-        kLog.warning(QStringLiteral("cleaning up after a failed start: %1").arg(describeError(stopError)));
+        kExtensionProfileLog.warning(QStringLiteral("cleaning up after a failed start: %1").arg(describeError(stopError)));
     }
     std::rethrow_exception(error);
 }
@@ -237,7 +237,7 @@ QCoro::Task<void> ExtensionProfile::shutdownHost()
     try {
         co_await ExtensionChannel::request(QStringLiteral("tunnel.stop"), {}, kStopTimeout);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("stop request: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("stop request: %1").arg(describeError(error)));
     }
     QElapsedTimer clock;
     clock.start();
@@ -247,7 +247,7 @@ QCoro::Task<void> ExtensionProfile::shutdownHost()
         running = co_await hostAnswers();
     }
     if (running && m_hostPid > 0) {
-        kLog.warning(QStringLiteral("kelvra-system (process %1) did not stop; ending it").arg(m_hostPid));
+        kExtensionProfileLog.warning(QStringLiteral("kelvra-system (process %1) did not stop; ending it").arg(m_hostPid));
         ::kill(pid_t(m_hostPid), SIGKILL);
         co_await sleepFor(std::chrono::milliseconds(200));
         running = co_await hostAnswers();
@@ -288,7 +288,7 @@ QCoro::Task<void> ExtensionProfile::ensureWatch()
         m_watch = std::move(socket);
         applyStatus(status);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("cannot watch kelvra-system: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("cannot watch kelvra-system: %1").arg(describeError(error)));
     }
     m_watchStarting = false;
 }

@@ -15,7 +15,7 @@ namespace {
 
 using Clock = RemoteControlFailureLimit::Clock;
 
-const SystemLog kLog("RemoteControlGate");
+const SystemLog kRemoteControlGateLog("RemoteControlGate");
 constexpr std::chrono::seconds kRefusalDelay(1);
 
 void refuse(const QPointer<TunnelSocket>& socket, qint64 id, TunnelError::Code code, const QString& description)
@@ -55,7 +55,7 @@ void RemoteControlGate::admit(TunnelSocket* socket, const QString& address)
     QObject::connect(socket, &TunnelSocket::closed, socket, &QObject::deleteLater);
     QTimer::singleShot(authenticationLimit, socket, [socket] {
         if (!socket->property("authenticated").toBool()) {
-            kLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
+            kRemoteControlGateLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
             socket->close();
         }
     });
@@ -72,14 +72,14 @@ void RemoteControlGate::receiveFirst(TunnelSocket* socket, const QString& addres
     const QJsonObject& params, Clock::time_point deadline)
 {
     if (method != QLatin1String("remote.authenticate")) {
-        kLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
+        kRemoteControlGateLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
         refuse(socket, id, TunnelError::authenticationFailed, QStringLiteral("Authenticate first."));
         return;
     }
     Attempt attempt { socket, id, params.value(QLatin1String("secret")).toString().toUtf8(), deadline,
         std::make_shared<QMetaObject::Connection>() };
     *attempt.impatience = QObject::connect(socket, &TunnelSocket::requestReceived, socket, [socket](qint64 next) {
-        kLog.warning(QStringLiteral("a remote peer asked for more before its authentication was answered; closed"));
+        kRemoteControlGateLog.warning(QStringLiteral("a remote peer asked for more before its authentication was answered; closed"));
         refuse(socket, next, TunnelError::authenticationFailed, QStringLiteral("Wait for the answer to the authentication."));
     });
     m_waiting[address].push_back(std::move(attempt));
@@ -125,7 +125,7 @@ void RemoteControlGate::checkWaiting()
 void RemoteControlGate::tooLate(const Attempt& attempt, Clock::duration wait)
 {
     QObject::disconnect(*attempt.impatience);
-    kLog.warning(QStringLiteral("refused a remote peer unheard: wrong secrets came before it"));
+    kRemoteControlGateLog.warning(QStringLiteral("refused a remote peer unheard: wrong secrets came before it"));
     refuse(attempt.socket, attempt.id, TunnelError::tooManyAttempts,
         QStringLiteral("Too many wrong secrets were given; try again in %1 seconds.")
             .arg(std::chrono::ceil<std::chrono::seconds>(wait).count()));
@@ -137,7 +137,7 @@ void RemoteControlGate::check(const QString& address, const Attempt& attempt, Cl
     TunnelSocket* socket = attempt.socket;
     if (!sameSecret(attempt.secret, m_secret)) {
         m_limit.failed(address, now);
-        kLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
+        kRemoteControlGateLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
         QTimer::singleShot(kRefusalDelay, socket, [target = attempt.socket, id = attempt.id] {
             refuse(target, id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong."));
         });
@@ -147,7 +147,7 @@ void RemoteControlGate::check(const QString& address, const Attempt& attempt, Cl
     socket->setProperty("authenticated", true);
     socket->limitFrames(TunnelProtocol::kMaxFrameBytes);
     socket->send(TunnelProtocol::reply(attempt.id, {}));
-    kLog.info(QStringLiteral("a remote peer authenticated"));
+    kRemoteControlGateLog.info(QStringLiteral("a remote peer authenticated"));
     Q_EMIT peerAuthenticated(socket);
 }
 

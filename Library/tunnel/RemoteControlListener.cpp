@@ -21,7 +21,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("RemoteControlListener");
+const SystemLog kRemoteControlListenerLog("RemoteControlListener");
 
 // "host:port" or "[v6]:port".
 bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
@@ -68,7 +68,7 @@ bool RemoteControlListener::storeSecret(const QByteArray& secret)
 {
     const auto status = SecretStore::shared().write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), secret);
     if (status != SecretStore::Status::ok) {
-        kLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
+        kRemoteControlListenerLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
         return false;
     }
     return true;
@@ -83,12 +83,12 @@ bool RemoteControlListener::start()
     QHostAddress address;
     quint16 port = 0;
     if (!parseAddress(addressText, address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
         return false;
     }
     const auto secret = SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
     if (secret.status != SecretStore::Status::ok || secret.data.isEmpty()) {
-        kLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
         return false;
     }
     const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);
@@ -102,7 +102,7 @@ bool RemoteControlListener::start()
         }
     }
     if (chain.isEmpty() || key.isNull()) {
-        kLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
         return false;
     }
     m_configuration = QSslConfiguration::defaultConfiguration();
@@ -113,7 +113,7 @@ bool RemoteControlListener::start()
     m_configuration.setCiphers(ciphers());
     m_server = new RemoteControlServer(this);
     if (!m_server->listen(address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
         delete m_server;
         m_server = nullptr;
         return false;
@@ -126,7 +126,7 @@ bool RemoteControlListener::start()
         m_unauthenticated.remove(id);
         Q_EMIT peerAuthenticated(socket);
     });
-    kLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
+    kRemoteControlListenerLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedTunnelControl.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -41,20 +42,6 @@ using namespace kelvra::test;
 namespace {
 
 using Mode = OnDemandRulesViewModel::Mode;
-
-void settle(int milliseconds = 60)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    settle();
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 OnDemandRulesView* openPage(TunnelControl& tunnel, OnDemandRulesViewModel::Environment environment = OnDemandRulesViewModel::Environment::standard())
 {
@@ -686,7 +673,7 @@ TEST(OnDemandRules, AnUnreadableStoredListReadsAsNoneAndStaysUntouched)
 
 TEST(OnDemandWithTheHost, TheModeReachesTheRunningHost)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     reset();
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

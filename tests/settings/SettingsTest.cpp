@@ -32,6 +32,7 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedTunnelControl.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -53,20 +54,6 @@ using namespace kelvra;
 using namespace kelvra::test;
 
 namespace {
-
-void settle(int milliseconds = 100)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    settle(30);
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 std::unique_ptr<NavigationStackCompat> showInStack(QWidget* page)
 {
@@ -118,12 +105,6 @@ struct AddressScope {
     static constexpr const char* kNames[] = { "KELVRA_ENGINE_DOCS_URL", "KELVRA_ENGINE_CHANGELOG_URL", "KELVRA_ENGINE_CONFIG_DOCS_URL",
         "KELVRA_ENGINE_SOURCE_URL", "KELVRA_ENGINE_RELEASES_URL", "KELVRA_SPONSOR_URL", "KELVRA_SPONSOR_OTHER_URL",
         "KELVRA_TUNNEL_DOCS_HOST" };
-};
-
-struct ExtensionScope {
-    ExtensionScope() : saved(Variant::useSystemExtension) { Variant::useSystemExtension = true; }
-    ~ExtensionScope() { Variant::useSystemExtension = saved; }
-    bool saved;
 };
 
 } // namespace
@@ -515,7 +496,7 @@ int journalCount(const QString& text)
 
 TEST(SettingsWithTheHost, PacketTunnelRestartsOnceAndProfileOverrideReloads)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     SharedPreferences::resetPacketTunnel();
     SharedPreferences::resetProfileOverride();
     selectProfile();
@@ -537,6 +518,8 @@ TEST(SettingsWithTheHost, PacketTunnelRestartsOnceAndProfileOverrideReloads)
     ExtensionTunnelControl tunnel(environments);
     await(tunnel.connect({}));
     ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    // The journal is written by a thread of its own: the connect's line may land a moment later.
+    ASSERT_TRUE(waitUntil([&] { return journalCount(QStringLiteral("extension_start_requested")) == 1; }));
     const int startsBefore = journalCount(QStringLiteral("extension_start_requested"));
     EXPECT_EQ(journalCount(QStringLiteral("includeAllNetworks=true")), 0);
 

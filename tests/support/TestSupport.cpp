@@ -31,6 +31,51 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+namespace {
+
+// The folder of CMakeCache.txt above the running test program.
+QString buildRoot()
+{
+    static const QString root = [] {
+        QDir dir(QCoreApplication::applicationDirPath());
+        do {
+            if (dir.exists(QStringLiteral("CMakeCache.txt"))) {
+                return dir.absolutePath();
+            }
+        } while (dir.cdUp());
+        qFatal("the test program does not lie in a build tree");
+        return QString();
+    }();
+    return root;
+}
+
+QString sourceRoot()
+{
+    static const QString root = [] {
+        QFile cache(buildRoot() + QStringLiteral("/CMakeCache.txt"));
+        if (cache.open(QIODevice::ReadOnly)) {
+            const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+            while (!cache.atEnd()) {
+                const QByteArray line = cache.readLine().trimmed();
+                if (line.startsWith(key)) {
+                    return QString::fromUtf8(line.mid(key.size()));
+                }
+            }
+        }
+        qFatal("the build tree names no source tree");
+        return QString();
+    }();
+    return root;
+}
+
+} // namespace
+
+QString buildTreePath(const QString& relative) { return buildRoot() + QLatin1Char('/') + relative; }
+
+QString sourceTreePath(const QString& relative) { return sourceRoot() + QLatin1Char('/') + relative; }
+
+QString kelvraSystemProgram() { return buildTreePath(QStringLiteral("extension/kelvra-system")); }
+
 QString outputDirectory(const QString& area)
 {
     QString root = qEnvironmentVariable("KELVRA_TEST_OUTPUT");

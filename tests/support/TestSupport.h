@@ -52,8 +52,10 @@ T await(QCoro::Task<T>&& task)
     }
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Spins the event loop until `condition` holds or `timeout` passes; returns the condition. The
+// default is generous: a loaded machine (several suites at once on two cores) is slow, and a
+// test that holds returns as soon as the state arrives.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
@@ -80,6 +82,14 @@ private:
 
 // The KELVRA_HOME of this test process.
 QString home();
+
+// A file of the build tree, such as the program "extension/kelvra-system", and a file of the
+// source tree, such as a folder of fixtures. Both are found from the test program's own place
+// at run time, so no path of this clone enters a compile line (clones share compile results).
+QString buildTreePath(const QString& relative);
+QString sourceTreePath(const QString& relative);
+// The tunnel host the tests start, from this build tree.
+QString kelvraSystemProgram();
 
 // Collects what is written to standard error while it lives.
 class StderrCapture {

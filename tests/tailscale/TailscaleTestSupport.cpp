@@ -17,7 +17,7 @@ namespace kelvra::test {
 
 QByteArray tailscaleFixture(const QString& name)
 {
-    QFile file(QStringLiteral(KELVRA_TAILSCALE_FIXTURES) + QLatin1Char('/') + name);
+    QFile file(kelvra::test::sourceTreePath(QStringLiteral("tests/tailscale/fixtures")) + QLatin1Char('/') + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -47,7 +47,7 @@ const QString tailscaleConfiguration = QStringLiteral(
 
 TailscaleHostFixture::TailscaleHostFixture(const QString& socketPath)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     qputenv("KELVRA_TAILSCALED_SOCKET", socketPath.toUtf8());
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

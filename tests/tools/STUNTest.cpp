@@ -424,7 +424,7 @@ const QString kSTUNHostConfiguration = QStringLiteral(
 
 TEST(STUNWithTheHost, DefaultRunsOnTheHostAProxyOutboundEndsInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     FixtureStunServer server;
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

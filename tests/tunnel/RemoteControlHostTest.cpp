@@ -90,7 +90,7 @@ void RemoteControlHostTest::useKeyType(KeyType type)
 bool RemoteControlHostTest::storeSecret(const QByteArray& secret)
 {
     const RealKeyringLock keyring;
-    return runProgram(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n");
+    return runProgram(kelvra::test::kelvraSystemProgram(), { QStringLiteral("--set-remote-control-secret") }, secret + "\n");
 }
 
 void RemoteControlHostTest::startEngine()

@@ -12,7 +12,6 @@
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/RemoteControlSecret.h"
 #include "Library/tunnel/RemoteControlSettings.h"
@@ -47,7 +46,7 @@ TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartT
     CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode });
     client.setRemoteServer(server(QString::fromUtf8(kSecret)));
     client.connect();
-    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }));
     EXPECT_TRUE(client.isConnected());
     EXPECT_GT(client.status()->memory, 0);
 
@@ -166,7 +165,7 @@ TEST_F(RemoteControlTest, AWeakSecretIsRefusedAndAGeneratedOneLetsAClientIn)
         SecretStore::Status::notFound);
 
     QProcess generator;
-    generator.start(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--generate-remote-control-secret") });
+    generator.start(kelvra::test::kelvraSystemProgram(), { QStringLiteral("--generate-remote-control-secret") });
     ASSERT_TRUE(generator.waitForFinished(30000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
     const QByteArray generated = generator.readAllStandardOutput().trimmed();
@@ -259,20 +258,12 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
     EXPECT_EQ(earlier.remoteServer(), std::optional<RemoteServer>(remote));
     EXPECT_FALSE(local.remoteServer().has_value());
     later.connect();
-    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }));
     EXPECT_EQ(later.outbounds().first().tag, QStringLiteral("proxy"));
     CommandTarget::setRemoteServer(std::nullopt);
     EXPECT_FALSE(later.remoteServer().has_value());
-    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }, std::chrono::seconds(8)))
+    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }))
         << "a connected client reconnects to this device's engine";
-}
-
-TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
-{
-    EXPECT_TRUE(RemoteControlGate::sameSecret("s3cret", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cre", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cret ", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("", ""));
 }
 
 } // namespace

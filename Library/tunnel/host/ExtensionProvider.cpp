@@ -44,7 +44,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ExtensionProvider");
+const SystemLog kExtensionProviderLog("ExtensionProvider");
 
 int signalPipe[2] = { -1, -1 };
 
@@ -102,28 +102,28 @@ std::optional<int> ExtensionProvider::start()
         setup.reportPath = ReportArchive::reportRoot();
         setup.crashReportSource = QStringLiteral("Extension");
         if (const auto error = ZovavuSetup(setup)) {
-            kLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
+            kExtensionProviderLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
         }
         const QString lock = TunnelProtocol::lockPath();
         m_lockDescriptor = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockDescriptor < 0) {
-            kLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
+            kExtensionProviderLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
             return 1;
         }
         if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
-            kLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
+            kExtensionProviderLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
             return 0;
         }
         // Only the host writes reports, and the one before this one is gone: what it left
         // half-written goes, configuration copy and all.
         if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
-            kLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
+            kExtensionProviderLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
         }
         if (!listen()) {
             return 1;
         }
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("cannot start: %1").arg(describeError(error)));
+        kExtensionProviderLog.error(QStringLiteral("cannot start: %1").arg(describeError(error)));
         return 1;
     }
     m_engine = ZovavuNewCommandServer(std::make_shared<ProviderServerHandler>(), nullptr);
@@ -138,11 +138,11 @@ std::optional<int> ExtensionProvider::start()
     m_remoteControl->start();
     QTimer::singleShot(kIdleLimit, this, [this] {
         if (!m_everStarted && !m_finishing) {
-            kLog.info(QStringLiteral("no tunnel was started; ending"));
+            kExtensionProviderLog.info(QStringLiteral("no tunnel was started; ending"));
             finishSoon();
         }
     });
-    kLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    kExtensionProviderLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
     return std::nullopt;
 }
 
@@ -157,7 +157,7 @@ int ExtensionProvider::run()
         try {
             stopTunnel();
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
+            kExtensionProviderLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
     // Every SSH session ends with the host; each waits for its thread.
@@ -182,7 +182,7 @@ bool ExtensionProvider::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
-        kLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
+        kExtensionProviderLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
         return false;
     }
     m_socketInode = inodeOf(path);
@@ -195,7 +195,7 @@ void ExtensionProvider::acceptConnections()
     while (QLocalSocket* connection = m_server->nextPendingConnection()) {
         const auto peer = peerCredentialsOf(int(connection->socketDescriptor()));
         if (!peer || peer->uid != ::getuid()) {
-            kLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
+            kExtensionProviderLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
                              .arg(peer ? qint64(peer->uid) : -1)
                              .arg(peer ? qint64(peer->pid) : -1));
             connection->abort();
@@ -222,7 +222,7 @@ void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
     // the commands that write reports to this machine's disk.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
         const auto refuse = [&](const QString& description) {
-            kLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
+            kExtensionProviderLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
             socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed, description));
         };
         if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
@@ -642,7 +642,7 @@ void ExtensionProvider::stopTunnel()
     try {
         KelvraTunnelStateStore::shared().setApplied(std::nullopt);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot clear the applied tunnel: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot clear the applied tunnel: %1").arg(describeError(error)));
     }
     m_connectedAt.reset();
     setStatus(TunnelStatus::disconnected);
@@ -681,7 +681,7 @@ void ExtensionProvider::crashOnRequest(const QString& kind)
         ReportWriter::write(ReportType::crash, ReportArchive::reportRoot(), QStringLiteral("Extension"), QDateTime::currentDateTimeUtc(),
             { { QStringLiteral("reason"), kind } }, files);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot write the crash report: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot write the crash report: %1").arg(describeError(error)));
     }
     std::abort();
 }
@@ -707,7 +707,7 @@ void ExtensionProvider::journal(const QString& message) const
         KelvraTunnelStateStore::shared().appendJournalLine(
             QStringLiteral("%1 [extension] %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), message));
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot write the journal: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot write the journal: %1").arg(describeError(error)));
     }
 }
 
@@ -737,11 +737,11 @@ void ExtensionProvider::installSignalHandlers()
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
-        kLog.info(QStringLiteral("asked to end; stopping the tunnel"));
+        kExtensionProviderLog.info(QStringLiteral("asked to end; stopping the tunnel"));
         try {
             stopTunnel();
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("stop failed: %1").arg(describeError(error)));
+            kExtensionProviderLog.warning(QStringLiteral("stop failed: %1").arg(describeError(error)));
         }
         finishSoon();
     });
@@ -754,7 +754,7 @@ void ExtensionProvider::watchSocketFile()
         if (!m_finishing && inodeOf(m_server->fullServerName()) != m_socketInode) {
             // The user's directories are gone (a test or demo home was removed): end without
             // writing state, which would create them again.
-            kLog.info(QStringLiteral("the tunnel socket was removed; ending"));
+            kExtensionProviderLog.info(QStringLiteral("the tunnel socket was removed; ending"));
             m_engine->closeService();
             m_status = TunnelStatus::disconnected;
             finishSoon();
