@@ -93,7 +93,7 @@ ExtensionProvider::~ExtensionProvider()
     }
 }
 
-int ExtensionProvider::run()
+std::optional<int> ExtensionProvider::start()
 {
     ZovavuSetupOptions setup;
     try {
@@ -115,6 +115,11 @@ int ExtensionProvider::run()
             kExtensionProviderLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
             return 0;
         }
+        // Only the host writes reports, and the one before this one is gone: what it left
+        // half-written goes, configuration copy and all.
+        if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
+            kExtensionProviderLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
+        }
         if (!listen()) {
             return 1;
         }
@@ -134,7 +139,6 @@ int ExtensionProvider::run()
     QObject::connect(m_onDemand, &ExtensionOnDemand::networkManagerMissing, this, [this](const QString& bus) {
         journal(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus));
     });
-    installSignalHandlers();
     watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
@@ -146,6 +150,15 @@ int ExtensionProvider::run()
         }
     });
     kExtensionProviderLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    return std::nullopt;
+}
+
+int ExtensionProvider::run()
+{
+    if (const std::optional<int> status = start()) {
+        return *status;
+    }
+    installSignalHandlers();
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
@@ -212,12 +225,20 @@ void ExtensionProvider::acceptConnections()
 void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
 {
     // A remote peer reads and steers the running engine; starting, stopping or reloading
-    // the tunnel, the latency probe and the filter stay with this machine's user.
+    // the tunnel, the latency probe and the filter stay with this machine's user, and so do
+    // the commands that write reports to this machine's disk.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
-        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+        const auto refuse = [&](const QString& description) {
             kExtensionProviderLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
-            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
-                QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed, description));
+        };
+        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+            refuse(QStringLiteral("Remote control cannot start, stop or reload the tunnel."));
+            return;
+        }
+        if (method == QLatin1String("command.triggerOOMReport") || method == QLatin1String("command.triggerGoCrash")
+            || method == QLatin1String("command.triggerNativeCrash")) {
+            refuse(QStringLiteral("Remote control cannot write reports on this machine."));
             return;
         }
         handleRequest(socket, id, method, params);

@@ -59,6 +59,10 @@ public:
 
     // Serves until the tunnel stops; returns the process's exit status.
     int run();
+    // What run() does before its event loop: sets the engine up, takes the user's lock and
+    // starts serving. Returns the status to end with when it cannot serve (0: another host
+    // serves this user); none when it serves. For a caller that runs the event loop itself.
+    std::optional<int> start();
 
     // Provider callbacks. Each throws the failure it reports.
     virtual void startTunnel();
