@@ -26,7 +26,6 @@ QWidget* screenWithTopBarOnly(const QString& title, std::function<void()> onBack
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new KelvraScreenTopBar(title, std::move(onBack), QStringLiteral("kelvra.screen.back"), true, false));
     layout->addStretch(1);
-    screen->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     return screen;
 }
 
@@ -106,12 +105,17 @@ std::function<void()> KelvraHomeSheets::backAction(KelvraHomeSheet sheet, Kelvra
 
 QWidget* KelvraHomeSheets::content(KelvraHomeSheet sheet)
 {
+    QWidget* screen = screenFor(sheet);
+    // Every screen is a whole screen here: it fills the sheet, its background down to the
+    // bottom edge, whatever height its content asks for (a list asks for a row or two).
+    screen->setSizePolicy(screen->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    return screen;
+}
+
+QWidget* KelvraHomeSheets::screenFor(KelvraHomeSheet sheet)
+{
     if (const auto builder = m_builders.value(sheet)) {
-        QWidget* screen = builder(m_model);
-        // Another area's screen is a whole screen here: it fills the sheet, its background
-        // down to the bottom edge, whatever height its content asks for.
-        screen->setSizePolicy(screen->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        return screen;
+        return builder(m_model);
     }
     if (sheet == KelvraHomeSheet::region) {
         const KelvraHomeEnvironment& environment = m_model.environment();
