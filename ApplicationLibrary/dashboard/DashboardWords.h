@@ -65,6 +65,12 @@ public:
     static inline const QString cancel = QStringLiteral("Cancel");
     static inline const QString noPrivacySettings
         = QStringLiteral("This desktop has no privacy settings to open. Allow the tunnel host to read your files, then start again.");
+    // A remote engine that cannot be reached: why, and the ways on.
+    static inline const QString secretRefused = QStringLiteral("The engine did not accept the secret.");
+    static inline const QString certificateNotVerified = QStringLiteral("The engine's certificate could not be verified.");
+    static inline const QString engineDoesNotAnswer = QStringLiteral("The engine does not answer.");
+    static inline const QString editServer = QStringLiteral("Edit Server");
+    static inline const QString tryAgain = QStringLiteral("Try Again");
     // Action phrases of failure alerts ("Failed to <action>").
     static inline const QString loadProfileList = QStringLiteral("load profile list");
     static inline const QString startService = QStringLiteral("start service");

@@ -17,6 +17,7 @@
 #include "Library/tunnel/TunnelStatus.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
 
@@ -30,34 +31,6 @@ namespace kelvra::test {
 namespace {
 
 const QByteArray kSecret = "demo secret with blanks ";
-
-bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl command.
-bool makeCertificates(const QString& folder)
-{
-    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name); };
-    QFile extensions(path("san.ext"));
-    if (!extensions.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    extensions.close();
-    const QString openssl = QStringLiteral("openssl");
-    return run(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                            "/CN=Kelvra Test CA", "-keyout", path("ca.key"), "-out", path("ca.pem") })
-        && run(openssl, { "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                            path("server.key"), "-out", path("server.csr") })
-        && run(openssl, { "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"), "-CAcreateserial",
-                            "-days", "2", "-extfile", path("san.ext"), "-out", path("server.pem") });
-}
 
 class RemoteControlTest : public TunnelTest {
 protected:
@@ -90,7 +63,7 @@ protected:
 
     void storeSecret(const QByteArray& secret)
     {
-        ASSERT_TRUE(run(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
+        ASSERT_TRUE(runToSuccess(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
     }
 
     void startEngine()
