@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/foundation/KelvraWheelGuard.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
@@ -75,6 +76,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
     // The program keeps running in the tray when its last window closes; it ends only when
     // something ends it: Quit, a close without a tray, or the desktop's signal to end.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Scrolling a page never changes a value under the pointer.
+    KelvraWheelGuard::install();
     QPointer<MacApplication> application(&m_application);
     TerminationSignals::install(this, [application] {
         if (application) {
