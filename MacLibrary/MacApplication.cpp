@@ -17,6 +17,7 @@
 #include "MacLibrary/MacApplicationCommands.h"
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/WindowGeometryMemory.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -160,6 +161,8 @@ MainView* MacApplication::openEngineWindow()
         layout->setContentsMargins(0, 0, 0, 0);
         m_engineView = new MainView(*m_environments, EngineNotifications::shared(), window);
         layout->addWidget(m_engineView);
+        // Room for the sidebar and a dashboard of two card columns; then where the user left it.
+        WindowGeometryMemory::attach(window, QStringLiteral("kelvra.engineWindow.geometry"), engineWindowFirstSize);
     }
     QWidget* window = m_engineView->window();
     window->show();

@@ -64,6 +64,7 @@ public:
     static inline const QString engineWindowName = QStringLiteral("engineMain");
     static constexpr QSize defaultSize = KelvraMainWindowFrame::defaultSize;
     static constexpr QSize minimumSize = KelvraMainWindowFrame::minimumSize;
+    static constexpr QSize engineWindowFirstSize { 1000, 720 };
     // How long the end of the program waits for what ends with it.
     static constexpr std::chrono::milliseconds kEndLimit { 800 };
 
