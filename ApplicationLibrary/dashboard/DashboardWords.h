@@ -39,7 +39,8 @@ public:
     // The profile card, its picker and the sharing of a profile.
     static inline const QString emptyProfiles = QStringLiteral("Empty profiles");
     static inline const QString local = QStringLiteral("Local");
-    static inline const QString iCloud = QStringLiteral("iCloud");
+    // A profile kept as a file in the profiles folder (the type the store calls iCloud).
+    static inline const QString folder = QStringLiteral("Folder");
     static inline const QString remote = QStringLiteral("Remote");
     static inline const QString profiles = QStringLiteral("Profiles");
     static inline const QString edit = QStringLiteral("Edit");

@@ -97,10 +97,16 @@ QString KelvraHomeSheets::title(KelvraHomeSheet sheet, KelvraHomeViewModel& mode
 
 std::function<void()> KelvraHomeSheets::backAction(KelvraHomeSheet sheet, KelvraHomeViewModel& model)
 {
-    if (sheet == KelvraHomeSheet::region) {
+    switch (sheet) {
+    case KelvraHomeSheet::region:
         return [&model] { model.closeRegionPicker(); };
+    case KelvraHomeSheet::diagnostics:
+        return [&model] { model.backFromDiagnostics(); };
+    case KelvraHomeSheet::licenses:
+        return [&model] { model.backFromLicenses(); };
+    default:
+        return [&model, sheet] { model.setPresented(sheet, false); };
     }
-    return [&model, sheet] { model.setPresented(sheet, false); };
 }
 
 QWidget* KelvraHomeSheets::content(KelvraHomeSheet sheet)

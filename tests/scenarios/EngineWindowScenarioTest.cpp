@@ -15,6 +15,7 @@
 #include "tests/scenarios/RemoteEngineProcess.h"
 #include "tests/scenarios/ScenarioChecks.h"
 #include "tests/scenarios/ScenarioProgram.h"
+#include "tests/scenarios/ScenarioSteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,40 +34,6 @@ using namespace std::chrono_literals;
 
 const QByteArray kSecret = "right secret of the office engine";
 
-// A click on the sidebar's row of `page`, as the user picks it.
-void pickPage(MainView& engine, NavigationPage page)
-{
-    QListWidget* list = engine.sidebar().list();
-    ASSERT_TRUE(waitUntil([&] { return engine.sidebar().pages().contains(page); })) << int(page);
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem* item = list->item(row);
-        if (item->data(SidebarView::pageRole).isValid() && NavigationPage(item->data(SidebarView::pageRole).toInt()) == page) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-            ASSERT_TRUE(waitUntil([&] { return engine.model().selection() == page; }));
-            return;
-        }
-    }
-    FAIL() << "no row for page " << int(page);
-}
-
-// The entry of the toolbar's remote-control menu whose object name starts with `prefix`.
-void pickRemoteMenuEntry(const QString& prefix)
-{
-    QToolButton* button = nullptr;
-    QAction* entry = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        button = shown<QToolButton>(QStringLiteral("engine.toolbar.remote"));
-        entry = nullptr;
-        for (QAction* action : button && button->menu() ? button->menu()->actions() : QList<QAction*>()) {
-            if (action->objectName().startsWith(prefix)) {
-                entry = action;
-            }
-        }
-        return entry != nullptr;
-    })) << prefix.toStdString();
-    entry->trigger();
-}
-
 void fillServerEditor(const QString& url, const QString& secret)
 {
     auto* urlField = waitForShown<QLineEdit>(QStringLiteral("kelvra.remote.editor.url"));
@@ -81,15 +48,6 @@ void fillServerEditor(const QString& url, const QString& secret)
     QTest::keyClicks(secretField, secret);
     click(shown(QStringLiteral("kelvra.remote.editor.save")));
     ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.remote.editor")); }, 15s));
-}
-
-void connectFromTheHome(ScenarioProgram& program)
-{
-    KelvraHomeView& home = program.home();
-    ASSERT_TRUE(waitUntil([&] { return home.connectButton()->isEnabled() && home.connectButton()->accessibleName() == QStringLiteral("Connect"); }, 120s));
-    click(home.connectButton());
-    click(waitForShown(QStringLiteral("kelvra.disclosure.accept")));
-    ASSERT_TRUE(waitUntil([&] { return home.connectButton()->accessibleName() == QStringLiteral("Disconnect"); }, 60s));
 }
 
 QString logText()

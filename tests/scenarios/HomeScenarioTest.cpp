@@ -16,6 +16,7 @@
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "tests/scenarios/ScenarioChecks.h"
 #include "tests/scenarios/ScenarioProgram.h"
+#include "tests/scenarios/ScenarioSteps.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
@@ -32,19 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("new.user@example.com");
-
-// The home offers to connect: the button says so and takes a press.
-bool offersConnect(KelvraHomeView& home)
-{
-    KelvraConnectButton* button = home.connectButton();
-    return button && button->isEnabled() && button->accessibleName() == QStringLiteral("Connect");
-}
-
-bool offersDisconnect(KelvraHomeView& home)
-{
-    KelvraConnectButton* button = home.connectButton();
-    return button && button->accessibleName() == QStringLiteral("Disconnect");
-}
 
 void typeInto(const QString& field, const QString& text)
 {

@@ -16,7 +16,8 @@ QComboBox* profileTypePicker(ProfileType selected)
 {
     auto* picker = new QComboBox;
     picker->addItem(ProfileWords::standard(QStringLiteral("Local")), static_cast<int>(ProfileType::local));
-    picker->addItem(ProfileWords::standard(QStringLiteral("iCloud")), static_cast<int>(ProfileType::iCloud));
+    // A file in the profiles folder on this computer (where the other platform has its cloud).
+    picker->addItem(ProfileWords::standard(QStringLiteral("Folder")), static_cast<int>(ProfileType::iCloud));
     picker->addItem(ProfileWords::standard(QStringLiteral("Remote")), static_cast<int>(ProfileType::remote));
     picker->setCurrentIndex(picker->findData(static_cast<int>(selected)));
     return picker;
