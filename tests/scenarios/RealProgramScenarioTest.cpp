@@ -122,3 +122,29 @@ TEST(RealProgramScenario, CtrlQInTheEngineWindowEndsTheProgramItsProbeChildAndIt
 
 } // namespace
 } // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+TEST(RealProgramScenario, HelpAndVersionPrintAndEndWithoutADisplay)
+{
+    struct Case {
+        const char* argument;
+        const char* printed;
+    };
+    for (const Case& entry : { Case { "--help", "--engine-window" }, Case { "-h", "Usage: kelvra" }, Case { "--version", "Kelvra 1." } }) {
+        SCOPED_TRACE(entry.argument);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KELVRA_APP_BIN), { QString::fromLatin1(entry.argument) });
+        ASSERT_TRUE(program.waitForFinished(15000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardOutput()).contains(QLatin1String(entry.printed)));
+    }
+}
+
+} // namespace
+} // namespace kelvra::test
