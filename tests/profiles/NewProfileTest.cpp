@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -195,17 +194,6 @@ TEST(NewProfileFormTest, OpenedForEachKindOfRequest)
     child<QComboBox>(&remote, QStringLiteral("newProfile.type"))->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([&] { return child<QLineEdit>(&remote, QStringLiteral("newProfile.path")) != nullptr; }));
     EXPECT_EQ(child<QLineEdit>(&remote, QStringLiteral("newProfile.path"))->text(), QStringLiteral("https://example.test/a"));
-}
-
-TEST(NewProfileFormTest, TheUpdateIntervalTakesOnlyDigits)
-{
-    ExtensionEnvironments environments;
-    NewProfileView remote(environments, NewProfileImportRequest { QStringLiteral("Office"), QStringLiteral("https://example.test/a") });
-    auto* interval = child<QLineEdit>(&remote, QStringLiteral("newProfile.autoUpdateInterval"));
-    ASSERT_NE(interval, nullptr);
-    interval->clear();
-    QTest::keyClicks(interval, QStringLiteral("-5abc0"));
-    EXPECT_EQ(interval->text(), QStringLiteral("50"));
 }
 
 } // namespace

@@ -44,8 +44,8 @@ QLineEdit* intervalField(const QString& name, std::function<qint32()> read, std:
     const DeviceCensorship::ValueBinding<QString> text = DeviceCensorship::int32TextBinding(
         { std::move(read), [write = std::move(write)](const qint32& value) { write(value); } }, defaultInterval);
     QLineEdit* field = textField(name, text.get(), QStringLiteral("In Minutes"), [text](const QString& typed) { text.set(typed); });
-    // A number of minutes: only digits can be typed, and no more than a minute count needs.
-    static const QRegularExpression minutes(QStringLiteral("[0-9]{0,7}"));
+    // A number of minutes: only digits can be typed, at most six (about two years).
+    static const QRegularExpression minutes(QStringLiteral("[0-9]{0,6}"));
     field->setValidator(new QRegularExpressionValidator(minutes, field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     return field;
