@@ -25,7 +25,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("MacApplication");
+const SystemLog kMacApplicationLog("MacApplication");
 
 MacApplication*& sharedSlot()
 {
@@ -356,7 +356,7 @@ bool MacApplication::hasVisibleWindows() const
 void MacApplication::terminate()
 {
     if (m_environment.terminate) {
-        kLog.info(QStringLiteral("terminating"));
+        kMacApplicationLog.info(QStringLiteral("terminating"));
         m_environment.terminate();
         return;
     }
@@ -365,7 +365,7 @@ void MacApplication::terminate()
     if (std::exchange(m_ending, true)) {
         return;
     }
-    kLog.info(QStringLiteral("terminating"));
+    kMacApplicationLog.info(QStringLiteral("terminating"));
     endRun();
 }
 
@@ -381,10 +381,10 @@ QCoro::Task<void> MacApplication::endRun()
         const QPointer<MacApplication> self(this);
         try {
             if (!co_await awaitWithin(kEndLimit, m_environment.endWithProgram())) {
-                kLog.warning(QStringLiteral("ending without waiting any longer for the tunnel host"));
+                kMacApplicationLog.warning(QStringLiteral("ending without waiting any longer for the tunnel host"));
             }
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("ending: %1").arg(describeError(error)));
+            kMacApplicationLog.warning(QStringLiteral("ending: %1").arg(describeError(error)));
         }
         if (!self) {
             co_return;

@@ -16,7 +16,7 @@
 namespace kelvra::KelvraDiagnosticsJournal {
 namespace {
 
-const SystemLog kLog("KelvraDiagnosticsJournal");
+const SystemLog kKelvraDiagnosticsJournalLog("KelvraDiagnosticsJournal");
 
 std::optional<QStringList> gLines;
 
@@ -58,9 +58,9 @@ QStringList readFile()
     std::optional<QStringList> decoded = decodedLines(data);
     if (!decoded) {
         try {
-            kLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
+            kKelvraDiagnosticsJournalLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
         } catch (const std::exception& error) {
-            kLog.error(describeError(error));
+            kKelvraDiagnosticsJournalLog.error(describeError(error));
         }
         return {};
     }

@@ -15,7 +15,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("KelvraAppFilterStore");
+const SystemLog kKelvraAppFilterStoreLog("KelvraAppFilterStore");
 
 } // namespace
 
@@ -67,7 +67,7 @@ QString KelvraAppFilterStore::save(KelvraAppFilterPolicy policy)
     try {
         m_protect(m_file);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("saved app rules but cannot protect the file: %1").arg(describeError(error)));
+        kKelvraAppFilterStoreLog.warning(QStringLiteral("saved app rules but cannot protect the file: %1").arg(describeError(error)));
     }
     m_policy = policy;
     Q_EMIT policyChanged();

@@ -14,7 +14,7 @@
 namespace kelvra {
 namespace {
 
-QLabel* wrappedLabel(const char* name)
+QLabel* failureLabel(const char* name)
 {
     auto* label = new QLabel;
     label->setObjectName(QLatin1String(name));
@@ -31,9 +31,9 @@ RemoteEngineFailureView::RemoteEngineFailureView(ExtensionEnvironments& environm
     : QWidget(parent)
     , m_environments(environments)
     , m_client(client)
-    , m_server(wrappedLabel("dashboard.remote.failure.server"))
-    , m_reason(wrappedLabel("dashboard.remote.failure.reason"))
-    , m_detail(wrappedLabel("dashboard.remote.failure.detail"))
+    , m_server(failureLabel("dashboard.remote.failure.server"))
+    , m_reason(failureLabel("dashboard.remote.failure.reason"))
+    , m_detail(failureLabel("dashboard.remote.failure.detail"))
     , m_edit(new QPushButton(DashboardWords::standard(DashboardWords::editServer)))
 {
     setObjectName(QStringLiteral("dashboard.remote.failure"));

@@ -13,7 +13,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("BackgroundFileWriter");
+const SystemLog kBackgroundFileWriterLog("BackgroundFileWriter");
 
 } // namespace
 
@@ -101,13 +101,13 @@ void BackgroundFileWriter::writeOne(const Path& pathSource, const Content& conte
     try {
         const QString path = pathSource();
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            kLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
+            kBackgroundFileWriterLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
             return;
         }
         AtomicFile::write(path, content());
         KelvraProtectedFile::protect(path);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("%1 not written: %2").arg(QLatin1String(m_name), describeError(error)));
+        kBackgroundFileWriterLog.warning(QStringLiteral("%1 not written: %2").arg(QLatin1String(m_name), describeError(error)));
     }
 }
 

@@ -11,17 +11,17 @@
 namespace kelvra::TerminationSignals {
 namespace {
 
-int signalPipe[2] = { -1, -1 };
+int terminationPipe[2] = { -1, -1 };
 
-void onSignal(int)
+void writeTerminationByte(int)
 {
     const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
     errno = saved;
 }
 
-QPointer<QSocketNotifier>& currentNotifier()
+QPointer<QSocketNotifier>& terminationNotifier()
 {
     static QPointer<QSocketNotifier> notifier;
     return notifier;
@@ -31,21 +31,21 @@ QPointer<QSocketNotifier>& currentNotifier()
 
 bool install(QObject* context, std::function<void()> callback)
 {
-    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        signalPipe[0] = signalPipe[1] = -1;
+    if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        terminationPipe[0] = terminationPipe[1] = -1;
         return false;
     }
-    delete currentNotifier().data();
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
-    currentNotifier() = notifier;
+    delete terminationNotifier().data();
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, context);
+    terminationNotifier() = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, context, [callback = std::move(callback)] {
         char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        while (::read(terminationPipe[0], buffer, sizeof(buffer)) > 0) {
         }
         callback();
     });
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_handler = writeTerminationByte;
     ::sigemptyset(&action.sa_mask);
     // A signal that interrupts a blocking call restarts it rather than failing it.
     action.sa_flags = SA_RESTART;

@@ -16,7 +16,7 @@ struct SetupState {
     std::mutex mutex;
     ZovavuSetupOptions options;
 };
-SetupState& state()
+SetupState& setupState()
 {
     static SetupState instance;
     return instance;
@@ -75,15 +75,15 @@ std::optional<ZovavuError> ZovavuSetup(const ZovavuSetupOptions& options)
         }
     }
 
-    const std::lock_guard lock(state().mutex);
-    state().options = resolved;
+    const std::lock_guard lock(setupState().mutex);
+    setupState().options = resolved;
     return std::nullopt;
 }
 
 ZovavuSetupOptions ZovavuCurrentSetup()
 {
-    const std::lock_guard lock(state().mutex);
-    return state().options;
+    const std::lock_guard lock(setupState().mutex);
+    return setupState().options;
 }
 
 } // namespace kelvra

@@ -23,7 +23,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("UserDefaults");
+const SystemLog kUserDefaultsLog("UserDefaults");
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 {
@@ -130,9 +130,9 @@ UserDefaults::UserDefaults(const QString& filePath)
     m_settings.reset();
     try {
         const QString kept = AtomicFile::setAside(filePath);
-        kLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
+        kUserDefaultsLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
     } catch (const std::exception&) {
-        kLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
+        kUserDefaultsLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
     }
     m_settings = openSettings(filePath);
 }

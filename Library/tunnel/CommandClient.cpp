@@ -17,7 +17,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("CommandClient");
+const SystemLog kCommandClientLog("CommandClient");
 constexpr int kConnectAttempts = 10;
 constexpr std::chrono::milliseconds kRetryDelay(200);
 
@@ -180,11 +180,11 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
             failure = Failure { tunnelError ? TunnelError::Code(tunnelError->code()) : TunnelError::notRunning, describeError(error) };
             // A refused certificate or secret stays refused; asking again only repeats it.
             if (failure->code == TunnelError::tlsFailed || failure->code == TunnelError::authenticationFailed) {
-                kLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
+                kCommandClientLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
                 break;
             }
             if (round == kConnectAttempts - 1) {
-                kLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
+                kCommandClientLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
             }
         }
     }
@@ -197,7 +197,7 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
 void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 {
     if (m_remote && !withinRemoteReportCaps(data)) {
-        kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
+        kCommandClientLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
         return;
     }
     if (name == QLatin1String("status")) {

@@ -13,7 +13,7 @@
 namespace kelvra::RemoteControlGate {
 namespace {
 
-const SystemLog kLog("RemoteControlGate");
+const SystemLog kRemoteControlGateLog("RemoteControlGate");
 constexpr std::chrono::seconds kRefusalDelay(1);
 
 } // namespace
@@ -44,7 +44,7 @@ void admit(TunnelSocket* socket, const QByteArray& secret, std::function<void(Tu
         if (socket->property("authenticated").toBool()) {
             return;
         }
-        kLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
+        kRemoteControlGateLog.warning(QStringLiteral("closing a remote peer that did not authenticate in time"));
         socket->close();
     });
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -53,19 +53,19 @@ void admit(TunnelSocket* socket, const QByteArray& secret, std::function<void(Tu
             qint64 id, const QString& method, const QJsonObject& params) {
             QObject::disconnect(*connection);
             if (method != QLatin1String("remote.authenticate")) {
-                kLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
+                kRemoteControlGateLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
                 refuse(id, TunnelError::authenticationFailed, QStringLiteral("Authenticate first."));
                 return;
             }
             if (!sameSecret(params.value(QLatin1String("secret")).toString().toUtf8(), secret)) {
-                kLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
+                kRemoteControlGateLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
                 QTimer::singleShot(kRefusalDelay, socket,
                     [refuse, id] { refuse(id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong.")); });
                 return;
             }
             socket->setProperty("authenticated", true);
             socket->send(TunnelProtocol::reply(id, {}));
-            kLog.info(QStringLiteral("a remote peer authenticated"));
+            kRemoteControlGateLog.info(QStringLiteral("a remote peer authenticated"));
             authenticated(socket);
         });
 }

@@ -15,7 +15,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("RemoteControlListener");
+const SystemLog kRemoteControlListenerLog("RemoteControlListener");
 
 // "host:port" or "[v6]:port".
 bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
@@ -46,7 +46,7 @@ bool RemoteControlListener::storeSecret(const QByteArray& secret)
 {
     const auto status = SecretStore::shared().write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), secret);
     if (status != SecretStore::Status::ok) {
-        kLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
+        kRemoteControlListenerLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
         return false;
     }
     return true;
@@ -61,12 +61,12 @@ bool RemoteControlListener::start()
     QHostAddress address;
     quint16 port = 0;
     if (!parseAddress(addressText, address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
         return false;
     }
     const auto secret = SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
     if (secret.status != SecretStore::Status::ok || secret.data.isEmpty()) {
-        kLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
         return false;
     }
     const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);
@@ -80,7 +80,7 @@ bool RemoteControlListener::start()
         }
     }
     if (chain.isEmpty() || key.isNull()) {
-        kLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
         return false;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -92,7 +92,7 @@ bool RemoteControlListener::start()
     m_server->setSslConfiguration(configuration);
     m_server->setHandshakeTimeout(int(std::chrono::milliseconds(RemoteControlGate::authenticationLimit).count()));
     if (!m_server->listen(address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
         delete m_server;
         m_server = nullptr;
         return false;
@@ -100,8 +100,8 @@ bool RemoteControlListener::start()
     m_secret = secret.data;
     QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, this, &RemoteControlListener::acceptConnections);
     QObject::connect(m_server, &QSslServer::errorOccurred, this,
-        [](QSslSocket*, QAbstractSocket::SocketError) { kLog.info(QStringLiteral("a remote peer's TLS handshake failed")); });
-    kLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
+        [](QSslSocket*, QAbstractSocket::SocketError) { kRemoteControlListenerLog.info(QStringLiteral("a remote peer's TLS handshake failed")); });
+    kRemoteControlListenerLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
     return true;
 }
 

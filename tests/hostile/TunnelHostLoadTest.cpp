@@ -277,7 +277,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     EXPECT_TRUE(waitUntil([&] { return finished == kClients; }, kLoadTime + 10s));
     watching = false;
     pressure.stop();
-    EXPECT_TRUE(waitUntil([&] { return watched; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return watched; }));
     EXPECT_EQ(failures, 0) << "good clients' calls failed under load";
     EXPECT_EQ(unanswered, 0) << "the host did not answer within two seconds";
     EXPECT_TRUE(silentDropped) << "a peer that never reads was kept";
@@ -286,7 +286,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     waitUntil([] { return false; }, 300ms);
 
     EXPECT_TRUE(hostAnswers());
-    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }))
         << "descriptors before " << descriptorsBefore << ", after " << descriptorCount(m_host);
 }
 

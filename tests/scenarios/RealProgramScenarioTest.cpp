@@ -79,12 +79,12 @@ TEST(RealProgramScenario, CtrlQInTheEngineWindowEndsTheProgramItsProbeChildAndIt
     environment.insert(QStringLiteral("DISPLAY"), screen.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("KELVRA_SYSTEM_BIN"), QStringLiteral(KELVRA_SYSTEM_BIN));
+    environment.insert(QStringLiteral("KELVRA_SYSTEM_BIN"), kelvraSystemProgram());
 
     // A tunnel host of this home is already running, as one the program started earlier.
     QProcess host;
     host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(KELVRA_SYSTEM_BIN), {});
+    host.start(kelvraSystemProgram(), {});
     ASSERT_TRUE(waitUntil([] { return QFile::exists(TunnelProtocol::socketPath()); }, 15s));
 
     QProcess program;
@@ -92,7 +92,7 @@ TEST(RealProgramScenario, CtrlQInTheEngineWindowEndsTheProgramItsProbeChildAndIt
     program.setProcessChannelMode(QProcess::MergedChannels);
     QString output;
     QObject::connect(&program, &QProcess::readyRead, [&] { output += QString::fromUtf8(program.readAll()); });
-    program.start(QStringLiteral(KELVRA_APP_BIN), { QStringLiteral("--engine-window") });
+    program.start(buildTreePath(QStringLiteral("app/kelvra")), { QStringLiteral("--engine-window") });
     ASSERT_TRUE(program.waitForStarted(5000));
 
     // The product window and the engine window, which opened last and has the keyboard.
@@ -139,7 +139,7 @@ TEST(RealProgramScenario, HelpAndVersionPrintAndEndWithoutADisplay)
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(KELVRA_APP_BIN), { QString::fromLatin1(entry.argument) });
+        program.start(buildTreePath(QStringLiteral("app/kelvra")), { QString::fromLatin1(entry.argument) });
         ASSERT_TRUE(program.waitForFinished(15000));
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardOutput()).contains(QLatin1String(entry.printed)));

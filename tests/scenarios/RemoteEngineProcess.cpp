@@ -34,7 +34,7 @@ RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
         RealKeyringLock keyring;
         QProcess store;
         store.setProcessEnvironment(environment);
-        store.start(QStringLiteral(KELVRA_SYSTEM_BIN), { QStringLiteral("--set-remote-control-secret") });
+        store.start(kelvraSystemProgram(), { QStringLiteral("--set-remote-control-secret") });
         store.write(secret + "\n");
         store.closeWriteChannel();
         if (!store.waitForFinished(30000) || store.exitCode() != 0) {
@@ -43,7 +43,7 @@ RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
         }
     }
     m_port = freePort();
-    environment.insert(QStringLiteral("KELVRA_SYSTEM_BIN"), QStringLiteral(KELVRA_SYSTEM_BIN));
+    environment.insert(QStringLiteral("KELVRA_SYSTEM_BIN"), kelvraSystemProgram());
     environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_LISTEN"), QStringLiteral("127.0.0.1:%1").arg(m_port));
     environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_CERT"), tls + QStringLiteral("/server.pem"));
     environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_KEY"), tls + QStringLiteral("/server.key"));
@@ -51,7 +51,7 @@ RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += QString::fromUtf8(m_process.readAll()); });
-    m_process.start(QStringLiteral(KELVRA_DEMO_REMOTE_ENGINE_BIN), { QStringLiteral("--ready-file"), ready });
+    m_process.start(buildTreePath(QStringLiteral("demo/remote-engine/kelvra-demo-remote-engine")), { QStringLiteral("--ready-file"), ready });
     m_running = m_process.waitForStarted(5000)
         && waitUntil([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, std::chrono::seconds(30))
         && QFile::exists(ready);

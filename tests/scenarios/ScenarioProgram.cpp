@@ -31,8 +31,8 @@ ScenarioProgram::ScenarioProgram(const QStringList& arguments)
     }
     // The built programs stand in for the installed ones: the tunnel host, and the
     // application itself as the probe child (this process is a test, not kelvra).
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN);
-    KelvraEncryptedProfileProbe::setOwnExecutable(QStringLiteral(KELVRA_APP_BIN));
+    qputenv("KELVRA_SYSTEM_BIN", kelvraSystemProgram().toLocal8Bit());
+    KelvraEncryptedProfileProbe::setOwnExecutable(buildTreePath(QStringLiteral("app/kelvra")));
     // The demo keeps one region unreachable on purpose; its measurement gives up sooner.
     qputenv("KELVRA_PROBE_PASS_WAIT_MS", "3000");
     QApplication::setApplicationVersion(KelvraUiConfig::version());

@@ -66,7 +66,7 @@ TEST_F(MemoryReportTest, ALimitBelowTheResidentSizeWritesOneReportPerCrossing)
     SharedPreferences::oomKillerEnabled.set(true);
     SharedPreferences::oomMemoryLimitMB.set(1);
     connectHost();
-    ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }));
     // Still above the limit a few checks later: no second report.
     QTest::qWait(2500);
     EXPECT_EQ(reports().size(), 1);

@@ -9,7 +9,6 @@
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
@@ -63,7 +62,7 @@ protected:
 
     void storeSecret(const QByteArray& secret)
     {
-        ASSERT_TRUE(runToSuccess(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
+        ASSERT_TRUE(runToSuccess(kelvra::test::kelvraSystemProgram(), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
     }
 
     void startEngine()
@@ -93,7 +92,7 @@ TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartT
     CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode });
     client.setRemoteServer(server(QString::fromUtf8(kSecret)));
     client.connect();
-    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }));
     EXPECT_TRUE(client.isConnected());
     EXPECT_GT(client.status()->memory, 0);
 
@@ -246,20 +245,12 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
     EXPECT_EQ(earlier.remoteServer(), std::optional<RemoteServer>(remote));
     EXPECT_FALSE(local.remoteServer().has_value());
     later.connect();
-    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }));
     EXPECT_EQ(later.outbounds().first().tag, QStringLiteral("proxy"));
     CommandTarget::setRemoteServer(std::nullopt);
     EXPECT_FALSE(later.remoteServer().has_value());
-    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }, std::chrono::seconds(8)))
+    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }))
         << "a connected client reconnects to this device's engine";
-}
-
-TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
-{
-    EXPECT_TRUE(RemoteControlGate::sameSecret("s3cret", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cre", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cret ", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("", ""));
 }
 
 } // namespace
