@@ -244,7 +244,7 @@ TEST(Selection, ASignOutLoadsThePublicCatalogAndPreparesAProfileAsAFreshStartDoe
 {
     RegionFixture fixture;
     storeSession(fixture.server, QStringLiteral("token-1"));
-    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kSelectionServers)));
     fixture.server.on("GET", kServersPath,
         FixtureResponse::json(200, serverList({ { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"),
                                         vlessLink(QStringLiteral("fr1.example.net")) } })));
