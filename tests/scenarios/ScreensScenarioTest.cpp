@@ -31,8 +31,6 @@ using namespace std::chrono_literals;
 void keepAndRead(QWidget* widget, const QString& name)
 {
     SCOPED_TRACE(name.toStdString());
-    // Settled: the pictures, lists and figures a screen loads as it opens.
-    waitUntil([] { return false; }, 300ms);
     const QImage picture = saveWindowPng(widget, name);
     const QList<ShownText> texts = shownTexts(widget, picture);
     EXPECT_FALSE(texts.isEmpty()) << "no text was read";
