@@ -184,12 +184,6 @@ TerminalController::~TerminalController()
     deleteFile(m_managedConfigPath);
 }
 
-const std::shared_ptr<TerminalController>& TerminalController::shared()
-{
-    static const std::shared_ptr<TerminalController> instance = std::make_shared<TerminalController>();
-    return instance;
-}
-
 void TerminalController::removeLeftoverConfigFiles()
 {
     try {

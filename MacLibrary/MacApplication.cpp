@@ -159,7 +159,10 @@ MainView* MacApplication::openEngineWindow()
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_engineView = new MainView(*m_environments, EngineNotifications::shared(), window);
+        if (!m_environment.enginePages) {
+            qFatal("the engine window was asked for before start-up gave it its pages");
+        }
+        m_engineView = new MainView(*m_environments, EngineNotifications::shared(), *m_environment.enginePages, window);
         layout->addWidget(m_engineView);
         // Room for the sidebar and a dashboard of two card columns; then where the user left it.
         WindowGeometryMemory::attach(window, QStringLiteral("kelvra.engineWindow.geometry"), engineWindowFirstSize);

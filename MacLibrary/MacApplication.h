@@ -31,6 +31,7 @@
 namespace kelvra {
 
 class DesktopNotifications;
+class EngineWindowPages;
 class MacApplicationCommands;
 class MainView;
 
@@ -58,6 +59,9 @@ public:
         // The main window the launch already showed (KelvraMainWindowFrame), taken as the
         // main window when it is first needed; null: the window is made then.
         QPointer<QWidget> launchWindow;
+        // The builder of the engine window's pages from other areas, living as long as the
+        // scene; the engine window never opens without one.
+        EngineWindowPages* enginePages = nullptr;
     };
 
     static inline const QString mainWindowName = KelvraMainWindowFrame::name;

@@ -7,8 +7,8 @@ namespace kelvra {
 KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, QPointer<QWidget> launchWindow,
                                            const QStringList& arguments)
     : m_instance(std::move(instance))
-    , m_scene(sceneEnvironment(std::move(launchWindow)))
-    , m_services(m_scene.environments())
+    , m_scene(sceneEnvironment(std::move(launchWindow), m_platform))
+    , m_services(m_scene.environments(), m_platform)
     , m_delegate(m_scene, ApplicationDelegate::LaunchEnvironment::standard(), StandaloneApplicationDelegate::SetupEnvironment::standard())
 {
     m_delegate.applicationWillFinishLaunching();
@@ -16,9 +16,9 @@ KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> insta
     m_delegate.applicationDidFinishLaunching(LaunchArguments::parse(arguments));
 }
 
-MacApplication::Environment KelvraRunningProgram::sceneEnvironment(QPointer<QWidget> launchWindow)
+MacApplication::Environment KelvraRunningProgram::sceneEnvironment(QPointer<QWidget> launchWindow, KelvraPlatformServices& platform)
 {
-    MacApplication::Environment environment = KelvraProductServices::sceneEnvironment();
+    MacApplication::Environment environment = KelvraProductServices::sceneEnvironment(platform);
     environment.launchWindow = std::move(launchWindow);
     return environment;
 }

@@ -1,5 +1,6 @@
 #include "Library/tunnel/VPNOperationCoordinator.h"
 
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 
 namespace kelvra {
@@ -9,8 +10,7 @@ const SystemLog kVPNOperationCoordinatorLog("VPNOperationCoordinator");
 
 VPNOperationCoordinator& VPNOperationCoordinator::shared()
 {
-    static auto* instance = new VPNOperationCoordinator();
-    return *instance;
+    return SharedInstance<VPNOperationCoordinator>::get("VPNOperationCoordinator");
 }
 
 QCoro::Task<void> VPNOperationCoordinator::run(bool running, QString operationName, Operation operation)

@@ -7,6 +7,8 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
+#include "tests/engine_window/TitleEnginePages.h"
+#include "tests/support/PlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +37,12 @@ qint64 residentKiB()
 }
 
 struct Window {
+    test::PlatformInstances platform;
     ExtensionEnvironments environments;
     EngineNotifications notifications;
+    test::TitleEnginePages pages;
     QWidget top;
-    MainView* view = new MainView(environments, notifications, &top);
+    MainView* view = new MainView(environments, notifications, pages, &top);
     int next = 0;
 
     Window()

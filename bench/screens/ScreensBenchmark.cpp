@@ -25,6 +25,7 @@
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
+#include "tests/support/PlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,7 @@ void fillJournals()
 
 // The stores the report reads, built as start-up builds them, over a service that is not there.
 struct Stores {
+    test::PlatformInstances platform;
     ExtensionEnvironments environments;
     ExtensionTunnelControl tunnel {environments};
     KelvraApiClient client {KelvraApiClient::Settings {.apiBase = QUrl(QStringLiteral("http://127.0.0.1:9"))}};

@@ -239,7 +239,7 @@ TEST(EngineWindowTest, EachPageIsBuiltAfreshAndFillsTheColumn)
     ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr; }));
     QWidget* column = view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"));
     EXPECT_TRUE(settle([&] { return view.detail()->size() == column->size(); })) << column->width() << "x" << column->height();
-    // A page whose area has not filled its slot shows its title.
+    // A page from another area is the one the window's page builder makes.
     view.model().setSelection(NavigationPage::tools);
     ASSERT_TRUE(settle([&] { return view.detail()->root()->objectName() == QStringLiteral("engine.page.placeholder"); }));
     EXPECT_EQ(qobject_cast<QLabel*>(view.detail()->root())->text(), QStringLiteral("Tools"));

@@ -4,12 +4,14 @@
 // bus, where none runs unless a test brings its own stand-in (on a bus of its own), so no
 // test sees the machine's network. Secrets go to an in-memory keyring unless a test asks
 // for the real one (SecretStore::useKeychainBackend), so parallel tests never compete for
-// the private keyring of scripts/with-test-session.
+// the private keyring of scripts/with-test-session. The platform's one-per-run instances are
+// built as app/ builds them.
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include "Library/storage/SecretStore.h"
+#include "tests/support/PlatformInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
     kelvra::SecretStore::useInMemoryBackend();
+    const kelvra::test::PlatformInstances platform;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
