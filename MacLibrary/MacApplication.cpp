@@ -76,8 +76,8 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
 {
     if (!sharedSlot()) {
         sharedSlot() = this;
-        KelvraWindowGroup<EditProfileContentContext>::setShared(m_editorWindows.get());
-        KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(m_sshWindows.get());
+        m_editorWindowsInstalled.emplace(*m_editorWindows);
+        m_sshWindowsInstalled.emplace(*m_sshWindows);
     }
 }
 
@@ -87,6 +87,8 @@ MacApplication::~MacApplication()
         sharedSlot() = nullptr;
     }
     m_commands.reset();
+    m_editorWindowsInstalled.reset();
+    m_sshWindowsInstalled.reset();
     m_editorWindows.reset();
     m_sshWindows.reset();
     m_statusItem.reset();

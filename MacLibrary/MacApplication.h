@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 
@@ -83,10 +84,10 @@ public:
     // Where the terminal windows' desktop notifications go; none: they are dropped.
     void setNotifications(DesktopNotifications* notifications);
     UpdateManager& updateManager() const { return *m_updateManager; }
-    // The profile-content editor windows, one per context (registered as the group's shared
+    // The profile-content editor windows, one per context (installed as the group's shared
     // instance for the run).
     KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return *m_editorWindows; }
-    // The SSH terminal windows, one per session value (registered as the group's shared
+    // The SSH terminal windows, one per session value (installed as the group's shared
     // instance for the run).
     KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return *m_sshWindows; }
 
@@ -153,6 +154,9 @@ private:
     std::unique_ptr<MacApplicationCommands> m_commands;
     std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;
     std::unique_ptr<KelvraWindowGroup<TailscaleSSHPresentedSession>> m_sshWindows;
+    // The first scene installs its groups as the shared ones.
+    std::optional<SharedInstance<KelvraWindowGroup<EditProfileContentContext>>::Scope> m_editorWindowsInstalled;
+    std::optional<SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope> m_sshWindowsInstalled;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;
     std::unique_ptr<StatusItem> m_statusItem;

@@ -3,9 +3,6 @@
 #include "app/KelvraPlatformServices.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
-#include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
-#include "ApplicationLibrary/qr/QRScannerModule.h"
-#include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "MacLibrary/StatusBarController.h"
 
@@ -23,12 +20,8 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
           .diagnostics = m_diagnostics.value })
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
-    KelvraLegalContent::installPrivacyPolicySource();
     // Remote control: the "Remote Control" settings page and the notices of changed servers.
     RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
-    // "Scan QR Code" of the new-profile menu opens the camera scanner, loaded at that moment.
-    NewProfileMenuView::setScannerPresenter(
-        [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerModule::present(parent, std::move(onScan)); });
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatformServices& platform)

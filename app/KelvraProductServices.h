@@ -2,7 +2,7 @@
 // The product's stores and services for one run of the application: built once at start-up
 // in the order of the layers, each handed the ones below it, and installed as its type's
 // shared instance for as long as this object lives. Remote control joins the engine window
-// here, and the VPN disclosure gets its privacy policy from the legal content.
+// here.
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraApiClient.h"
