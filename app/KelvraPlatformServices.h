@@ -1,8 +1,8 @@
 #pragma once
 // What the scene and its windows stand on for one run, built before the scene and installed
-// as each type's shared instance for as long as this object lives: the tunnel's one
-// operation at a time and its configuration, the installation stand-ins, the set-up monitor, the engine window's
-// notices, settings pages and page builder, and the saved remote servers.
+// as each type's shared instance for as long as this object lives: the platform's
+// instances (KelvraPlatformInstances), the set-up monitor, the engine window's notices,
+// settings pages and page builder, and the saved remote servers.
 
 #include "app/KelvraEngineWindowPages.h"
 #include "ApplicationLibrary/engine/EngineNotifications.h"
@@ -10,10 +10,7 @@
 #include "ApplicationLibrary/settings/SettingsPageTable.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/RemoteServerManager.h"
-#include "Library/tunnel/ExtensionProfile.h"
-#include "Library/tunnel/HelperServiceManager.h"
-#include "Library/tunnel/SystemExtension.h"
-#include "Library/tunnel/VPNOperationCoordinator.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 namespace kelvra {
 
@@ -29,10 +26,7 @@ public:
     EngineWindowPages& enginePages() { return m_enginePages; }
 
 private:
-    SharedInstance<VPNOperationCoordinator>::Installed<> m_operations;
-    SharedInstance<ExtensionProfile>::Installed<> m_profile;
-    SharedInstance<HelperServiceManager>::Installed<> m_rootHelper;
-    SharedInstance<SystemExtension>::Installed<> m_systemExtension;
+    KelvraPlatformInstances m_platform;
     SharedInstance<KelvraSystemSetupMonitor>::Installed<> m_systemSetup { KelvraSystemSetupMonitor::Environment::standard() };
     SharedInstance<EngineNotifications>::Installed<> m_engineNotifications;
     SharedInstance<RemoteServerManager>::Installed<> m_remoteServers;

@@ -5,10 +5,10 @@
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "tests/engine_window/TitleEnginePages.h"
-#include "tests/support/PlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ qint64 residentKiB()
 }
 
 struct Window {
-    test::PlatformInstances platform;
+    KelvraPlatformInstances platform;
     ExtensionEnvironments environments;
     EngineNotifications notifications;
     test::TitleEnginePages pages;

@@ -12,6 +12,7 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "bench/regions/RegionBenchStores.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     QTemporaryDir directory;
     qputenv("KELVRA_HOME", directory.path().toUtf8());
     QApplication application(argc, argv);
+    const KelvraPlatformInstances platform;
     SecretStore::useInMemoryBackend();
     Variant::useSystemExtension = true;
     benchmark::Initialize(&argc, argv);

@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "bench/regions/RegionBenchStores.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     QTemporaryDir directory;
     qputenv("KELVRA_HOME", directory.path().toUtf8());
     QApplication application(argc, argv);
+    const KelvraPlatformInstances platform;
     SecretStore::useInMemoryBackend();
     Variant::useSystemExtension = true;
     benchmark::Initialize(&argc, argv);

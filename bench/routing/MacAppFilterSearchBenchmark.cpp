@@ -12,7 +12,7 @@
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "tests/support/PlatformInstances.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ constexpr int kPrograms = 1000;
 constexpr int kApplications = 1000;
 
 struct World {
-    test::PlatformInstances platform;
+    KelvraPlatformInstances platform;
     QTemporaryDir folder;
     std::unique_ptr<KelvraAppFilterStore> store;
     std::unique_ptr<KelvraRoutingStore> routing;

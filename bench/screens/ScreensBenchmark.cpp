@@ -25,7 +25,7 @@
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "tests/support/PlatformInstances.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,6 @@ void fillJournals()
 
 // The stores the report reads, built as start-up builds them, over a service that is not there.
 struct Stores {
-    test::PlatformInstances platform;
     ExtensionEnvironments environments;
     ExtensionTunnelControl tunnel {environments};
     KelvraApiClient client {KelvraApiClient::Settings {.apiBase = QUrl(QStringLiteral("http://127.0.0.1:9"))}};
@@ -170,6 +169,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("KELVRA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    const KelvraPlatformInstances platform;
     benchmark::Initialize(&argc, argv);
     fillJournals();
     std::printf("journal: %lld lines; licence texts: %lld paragraphs\n", qlonglong(KelvraDiagnosticsLogger::lines().size()),

@@ -8,9 +8,8 @@
 #include "Library/storage/Profile.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
-#include "Library/core/SharedInstance.h"
 #include "Library/tunnel/ExtensionProfile.h"
-#include "Library/tunnel/VPNOperationCoordinator.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -93,8 +92,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-remote-engine"));
-    kelvra::SharedInstance<kelvra::VPNOperationCoordinator>::Installed<> operations;
-    kelvra::SharedInstance<kelvra::ExtensionProfile>::Installed<> profile;
+    const kelvra::KelvraPlatformInstances platform;
     QCommandLineParser parser;
     parser.addOption({ QStringLiteral("ready-file"), QStringLiteral("Written once the engine runs."), QStringLiteral("path") });
     parser.process(app);

@@ -18,12 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-const QList<ServerEntry> kThreeServers {
-    { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("DE"), vlessLink(QStringLiteral("de.example")) },
-    { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("FR"), vlessLink(QStringLiteral("fr.example")) },
-    { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },
-};
-
 constexpr KelvraReconnectHelper::Limits kQuickLimits { .deadline = 2s, .pollInterval = 20ms, .restartLimit = 5s };
 
 TEST(RegionViewModel, ContentFollowsTheManager)
@@ -33,7 +27,7 @@ TEST(RegionViewModel, ContentFollowsTheManager)
         FixtureResponse answer;
         KelvraRegionViewModel::Content content;
     } cases[] = {
-        { "a list", FixtureResponse::json(200, serverList(kThreeServers)), KelvraRegionViewModel::Content::list },
+        { "a list", FixtureResponse::json(200, serverList(kPickerServers)), KelvraRegionViewModel::Content::list },
         { "no servers", FixtureResponse::json(200, serverList({})), KelvraRegionViewModel::Content::empty },
         { "a failed load", FixtureResponse::json(500, R"({"error":"down"})"), KelvraRegionViewModel::Content::loadError },
     };
@@ -51,7 +45,7 @@ TEST(RegionViewModel, ContentFollowsTheManager)
 TEST(RegionViewModel, APickLocksTheTilesAndEndsPickedOrWithTheReason)
 {
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kThreeServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPickerServers)));
     KelvraRegionManager& manager = fixture.manager();
     KelvraRegionViewModel model(manager, &fixture.tunnel, kQuickLimits);
     ASSERT_TRUE(waitUntil([&] { return isSettled(manager) && manager.profileReady(); }, 10s));

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "Library/storage/SecretStore.h"
-#include "tests/support/PlatformInstances.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
+    const kelvra::KelvraPlatformInstances platform;
     kelvra::SecretStore::useInMemoryBackend();
-    const kelvra::test::PlatformInstances platform;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
