@@ -10,6 +10,7 @@
 #include "ApplicationLibrary/engine/LogViewModel.h"
 #include "Library/engine/ZovavuLogEntry.h"
 #include "Library/tunnel/CommandClient.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "tests/support/ScriptedCommandPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("KELVRA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    const KelvraPlatformInstances platform;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

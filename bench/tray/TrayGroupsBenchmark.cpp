@@ -8,6 +8,7 @@
 //                     old submenus deleted
 
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "MacLibrary/StatusBarController.h"
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
     QTemporaryDir directory;
     qputenv("KELVRA_HOME", directory.path().toUtf8());
     QApplication application(argc, argv);
+    const KelvraPlatformInstances platform;
     benchmark::Initialize(&argc, argv);
     std::printf("groups: %d selectable of %d outbounds\n", kGroups, kOutbounds);
     RateReporter reporter;
