@@ -5,7 +5,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterCatalog.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterCandidateRow.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterCandidateRow.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -56,7 +56,7 @@ QString candidateRow(const KelvraAppFilterCandidate& candidate)
 // Picks `action` from the candidate's menu.
 void pick(KelvraMacAppFilterView& view, const KelvraAppFilterCandidate& candidate, KelvraAppFilterAction action)
 {
-    auto* row = child<KelvraMacAppFilterCandidateRow>(view, candidateRow(candidate));
+    auto* row = child<KelvraAppFilterCandidateRow>(view, candidateRow(candidate));
     ASSERT_NE(row, nullptr);
     for (QAction* item : row->menu()->actions()) {
         if (item->data().toInt() == int(action)) {
@@ -238,7 +238,7 @@ TEST(MacAppFilterAdding, LoadingShowsTheLoadingTextAndAnEmptyListNoAppsFound)
         while (!release) {
             QThread::msleep(5);
         }
-        return KelvraMacAppFilterEnvironment::Candidates {};
+        return KelvraAppFilterEditorEnvironment::Candidates {};
     };
     auto* view = new KelvraMacAppFilterView(KelvraStringCatalog::strings(KelvraLanguage::current()), fixture.environment(), [] {});
     view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -247,7 +247,7 @@ TEST(MacAppFilterAdding, LoadingShowsTheLoadingTextAndAnEmptyListNoAppsFound)
     const KelvraStrings strings = KelvraStringCatalog::strings(KelvraLanguage::current());
     EXPECT_EQ(shownText(*view, QStringLiteral("kelvra.macAppFilter.applications.state")), strings.appFilter.loading);
     release = true;
-    ASSERT_TRUE(waitUntil([&] { return !view->model().loadingApps(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->model().adding().loadingApps(); }));
     EXPECT_EQ(shownText(*view, QStringLiteral("kelvra.macAppFilter.applications.state")), strings.appFilter.noAppsFound);
     EXPECT_FALSE(shown(*view, QStringLiteral("kelvra.macAppFilter.programs")));
     delete view;
@@ -259,7 +259,7 @@ TEST(MacAppFilterAdding, TheRealCatalogListsATestDesktopEntryButNotKelvrasOwn)
     qputenv("XDG_DATA_HOME", data.toUtf8());
     qputenv("XDG_DATA_DIRS", (data + QStringLiteral("/none")).toUtf8());
     MacAppFilterFixture fixture;
-    fixture.environment().listCandidates = KelvraMacAppFilterEnvironment::with(fixture.store(), fixture.routing(), fixture.tunnel()).listCandidates;
+    fixture.environment().listCandidates = KelvraAppFilterEditorEnvironment::with(fixture.store(), fixture.routing(), fixture.tunnel()).listCandidates;
     const QString program = makeProgram(fixture.folder(), QStringLiteral("viewer"));
     makeDesktopEntry(data + QStringLiteral("/applications"), QStringLiteral("org.example.Viewer.desktop"), QStringLiteral("Viewer"), program);
     makeDesktopEntry(data + QStringLiteral("/applications"), QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra"),

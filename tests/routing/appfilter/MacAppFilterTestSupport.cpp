@@ -101,7 +101,7 @@ MacAppFilterFixture::MacAppFilterFixture()
           }))
     , m_routing(std::make_unique<KelvraRoutingStore>(
           KelvraRoutingStore::Environment { FilePath::sharedDirectory() + QLatin1Char('/') + KelvraRoutingStore::fileName, {}, {} }))
-    , m_environment(KelvraMacAppFilterEnvironment::with(*m_store, *m_routing, m_tunnel))
+    , m_environment(KelvraAppFilterEditorEnvironment::with(*m_store, *m_routing, m_tunnel))
 {
     // As the application's launch does.
     Variant::useSystemExtension = true;
@@ -154,7 +154,7 @@ KelvraMacAppFilterView& MacAppFilterFixture::open()
 
 bool MacAppFilterFixture::settle()
 {
-    const bool settled = waitUntil([this] { return !m_view || (!model().working() && !model().loadingApps()); });
+    const bool settled = waitUntil([this] { return !m_view || (!model().working() && !model().adding().loadingApps()); });
     QApplication::processEvents();
     return settled;
 }
