@@ -103,13 +103,6 @@ qsizetype KelvraAppFilterViewModel::indexOf(const QUuid& id) const
     return found == m_draft.rules.cend() ? -1 : found - m_draft.rules.cbegin();
 }
 
-bool KelvraAppFilterViewModel::isFirstRule(const QUuid& id) const { return indexOf(id) == 0; }
-
-bool KelvraAppFilterViewModel::isLastRule(const QUuid& id) const
-{
-    return !m_draft.rules.isEmpty() && indexOf(id) == m_draft.rules.size() - 1;
-}
-
 std::optional<QString> KelvraAppFilterViewModel::exceptionSummary() const
 {
     return exceptionSummary(m_environment.appFilter.policy(), Variant::useSystemExtension);
@@ -152,12 +145,11 @@ void KelvraAppFilterViewModel::appear()
 {
     m_shown = true;
     ++m_showing;
-    reloadDraft();
+    // Edits never applied are gone.
+    setDraft(m_environment.routing.policy());
 }
 
 void KelvraAppFilterViewModel::disappear() { m_shown = false; }
-
-void KelvraAppFilterViewModel::reloadDraft() { setDraft(m_environment.routing.policy()); }
 
 void KelvraAppFilterViewModel::closeIfShowing(quint64 showing)
 {

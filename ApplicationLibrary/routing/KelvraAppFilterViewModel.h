@@ -72,8 +72,6 @@ public:
     bool countryRulesReady() const { return m_draft.ruleSets().has_value(); }
     // Not saving, not downloading, and not country-direct without the country's rule sets.
     bool canApply() const;
-    bool isFirstRule(const QUuid& id) const;
-    bool isLastRule(const QUuid& id) const;
     // The per-application exception summary for the filter store's policy now; absent when
     // no application rule goes direct or is blocked.
     std::optional<QString> exceptionSummary() const;
@@ -93,8 +91,6 @@ public:
     void appear();
     void disappear();
     bool shown() const { return m_shown; }
-    // The draft becomes a copy of the stored policy.
-    void reloadDraft();
 
     // ---- Mode and country rules ----
 
