@@ -151,10 +151,17 @@ QCoro::Task<void> KelvraAppFilterSaving::prepareForNextConnection(Self self)
     const TunnelControl::Step step = [apply = self->m_environment.applyRoutingPolicy,
                                          policy = self->m_environment.routing.policy()] { return prepareStep(apply, policy); };
     QPointer<TunnelControl> door(&tunnel);
+    co_await runAndFinish(self, [door, step]() { return door->runOperation(false, prepareOperation, step); },
+        Words::localized(Words::savedForNextConnection));
+}
+
+QCoro::Task<void> KelvraAppFilterSaving::runAndFinish(Self self, std::function<QCoro::Task<void>()> operation,
+    std::optional<QString> notice)
+{
     try {
-        co_await door->runOperation(false, prepareOperation, step);
-        if (self) {
-            self->m_work.setNotice(Words::localized(Words::savedForNextConnection));
+        co_await operation();
+        if (self && notice) {
+            self->m_work.setNotice(*notice);
         }
     } catch (const CancelledError&) {
         if (self) {
@@ -180,19 +187,7 @@ QCoro::Task<void> KelvraAppFilterSaving::runApplyNow(Self self)
     }
     self->m_work.setError(std::nullopt);
     self->m_work.setNotice(std::nullopt);
-    try {
-        co_await runApply(self);
-    } catch (const CancelledError&) {
-        if (self) {
-            self->m_work.end();
-        }
-        co_return;
-    } catch (...) {
-        if (self) {
-            self->m_work.fail(std::current_exception());
-        }
-    }
-    co_await finish(self);
+    co_await runAndFinish(self, [self] { return runApply(self); }, std::nullopt);
 }
 
 QCoro::Task<void> KelvraAppFilterSaving::applyToRunningTunnel() { return runApply(QPointer(this)); }

@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace kelvra {
 
 class KelvraAppFilterDraft;
@@ -50,6 +53,9 @@ private:
     static QCoro::Task<void> prepareForNextConnection(Self self);
     static QCoro::Task<void> runApplyNow(Self self);
     static QCoro::Task<void> runApply(Self self);
+    // Awaits `operation`: its success shows `notice`, a cancellation only gives the busy
+    // flag back, another failure shows its description; then finish().
+    static QCoro::Task<void> runAndFinish(Self self, std::function<QCoro::Task<void>()> operation, std::optional<QString> notice);
     // Asks the status again, then gives the busy flag back.
     static QCoro::Task<void> finish(Self self);
 

@@ -15,15 +15,6 @@
 using namespace kelvra;
 using namespace kelvra::test;
 
-namespace {
-
-KelvraAppFilterCandidate listedProgram(const QString& path)
-{
-    return { KelvraAppFilterRule::Kind::executable, QFileInfo(path).fileName(), path, std::nullopt };
-}
-
-} // namespace
-
 TEST(AppFilterCandidateLists, WhatTheDraftCoversIsNotOfferedAlsoThroughALink)
 {
     MacAppFilterFixture fixture;
@@ -31,7 +22,7 @@ TEST(AppFilterCandidateLists, WhatTheDraftCoversIsNotOfferedAlsoThroughALink)
     const QString link = fixture.folder() + QStringLiteral("/tool-link");
     ASSERT_TRUE(QFile::link(tool, link));
     const QString other = makeProgram(fixture.folder(), QStringLiteral("other"));
-    fixture.candidates.programs = { listedProgram(tool), listedProgram(link), listedProgram(other) };
+    fixture.candidates.programs = { programCandidate(tool), programCandidate(link), programCandidate(other) };
     fixture.saveRules({ inspectedProgramRule(tool, KelvraAppFilterAction::vpn) });
     KelvraAppFilterWork work;
     KelvraAppFilterDraft draft(fixture.store());
@@ -42,8 +33,8 @@ TEST(AppFilterCandidateLists, WhatTheDraftCoversIsNotOfferedAlsoThroughALink)
     await(adding.loadCandidates());
     EXPECT_FALSE(adding.loadingApps());
     EXPECT_EQ(adding.programs().size(), 3);
-    EXPECT_EQ(adding.filteredPrograms({}), QList { listedProgram(other) });
-    EXPECT_EQ(adding.filteredPrograms(QStringLiteral("  OTH ")), QList { listedProgram(other) });
+    EXPECT_EQ(adding.filteredPrograms({}), QList { programCandidate(other) });
+    EXPECT_EQ(adding.filteredPrograms(QStringLiteral("  OTH ")), QList { programCandidate(other) });
     EXPECT_TRUE(adding.filteredPrograms(QStringLiteral("zzz")).isEmpty());
 
     draft.requestDelete(draft.policy().rules.first());
@@ -81,7 +72,7 @@ TEST(AppFilterCandidateLists, AnAdditionWaitsForNoOtherOperationAndTakesTheBusyF
 
     work.setError(QStringLiteral("an earlier failure"));
     work.setNotice(QStringLiteral("an earlier outcome"));
-    await(adding.addCandidate(listedProgram(tool), KelvraAppFilterAction::block));
+    await(adding.addCandidate(programCandidate(tool), KelvraAppFilterAction::block));
     ASSERT_EQ(draft.policy().rules.size(), 1);
     EXPECT_EQ(draft.policy().rules.first().action, KelvraAppFilterAction::block);
     EXPECT_FALSE(work.working());

@@ -38,11 +38,6 @@ void choose(KelvraMacAppFilterView& view, const QString& path)
     EXPECT_EQ(panel->result(), QDialog::Accepted);
 }
 
-KelvraAppFilterCandidate program(const QString& path)
-{
-    return { Kind::executable, QFileInfo(path).fileName(), path, std::nullopt };
-}
-
 KelvraAppFilterCandidate application(const QString& path, const QString& id, const QString& name)
 {
     return { Kind::application, name, path, id };
@@ -153,7 +148,7 @@ TEST(MacAppFilterAdding, ADesktopEntryThroughAddAppBecomesAnApplicationRule)
 TEST(MacAppFilterAdding, PickingAnActionFromACandidateAddsItsRule)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterCandidate tool = program(makeProgram(fixture.folder(), QStringLiteral("tool")));
+    const KelvraAppFilterCandidate tool = programCandidate(makeProgram(fixture.folder(), QStringLiteral("tool")));
     fixture.candidates.programs = { tool };
     KelvraMacAppFilterView& view = fixture.open();
     ASSERT_TRUE(shown(view, candidateRow(tool)));
@@ -176,7 +171,7 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
     const QString editor = makeDesktopEntry(entries, QStringLiteral("editor.desktop"), QStringLiteral("Editor"), free);
     const QString browser = makeDesktopEntry(entries, QStringLiteral("browser.desktop"), QStringLiteral("Browser"), free);
     const QString kelvra = makeDesktopEntry(entries, QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra"), free);
-    fixture.candidates.programs = { program(link), program(free) };
+    fixture.candidates.programs = { programCandidate(link), programCandidate(free) };
     fixture.candidates.installed = { application(editor, QStringLiteral("editor.desktop"), QStringLiteral("Editor")),
         application(browser, QStringLiteral("browser.desktop"), QStringLiteral("Browser")),
         application(kelvra, QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra")),
@@ -189,9 +184,9 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
     fixture.saveRules({ inspectedProgramRule(real, KelvraAppFilterAction::direct), editorRule });
     KelvraMacAppFilterView& view = fixture.open();
 
-    EXPECT_EQ(fixture.model().filteredPrograms(), QList { program(free) });
-    EXPECT_FALSE(shown(view, candidateRow(program(link))));
-    EXPECT_TRUE(shown(view, candidateRow(program(free))));
+    EXPECT_EQ(fixture.model().filteredPrograms(), QList { programCandidate(free) });
+    EXPECT_FALSE(shown(view, candidateRow(programCandidate(link))));
+    EXPECT_TRUE(shown(view, candidateRow(programCandidate(free))));
     const QList<KelvraAppFilterCandidate> offered = fixture.model().filteredApplications();
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].displayName, QStringLiteral("Browser"));
@@ -201,8 +196,8 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
 TEST(MacAppFilterAdding, SearchAndEmptyLists)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterCandidate curl = program(makeProgram(fixture.folder(), QStringLiteral("curl")));
-    const KelvraAppFilterCandidate git = program(makeProgram(fixture.folder(), QStringLiteral("git")));
+    const KelvraAppFilterCandidate curl = programCandidate(makeProgram(fixture.folder(), QStringLiteral("curl")));
+    const KelvraAppFilterCandidate git = programCandidate(makeProgram(fixture.folder(), QStringLiteral("git")));
     const QString entries = fixture.folder() + QStringLiteral("/applications");
     const KelvraAppFilterCandidate editor = application(
         makeDesktopEntry(entries, QStringLiteral("org.example.Editor.desktop"), QStringLiteral("Editor"), git.path),

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace kelvra::test {
@@ -89,6 +90,11 @@ KelvraAppFilterPolicy policyOf(QList<KelvraAppFilterRule> rules)
     KelvraAppFilterPolicy policy;
     policy.rules = std::move(rules);
     return policy;
+}
+
+KelvraAppFilterCandidate programCandidate(const QString& path)
+{
+    return { KelvraAppFilterRule::Kind::executable, QFileInfo(path).fileName(), path, std::nullopt };
 }
 
 // ---- Fixture ----

@@ -47,6 +47,8 @@ KelvraAppFilterRule inspectedProgramRule(const QString& path, KelvraAppFilterAct
 // An executable rule written by hand, for the texts of rows (nothing is read from disk).
 KelvraAppFilterRule handRule(const QString& name, const QString& path, KelvraAppFilterAction action);
 KelvraAppFilterPolicy policyOf(QList<KelvraAppFilterRule> rules);
+// The candidate the catalog lists for the program at `path`.
+KelvraAppFilterCandidate programCandidate(const QString& path);
 
 // A rules file the test wants the store to find is written before the fixture is made.
 class MacAppFilterFixture {
