@@ -16,8 +16,6 @@
 namespace kelvra {
 namespace {
 
-constexpr int kConnected = 3;
-
 KelvraTextLabel* centred(const QString& text, const KelvraTextStyle& style, const QColor& color, QWidget* parent)
 {
     auto* label = new KelvraTextLabel(text, style, color, parent);
@@ -27,7 +25,7 @@ KelvraTextLabel* centred(const QString& text, const KelvraTextStyle& style, cons
 
 } // namespace
 
-KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connected, int serviceStatus, QWidget* parent)
+KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connected, TunnelStatus serviceStatus, QWidget* parent)
     : QWidget(parent)
     , m_client(commandClient)
     , m_connected(connected)
@@ -75,7 +73,7 @@ QWidget* KelvraTrafficPanel::column(const QString& title, const QColor& color, K
     return column;
 }
 
-void KelvraTrafficPanel::update(bool connected, int serviceStatus)
+void KelvraTrafficPanel::update(bool connected, TunnelStatus serviceStatus)
 {
     if (connected == m_connected && serviceStatus == m_serviceStatus) {
         return;
@@ -95,7 +93,7 @@ std::optional<ZovavuStatusMessage> KelvraTrafficPanel::shownStatus() const
 
 QColor KelvraTrafficPanel::accent() const
 {
-    return m_connected && m_serviceStatus == kConnected ? KelvraColors::accent() : KelvraColors::textTertiary();
+    return m_connected && m_serviceStatus == TunnelStatus::connected ? KelvraColors::accent() : KelvraColors::textTertiary();
 }
 
 void KelvraTrafficPanel::refresh()

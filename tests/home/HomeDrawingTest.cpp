@@ -128,7 +128,7 @@ TEST(HomeInstruments, AccentsByStatusAndEngine)
         KelvraConnectionStatusCard card(buttonState, strings, home.fixture.manager(), ready, {});
         EXPECT_EQ(card.accent(), item.cardAccent);
         EXPECT_EQ(card.statusTitle()->color(), item.titleColor);
-        KelvraTrafficPanel panel(nullptr, item.coreReady, rawValue(item.status));
+        KelvraTrafficPanel panel(nullptr, item.coreReady, item.status);
         EXPECT_EQ(panel.accent(), item.panelAccent);
     }
 }
@@ -342,7 +342,7 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.isConnected() && peer.subscribed(); }));
 
-    KelvraTrafficPanel panel(&client, true, 3);
+    KelvraTrafficPanel panel(&client, true, TunnelStatus::connected);
     ZovavuStatusMessage status;
     status.trafficAvailable = true;
     status.downlink = 1'572'864;
