@@ -360,11 +360,11 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     saveHomePng(renderWidget(panel), QStringLiteral("home-traffic-en"));
 
     const QString zeroSpeed = ZovavuFormatBytes(0) + QStringLiteral("/s");
-    panel.update(false, 3);
+    panel.update(false, TunnelStatus::connected);
     EXPECT_EQ(panel.downloadSpeed()->text(), zeroSpeed) << "the engine not ready";
     EXPECT_EQ(panel.uploadTotal()->text(), ZovavuFormatBytes(0));
 
-    panel.update(true, 3);
+    panel.update(true, TunnelStatus::connected);
     status.trafficAvailable = false;
     peer.send(status);
     ASSERT_TRUE(waitUntil([&] { return client.status() == status; }));
