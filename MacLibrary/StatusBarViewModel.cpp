@@ -238,6 +238,20 @@ void StatusBarViewModel::updateGroupsAvailability()
     Q_EMIT availabilityChanged();
 }
 
+void StatusBarViewModel::finishURLTest(
+    const QPointer<StatusBarViewModel>& self, const std::optional<QString>& failure, const std::function<void(StatusBarViewModel&)>& release)
+{
+    // The rows stay busy while the alert shows; the alert may outlive the tray.
+    if (self && failure) {
+        self->presentError(*failure);
+    }
+    if (self) {
+        release(*self);
+        Q_EMIT self->urlTestsChanged();
+        Q_EMIT self->commandFinished();
+    }
+}
+
 void StatusBarViewModel::urlTestAllGroups()
 {
     const QList<ZovavuOutboundGroup> groups = selectableGroups();
@@ -259,17 +273,7 @@ void StatusBarViewModel::urlTestAllGroups()
         } catch (const std::exception& error) {
             failure = describeError(error);
         }
-        if (!self) {
-            co_return;
-        }
-        if (failure) {
-            self->presentError(*failure);
-        }
-        if (self) {
-            self->m_urlTestingAll = false;
-            Q_EMIT self->urlTestsChanged();
-            Q_EMIT self->commandFinished();
-        }
+        finishURLTest(self, failure, [](StatusBarViewModel& model) { model.m_urlTestingAll = false; });
     }(this, groups);
 }
 
@@ -287,17 +291,7 @@ void StatusBarViewModel::urlTestGroup(const QString& tag)
         } catch (const std::exception& error) {
             failure = describeError(error);
         }
-        if (!self) {
-            co_return;
-        }
-        if (failure) {
-            self->presentError(*failure);
-        }
-        if (self) {
-            self->m_urlTestingGroups.remove(tag);
-            Q_EMIT self->urlTestsChanged();
-            Q_EMIT self->commandFinished();
-        }
+        finishURLTest(self, failure, [tag](StatusBarViewModel& model) { model.m_urlTestingGroups.remove(tag); });
     }(this, tag);
 }
 

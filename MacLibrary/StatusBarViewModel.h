@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -94,6 +95,9 @@ private:
     // Runs one engine command; its failure ends in the alert.
     void runEngineCommand(std::function<QCoro::Task<void>(ZovavuStandaloneCommandClient&)> command);
     void presentError(const QString& description);
+    // A URL test ended: its failure alerted, then its rows released.
+    static void finishURLTest(
+        const QPointer<StatusBarViewModel>& self, const std::optional<QString>& failure, const std::function<void(StatusBarViewModel&)>& release);
 
     ExtensionEnvironments& m_environments;
     StatusBarEnvironment m_environment;

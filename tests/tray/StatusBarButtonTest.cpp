@@ -12,7 +12,7 @@
 namespace kelvra::test {
 namespace {
 
-using Mode = MenuBarExtraSpeedMode;
+using Speed = MenuBarExtraSpeedMode;
 
 QIcon squareIcon()
 {
@@ -46,7 +46,7 @@ TEST(StatusBarButton, TheIconGivesWayToTheSpeedAndComesBackWithoutTraffic)
 
     struct Step {
         const char* name;
-        Mode mode;
+        Speed mode;
         std::optional<ZovavuStatusMessage> message;
         bool redrawn;
         bool iconOnly;
@@ -54,13 +54,13 @@ TEST(StatusBarButton, TheIconGivesWayToTheSpeedAndComesBackWithoutTraffic)
     };
     ZovavuStatusMessage idle;
     const Step steps[] = {
-        { "traffic in two lines", Mode::twoLines, traffic(2048, 10'240), true, false, QSize(80, 22) },
-        { "the same traffic again draws nothing", Mode::twoLines, traffic(2048, 10'240), false, false, QSize(80, 22) },
-        { "other figures keep the width", Mode::twoLines, traffic(9'000'000, 1), true, false, QSize(80, 22) },
-        { "one line, same width", Mode::oneLine, traffic(1, 1), true, false, QSize(80, 22) },
-        { "no traffic: the icon", Mode::oneLine, idle, true, true, QSize(22, 22) },
-        { "no stream: still the icon, nothing drawn", Mode::oneLine, std::nullopt, false, true, QSize(22, 22) },
-        { "icon only ignores traffic", Mode::iconOnly, traffic(5, 5), false, true, QSize(22, 22) },
+        { "traffic in two lines", Speed::twoLines, traffic(2048, 10'240), true, false, QSize(80, 22) },
+        { "the same traffic again draws nothing", Speed::twoLines, traffic(2048, 10'240), false, false, QSize(80, 22) },
+        { "other figures keep the width", Speed::twoLines, traffic(9'000'000, 1), true, false, QSize(80, 22) },
+        { "one line, same width", Speed::oneLine, traffic(1, 1), true, false, QSize(80, 22) },
+        { "no traffic: the icon", Speed::oneLine, idle, true, true, QSize(22, 22) },
+        { "no stream: still the icon, nothing drawn", Speed::oneLine, std::nullopt, false, true, QSize(22, 22) },
+        { "icon only ignores traffic", Speed::iconOnly, traffic(5, 5), false, true, QSize(22, 22) },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -78,12 +78,12 @@ TEST(StatusBarButton, WithoutAnIconTheTextStandsAtTheMarginAndTheIconModeDrawsNo
     button.start(std::nullopt, 22);
     EXPECT_TRUE(button.image().isNull());
     EXPECT_EQ(button.itemSize(), QSize(22, 22));
-    EXPECT_TRUE(button.applyStatus(Mode::twoLines, traffic(1, 2), 22));
+    EXPECT_TRUE(button.applyStatus(Speed::twoLines, traffic(1, 2), 22));
     EXPECT_EQ(button.itemSize(), QSize(58, 22));
     // A thicker tray keeps the item at least as wide as it is high.
     StatusBarButton thick;
     thick.start(std::nullopt, 90);
-    EXPECT_TRUE(thick.applyStatus(Mode::oneLine, traffic(1, 2), 90));
+    EXPECT_TRUE(thick.applyStatus(Speed::oneLine, traffic(1, 2), 90));
     EXPECT_EQ(thick.itemSize().width(), 90);
 }
 
@@ -96,13 +96,13 @@ TEST(StatusBarButton, TheHighlightRedrawsInTheHighlightColourAndHidingForgetsIt)
 
     StatusBarButton button;
     button.start(squareIcon(), 22);
-    ASSERT_TRUE(button.applyStatus(Mode::oneLine, traffic(1000, 3000), 22));
+    ASSERT_TRUE(button.applyStatus(Speed::oneLine, traffic(1000, 3000), 22));
     EXPECT_TRUE(colours(button.image()).contains(qRgb(0, 0, 0)));
     EXPECT_FALSE(colours(button.image()).contains(qRgb(255, 255, 255)));
 
     EXPECT_TRUE(button.setHighlighted(true));
     EXPECT_FALSE(button.setHighlighted(true)) << "no change, no redraw";
-    button.redraw(Mode::oneLine, 22);
+    button.redraw(Speed::oneLine, 22);
     EXPECT_TRUE(colours(button.image()).contains(qRgb(255, 255, 255)));
     EXPECT_FALSE(colours(button.image()).contains(qRgb(0, 0, 0)));
     EXPECT_EQ(button.itemSize(), QSize(80, 22)) << "a redraw keeps the size";

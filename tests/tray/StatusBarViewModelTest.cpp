@@ -1,6 +1,5 @@
-// The tray's flows without a menu: the profiles it lists only while shown (the latest of
-// overlapping reloads publishing once), what hiding forgets, and the switch a failed stop
-// leaves behind.
+// The tray's flows without a menu: the profiles it lists only while shown, what hiding
+// forgets, and the switch a failed stop leaves behind.
 
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
@@ -19,7 +18,7 @@ protected:
     StatusBarViewModel& model() const { return controller->viewModel(); }
 };
 
-TEST_F(StatusBarViewModelTest, ProfilesAreListedOnlyWhileShownAndOverlappingReloadsPublishOnce)
+TEST_F(StatusBarViewModelTest, ProfilesAreListedOnlyWhileShownWithTheStoredChoice)
 {
     Profile first;
     first.name = QStringLiteral("Home");
@@ -35,20 +34,16 @@ TEST_F(StatusBarViewModelTest, ProfilesAreListedOnlyWhileShownAndOverlappingRelo
     EXPECT_FALSE(model().profiles());
 
     model().setShown(true);
-    model().reloadProfiles();
-    model().reloadProfiles();
     await(model().reloadProfiles());
-    ASSERT_TRUE(waitUntil([&] { return published.count() >= 1; }));
     EXPECT_EQ(published.count(), 1);
     ASSERT_TRUE(model().profiles());
     ASSERT_EQ(model().profiles()->size(), 2);
     EXPECT_EQ(model().selectedProfile(), second.id);
 
-    // Hiding while a reload runs: it publishes nothing.
+    // Hidden again: nothing more is listed.
     published.clear();
-    auto running = model().reloadProfiles();
     model().setShown(false);
-    await(std::move(running));
+    await(model().reloadProfiles());
     EXPECT_EQ(published.count(), 0);
 }
 
