@@ -34,7 +34,6 @@ public:
     KelvraRegionViewModel(KelvraRegionManager& regionManager, TunnelControl* tunnel, KelvraReconnectHelper::Limits reconnectLimits = {},
         QObject* parent = nullptr);
 
-    KelvraRegionManager* manager() const { return m_manager; }
     Content content() const;
     bool selecting() const { return m_selecting; }
     const std::optional<QString>& selectionError() const { return m_selectionError; }
