@@ -36,6 +36,8 @@ TEST(RegionViewModel, ContentFollowsTheManager)
         RegionFixture fixture;
         fixture.server.on("GET", kServersPath, given.answer);
         KelvraRegionViewModel model(fixture.manager(), &fixture.tunnel, kQuickLimits);
+        ASSERT_TRUE(waitUntil([&] { return fixture.manager().isLoading(); }, 10s));
+        EXPECT_EQ(model.content(), KelvraRegionViewModel::Content::loading);
         ASSERT_TRUE(waitUntil([&] { return isSettled(fixture.manager()) && !fixture.manager().isLoading(); }, 10s));
         EXPECT_EQ(model.content(), given.content);
         EXPECT_FALSE(model.tilesLocked());

@@ -24,6 +24,7 @@ SceneFixture::SceneFixture(bool withTray, QWidget* launchWindow)
         environment.makeStatusItem = [record](ExtensionEnvironments&) { return std::make_unique<FakeStatusItem>(record); };
     }
     environment.terminate = [this] { ++terminations; };
+    environment.enginePages = &m_enginePages;
     m_scene = std::make_unique<MacApplication>(std::move(environment));
 }
 
