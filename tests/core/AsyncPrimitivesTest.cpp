@@ -67,6 +67,23 @@ TEST(AsyncMutex, ExceptionInGuardedSectionReleasesTheLock)
     EXPECT_EQ(order, QList<int> { 7 });
 }
 
+// View models keep their write lock as a member: one destroyed while a guarded write waits
+// must leave that write, and the writes queued behind it, able to end.
+TEST(AsyncMutex, GuardsAndWaitersOutliveTheMutex)
+{
+    auto mutex = std::make_unique<AsyncMutex>();
+    QList<int> order;
+    auto holder = lockAndRecord(*mutex, order, 0, 10ms);
+    auto waiter = lockAndRecord(*mutex, order, 1, 0ms);
+    mutex.reset();
+    // Memory the mutex had, handed out again and scribbled over.
+    auto scribble = std::make_unique<std::array<char, sizeof(AsyncMutex)>>();
+    scribble->fill('\xff');
+    test::await(std::move(holder));
+    test::await(std::move(waiter));
+    EXPECT_EQ(order, (QList<int> { 0, 1 }));
+}
+
 TEST(CancellationToken, CallbacksRunOnceAndAtOnceWhenAlreadyCancelled)
 {
     CancellationToken token;

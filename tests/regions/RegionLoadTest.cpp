@@ -266,6 +266,7 @@ TEST(RegionLoad, RegionNamesStartInTheInterfaceLanguage)
 
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.currentLanguage(), KelvraLanguage(KelvraLanguage::en));
+    ASSERT_FALSE(manager.regions().isEmpty());
     EXPECT_EQ(manager.regions().last().countryName, QStringLiteral("Poland"));
 
     const KelvraRegionItem before = manager.regions().last();
