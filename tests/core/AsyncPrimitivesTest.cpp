@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -76,9 +75,7 @@ TEST(AsyncMutex, GuardsAndWaitersOutliveTheMutex)
     auto holder = lockAndRecord(*mutex, order, 0, 10ms);
     auto waiter = lockAndRecord(*mutex, order, 1, 0ms);
     mutex.reset();
-    // Memory the mutex had, handed out again and scribbled over.
-    auto scribble = std::make_unique<std::array<char, sizeof(AsyncMutex)>>();
-    scribble->fill('\xff');
+    const auto scribble = test::scribbleOver<AsyncMutex>();
     test::await(std::move(holder));
     test::await(std::move(waiter));
     EXPECT_EQ(order, (QList<int> { 0, 1 }));
@@ -191,9 +188,7 @@ TEST(KelvraRefreshTaskSlot, ARunEndsAfterItsSlotIsDestroyed)
         bodyEnded = true;
     });
     slot.reset();
-    // Memory the slot had, handed out again and scribbled over.
-    auto scribble = std::make_unique<std::array<char, sizeof(KelvraRefreshTaskSlot)>>();
-    scribble->fill('\xff');
+    const auto scribble = test::scribbleOver<KelvraRefreshTaskSlot>();
     test::await(std::move(run));
     EXPECT_TRUE(bodyEnded);
 }

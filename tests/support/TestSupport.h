@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -56,6 +58,17 @@ T await(QCoro::Task<T>&& task)
 // default is generous: a loaded machine (several suites at once on two cores) is slow, and a
 // test that holds returns as soon as the state arrives.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Memory of the size of an `Owner` just destroyed, handed out again and scribbled over: a
+// coroutine that still reads its owner then reads garbage (AddressSanitizer reports the
+// read either way). Keep it alive while the coroutine ends.
+template <typename Owner>
+std::unique_ptr<std::array<char, sizeof(Owner)>> scribbleOver()
+{
+    auto scribble = std::make_unique<std::array<char, sizeof(Owner)>>();
+    scribble->fill('\xff');
+    return scribble;
+}
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
