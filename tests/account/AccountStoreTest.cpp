@@ -61,6 +61,8 @@ struct PartsAbove {
         }
         return *m_store;
     }
+    // As the program's exit does.
+    void destroyStore() { m_store.reset(); }
 
     ServiceFixture& fixture;
     QStringList events;
@@ -440,6 +442,38 @@ TEST(AccountStore, DeletingTheAccount)
     EXPECT_EQ(notSignedIn->message(), QStringLiteral("Not signed in"));
     EXPECT_EQ(authEntries().size(), after);
     EXPECT_EQ(fixture.server.count(kDeleteAccountPath), 2);
+}
+
+// The store goes (the program quits) while the service is asked: the request ends as
+// cancelled without touching the store.
+TEST(AccountStore, AStoreThatGoesWhileTheServiceAnswersIsNotTouchedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(KelvraAccountStore&)> ask;
+    };
+    const QList<Case> cases {
+        { "refreshing the account", [](KelvraAccountStore& store) { return store.refreshAccountDetails(); } },
+        { "removing a device", [](KelvraAccountStore& store) { return store.disconnectDevice(QStringLiteral("OTHER")); } },
+        { "deleting the account", [](KelvraAccountStore& store) { return store.deleteAccount(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture fixture;
+        PartsAbove parts(fixture);
+        storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+        fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
+        KelvraAccountStore& store = restoredStore(parts);
+        FixtureResponse late = FixtureResponse::json(200, kAccount);
+        late.delay = 100ms;
+        fixture.server.on("GET", kAccountPath, late);
+        fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/OTHER"), FixtureResponse { 204, {}, {}, 100ms });
+        fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse { 204, {}, {}, 100ms });
+        auto asking = c.ask(store);
+        parts.destroyStore();
+        const auto scribble = scribbleOver<KelvraAccountStore>();
+        EXPECT_THROW(await(std::move(asking)), CancelledError);
+    }
 }
 
 TEST(AccountStore, SignOutRemovesTheProductProfileOnlyOnceTheWriteHoldingItsLockIsDone)

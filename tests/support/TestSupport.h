@@ -104,6 +104,19 @@ QString sourceTreePath(const QString& relative);
 // The tunnel host the tests start, from this build tree.
 QString kelvraSystemProgram();
 
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_saved;
+};
+
 // Collects what is written to standard error while it lives.
 class StderrCapture {
 public:

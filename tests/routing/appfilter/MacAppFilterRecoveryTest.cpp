@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace kelvra;
 using namespace kelvra::test;
@@ -84,15 +85,19 @@ TEST(MacAppFilterRecovery, StartOverKeepsACopyAndSavesTheEmptyPolicy)
 TEST(MacAppFilterRecovery, AFailedMoveShowsTheStoresError)
 {
     // A home so deep that the rules file's path still fits the system's limit and the name
-    // it would be moved to no longer does: the move fails, for root too.
-    QString deep = QDir::tempPath() + QStringLiteral("/kelvra-deep");
+    // it would be moved to no longer does: the move fails, for root too. Below a folder of
+    // this case's own: test programs run side by side, and the cases after this one keep
+    // their home.
+    const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kelvra-deep-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QString deep = root.path();
     const QString part = QStringLiteral("/") + QString(200, QLatin1Char('d'));
     while (deep.size() + part.size() + QStringLiteral("/shared").size() <= 4050) {
         deep += part;
     }
     deep += QStringLiteral("/") + QString(4050 - deep.size() - QStringLiteral("/shared").size() - 1, QLatin1Char('e'));
     ASSERT_TRUE(QDir().mkpath(deep));
-    qputenv("KELVRA_HOME", deep.toUtf8());
+    const ScopedEnvironment home("KELVRA_HOME", deep.toUtf8());
     ASSERT_EQ(FilePath::sharedDirectory().size(), 4050);
     writeBrokenRules();
     MacAppFilterFixture fixture;
@@ -106,7 +111,6 @@ TEST(MacAppFilterRecovery, AFailedMoveShowsTheStoresError)
     QFile broken(rulesFile());
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), kBroken.toUtf8()) << "the unreadable file is left as it was";
-    QDir(QDir::tempPath() + QStringLiteral("/kelvra-deep")).removeRecursively();
 }
 
 TEST(MacAppFilterSetUp, OutsideTheInstallFolderOnlyTheMoveMessageShows)
