@@ -9,6 +9,7 @@
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/core/SystemLog.h"
 
 #include <QClipboard>
@@ -20,6 +21,8 @@
 #include <QMimeData>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace kelvra {
@@ -221,9 +224,10 @@ TerminalController::Preparation TerminalController::prepareConfig(const ConfigSo
     std::optional<QString> managedPath;
     QString rendered;
     if (source.kind == ConfigSource::Kind::file) {
-        QFile file(source.text);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return ConfigurationIssue { QStringLiteral("failed to load ghostty config template: ") + file.errorString() };
+        QFile file;
+        if (!RegularFiles::openRegularFile(file, source.text)) {
+            return ConfigurationIssue { QStringLiteral("failed to load ghostty config template: ")
+                + QString::fromLocal8Bit(std::strerror(errno)) };
         }
         rendered = QString::fromUtf8(file.readAll());
         loadPath = source.text;

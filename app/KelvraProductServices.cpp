@@ -69,6 +69,9 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment()
         return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
     };
     environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
+    // On this desktop no operating system keeps a tunnel for a program that has ended: the
+    // tunnel host ends with it (the user's wish to be connected stays for the next start).
+    environment.endWithProgram = []() -> QCoro::Task<void> { co_await TunnelControl::shared().stopAll(); };
     return environment;
 }
 

@@ -51,6 +51,18 @@ int main(int argc, char** argv)
         loadOrExplain(nullptr).runProbeChild();
     }
 
+    // A description or the version needs no display and shows nothing.
+    QStringList given;
+    for (int index = 1; index < argc; ++index) {
+        given.append(QString::fromLocal8Bit(argv[index]));
+    }
+    const LaunchArguments asked = LaunchArguments::parse(given);
+    if (asked.help || asked.version) {
+        const QString text = asked.help ? LaunchArguments::usage() : QStringLiteral("Kelvra %1 (%2)\n").arg(QStringLiteral(KELVRA_VERSION_NAME), QStringLiteral(KELVRA_BUILD_NUMBER_TEXT));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
     // The desktop entry's name: the desktop matches windows and notifications to it.

@@ -60,7 +60,7 @@ QString KelvraAppFilterStore::save(KelvraAppFilterPolicy policy)
     policy.validate();
     policy.revision = UuidText::random();
     const QString directory = QFileInfo(m_file).absolutePath();
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(m_file, policy.encode());

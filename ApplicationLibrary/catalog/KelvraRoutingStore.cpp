@@ -50,7 +50,7 @@ KelvraChinaRuleSets storeRuleSets(KelvraDirectCountry country, const QByteArray&
 {
     const QString directory = KelvraRoutingStore::ruleSetsDirectory() + QLatin1Char('/') + KelvraRoutingStore::combinedRevision()
         + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     const QString geositePath = directory + QLatin1Char('/') + geositeFileName(country);

@@ -19,6 +19,7 @@
 #include <net/if.h>
 #include <condition_variable>
 #include <mutex>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <thread>
@@ -128,6 +129,10 @@ bool acceptsRequest(const Request& request)
 
 void runChild()
 {
+    // A measurement nobody reads any more ends with the program that asked for it. The
+    // kernel tells the child when the thread that started it ends; that thread waits for
+    // the child, so it ends first only when the whole program does.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const KelvraProbeChildLimits limits = KelvraProbeChildLimits::fromEnvironment();
     armAlarm(limits.alarm);
     const auto request = decodeRequest(readRequestBytes());

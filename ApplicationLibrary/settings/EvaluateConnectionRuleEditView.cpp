@@ -80,7 +80,7 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
 
     m_domainRow = new StringListAddRow(KelvraBundleWords::standard("Add domain (e.g., example.com)"), [this] { addDomain(); }, evaluateConnectionRuleEditViewChild("domains.addRow"));
     column->addWidget(headerSection(QStringLiteral("Match Domains"), listBody(m_domains, m_domainRow)));
-    column->addWidget(sectionFooter(KelvraBundleWords::standard("Domains that trigger this rule. The rule matches if the destination host shares a suffix with any domain in this list."),
+    column->addWidget(sectionFooter(KelvraBundleWords::standard("Domains that trigger this rule. The rule matches if a DNS search domain of the network is one of these domains or a name under one."),
         evaluateConnectionRuleEditViewChild("domains.footer")));
 
     m_serverRow = new StringListAddRow(KelvraBundleWords::standard("Add DNS server IP"), [this] { addDNSServer(); }, evaluateConnectionRuleEditViewChild("dnsServers.addRow"));
@@ -92,7 +92,7 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
     m_dnsSection = headerSection(QStringLiteral("DNS Servers"), listBody(m_servers, m_serverRow, m_serverError));
     m_dnsSection->setObjectName(evaluateConnectionRuleEditViewChild("dnsServers"));
     column->addWidget(m_dnsSection);
-    QLabel* dnsFooter = sectionFooter(KelvraBundleWords::standard("DNS servers to use for resolving the destination. If resolution fails, VPN is started."),
+    QLabel* dnsFooter = sectionFooter(KelvraBundleWords::standard("DNS servers used to look up the matching search domain. If the lookup fails, VPN is started."),
         evaluateConnectionRuleEditViewChild("dnsServers.footer"));
     column->addWidget(dnsFooter);
 

@@ -115,7 +115,7 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     m_connectionRows->setSpacing(4);
     connectionLayout->addWidget(trailingRow(QStringLiteral("Connection Rules"), add));
     connectionLayout->addWidget(headerSection(QString(), rows));
-    connectionLayout->addWidget(sectionFooter(KelvraBundleWords::standard("When action is 'Evaluate Connection', these rules determine whether to connect based on the destination host."),
+    connectionLayout->addWidget(sectionFooter(KelvraBundleWords::standard("When action is 'Evaluate Connection', these rules decide whether to connect by the network's DNS search domains: Linux does not show the destination host of each connection."),
         onDemandRuleEditViewChild("connectionRules.footer")));
     column->addWidget(m_connectionSection);
     column->addStretch(1);

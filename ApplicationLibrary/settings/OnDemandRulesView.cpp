@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/OnDemandRuleEditView.h"
@@ -12,6 +13,7 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -92,6 +94,9 @@ void OnDemandRulesView::buildForm()
     modeSection->addRow(trailingRow(QStringLiteral("Mode"), picker));
     m_form->add(modeSection);
     m_form->add(sectionFooter(KelvraBundleWords::standard(OnDemandRulesViewModel::modeDescription(m_model->mode())), onDemandRulesViewChild("mode.footer")));
+    if (m_model->networkManagerMissing()) {
+        m_form->add(networkManagerNotice());
+    }
 
     if (m_model->mode() == OnDemandRulesViewModel::Mode::enabled) {
         m_form->add(rulesSection());
@@ -110,6 +115,28 @@ void OnDemandRulesView::buildForm()
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     m_form->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* OnDemandRulesView::networkManagerNotice()
+{
+    auto* section = new FormSection;
+    section->setObjectName(onDemandRulesViewChild("networkManager"));
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    const int iconSize = fontMetrics().height();
+    icon->setPixmap(KelvraIcons::tintedPixmap(QStringLiteral("exclamationmark.triangle.fill"), KelvraColors::warning(), QSize(iconSize, iconSize),
+        devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = localizedLabel(QStringLiteral(
+        "On-demand connection needs NetworkManager, which is not running here. Without it, rules cannot see the network: only Always On "
+        "and rules without conditions take effect."));
+    text->setObjectName(onDemandRulesViewChild("networkManager.text"));
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    section->addRow(row);
+    return section;
 }
 
 QWidget* OnDemandRulesView::rulesSection()

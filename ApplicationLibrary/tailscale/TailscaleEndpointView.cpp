@@ -203,11 +203,22 @@ QWidget* TailscaleEndpointView::peerRow(const TailscaleEndpointData& endpoint, c
     link->setProperty("rowID", TailscaleStatusRecords::rowID(tag, peer));
     const bool isSelf = endpoint.self_ && endpoint.self_->stableID == peer.stableID;
     if (TailscaleStatusRecords::offersSSH(peer) && !isSelf) {
+        const auto connectVia = [this, peer, tag] { [[maybe_unused]] auto task = m_launcher->connectVia(peer, tag); };
         auto* connectSSH = new QAction(KelvraBundleWords::standard("Connect via SSH"), link);
         connectSSH->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.connectSSH"));
-        connect(connectSSH, &QAction::triggered, this, [this, peer, tag] { [[maybe_unused]] auto task = m_launcher->connectVia(peer, tag); });
+        connect(connectSSH, &QAction::triggered, this, connectVia);
         link->addAction(connectSSH);
-        link->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // The menu runs no event loop inside the row and holds an entry of its own: a status
+        // update replaces every row, also while the menu is open, and the entry still works.
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(link, &QWidget::customContextMenuRequested, this, [this, link, connectVia](const QPoint& at) {
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction* entry = menu->addAction(KelvraBundleWords::standard("Connect via SSH"));
+            entry->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.connectSSH"));
+            connect(entry, &QAction::triggered, this, connectVia);
+            menu->popup(link->mapToGlobal(at));
+        });
     }
     return link;
 }

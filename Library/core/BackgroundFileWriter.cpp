@@ -1,5 +1,6 @@
 #include "Library/core/BackgroundFileWriter.h"
 
+#include "Library/core/FilePath.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
 #include "Library/core/KelvraProtectedFile.h"
@@ -100,7 +101,7 @@ void BackgroundFileWriter::writeOne(const Path& pathSource, const Content& conte
 {
     try {
         const QString path = pathSource();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (!FilePath::createPrivatePath(QFileInfo(path).absolutePath())) {
             kBackgroundFileWriterLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
             return;
         }

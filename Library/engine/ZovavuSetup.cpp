@@ -1,5 +1,6 @@
 #include "Library/engine/ZovavuSetup.h"
 
+#include "Library/core/FilePath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,11 +38,8 @@ std::optional<QString> prepareDirectory(const QString& path)
         }
         return std::nullopt;
     }
-    if (!QDir().mkpath(path)) {
+    if (!FilePath::createPrivatePath(path)) {
         return QStringLiteral("it cannot be created");
-    }
-    if (::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
-        return QStringLiteral("its mode cannot be set");
     }
     return std::nullopt;
 }

@@ -45,6 +45,11 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    // QSettings writes a new file with the process's default mode: settings are the user's
+    // alone on their own, not only through their folder.
+    if (auto* file = qobject_cast<QFileDevice*>(&device)) {
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) {
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));

@@ -133,8 +133,12 @@ QCoro::Task<void> ExtensionProfile::updateOnDemandRules(bool enabled, bool alway
     if (m_prototype) {
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
-    co_await ExtensionChannel::request(QStringLiteral("tunnel.onDemand"),
+    const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.onDemand"),
         QJsonObject { { QStringLiteral("enabled"), enabled }, { QStringLiteral("alwaysOn"), alwaysOn } }, std::chrono::seconds(15));
+    applyStatus(status);
+    if (m_onDemandActive) {
+        co_await ensureWatch();
+    }
 }
 
 QCoro::Task<void> ExtensionProfile::refreshStatus()
@@ -145,7 +149,8 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
     try {
         const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.status"), {}, std::chrono::seconds(2));
         applyStatus(status);
-        if (m_status != TunnelStatus::disconnected) {
+        // A host waiting for an on-demand decision may start the tunnel by itself.
+        if (m_status != TunnelStatus::disconnected || m_onDemandActive) {
             co_await ensureWatch();
         }
     } catch (const TunnelError& error) {
@@ -154,6 +159,7 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
         if (error.code() == TunnelError::notRunning && !VPNOperationCoordinator::shared().isBusy()) {
             setStatus(TunnelStatus::disconnected);
             setConnectedDate(std::nullopt);
+            setOnDemandActive(false);
         } else if (error.code() != TunnelError::notRunning) {
             kExtensionProfileLog.warning(QStringLiteral("status refresh failed: %1").arg(error.description()));
         }
@@ -254,6 +260,7 @@ QCoro::Task<void> ExtensionProfile::shutdownHost()
     }
     m_watch.reset();
     setConnectedDate(std::nullopt);
+    setOnDemandActive(false);
     setStatus(TunnelStatus::disconnected);
     if (running) {
         throw TunnelError(TunnelError::timedOut, QStringLiteral("The tunnel host kelvra-system did not stop in time."));
@@ -281,6 +288,7 @@ QCoro::Task<void> ExtensionProfile::ensureWatch()
             m_watch.release()->deleteLater();
             if (!VPNOperationCoordinator::shared().isBusy()) {
                 setConnectedDate(std::nullopt);
+                setOnDemandActive(false);
                 setStatus(TunnelStatus::disconnected);
             }
         });
@@ -299,6 +307,7 @@ void ExtensionProfile::applyStatus(const QJsonObject& status)
     const QJsonValue connectedAt = status.value(QLatin1String("connectedAt"));
     setConnectedDate(connectedAt.isDouble() ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(connectedAt.toInteger(), Qt::UTC))
                                             : std::nullopt);
+    setOnDemandActive(status.value(QLatin1String("onDemand")).toBool());
     setStatus(tunnelStatus(status.value(QLatin1String("status")).toInt(rawValue(TunnelStatus::invalid))).value_or(TunnelStatus::invalid));
 }
 
@@ -307,6 +316,14 @@ void ExtensionProfile::setStatus(TunnelStatus status)
     if (m_status != status) {
         m_status = status;
         Q_EMIT statusChanged(status);
+    }
+}
+
+void ExtensionProfile::setOnDemandActive(bool active)
+{
+    if (m_onDemandActive != active) {
+        m_onDemandActive = active;
+        Q_EMIT onDemandActiveChanged();
     }
 }
 

@@ -230,6 +230,16 @@ void TunnelSocket::post(const QString& method, const QJsonObject& params)
 
 qint64 TunnelSocket::bytesToWrite() const { return m_socket->bytesToWrite(); }
 
+void TunnelSocket::limitFrames(quint32 bytes)
+{
+    m_reader.limitFrames(bytes);
+    if (m_tls) {
+        // Bytes past the buffer stay with the kernel until the frames before them are read;
+        // at the full frame size the buffer is left unbounded, as on the local socket.
+        m_tls->setReadBufferSize(bytes < TunnelProtocol::kMaxFrameBytes ? qint64(bytes) + 4 : 0);
+    }
+}
+
 void TunnelSocket::close()
 {
     if (m_local && m_local->state() != QLocalSocket::UnconnectedState) {

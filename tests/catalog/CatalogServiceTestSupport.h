@@ -5,7 +5,7 @@
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "tests/account/AccountTestSupport.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/AppFilterTestRules.h"
 #include "tests/support/TestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
 #include "tests/account/AccountTestSupport.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
 

@@ -151,6 +151,10 @@ TEST(RemoteServerURLTest, TypedURLsAreNormalisedOrRefusedWithAClearError)
         { "https://host?q=1", nullptr },
         { "https://host#f", nullptr },
         { "https://::1:80", nullptr },
+        // fuzz/corpus/remote_server_url/regression-ipv6-zone: a zone's "%1" was once filled
+        // in with the port ("https://[::8443]:%2").
+        { "  https://[::%1]:8443/ ", nullptr },
+        { "https://[fe80::1%eth0]", nullptr },
         { "https://bad_host", nullptr },
         { "", nullptr },
         { "   ", nullptr },
@@ -167,6 +171,22 @@ TEST(RemoteServerURLTest, TypedURLsAreNormalisedOrRefusedWithAClearError)
                 EXPECT_EQ(error.domain(), QStringLiteral("KelvraRemoteServer"));
                 EXPECT_FALSE(error.description().isEmpty());
             }
+        }
+    }
+    // The reason fits what was typed: only an address of hex groups hears about brackets.
+    const std::pair<const char*, const char*> reasons[] = {
+        { "https://::1:80", "brackets" },
+        { "fe80::1", "brackets" },
+        { "this: is not: a server", "not a server's URL" },
+        { "https://what:ever:else", "not a server's URL" },
+    };
+    for (const auto& [typed, reason] : reasons) {
+        SCOPED_TRACE(typed);
+        try {
+            RemoteServer::validateURL(QString::fromUtf8(typed));
+            ADD_FAILURE() << "accepted";
+        } catch (const DomainError& error) {
+            EXPECT_TRUE(error.description().contains(QLatin1String(reason))) << error.description().toStdString();
         }
     }
     RemoteServer unnamed;

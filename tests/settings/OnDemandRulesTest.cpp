@@ -500,6 +500,40 @@ TEST(OnDemandRules, PagesInEachMode)
     reset();
 }
 
+// Without NetworkManager the page says that rules cannot see the network; with it, nothing.
+TEST(OnDemandRules, ANoticeWhileNetworkManagerDoesNotAnswer)
+{
+    reset();
+    SharedPreferences::onDemandEnabled.set(true);
+    SharedPreferences::onDemandRules.set({ ruleWith([](OnDemandRule& r) { r.ssidMatch = { QStringLiteral("Office") }; }) });
+    ScriptedTunnelControl door;
+    for (const bool answers : { false, true }) {
+        OnDemandRulesViewModel::Environment environment = OnDemandRulesViewModel::Environment::standard();
+        environment.networkManagerAnswers = [answers]() -> QCoro::Task<bool> { co_return answers; };
+        for (const QString& language : answers ? QStringList { QStringLiteral("en") } : LanguageScope::renderLanguages()) {
+            SCOPED_TRACE((language + (answers ? QStringLiteral(" answers") : QStringLiteral(" missing"))).toStdString());
+            LanguageScope scope(language);
+            auto* page = openPage(door, environment);
+            // The question is asked once the form shows.
+            ASSERT_TRUE(waitUntil([&] { return page->model()->networkManagerMissing() == !answers; }));
+            auto* notice = page->findChild<QLabel*>(QStringLiteral("kelvra.settings.onDemand.networkManager.text"));
+            if (answers) {
+                EXPECT_EQ(notice, nullptr);
+            } else {
+                ASSERT_NE(notice, nullptr);
+                if (language == QLatin1String("en")) {
+                    EXPECT_TRUE(notice->text().startsWith(QLatin1String("On-demand connection needs NetworkManager"))) << notice->text().toStdString();
+                } else {
+                    EXPECT_FALSE(notice->text().startsWith(QLatin1String("On-demand"))) << notice->text().toStdString();
+                }
+                savePicture(page, QStringLiteral("on-demand-without-networkmanager-") + language);
+            }
+            delete page;
+        }
+    }
+    reset();
+}
+
 // ---- String list ----
 
 TEST(StringListSection, AddAndRemoveRules)

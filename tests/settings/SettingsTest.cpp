@@ -430,7 +430,7 @@ TEST(SettingsWords, EveryLanguageDescribesEveryOption)
         return found;
     };
     const QStringList texts = PacketTunnelView::descriptionTexts() + ProfileOverrideView::descriptionTexts();
-    ASSERT_EQ(texts.size(), 11);
+    ASSERT_EQ(texts.size(), 9);
     for (const KelvraLanguage language : KelvraLanguage::allCases()) {
         const QString raw = language.rawValue();
         if (raw == QLatin1String("en")) {
@@ -446,6 +446,30 @@ TEST(SettingsWords, EveryLanguageDescribesEveryOption)
             EXPECT_NE(translation, text);
             EXPECT_EQ(marks(translation), marks(text)) << translation.toStdString();
             EXPECT_EQ(translation.count(QLatin1Char('\n')), text.count(QLatin1Char('\n'))) << translation.toStdString();
+        }
+    }
+}
+
+// The options that only Apple systems know keep their switch and say that they do nothing
+// here; every other row says what it does to the configuration the engine runs.
+TEST(PreferenceSwitchesView, RowsWithoutEffectSaySo)
+{
+    ScriptedTunnelControl door;
+    auto* packet = new PacketTunnelView(door);
+    auto packetStack = showInStack(packet);
+    ASSERT_TRUE(loaded(packet));
+    auto* overrides = new ProfileOverrideView(door);
+    auto overrideStack = showInStack(overrides);
+    ASSERT_TRUE(loaded(overrides));
+    const QList<const Preference<bool>*> withoutEffect { &SharedPreferences::excludeAPNs, &SharedPreferences::excludeCellularServices,
+        &SharedPreferences::excludeDeviceCommunication, &SharedPreferences::excludeAPNsRoute };
+    for (PreferenceSwitchesView* page : { static_cast<PreferenceSwitchesView*>(packet), static_cast<PreferenceSwitchesView*>(overrides) }) {
+        for (const PreferenceSwitchesModel::Row& row : page->model()->rows()) {
+            SCOPED_TRACE(row.preference->name().toStdString());
+            ToggleSection* toggle = section(page, *row.preference);
+            ASSERT_NE(toggle, nullptr);
+            const QString subtitle = toggle->findChild<QLabel*>(QString::fromLatin1(FormRowNames::subtitle))->text();
+            EXPECT_EQ(subtitle.startsWith(QLatin1String("No effect on Linux")), withoutEffect.contains(row.preference)) << subtitle.toStdString();
         }
     }
 }

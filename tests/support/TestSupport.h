@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "standins/EventLoopWait.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QString>
@@ -53,11 +55,6 @@ T await(QCoro::Task<T>&& task)
         return std::move(*result);
     }
 }
-
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition. The
-// default is generous: a loaded machine (several suites at once on two cores) is slow, and a
-// test that holds returns as soon as the state arrives.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Memory of the size of an `Owner` just destroyed, handed out again and scribbled over: a
 // coroutine that still reads its owner then reads garbage (AddressSanitizer reports the

@@ -30,14 +30,7 @@ QString fakeDaemonSocketPath()
 
 std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile)
 {
-    auto server = std::make_unique<FixtureServer>(FixtureServer::UnixSocket { path });
-    server->on("GET", statusPath, FixtureResponse::json(200, tailscaleFixture(statusFile)));
-    FixtureResponse bus = FixtureResponse::json(200, "{\"Version\":\"1.76.6\"}\n");
-    bus.stream = true;
-    server->on("GET", busPath, bus);
-    server->on("PATCH", prefsPath, FixtureResponse::json(200, "{}"));
-    server->on("POST", logoutPath, FixtureResponse::text(200, ""));
-    return server;
+    return startTailscaledStandIn(path, tailscaleFixture(statusFile));
 }
 
 const QString tailscaleConfiguration = QStringLiteral(

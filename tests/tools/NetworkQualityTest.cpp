@@ -19,7 +19,7 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/TestsThroughService.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsTestSupport.h"

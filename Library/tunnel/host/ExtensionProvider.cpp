@@ -3,6 +3,7 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/TerminationSignals.h"
 #include "Library/core/Variant.h"
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
@@ -18,9 +19,10 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/host/ExtensionOnDemand.h"
 #include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
-#include "Library/tunnel/ProfileOverrides.h"
+#include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
@@ -32,7 +34,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -45,14 +46,6 @@ namespace kelvra {
 namespace {
 
 const SystemLog kExtensionProviderLog("ExtensionProvider");
-
-int signalPipe[2] = { -1, -1 };
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 quint64 inodeOf(const QString& path)
 {
@@ -92,7 +85,7 @@ ExtensionProvider::~ExtensionProvider()
     }
 }
 
-int ExtensionProvider::run()
+std::optional<int> ExtensionProvider::start()
 {
     ZovavuSetupOptions setup;
     try {
@@ -114,6 +107,11 @@ int ExtensionProvider::run()
             kExtensionProviderLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
             return 0;
         }
+        // Only the host writes reports, and the one before this one is gone: what it left
+        // half-written goes, configuration copy and all.
+        if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
+            kExtensionProviderLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
+        }
         if (!listen()) {
             return 1;
         }
@@ -127,7 +125,12 @@ int ExtensionProvider::run()
     m_tailscale = new ZovavuTailscaleDaemon(this);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
-    installSignalHandlers();
+    m_onDemand = new ExtensionOnDemand(this);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::decided, this, &ExtensionProvider::actOnDemand);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::activeChanged, this, &ExtensionProvider::onDemandActiveChanged);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::networkManagerMissing, this, [this](const QString& bus) {
+        journal(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus));
+    });
     watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
@@ -139,6 +142,15 @@ int ExtensionProvider::run()
         }
     });
     kExtensionProviderLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    return std::nullopt;
+}
+
+int ExtensionProvider::run()
+{
+    if (const std::optional<int> status = start()) {
+        return *status;
+    }
+    installSignalHandlers();
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
@@ -205,12 +217,20 @@ void ExtensionProvider::acceptConnections()
 void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
 {
     // A remote peer reads and steers the running engine; starting, stopping or reloading
-    // the tunnel, the latency probe and the filter stay with this machine's user.
+    // the tunnel, the latency probe and the filter stay with this machine's user, and so do
+    // the commands that write reports to this machine's disk.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
-        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+        const auto refuse = [&](const QString& description) {
             kExtensionProviderLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
-            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
-                QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed, description));
+        };
+        if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
+            refuse(QStringLiteral("Remote control cannot start, stop or reload the tunnel."));
+            return;
+        }
+        if (method == QLatin1String("command.triggerOOMReport") || method == QLatin1String("command.triggerGoCrash")
+            || method == QLatin1String("command.triggerNativeCrash")) {
+            refuse(QStringLiteral("Remote control cannot write reports on this machine."));
             return;
         }
         handleRequest(socket, id, method, params);
@@ -273,10 +293,14 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         return statusObject();
     }
     if (method == QLatin1String("tunnel.start")) {
+        m_userStartedOnThisNetwork = true;
         startTunnel();
+        m_onDemand->update(OnDemandTrigger::started);
         return statusObject();
     }
     if (method == QLatin1String("tunnel.stop")) {
+        // The user's stop holds until the user starts again.
+        m_onDemand->stop();
         stopTunnel();
         finishSoon();
         return {};
@@ -287,7 +311,8 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("tunnel.onDemand")) {
         journalOnDemand(params);
-        return {};
+        m_onDemand->update(OnDemandTrigger::settings);
+        return statusObject();
     }
     if (method == QLatin1String("appFilter.status")) {
         return TunnelCodec::encode(appFilterStatus());
@@ -497,7 +522,7 @@ void ExtensionProvider::steerSSHSession(TunnelSocket* socket, const QString& met
 QJsonObject ExtensionProvider::statusObject() const
 {
     return { { "status", rawValue(m_status) }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
-        { "pid", qint64(::getpid()) } };
+        { "pid", qint64(::getpid()) }, { "onDemand", onDemandKeepsHost() } };
 }
 
 KelvraAppFilterStatus ExtensionProvider::appFilterStatus() const
@@ -527,18 +552,20 @@ QString ExtensionProvider::selectedConfiguration() const
     return profile->read();
 }
 
-QString ExtensionProvider::withOverrides(const QString& configuration) const
+QString ExtensionProvider::runningConfiguration(const QString& configuration) const
 {
-    // Read at each start and reload, so a changed override takes effect with a reload.
+    // Read at each start and reload, so a changed option takes effect with a restart and a
+    // changed override with a reload.
+    const PacketTunnelOptions options = PacketTunnelOptions::stored();
     const ProfileOverrides overrides = ProfileOverrides::stored();
+    journal(QStringLiteral("packet_tunnel_options %1").arg(options.describe()));
     journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
-    return overrides.applyTo(configuration);
+    return RunningConfiguration::build(configuration, options, overrides);
 }
 
 void ExtensionProvider::journalOnDemand(const QJsonObject& params)
 {
-    // Linux has no on-demand connection of the system to hand the rules to: the host reads
-    // what the application stored and records it with the switches it was sent.
+    // The switches the page sent beside what is stored, which the decisions go by.
     const bool enabled = params.value(QStringLiteral("enabled")).toBool();
     const bool alwaysOn = params.value(QStringLiteral("alwaysOn")).toBool();
     const qsizetype rules = SharedPreferences::onDemandRules.get().size();
@@ -549,18 +576,41 @@ void ExtensionProvider::journalOnDemand(const QJsonObject& params)
                 .arg(rules));
 }
 
-QString ExtensionProvider::packetTunnelOptions()
+void ExtensionProvider::actOnDemand(const OnDemandDecision& decision)
 {
-    // Options of the Apple tunnel API: Linux has nothing they could change, so they are only
-    // recorded, which tells whoever reads the log what the application asked for.
-    QStringList options;
-    for (const auto* preference : { &SharedPreferences::includeAllNetworks, &SharedPreferences::excludeAPNs,
-             &SharedPreferences::excludeCellularServices, &SharedPreferences::excludeLocalNetworks,
-             &SharedPreferences::enforceRoutes, &SharedPreferences::excludeDeviceCommunication }) {
-        options.append(QStringLiteral("%1=%2").arg(preference->name(), preference->get() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (decision.trigger == OnDemandTrigger::network) {
+        m_userStartedOnThisNetwork = false;
     }
-    return options.join(QLatin1Char(' '));
+    QString result = QStringLiteral("unchanged");
+    if (decision.verdict == OnDemandVerdict::connect && m_status != TunnelStatus::connected) {
+        try {
+            startTunnel();
+            result = QStringLiteral("started");
+        } catch (const std::exception&) {
+            // startTunnel has journalled why.
+            result = QStringLiteral("failed");
+        }
+    } else if (decision.verdict == OnDemandVerdict::disconnect && m_status != TunnelStatus::disconnected) {
+        if (m_userStartedOnThisNetwork && decision.trigger != OnDemandTrigger::settings) {
+            result = QStringLiteral("held");
+        } else {
+            stopTunnel();
+            result = QStringLiteral("stopped");
+        }
+    }
+    journal(decision.journalLine(result));
 }
+
+void ExtensionProvider::onDemandActiveChanged()
+{
+    publishStatus();
+    if (!onDemandKeepsHost() && m_status == TunnelStatus::disconnected) {
+        kExtensionProviderLog.info(QStringLiteral("on-demand is off and no tunnel runs; ending"));
+        finishSoon();
+    }
+}
+
+bool ExtensionProvider::onDemandKeepsHost() const { return m_onDemand && m_onDemand->isActive(); }
 
 void ExtensionProvider::startTunnel()
 {
@@ -571,8 +621,7 @@ void ExtensionProvider::startTunnel()
     journal(QStringLiteral("extension_start_requested"));
     try {
         const QString configuration = selectedConfiguration();
-        journal(QStringLiteral("packet_tunnel_options %1").arg(packetTunnelOptions()));
-        const QString running = withOverrides(configuration);
+        const QString running = runningConfiguration(configuration);
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
         m_runningConfiguration = running;
@@ -580,7 +629,9 @@ void ExtensionProvider::startTunnel()
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
-        finishSoon();
+        if (!onDemandKeepsHost()) {
+            finishSoon();
+        }
         throw;
     }
     m_everStarted = true;
@@ -634,7 +685,7 @@ void ExtensionProvider::reloadService()
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
     const QString configuration = selectedConfiguration();
-    const QString running = withOverrides(configuration);
+    const QString running = runningConfiguration(configuration);
     try {
         m_engine->startOrReloadService(running);
     } catch (const std::exception& error) {
@@ -672,6 +723,11 @@ void ExtensionProvider::setStatus(TunnelStatus status)
         return;
     }
     m_status = status;
+    publishStatus();
+}
+
+void ExtensionProvider::publishStatus()
+{
     const QJsonObject message = TunnelProtocol::event(QStringLiteral("tunnel.status"), statusObject());
     for (const QPointer<TunnelSocket>& watcher : std::as_const(m_watchers)) {
         if (watcher) {
@@ -702,20 +758,8 @@ void ExtensionProvider::finishSoon()
 
 void ExtensionProvider::installSignalHandlers()
 {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
-        }
+    TerminationSignals::install(this, [this] {
         kExtensionProviderLog.info(QStringLiteral("asked to end; stopping the tunnel"));
         try {
             stopTunnel();
