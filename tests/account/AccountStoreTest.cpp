@@ -320,6 +320,8 @@ TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"tok"})"));
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     await(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1234")));
+    // The refresh that follows a sign-in ends first: left waiting, it would outlive the case.
+    ASSERT_TRUE(waitUntil([&] { return parts.events.contains(QStringLiteral("refreshRegions")); }));
     await(store.refreshAccountDetails());
     EXPECT_EQ(store.deviceLimit(), 5);
 
