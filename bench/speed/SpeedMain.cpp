@@ -1,13 +1,18 @@
-// Runs every speed benchmark in a private KELVRA_HOME, then prints the goal table.
+// Runs every speed benchmark in a private KELVRA_HOME, on an X server of its own (Xvfb; the
+// offscreen platform where none can be started) that the programs it starts use too, then
+// prints the goal table.
 
 #include "bench/speed/SpeedGoals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include "tests/support/VirtualDisplay.h"
+
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 namespace kelvra::bench {
 
@@ -47,7 +52,18 @@ int main(int argc, char** argv)
 {
     QTemporaryDir directory;
     qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QCoreApplication application(argc, argv);
+    // Windows are measured where a desktop puts them: on an X server, with its round trips.
+    std::unique_ptr<kelvra::test::VirtualDisplay> display;
+    if (kelvra::test::VirtualDisplay::available()) {
+        display = std::make_unique<kelvra::test::VirtualDisplay>();
+    }
+    if (display && !display->display().isEmpty()) {
+        qputenv("DISPLAY", display->display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
     benchmark::Initialize(&argc, argv);
     kelvra::bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -59,5 +75,7 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
+    // Its windows go before the X server does.
+    application.reset();
     return 0;
 }
