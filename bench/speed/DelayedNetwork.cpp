@@ -120,6 +120,26 @@ quint16 DelayedNetwork::listen(std::chrono::microseconds roundTrip)
     return port;
 }
 
+quint16 DelayedNetwork::refusingPort()
+{
+    // A listener made and closed again leaves a port that was free and now has no socket.
+    const quint16 port = listen(std::chrono::microseconds(0));
+    if (port) {
+        ::close(m_listeners.back());
+        m_listeners.pop_back();
+    }
+    return port;
+}
+
+quint16 DelayedNetwork::silentPort()
+{
+    const quint16 port = refusingPort();
+    if (port) {
+        m_relay.dropPackets(port);
+    }
+    return port;
+}
+
 void DelayedNetwork::drain()
 {
     for (const int listener : m_listeners) {

@@ -31,6 +31,11 @@ public:
     // A listener on the server address whose handshakes take `roundTrip`; returns its port,
     // 0 when it could not be made.
     quint16 listen(std::chrono::microseconds roundTrip);
+    // A port on the server address that refuses every handshake (nothing listens there).
+    quint16 refusingPort();
+    // A port on the server address whose packets are lost on the way (a server that never
+    // answers).
+    quint16 silentPort();
     // Accepts and closes the handshakes every listener holds, so backlogs never fill.
     void drain();
 
