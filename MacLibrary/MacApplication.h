@@ -16,7 +16,7 @@
 #include "Library/storage/TailscaleSSHPresentedSession.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/StatusItem.h"
-#include "MacLibrary/launch/KelvraMainWindowFrame.h"
+#include "MacLibrary/KelvraMainWindowFrame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -51,9 +51,6 @@ public:
         // The main window's content (the home screen under the set-up gate); empty: the
         // product's background and wordmark.
         std::function<QWidget*(ExtensionEnvironments&)> makeContent;
-        // The main window the launch already showed (KelvraMainWindowFrame), taken as the
-        // main window when it is first needed; null: the window is made then.
-        QPointer<QWidget> launchWindow;
     };
 
     static inline const QString mainWindowName = KelvraMainWindowFrame::name;

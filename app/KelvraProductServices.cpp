@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/qr/QRScannerModule.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "MacLibrary/EngineWindowPages.h"
+#include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -35,7 +36,12 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment()
     environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
         return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
     };
-    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
+    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* {
+        auto* home = new KelvraHomeRoot(environments);
+        // The first useful screen is the home's column (the splash before it is waiting).
+        FirstPaintReport::reportUsefulScreen(home->findChild<QWidget*>(QStringLiteral("kelvra.home.column")), "home");
+        return home;
+    };
     return environment;
 }
 

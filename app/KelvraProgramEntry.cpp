@@ -1,35 +1,35 @@
-// The program module's entry points (KelvraProgramModule), called by the launch in main.cpp.
+// The program module's entry (KelvraProgramModule), called by kelvra's main() for every
+// command line but the probe child's.
 
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "app/KelvraRunningProgram.h"
 #include "Library/core/SystemLog.h"
-#include "MacLibrary/launch/KelvraLaunch.h"
+#include "MacLibrary/FirstPaintReport.h"
 
 #include <QApplication>
 
-extern "C" __attribute__((visibility("default"))) void kelvraRunProbeChild()
-{
-    kelvra::KelvraEncryptedProfileProbe::runChild();
-}
-
-extern "C" __attribute__((visibility("default"))) void kelvraStartProgram(kelvra::KelvraLaunch& launch)
+extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc, char** argv)
 {
     using namespace kelvra;
     KelvraEncryptedProfileProbe::prepareApplicationProcess();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvra"));
     QApplication::setApplicationVersion(KelvraUiConfig::version());
+    // The desktop entry's name: the desktop matches windows and notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
+    FirstPaintReport::installFromEnvironment();
     const QStringList arguments = QApplication::arguments().mid(1);
 
     // A second launch brings the first one forward and ends.
-    auto instance = std::make_unique<SingleInstance>(std::move(launch.lock));
+    auto instance = std::make_unique<SingleInstance>(SingleInstanceLock::take());
     if (!instance->becomePrimary()) {
         if (SingleInstance::handOver(arguments)) {
-            launch.exitCode = 0;
-            return;
+            return 0;
         }
         SystemLog("Application").error(QStringLiteral("another Kelvra is running but does not answer"));
-        launch.exitCode = 1;
-        return;
+        return 1;
     }
-    launch.program = std::make_unique<KelvraRunningProgram>(std::move(instance), launch.window, arguments);
+    const KelvraRunningProgram program(std::move(instance), arguments);
+    return QApplication::exec();
 }

@@ -62,8 +62,15 @@ int makeTun(const QString& name, const QString& address, QString& why)
 
 } // namespace
 
+int DelayedNetwork::hostNamespace()
+{
+    static const int host = currentNamespace();
+    return host;
+}
+
 std::unique_ptr<DelayedNetwork> DelayedNetwork::enter(QString& why)
 {
+    hostNamespace();
     if (::unshare(CLONE_NEWNET) != 0) {
         why = failure("cannot create a network namespace");
         return nullptr;

@@ -24,6 +24,9 @@ public:
     // Enters the client namespace; none, with the reason in `why`, where namespaces or tun
     // devices cannot be made (not root, no /dev/net/tun).
     static std::unique_ptr<DelayedNetwork> enter(QString& why);
+    // The namespace the process started in, held open, for programs that must run there
+    // (setns) whatever the calling thread entered since; -1 when it cannot be opened.
+    static int hostNamespace();
     ~DelayedNetwork();
     DelayedNetwork(const DelayedNetwork&) = delete;
     DelayedNetwork& operator=(const DelayedNetwork&) = delete;
