@@ -296,7 +296,8 @@ void StatusBarController::restartStatusStream()
         return;
     }
     ExtensionProfile* profile = m_environments.extensionProfile();
-    const bool runs = m_speedMode != MenuBarExtraSpeedMode::iconOnly && profile
+    // A speed nobody can see (a desktop without a tray) is not worth a wake-up a second.
+    const bool runs = isVisible() && m_speedMode != MenuBarExtraSpeedMode::iconOnly && profile
         && (profile->status() == TunnelStatus::connected || profile->status() == TunnelStatus::reasserting);
     if (runs) {
         if (!m_commandClient) {

@@ -139,10 +139,15 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
 
 void KelvraConnectionStatusCard::update(KelvraConnectButtonState buttonState, KelvraStrings strings, std::optional<KelvraAppliedTunnel> applied)
 {
+    const QColor before = accent();
     m_state = std::move(buttonState);
     m_strings = std::move(strings);
     m_applied = std::move(applied);
     refresh();
+    // The card's own glass changes only with its accent; the labels draw their own changes.
+    if (accent() != before) {
+        QWidget::update();
+    }
 }
 
 bool KelvraConnectionStatusCard::coreReady() const
@@ -199,7 +204,6 @@ void KelvraConnectionStatusCard::refresh()
     m_flag->setText(displayedFlag());
     m_regionButton->setAccessibleName(name);
     static_cast<RegionIndicators*>(m_indicators)->setRegion(displayedRegion());
-    QWidget::update();
 }
 
 void KelvraConnectionStatusCard::paintEvent(QPaintEvent*)

@@ -214,6 +214,19 @@ bool DesktopSession::signIn(const QString& home, bool startedByUser, std::string
         why = "no D-Bus session with a keyring for the signed-in user (scripts/bench runs one)";
         return false;
     }
+    // A keyring that is busy with another client can refuse a write once; a new attempt
+    // (with a new code) is what a user would make too.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (signInOnce(home, startedByUser)) {
+            return true;
+        }
+    }
+    why = "the benchmark's user could not sign in with the demo service";
+    return false;
+}
+
+bool DesktopSession::signInOnce(const QString& home, bool startedByUser)
+{
     const QString email = QStringLiteral("bench%1@example.com").arg(++m_signIns);
     QProcess helper;
     helper.setProgram(QStringLiteral(KELVRA_PREPARE_HOME_BIN_FOR_BENCH));
@@ -235,11 +248,7 @@ bool DesktopSession::signIn(const QString& home, bool startedByUser, std::string
         helper.write(match.captured(1).toUtf8() + '\n');
         helper.closeWriteChannel();
     }
-    if (!helper.waitForFinished(20'000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
-        why = "the benchmark's user could not sign in with the demo service";
-        return false;
-    }
-    return true;
+    return helper.waitForFinished(20'000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
 }
 
 QString DesktopSession::returningUserHome(bool startedByUser, std::string& why)

@@ -68,6 +68,7 @@ private:
     QStringList environment(const QString& home) const;
     QString makeHome();
     bool signIn(const QString& home, bool startedByUser, std::string& why);
+    bool signInOnce(const QString& home, bool startedByUser);
 
     QProcess m_demo;
     QByteArray m_demoOutput;

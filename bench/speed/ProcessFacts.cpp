@@ -32,14 +32,23 @@ qint64 mainThreadWakeups(pid_t pid)
     return field(contents(QStringLiteral("/proc/%1/task/%1/status").arg(pid)), "voluntary_ctxt_switches:");
 }
 
+std::map<qint64, qint64> threadCpuNanoseconds(pid_t pid)
+{
+    std::map<qint64, qint64> result;
+    for (const QString& task : tasks(pid)) {
+        result[task.toLongLong()] = contents(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task)).split(' ').value(0).toLongLong();
+    }
+    return result;
+}
+
 qint64 cpuNanoseconds(pid_t pid)
 {
+    const std::map<qint64, qint64> threads = threadCpuNanoseconds(pid);
     qint64 total = 0;
-    const QStringList threads = tasks(pid);
-    for (const QString& task : threads) {
-        total += contents(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task)).split(' ').value(0).toLongLong();
+    for (const auto& [thread, nanoseconds] : threads) {
+        total += nanoseconds;
     }
-    return threads.isEmpty() ? -1 : total;
+    return threads.empty() ? -1 : total;
 }
 
 double residentBytes(pid_t pid) { return double(field(contents(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:")) * 1024; }

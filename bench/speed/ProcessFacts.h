@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <map>
 #include <sys/types.h>
 
 namespace kelvra::bench::ProcessFacts {
@@ -13,6 +14,8 @@ namespace kelvra::bench::ProcessFacts {
 qint64 mainThreadWakeups(pid_t pid);
 // Nanoseconds on a CPU, all threads together; -1 once gone.
 qint64 cpuNanoseconds(pid_t pid);
+// Nanoseconds on a CPU of each thread that runs now, by thread id.
+std::map<qint64, qint64> threadCpuNanoseconds(pid_t pid);
 double residentBytes(pid_t pid);
 // The processes any of its threads started that still run.
 QList<pid_t> children(pid_t pid);

@@ -2,14 +2,18 @@
 // KELVRA_API_BASE, for the start-up benchmarks: asks for a sign-in code for the e-mail address
 // given as its argument, reads the code (which the service prints) from its standard input,
 // signs in with it and keeps the session as the program does. With --started-by-user as a
-// second argument it also records that the user started the tunnel, so a launch at login
-// connects. Ends with 0 when the session is kept.
+// second argument it also leaves what the user's last connect left (the VPN disclosure
+// accepted, the tunnel configuration installed, the tunnel started by the user), so a launch
+// at login connects. Ends with 0 when
+// the session is kept.
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/account/KelvraAuthService.h"
 #include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
 #include "Library/core/Error.h"
 #include "Library/storage/SharedPreferences.h"
+#include "Library/tunnel/ExtensionProfile.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -40,6 +44,8 @@ int main(int argc, char** argv)
             return 1;
         }
         if (arguments.contains(QStringLiteral("--started-by-user"))) {
+            KelvraVPNDisclosure::accept();
+            QCoro::waitFor(ExtensionProfile::install());
             SharedPreferences::startedByUser.set(true);
         }
         return 0;
