@@ -2,6 +2,7 @@
 // command line but the probe child's.
 
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "app/KelvraRunningProgram.h"
 #include "Library/core/SystemLog.h"
@@ -19,6 +20,8 @@ extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc
     // The desktop entry's name: the desktop matches windows and notifications to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
     FirstPaintReport::installFromEnvironment();
+    // No screen waits for its background's texture: it shows the texture's light until then.
+    KelvraAppBackground::setMakesPicturesAside(true);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     // A second launch brings the first one forward and ends.

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
+    // The screens measured here draw their backgrounds as the program has them drawn.
+    kelvra::KelvraAppBackground::setMakesPicturesAside(true);
     benchmark::Initialize(&argc, argv);
     kelvra::bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
