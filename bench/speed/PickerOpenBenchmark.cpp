@@ -40,6 +40,8 @@ struct Home : bench::RegionBenchStores {
         view->resize(920, 760);
         view->show();
         bench::spinUntil([&] { return view->model().showsMainColumn(); }, 10s);
+        // The opening alone is measured: no region refresh of the home's beside it.
+        view->model().disappear();
     }
     ~Home() { view.reset(); }
 
@@ -48,11 +50,13 @@ struct Home : bench::RegionBenchStores {
 
 std::map<int, double> gLongestMs;
 
-bool pickerShown(const Home& home, int regions)
+bool pickerShown(const Home& home)
 {
     QDialog* sheet = home.sheet();
     auto* picker = sheet ? sheet->findChild<KelvraRegionView*>() : nullptr;
-    return picker && picker->isVisible() && picker->tiles().size() == regions;
+    // Tiles show (the list holds them only for the rows in view); whatever follows in the
+    // next 300 ms is measured too.
+    return picker && picker->isVisible() && !picker->tiles().isEmpty();
 }
 
 void pickerOpen(benchmark::State& state)
@@ -68,7 +72,7 @@ void pickerOpen(benchmark::State& state)
     for (auto _ : state) {
         KelvraHomeViewModel& model = home.view->model();
         const bool shown = stalls.measure([&] { model.setPresented(KelvraHomeSheet::region, true); },
-            [&] { return pickerShown(home, regions); }, 20s);
+            [&] { return pickerShown(home); }, 20s);
         if (!shown) {
             state.SkipWithError("the picker did not show");
             return;
