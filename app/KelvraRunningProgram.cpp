@@ -2,6 +2,8 @@
 
 #include "MacLibrary/LaunchArguments.h"
 
+#include <QCoreApplication>
+
 namespace kelvra {
 
 KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, const QStringList& arguments)
@@ -11,6 +13,10 @@ KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> insta
     , m_delegate(m_scene, ApplicationDelegate::LaunchEnvironment::standard(), StandaloneApplicationDelegate::SetupEnvironment::standard())
 {
     m_delegate.applicationWillFinishLaunching();
+    // The stores start from the event loop (the account's session, the regions); started
+    // here, their first requests go out before the window is built, and their answers come
+    // while it is.
+    QCoreApplication::sendPostedEvents();
     QObject::connect(m_instance.get(), &SingleInstance::launched, &m_delegate, &ApplicationDelegate::handleLaunchAgain);
     m_delegate.applicationDidFinishLaunching(LaunchArguments::parse(arguments));
 }
