@@ -4,11 +4,16 @@
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
+#include "app/KelvraProgramModule.h"
 #include "app/KelvraRunningProgram.h"
+#include "Library/core/ProgramModule.h"
 #include "Library/core/SystemLog.h"
 #include "MacLibrary/FirstPaintReport.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <chrono>
 
 extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc, char** argv)
 {
@@ -34,5 +39,8 @@ extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc
         return 1;
     }
     const KelvraRunningProgram program(std::move(instance), arguments);
+    // The start-up (its longest wait, the splash's, is seven seconds) touched most of the
+    // program's code once; what it needs from then on comes back at its next use.
+    QTimer::singleShot(std::chrono::seconds(10), [] { ProgramModule::releaseCodePages(KelvraProgramModule::fileName); });
     return QApplication::exec();
 }
