@@ -68,6 +68,15 @@ int DelayedNetwork::hostNamespace()
     return host;
 }
 
+void DelayedNetwork::leave()
+{
+    if (hostNamespace() >= 0) {
+        ::setns(hostNamespace(), CLONE_NEWNET);
+    }
+}
+
+void DelayedNetwork::enterAgain() const { ::setns(m_clientNamespace, CLONE_NEWNET); }
+
 std::unique_ptr<DelayedNetwork> DelayedNetwork::enter(QString& why)
 {
     hostNamespace();

@@ -2,8 +2,9 @@
 // Two network namespaces of the benchmark's own, joined by a TunDelayRelay: listeners on the
 // server side answer handshakes with round trips chosen per listener, reached from the
 // client side over its tun device. enter() leaves the calling thread (and the threads and
-// processes it starts afterwards) in the client namespace for the rest of the process, so
-// nothing it measures can reach beyond the machine.
+// processes it starts afterwards) in the client namespace, so nothing it measures can reach
+// beyond the machine; leave() takes the thread back to the namespace the process started
+// in (the threads it started stay), and enterAgain() back to the client's.
 
 #include "bench/speed/TunDelayRelay.h"
 
@@ -27,6 +28,9 @@ public:
     // The namespace the process started in, held open, for programs that must run there
     // (setns) whatever the calling thread entered since; -1 when it cannot be opened.
     static int hostNamespace();
+    // The calling thread back to the process's own namespace, and into the client's again.
+    static void leave();
+    void enterAgain() const;
     ~DelayedNetwork();
     DelayedNetwork(const DelayedNetwork&) = delete;
     DelayedNetwork& operator=(const DelayedNetwork&) = delete;

@@ -47,7 +47,9 @@ struct Network {
     QString why;
 };
 
-// Entered once, before the probe's thread exists, so the probe and its children run in it.
+// Entered once, before the probe's thread exists, so the probe and its children run in it;
+// the main thread is in it only while a pass runs (the other benchmarks reach the host's
+// loopback).
 Network& network()
 {
     static Network instance = [] {
@@ -129,6 +131,7 @@ void runPasses(benchmark::State& state, const std::function<QList<KelvraServerPr
         return;
     }
     gSkipped.clear();
+    network().network->enterAgain();
     const QList<KelvraServerProfile> profiles = makeRegions(*network().network);
     for (auto _ : state) {
         if (run) {
@@ -140,6 +143,7 @@ void runPasses(benchmark::State& state, const std::function<QList<KelvraServerPr
         network().network->drain();
         state.ResumeTiming();
     }
+    bench::DelayedNetwork::leave();
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -4,10 +4,6 @@
 #include <QEventLoop>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kelvra::bench {
 namespace {
@@ -21,7 +17,6 @@ constexpr qint64 kSettleNs = 300'000'000;
 } // namespace
 
 MainThreadStalls::MainThreadStalls()
-    : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
 {
     m_clock.start();
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -29,27 +24,10 @@ MainThreadStalls::MainThreadStalls()
     QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
 }
 
-MainThreadStalls::~MainThreadStalls()
-{
-    if (m_schedstat >= 0) {
-        ::close(m_schedstat);
-    }
-}
-
-qint64 MainThreadStalls::runDelayNs() const
-{
-    // "<on-CPU ns> <run-queue wait ns> <slices>"
-    char text[96] = {};
-    if (m_schedstat < 0 || ::pread(m_schedstat, text, sizeof(text) - 1, 0) <= 0) {
-        return 0;
-    }
-    return std::strtoll(std::strchr(text, ' ') ? std::strchr(text, ' ') + 1 : text, nullptr, 10);
-}
-
 void MainThreadStalls::turn()
 {
     const qint64 now = m_clock.nsecsElapsed();
-    const qint64 delay = runDelayNs();
+    const qint64 delay = m_runDelay.nanoseconds();
     m_longestNs = std::max(m_longestNs, now - m_lastTurn - (delay - m_lastDelay) - kIntervalNs);
     m_lastTurn = now;
     m_lastDelay = delay;
@@ -61,7 +39,7 @@ bool MainThreadStalls::measure(const std::function<void()>& action, const std::f
     clock.start();
     m_longestNs = 0;
     m_lastTurn = m_clock.nsecsElapsed();
-    m_lastDelay = runDelayNs();
+    m_lastDelay = m_runDelay.nanoseconds();
     m_timer.start();
     action();
     qint64 doneSince = -1;

@@ -3,9 +3,9 @@
 // one millisecond runs beside the work, and the longest gap between two of its turns (less
 // its interval) is the longest stall. Input that arrives in such a gap waits for its end,
 // whatever kind of work filled it (posted events, timers, painting, waits for a file or a
-// lock). The time the thread spent ready to run while the scheduler gave its processor to
-// other programs (the kernel's run delay of the thread) is not counted: on a machine shared
-// with others that is the machine's doing, not the program's. Main thread only.
+// lock); the thread's run delay (RunDelay) is not counted. Main thread only.
+
+#include "bench/speed/RunDelay.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -18,7 +18,6 @@ namespace kelvra::bench {
 class MainThreadStalls {
 public:
     MainThreadStalls();
-    ~MainThreadStalls();
 
     // Runs `action` as the event loop would (its time counts), then the loop until `done` has
     // held for 300 ms; false when that did not happen within `limit`.
@@ -28,11 +27,9 @@ public:
 
 private:
     void turn();
-    // The nanoseconds this thread has waited for a processor so far.
-    qint64 runDelayNs() const;
 
     QElapsedTimer m_clock;
-    int m_schedstat = -1;
+    RunDelay m_runDelay;
     qint64 m_lastDelay = 0;
     QTimer m_timer;
     qint64 m_lastTurn = 0;
