@@ -18,6 +18,7 @@
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "tests/engine_pages/EnginePagesTestSupport.h"
 #include "tests/support/ScriptedCommandPeer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 
@@ -47,29 +48,6 @@ std::map<NavigationPage, Visits> gVisits;
 
 std::string nameOf(NavigationPage page) { return QMetaEnum::fromType<NavigationPage>().valueToKey(int(page)); }
 
-ZovavuConnection connection(int index)
-{
-    ZovavuConnection connection;
-    connection.id = QStringLiteral("connection-%1").arg(index);
-    connection.inbound = QStringLiteral("tun-in");
-    connection.inboundType = QStringLiteral("tun");
-    connection.ipVersion = 4;
-    connection.network = QStringLiteral("tcp");
-    connection.source = QStringLiteral("172.19.0.1:%1").arg(40000 + index);
-    connection.destination = QStringLiteral("93.184.216.34:443");
-    connection.domain = QStringLiteral("host-%1.example.com").arg(index);
-    connection.displayDestination = connection.domain + QStringLiteral(":443");
-    connection.protocol = QStringLiteral("tls");
-    connection.createdAt = 1'765'886'400'123 + index;
-    connection.uplinkTotal = 48'000;
-    connection.downlinkTotal = 5'300'000;
-    connection.rule = QStringLiteral("final");
-    connection.outbound = QStringLiteral("proxy");
-    connection.outboundType = QStringLiteral("vless");
-    connection.chain = { QStringLiteral("proxy") };
-    return connection;
-}
-
 // What a running engine reports, sent by the peer to every page that subscribes.
 void scriptEngine(test::ScriptedCommandPeer& peer)
 {
@@ -86,7 +64,7 @@ void scriptEngine(test::ScriptedCommandPeer& peer)
     ZovavuConnectionEvents events;
     events.reset = true;
     for (int i = 0; i < 200; ++i) {
-        events.connections.append(connection(i));
+        events.connections.append(test::engineConnection(QStringLiteral("connection-%1").arg(i), QStringLiteral("host-%1.example.com").arg(i)));
     }
     peer.sendConnections(events);
     QList<ZovavuLogEntry> logs;
