@@ -30,19 +30,9 @@ namespace {
 
 namespace Code = TerminalKitCode;
 
-void logInput(const QString& message)
-{
-    TerminalDebugLog::log(TerminalDebugCategory::input, [&] { return message; });
-}
-
 QString pointText(QPointF point)
 {
     return QString::number(point.x(), 'f', 1) + QLatin1Char('x') + QString::number(point.y(), 'f', 1);
-}
-
-QString countsText(const QString& text)
-{
-    return QStringLiteral("bytes=%1 lines=%2").arg(text.toUtf8().size()).arg(TerminalDebugText::lineFeedCount(text));
 }
 
 // A rectangle holds the points on its minimum edges but not those on its maximum edges.
@@ -439,7 +429,7 @@ void AppTerminalView::positionReport(QPointF point, Qt::KeyboardModifiers modifi
     const quint32 mods = TerminalInputModifiers::fromQt(modifiers);
     const TerminalKitSurface handle = surfaceHandle();
     if (!handle) {
-        logInput(QStringLiteral("surface mouse position ignored: missing surface"));
+        TerminalDebugLog::input(QStringLiteral("surface mouse position ignored: missing surface"));
         return;
     }
     TerminalDebugLog::log(TerminalDebugCategory::input, [&] {
@@ -456,7 +446,7 @@ void AppTerminalView::buttonReport(int state, int button, Qt::KeyboardModifiers 
     }
     const TerminalKitSurface handle = surfaceHandle();
     if (!handle) {
-        logInput(QStringLiteral("surface mouse button ignored: missing surface"));
+        TerminalDebugLog::input(QStringLiteral("surface mouse button ignored: missing surface"));
         return;
     }
     const quint32 mods = TerminalInputModifiers::fromQt(modifiers);
@@ -554,7 +544,7 @@ void AppTerminalView::finishPointerSelection(QPointF point)
 std::optional<QPointF> AppTerminalView::selectionMenuPoint(QPointF point)
 {
     const auto miss = [&](const QString& reason) -> std::optional<QPointF> {
-        logInput(QLatin1String("selection menu miss point=") + pointText(point) + reason);
+        TerminalDebugLog::input(QLatin1String("selection menu miss point=") + pointText(point) + reason);
         return std::nullopt;
     };
     if (!m_core->surface()) {
@@ -562,23 +552,23 @@ std::optional<QPointF> AppTerminalView::selectionMenuPoint(QPointF point)
     }
     const TerminalKitSurface handle = surfaceHandle();
     if (!handle) {
-        logInput(QStringLiteral("surface selection query ignored: missing surface"));
+        TerminalDebugLog::input(QStringLiteral("surface selection query ignored: missing surface"));
         return miss({});
     }
     const bool hasSelection = m_core->surface()->kit().surfaceHasSelection(handle);
-    logInput(QLatin1String("surface hasSelection=") + TerminalDebugText::boolText(hasSelection));
+    TerminalDebugLog::input(QLatin1String("surface hasSelection=") + TerminalDebugText::boolText(hasSelection));
     if (!hasSelection) {
         return miss({});
     }
     if (!m_lastPointerSelectionRect) {
         if (m_core->surface()->selectionContainsQuicklookWord()) {
-            logInput(QLatin1String("selection menu hit point=") + pointText(point));
+            TerminalDebugLog::input(QLatin1String("selection menu hit point=") + pointText(point));
             return point;
         }
         return miss(QStringLiteral(" outside quicklook word"));
     }
     if (holds(m_lastPointerSelectionRect->adjusted(-4, -4, 4, 4), point)) {
-        logInput(QLatin1String("selection menu hit point=") + pointText(point) + QLatin1String(" inside pointer selection"));
+        TerminalDebugLog::input(QLatin1String("selection menu hit point=") + pointText(point) + QLatin1String(" inside pointer selection"));
         return point;
     }
     return miss(QStringLiteral(" outside pointer selection"));
@@ -608,7 +598,7 @@ void AppTerminalView::wheelEvent(QWheelEvent* event)
     }
     const TerminalKitSurface handle = surfaceHandle();
     if (!handle) {
-        logInput(QStringLiteral("surface scroll ignored: missing surface"));
+        TerminalDebugLog::input(QStringLiteral("surface scroll ignored: missing surface"));
         return;
     }
     // The kit needs the keyboard modifiers too: Shift scrolls the history even while the
@@ -635,7 +625,7 @@ bool AppTerminalView::copySelectionToPasteboard()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(selection->text, QClipboard::Clipboard);
-    logInput(QLatin1String("selection copied ") + countsText(selection->text));
+    TerminalDebugLog::input(QLatin1String("selection copied ") + TerminalDebugText::countsText(selection->text));
     return true;
 }
 
@@ -650,7 +640,7 @@ void AppTerminalView::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (data && data->hasText()) {
-        logInput(QLatin1String("paste binding ") + countsText(data->text()));
+        TerminalDebugLog::input(QLatin1String("paste binding ") + TerminalDebugText::countsText(data->text()));
     }
     if (m_core->surface()) {
         m_core->surface()->performBindingAction(QStringLiteral("paste_from_clipboard"));

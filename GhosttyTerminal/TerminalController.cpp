@@ -9,6 +9,7 @@
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/core/SystemLog.h"
 
 #include <QClipboard>
@@ -20,6 +21,8 @@
 #include <QMimeData>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace kelvra {
@@ -61,16 +64,6 @@ void deleteFile(const std::optional<QString>& path)
     }
 }
 
-void logInput(const QString& message)
-{
-    TerminalDebugLog::log(TerminalDebugCategory::input, [&] { return message; });
-}
-
-QString countsText(const QString& text)
-{
-    return QStringLiteral("bytes=%1 lines=%2").arg(text.toUtf8().size()).arg(TerminalDebugText::lineFeedCount(text));
-}
-
 void completeClipboardRequest(TerminalKit& kit, TerminalKitSurface surface, const QByteArray& text, void* state,
     bool confirmed)
 {
@@ -101,12 +94,12 @@ bool answerReadRequest(const std::shared_ptr<TerminalCallbackBridge>& bridge, vo
     }
     const std::optional<QString> text = clipboardText();
     if (!text) {
-        logInput(QStringLiteral("clipboard paste read empty"));
+        TerminalDebugLog::input(QStringLiteral("clipboard paste read empty"));
         return false;
     }
-    logInput(QLatin1String("clipboard paste read ") + countsText(*text));
+    TerminalDebugLog::input(QLatin1String("clipboard paste read ") + TerminalDebugText::countsText(*text));
     completeClipboardRequest(*bridge->kit, bridge->rawSurface, text->toUtf8(), state, false);
-    logInput(QStringLiteral("clipboard paste complete"));
+    TerminalDebugLog::input(QStringLiteral("clipboard paste complete"));
     return true;
 }
 
@@ -231,9 +224,10 @@ TerminalController::Preparation TerminalController::prepareConfig(const ConfigSo
     std::optional<QString> managedPath;
     QString rendered;
     if (source.kind == ConfigSource::Kind::file) {
-        QFile file(source.text);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return ConfigurationIssue { QStringLiteral("failed to load ghostty config template: ") + file.errorString() };
+        QFile file;
+        if (!RegularFiles::openRegularFile(file, source.text)) {
+            return ConfigurationIssue { QStringLiteral("failed to load ghostty config template: ")
+                + QString::fromLocal8Bit(std::strerror(errno)) };
         }
         rendered = QString::fromUtf8(file.readAll());
         loadPath = source.text;
@@ -569,7 +563,7 @@ void TerminalController::confirmReadClipboardCallback(void* userdata, const char
         return;
     }
     const QByteArray bytes(text);
-    logInput(QStringLiteral("clipboard paste confirm request=%1 ").arg(request) + countsText(QString::fromUtf8(bytes)));
+    TerminalDebugLog::input(QStringLiteral("clipboard paste confirm request=%1 ").arg(request) + TerminalDebugText::countsText(QString::fromUtf8(bytes)));
     TerminalMainThread::run([weak = bridge->weak_from_this(), surface = bridge->rawSurface, bytes, state, request] {
         const auto held = weak.lock();
         if (!held || held->rawSurface != surface) {
@@ -587,7 +581,7 @@ void TerminalController::confirmReadClipboardCallback(void* userdata, const char
                 return;
             }
             completeClipboardRequest(*bridge->kit, surface, bytes, state, true);
-            logInput(QStringLiteral("clipboard paste confirmed"));
+            TerminalDebugLog::input(QStringLiteral("clipboard paste confirmed"));
         };
         if (!asker) {
             reply(false);

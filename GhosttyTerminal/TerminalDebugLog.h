@@ -50,6 +50,12 @@ public:
         }
     }
 
+    // A line of the input category.
+    static void input(const QString& message)
+    {
+        log(TerminalDebugCategory::input, [&] { return message; });
+    }
+
 private:
     // The sink when a line of this category is to be written, else null.
     static std::shared_ptr<const Sink> sinkFor(TerminalDebugCategory category);

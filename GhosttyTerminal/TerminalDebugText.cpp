@@ -110,6 +110,11 @@ QString hexBytes(QByteArrayView bytes)
     return pairs.join(QLatin1Char(' '));
 }
 
+QString countsText(QStringView text)
+{
+    return QStringLiteral("bytes=%1 lines=%2").arg(text.toUtf8().size()).arg(lineFeedCount(text));
+}
+
 int lineFeedCount(QStringView text)
 {
     int count = 0;

@@ -41,6 +41,9 @@ QString hexBytes(QByteArrayView bytes);
 // The line feeds of the text that stand alone (a CRLF pair does not count).
 int lineFeedCount(QStringView text);
 
+// "bytes=… lines=…" of a text copied or pasted: its size, never its content.
+QString countsText(QStringView text);
+
 QString fixed(double value);                 // "%.2f"
 QString hex(qint64 value);                   // lower-case hex digits, no leading zeros
 QString boolText(bool value);                // "true" / "false"

@@ -4,8 +4,12 @@
 #include "GhosttyTerminal/TerminalMainThread.h"
 #include "GhosttyTerminal/TerminalVtermApp.h"
 #include "GhosttyTerminal/TerminalVtermSurface.h"
+#include "Library/core/RegularFiles.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kelvra {
 
@@ -56,9 +60,11 @@ void TerminalVtermKit::configLoadFile(TerminalKitConfig config, const char* path
     if (!target || !path) {
         return;
     }
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        target->diagnostics.append(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()).toUtf8());
+    // A configuration names its files; one that is a pipe would hold the window up.
+    QFile file;
+    if (!RegularFiles::openRegularFile(file, QFile::decodeName(path))) {
+        target->diagnostics.append(
+            QStringLiteral("cannot read %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno))).toUtf8());
         return;
     }
     TerminalKitSettings::ReadResult result = TerminalKitSettings::read(QString::fromUtf8(file.readAll()));

@@ -29,7 +29,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("Application");
+const SystemLog kApplicationDelegateLog("Application");
 const QString kSetupErrorPrefix = QStringLiteral("application setup error: ");
 
 } // namespace
@@ -67,7 +67,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
 {
     // Under the report root, where the crash list of the engine window reads them.
     NativeCrashReporter::installForCurrentProcess(QStringLiteral("Application"), ReportArchive::reportRoot());
-    kLog.info(QStringLiteral("Here I stand"));
+    kApplicationDelegateLog.info(QStringLiteral("Here I stand"));
     setUpEngine();
     removeStaleShareFiles();
 
@@ -81,7 +81,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
         if (application && application->statusItem() && application->trayItemVisible()) {
             application->statusItem()->showMessage(title, body);
         } else {
-            kLog.info(QStringLiteral("notification: %1: %2").arg(title, body));
+            kApplicationDelegateLog.info(QStringLiteral("notification: %1: %2").arg(title, body));
         }
     };
     m_notifications = new DesktopNotifications(std::move(notifications), this);
@@ -112,13 +112,13 @@ void ApplicationDelegate::setUpEngine()
         options.tempPath = FilePath::cacheDirectory();
         options.crashReportSource = QStringLiteral("Application");
         if (const auto error = ZovavuSetup(options)) {
-            kLog.error(QStringLiteral("setup service error: ") + error->description());
+            kApplicationDelegateLog.error(QStringLiteral("setup service error: ") + error->description());
         }
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("setup service error: ") + describeError(error));
+        kApplicationDelegateLog.error(QStringLiteral("setup service error: ") + describeError(error));
     }
     if (const auto error = ZovavuSetLocale(QLocale::system().name())) {
-        kLog.error(QStringLiteral("failed to set locale: ") + error->description());
+        kApplicationDelegateLog.error(QStringLiteral("failed to set locale: ") + error->description());
     }
 }
 
@@ -130,7 +130,7 @@ QCoro::Task<void> ApplicationDelegate::removeStaleShareFiles()
     try {
         co_await BlockingIO::run([] { Profile::removeStaleShareFiles(); });
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("cannot clean the share folder: ") + describeError(error));
+        kApplicationDelegateLog.error(QStringLiteral("cannot clean the share folder: ") + describeError(error));
     }
 }
 
@@ -154,7 +154,7 @@ QCoro::Task<void> ApplicationDelegate::launchTask(bool launchedAsLoginItem)
     try {
         co_await environment.scheduleProfileUpdates();
     } catch (const std::exception& error) {
-        kLog.error(kSetupErrorPrefix + describeError(error));
+        kApplicationDelegateLog.error(kSetupErrorPrefix + describeError(error));
         co_return;
     }
     if (!launchedAsLoginItem) {
@@ -167,7 +167,7 @@ QCoro::Task<void> ApplicationDelegate::launchTask(bool launchedAsLoginItem)
     try {
         profile = co_await environment.loadConfiguration();
     } catch (const std::exception& error) {
-        kLog.error(kSetupErrorPrefix + describeError(error));
+        kApplicationDelegateLog.error(kSetupErrorPrefix + describeError(error));
         co_return;
     }
     if (!profile) {
@@ -176,13 +176,13 @@ QCoro::Task<void> ApplicationDelegate::launchTask(bool launchedAsLoginItem)
     // A reconnect at login may only start what the user could have started: a profile of
     // the account signed in now, after the VPN disclosure.
     if (const auto obstacle = environment.reconnectObstacle ? environment.reconnectObstacle() : std::nullopt) {
-        kLog.error(kSetupErrorPrefix + *obstacle);
+        kApplicationDelegateLog.error(kSetupErrorPrefix + *obstacle);
         co_return;
     }
     try {
         co_await environment.connect(&ApplicationDelegate::connectPreparation);
     } catch (const std::exception& error) {
-        kLog.error(kSetupErrorPrefix + describeError(error));
+        kApplicationDelegateLog.error(kSetupErrorPrefix + describeError(error));
     }
 }
 
@@ -210,7 +210,7 @@ bool ApplicationDelegate::handleReopen()
 
 void ApplicationDelegate::handleLaunchAgain(const QStringList& arguments)
 {
-    kLog.info(QStringLiteral("launched again; showing the window"));
+    kApplicationDelegateLog.info(QStringLiteral("launched again; showing the window"));
     handleReopen();
     handleArguments(LaunchArguments::parse(arguments));
 }

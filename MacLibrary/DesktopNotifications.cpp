@@ -16,7 +16,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("DesktopNotifications");
+const SystemLog kDesktopNotificationsLog("DesktopNotifications");
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -97,11 +97,11 @@ QCoro::Task<std::optional<uint>> DesktopNotifications::post(QString title, QStri
         }
         co_return id;
     }
-    kLog.info(QStringLiteral("no notification service (%1); using the fallback").arg(reply.errorMessage()));
+    kDesktopNotificationsLog.info(QStringLiteral("no notification service (%1); using the fallback").arg(reply.errorMessage()));
     if (m_environment.fallback) {
         m_environment.fallback(title, body);
     } else {
-        kLog.info(QStringLiteral("notification: %1: %2").arg(title, body));
+        kDesktopNotificationsLog.info(QStringLiteral("notification: %1: %2").arg(title, body));
     }
     co_return std::nullopt;
 }
@@ -140,7 +140,7 @@ void DesktopNotifications::handleResponse(const QString& action, const QVariantM
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        kLog.warning(QStringLiteral("not opening a notification address that is not a web address: %1").arg(text));
+        kDesktopNotificationsLog.warning(QStringLiteral("not opening a notification address that is not a web address: %1").arg(text));
         return;
     }
     if (m_environment.openURL) {

@@ -12,7 +12,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("KelvraMainWindowAnchor");
+const SystemLog kKelvraMainWindowAnchorLog("KelvraMainWindowAnchor");
 
 struct AnchorState {
     KelvraMainWindowAnchor::OpenWindowAction openWindow;
@@ -59,7 +59,7 @@ void CloseInterceptor::interceptClose()
     // A copy outside the install folder would keep running from a place the user is
     // about to remove; it ends instead.
     if (Variant::useSystemExtension && InstallLocation::isOutsideRequiredDirectory()) {
-        kLog.info(QStringLiteral("closing a copy outside %1; ending").arg(InstallLocation::requiredDirectory()));
+        kKelvraMainWindowAnchorLog.info(QStringLiteral("closing a copy outside %1; ending").arg(InstallLocation::requiredDirectory()));
         m_policy.terminate();
         return;
     }

@@ -22,7 +22,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("MacApplication");
+const SystemLog kMacApplicationLog("MacApplication");
 
 MacApplication*& sharedSlot()
 {
@@ -349,7 +349,7 @@ bool MacApplication::hasVisibleWindows() const
 
 void MacApplication::terminate()
 {
-    kLog.info(QStringLiteral("terminating"));
+    kMacApplicationLog.info(QStringLiteral("terminating"));
     if (m_environment.terminate) {
         m_environment.terminate();
         return;

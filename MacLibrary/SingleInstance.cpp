@@ -21,7 +21,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("SingleInstance");
+const SystemLog kSingleInstanceLog("SingleInstance");
 constexpr std::chrono::milliseconds kReadLimit(3000);
 
 bool looksLikeLink(const QString& argument)
@@ -58,7 +58,7 @@ bool SingleInstance::becomePrimary()
         return false;
     }
     if (m_lock.state() == SingleInstanceLock::State::unavailable) {
-        kLog.warning(QStringLiteral("cannot open %1; running without the single-instance lock").arg(SingleInstanceLock::path()));
+        kSingleInstanceLog.warning(QStringLiteral("cannot open %1; running without the single-instance lock").arg(SingleInstanceLock::path()));
         return true;
     }
     // We hold the lock, so a socket file left here belongs to a process that is gone.
@@ -67,7 +67,7 @@ bool SingleInstance::becomePrimary()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
-        kLog.warning(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
+        kSingleInstanceLog.warning(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
         return true;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
@@ -79,7 +79,7 @@ void SingleInstance::accept()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         const auto peer = peerCredentialsOf(int(socket->socketDescriptor()));
         if (!peer || peer->uid != ::getuid()) {
-            kLog.warning(QStringLiteral("refused a launch hand-over from another user"));
+            kSingleInstanceLog.warning(QStringLiteral("refused a launch hand-over from another user"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -103,7 +103,7 @@ void SingleInstance::accept()
             const QJsonDocument document = QJsonDocument::fromJson(buffer->left(end), &error);
             const QJsonObject message = document.object();
             if (error.error != QJsonParseError::NoError || message.value(QLatin1String("version")).toInt() != 1) {
-                kLog.warning(QStringLiteral("ignored a launch hand-over that is not understood"));
+                kSingleInstanceLog.warning(QStringLiteral("ignored a launch hand-over that is not understood"));
                 socket->abort();
                 return;
             }
@@ -146,7 +146,7 @@ bool SingleInstance::handOver(const QStringList& arguments, std::chrono::millise
         if (socket.waitForConnected(1000)) {
             const auto peer = peerCredentialsOf(int(socket.socketDescriptor()));
             if (!peer || peer->uid != ::getuid()) {
-                kLog.warning(QStringLiteral("the application socket belongs to another user"));
+                kSingleInstanceLog.warning(QStringLiteral("the application socket belongs to another user"));
                 return false;
             }
             socket.write(message);

@@ -13,9 +13,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("Application");
-
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
+const SystemLog kStandaloneApplicationDelegateLog("Application");
 
 } // namespace
 
@@ -76,14 +74,14 @@ QCoro::Task<void> StandaloneApplicationDelegate::checkHelperPermissionAfterLaunc
 
 void StandaloneApplicationDelegate::showHelperPermissionAlert()
 {
-    QMessageBox alert(QMessageBox::Information, QStringLiteral("Kelvra"), word("Kelvra needs your permission"), QMessageBox::NoButton,
+    QMessageBox alert(QMessageBox::Information, QStringLiteral("Kelvra"), KelvraBundleWords::standard("Kelvra needs your permission"), QMessageBox::NoButton,
         m_application.mainWindow());
     alert.setObjectName(QStringLiteral("kelvra.helperPermission"));
     alert.setTextFormat(Qt::PlainText);
-    alert.setInformativeText(word("In the desktop's settings, allow the Kelvra helper for App filter to run in the background."));
-    QPushButton* open = alert.addButton(word("Open Settings"), QMessageBox::AcceptRole);
+    alert.setInformativeText(KelvraBundleWords::standard("In the desktop's settings, allow the Kelvra helper for App filter to run in the background."));
+    QPushButton* open = alert.addButton(KelvraBundleWords::standard("Open Settings"), QMessageBox::AcceptRole);
     open->setObjectName(QStringLiteral("kelvra.helperPermission.open"));
-    QPushButton* later = alert.addButton(word("Later"), QMessageBox::RejectRole);
+    QPushButton* later = alert.addButton(KelvraBundleWords::standard("Later"), QMessageBox::RejectRole);
     later->setObjectName(QStringLiteral("kelvra.helperPermission.later"));
     alert.setDefaultButton(open);
     alert.setEscapeButton(later);
@@ -96,12 +94,12 @@ void StandaloneApplicationDelegate::showHelperPermissionAlert()
         return;
     }
     if (!m_setup.openDesktopSettings || !m_setup.openDesktopSettings()) {
-        kLog.info(QStringLiteral("no desktop settings program to open"));
+        kStandaloneApplicationDelegateLog.info(QStringLiteral("no desktop settings program to open"));
         QMessageBox none(QMessageBox::Information, QStringLiteral("Kelvra"),
-            word("This desktop has no settings program Kelvra can open."), QMessageBox::Ok, m_application.mainWindow());
+            KelvraBundleWords::standard("This desktop has no settings program Kelvra can open."), QMessageBox::Ok, m_application.mainWindow());
         none.setObjectName(QStringLiteral("kelvra.helperPermission.noSettings"));
         none.setTextFormat(Qt::PlainText);
-        none.button(QMessageBox::Ok)->setText(word("Ok"));
+        none.button(QMessageBox::Ok)->setText(KelvraBundleWords::standard("Ok"));
         runAlert(none);
     }
 }

@@ -34,9 +34,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("StatusBar");
-
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
+const SystemLog kStatusBarControllerLog("StatusBar");
 
 // The menu icon is a 16-point template image.
 constexpr QSizeF kMenuIconSize { 16, 16 };
@@ -115,11 +113,11 @@ StatusBarController::Environment StatusBarController::Environment::standard()
         }
     };
     environment.presentError = [](const QString& description) {
-        QMessageBox alert(QMessageBox::Warning, word("Error"), word("Error"), QMessageBox::Ok);
+        QMessageBox alert(QMessageBox::Warning, KelvraBundleWords::standard("Error"), KelvraBundleWords::standard("Error"), QMessageBox::Ok);
         alert.setObjectName(QStringLiteral("kelvra.tray.error"));
         alert.setTextFormat(Qt::PlainText);
         alert.setInformativeText(description);
-        alert.button(QMessageBox::Ok)->setText(word("Ok"));
+        alert.button(QMessageBox::Ok)->setText(KelvraBundleWords::standard("Ok"));
         alert.exec();
     };
     environment.selectedRegion = [] { return KelvraRegionManager::shared().selectedRegion(); };
@@ -454,19 +452,19 @@ void StatusBarController::buildMenu()
     m_headerTitle = menu->addAction(QStringLiteral("Kelvra"));
     m_headerTitle->setObjectName(QStringLiteral("kelvra.tray.title"));
     m_headerTitle->setEnabled(false);
-    m_connectSwitch = menu->addAction(word("Connect"));
+    m_connectSwitch = menu->addAction(KelvraBundleWords::standard("Connect"));
     m_connectSwitch->setObjectName(QStringLiteral("kelvra.tray.connect"));
     m_connectSwitch->setCheckable(true);
     connect(m_connectSwitch, &QAction::triggered, this, [this](bool checked) { toggleConnection(checked); });
     applySwitch();
 
-    auto* groups = new QMenu(word("Group"), menu);
+    auto* groups = new QMenu(KelvraBundleWords::standard("Group"), menu);
     groups->setObjectName(QStringLiteral("kelvra.tray.groups"));
     m_groupsItem = menu->addMenu(groups);
     m_groupsItem->setObjectName(QStringLiteral("kelvra.tray.groupsItem"));
     m_groupsItem->setVisible(false);
 
-    auto* profiles = new QMenu(word("Profile"), menu);
+    auto* profiles = new QMenu(KelvraBundleWords::standard("Profile"), menu);
     profiles->setObjectName(QStringLiteral("kelvra.tray.profiles"));
     m_profilesItem = menu->addMenu(profiles);
     m_profilesItem->setObjectName(QStringLiteral("kelvra.tray.profilesItem"));
@@ -476,14 +474,14 @@ void StatusBarController::buildMenu()
     m_currentRegionItem->setObjectName(QStringLiteral("kelvra.tray.region"));
     m_currentRegionItem->setEnabled(false);
 
-    QAction* regions = menu->addAction(word("Regions…"));
+    QAction* regions = menu->addAction(KelvraBundleWords::standard("Regions…"));
     regions->setObjectName(QStringLiteral("kelvra.tray.regions"));
     connect(regions, &QAction::triggered, this, [this] { m_environment.openApp(); });
     menu->addSeparator();
-    QAction* open = menu->addAction(word("Open"));
+    QAction* open = menu->addAction(KelvraBundleWords::standard("Open"));
     open->setObjectName(QStringLiteral("kelvra.tray.open"));
     connect(open, &QAction::triggered, this, [this] { m_environment.openApp(); });
-    QAction* quit = menu->addAction(word("Quit"));
+    QAction* quit = menu->addAction(KelvraBundleWords::standard("Quit"));
     quit->setObjectName(QStringLiteral("kelvra.tray.quit"));
     // Always the end of the program, whatever closing the window does.
     connect(quit, &QAction::triggered, this, [this] { m_environment.quit(); });
@@ -506,7 +504,7 @@ void StatusBarController::menuWillOpen()
     if (m_currentRegionItem) {
         const std::optional<KelvraRegionItem> region = m_environment.selectedRegion ? m_environment.selectedRegion() : std::nullopt;
         if (!region) {
-            m_currentRegionItem->setText(word("Region not selected"));
+            m_currentRegionItem->setText(KelvraBundleWords::standard("Region not selected"));
         } else {
             QStringList parts;
             if (region->flagEmoji && !region->flagEmoji->isEmpty()) {
@@ -539,7 +537,7 @@ QCoro::Task<void> StatusBarController::reloadProfilesMenu()
         if (current()) {
             self->m_profilesItem->menu()->clear();
         }
-        kLog.info(QStringLiteral("cannot list the profiles: ") + describeError(error));
+        kStatusBarControllerLog.info(QStringLiteral("cannot list the profiles: ") + describeError(error));
         co_return;
     }
     if (!current()) {
@@ -561,7 +559,7 @@ QCoro::Task<void> StatusBarController::reloadProfilesMenu()
     QMenu* submenu = self->m_profilesItem->menu();
     submenu->clear();
     if (profiles.isEmpty()) {
-        QAction* empty = submenu->addAction(word("Empty profiles"));
+        QAction* empty = submenu->addAction(KelvraBundleWords::standard("Empty profiles"));
         empty->setObjectName(QStringLiteral("kelvra.tray.profiles.empty"));
         empty->setEnabled(false);
         co_return;
@@ -633,7 +631,7 @@ void StatusBarController::applySwitch()
     ExtensionProfile* profile = m_environments.extensionProfile();
     bool enabled = true;
     bool on = false;
-    QString title = word("Connect");
+    QString title = KelvraBundleWords::standard("Connect");
     if (profile) {
         std::tie(enabled, on) = switchState(profile->status());
     } else if (m_environments.extensionProfileLoading()) {
@@ -799,17 +797,17 @@ void StatusBarController::rebuildGroupsMenu(const QList<ZovavuOutboundGroup>& gr
     m_groupMenuItems.clear();
     m_groupOutboundItems.clear();
 
-    m_urlTestAllItem = submenu->addAction(word("URLTest"));
+    m_urlTestAllItem = submenu->addAction(KelvraBundleWords::standard("URLTest"));
     m_urlTestAllItem->setObjectName(QStringLiteral("kelvra.tray.urlTestAll"));
     connect(m_urlTestAllItem, &QAction::triggered, this, [this] { urlTestAllGroups(); });
-    QAction* closeAll = submenu->addAction(word("Close All Connections"));
+    QAction* closeAll = submenu->addAction(KelvraBundleWords::standard("Close All Connections"));
     closeAll->setObjectName(QStringLiteral("kelvra.tray.closeAll"));
     connect(closeAll, &QAction::triggered, this, [this] { closeAllConnections(); });
     submenu->addSeparator();
 
     for (const ZovavuOutboundGroup& group : groups) {
         auto* groupMenu = new QMenu(menuTitle(group.tag), submenu);
-        QAction* urlTest = groupMenu->addAction(word("URLTest"));
+        QAction* urlTest = groupMenu->addAction(KelvraBundleWords::standard("URLTest"));
         const QString tag = group.tag;
         connect(urlTest, &QAction::triggered, this, [this, tag] { urlTestGroup(tag); });
         m_urlTestGroupItems.insert(tag, urlTest);
@@ -884,10 +882,10 @@ void StatusBarController::refreshURLTestStates()
 {
     const bool hasGroups = !selectableGroups(m_currentGroups).isEmpty();
     const bool isActive = active();
-    const QString running = word("URLTest") + QStringLiteral(" …");
+    const QString running = KelvraBundleWords::standard("URLTest") + QStringLiteral(" …");
     if (m_urlTestAllItem) {
         m_urlTestAllItem->setEnabled(hasGroups && isActive && m_urlTestingGroups.isEmpty() && !m_urlTestingAll);
-        m_urlTestAllItem->setText(m_urlTestingAll ? running : word("URLTest"));
+        m_urlTestAllItem->setText(m_urlTestingAll ? running : KelvraBundleWords::standard("URLTest"));
         m_urlTestAllItem->setVisible(hasGroups && isActive);
     }
     for (auto it = m_urlTestGroupItems.cbegin(); it != m_urlTestGroupItems.cend(); ++it) {
@@ -896,7 +894,7 @@ void StatusBarController::refreshURLTestStates()
         }
         const bool loading = m_urlTestingGroups.contains(it.key());
         it.value()->setEnabled(isActive && !loading && !m_urlTestingAll);
-        it.value()->setText(loading ? running : word("URLTest"));
+        it.value()->setText(loading ? running : KelvraBundleWords::standard("URLTest"));
     }
 }
 
@@ -996,7 +994,7 @@ void StatusBarController::closeAllConnections()
 
 void StatusBarController::presentError(const QString& description)
 {
-    kLog.error(QStringLiteral("status menu command failed: ") + description);
+    kStatusBarControllerLog.error(QStringLiteral("status menu command failed: ") + description);
     if (m_environment.presentError) {
         m_environment.presentError(description);
     }

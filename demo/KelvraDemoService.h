@@ -15,7 +15,7 @@
 // answer is made on the HTTP server's thread; the state is guarded by one mutex.
 
 #include "demo/KelvraDemoRegions.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -14,47 +14,21 @@
 #include "Library/core/Error.h"
 #include "demo/KelvraDemoRegions.h"
 #include "demo/KelvraDemoService.h"
-#include "tests/fixtures/FixtureServer.h"
-#include "tests/fixtures/FixtureStunServer.h"
+#include "demo/QuitOnSignals.h"
+#include "standins/FixtureServer.h"
+#include "standins/FixtureStunServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = { -1, -1 };
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 void printLine(const QString& line)
 {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// Ends the event loop on SIGTERM or SIGINT, so the listeners close and the state is saved.
-void quitOnSignals(QCoreApplication& application)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
 }
 
 } // namespace
@@ -80,7 +54,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kelvra-demo-service: --port needs a number from 0 to 65535\n");
         return 64;
     }
-    quitOnSignals(application);
+    kelvra::quitOnSignals(application);
     try {
         kelvra::demo::KelvraDemoRegions regions(parser.isSet(everyRegionOption) ? kelvra::demo::KelvraDemoRegions::Reachability::everyRegion
                                                                                 : kelvra::demo::KelvraDemoRegions::Reachability::oneUnreachable);

@@ -3,33 +3,60 @@
 
 #include "Library/core/Variant.h"
 #include "Library/tunnel/RemoteControlListener.h"
+#include "Library/tunnel/RemoteControlSecret.h"
 #include "extension/PacketTunnelProvider.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The remote-control secret comes on standard input, never as an argument that other users
+// could read in the process list.
+int setRemoteControlSecret()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return 1;
+    }
+    QByteArray secret = input.readAll();
+    while (secret.endsWith('\n') || secret.endsWith('\r')) {
+        secret.chop(1);
+    }
+    if (const auto weakness = kelvra::RemoteControlSecret::weakness(secret)) {
+        std::fprintf(stderr, "kelvra-system: %s\n", weakness->toLocal8Bit().constData());
+        return 2;
+    }
+    return kelvra::RemoteControlListener::storeSecret(secret) ? 0 : 1;
+}
+
+// The new secret is shown once, on standard output, for the user to give the controlling
+// application; it is kept nowhere but in the Secret Service.
+int generateRemoteControlSecret()
+{
+    const QByteArray secret = kelvra::RemoteControlSecret::generate();
+    if (!kelvra::RemoteControlListener::storeSecret(secret)) {
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", secret.constData());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     kelvra::Variant::useSystemExtension = true;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-system"));
-    // The remote-control secret comes on standard input, never as an argument that other
-    // users could read in the process list.
     if (argc == 2 && std::strcmp(argv[1], "--set-remote-control-secret") == 0) {
-        QFile input;
-        if (!input.open(stdin, QIODevice::ReadOnly)) {
-            return 1;
-        }
-        QByteArray secret = input.readAll();
-        while (secret.endsWith('\n') || secret.endsWith('\r')) {
-            secret.chop(1);
-        }
-        if (secret.isEmpty()) {
-            return 2;
-        }
-        return kelvra::RemoteControlListener::storeSecret(secret) ? 0 : 1;
+        return setRemoteControlSecret();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--generate-remote-control-secret") == 0) {
+        return generateRemoteControlSecret();
     }
     kelvra::PacketTunnelProvider provider;
     return provider.run();

@@ -1,7 +1,8 @@
 // What a remote peer sends once its TLS connection stands, fed to the gate every remote peer
 // passes (RemoteControlGate) through the same frame reader: any bytes, cut into frames or
 // not, end in a closed connection or a peer let through; and a peer is let through exactly
-// when its first request is "remote.authenticate" with the secret, in the protocol's version.
+// when its first request is "remote.authenticate" with the secret, in the protocol's version,
+// and no frame before it is longer than the gate allows.
 
 #include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/TunnelError.h"
@@ -33,6 +34,7 @@ const QByteArray kSecret = QByteArrayLiteral("fuzz-remote-secret-7f3a");
 std::optional<bool> firstRequestAuthenticates(const QByteArray& stream)
 {
     TunnelProtocol::FrameReader reader;
+    reader.limitFrames(RemoteControlGate::kMaxFirstFrameBytes);
     reader.append(stream);
     try {
         while (const std::optional<QJsonObject> message = reader.next()) {
@@ -82,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     local->setSocketDescriptor(fds[0]);
     QPointer<TunnelSocket> socket = new TunnelSocket(local);
     bool authenticated = false;
-    RemoteControlGate::admit(socket, kSecret, [&](TunnelSocket*) { authenticated = true; });
+    RemoteControlGate gate(kSecret);
+    QObject::connect(&gate, &RemoteControlGate::peerAuthenticated, [&] { authenticated = true; });
+    gate.admit(socket, QStringLiteral("192.0.2.1"));
     sendAll(fds[1], stream);
 
     QElapsedTimer waited;

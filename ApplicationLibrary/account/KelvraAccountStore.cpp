@@ -23,8 +23,6 @@
 namespace kelvra {
 namespace {
 
-void logAuth(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("auth"), message); }
-
 bool isUnauthorized(std::exception_ptr error)
 {
     try {
@@ -48,6 +46,8 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<void> operation)
 } // namespace
 
 KelvraAccountStore& KelvraAccountStore::shared() { return SharedInstance<KelvraAccountStore>::get("KelvraAccountStore"); }
+
+void KelvraAccountStore::logAuth(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("auth"), message); }
 
 KelvraAccountStore::KelvraAccountStore(Environment environment, QObject* parent)
     : QObject(parent)

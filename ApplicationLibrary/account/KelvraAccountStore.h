@@ -105,6 +105,9 @@ Q_SIGNALS:
     void signedOut();
 
 private:
+    // A line of the journal's "auth" category.
+    static void logAuth(const QString& message);
+
 
     QCoro::Task<void> restoreSession();
     QCoro::Task<void> postSignInRefresh(QUuid expected);

@@ -9,13 +9,6 @@
 #include "ApplicationLibrary/account/KelvraInstallId.h"
 
 namespace kelvra {
-namespace {
-
-void logAuth(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("auth"), message); }
-
-void logDeleteStatus(qint64 status) { logAuth(QStringLiteral("account_delete_http_status status=") + QString::number(status)); }
-
-} // namespace
 
 QCoro::Task<void> KelvraAccountStore::disconnectDevice(QString installId, CancellationToken cancel)
 {
@@ -39,7 +32,7 @@ QCoro::Task<void> KelvraAccountStore::deleteAccount(CancellationToken cancel)
     try {
         const qint64 status = co_await KelvraAuthService::deleteAccount(m_client, m_session->token, cancel);
         ensureCurrent(expected, cancel);
-        logDeleteStatus(status);
+        logAuth(QStringLiteral("account_delete_http_status status=") + QString::number(status));
         logAuth(QStringLiteral("account_delete_server_success"));
     } catch (...) {
         failure = std::current_exception();
@@ -48,7 +41,7 @@ QCoro::Task<void> KelvraAccountStore::deleteAccount(CancellationToken cancel)
         try {
             std::rethrow_exception(failure);
         } catch (const KelvraApiException& error) {
-            logDeleteStatus(error.statusCode());
+            logAuth(QStringLiteral("account_delete_http_status status=") + QString::number(error.statusCode()));
             logAuth(QStringLiteral("account_delete_server_fail reason=") + error.message());
             throw KelvraApiException(error.statusCode(), error.message());
         } catch (...) {

@@ -181,6 +181,8 @@ QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, Q
 QCoro::Task<nlohmann::json> KelvraApiClient::get(QUrl url, std::optional<QString> bearerToken, Headers extraHeaders, CancellationToken cancel)
 {
     static constexpr std::chrono::milliseconds pauses[] = { std::chrono::milliseconds(350), std::chrono::milliseconds(900) };
+    // The client may be destroyed during a pause (its owner went, or the program quits).
+    const QPointer<KelvraApiClient> self(this);
     for (int attempt = 0;; ++attempt) {
         try {
             auto [status, object] = co_await send(url, "GET", std::nullopt, bearerToken, extraHeaders, cancel);
@@ -193,6 +195,9 @@ QCoro::Task<nlohmann::json> KelvraApiClient::get(QUrl url, std::optional<QString
             }
         }
         co_await sleepFor(pauses[attempt], cancel);
+        if (!self) {
+            throw CancelledError();
+        }
     }
 }
 

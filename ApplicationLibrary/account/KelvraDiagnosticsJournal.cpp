@@ -15,7 +15,7 @@
 namespace kelvra::KelvraDiagnosticsJournal {
 namespace {
 
-const SystemLog kLog("KelvraDiagnosticsJournal");
+const SystemLog kKelvraDiagnosticsJournalLog("KelvraDiagnosticsJournal");
 
 // Whatever the file holds, no more is read than the journal can keep: its lines at the
 // longest a line may be, every character escaped ("\u001f"), with quotes and a comma.
@@ -50,9 +50,9 @@ QStringList fileLines()
     }
     if (!tail) {
         try {
-            kLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
+            kKelvraDiagnosticsJournalLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
         } catch (const std::exception& error) {
-            kLog.error(describeError(error));
+            kKelvraDiagnosticsJournalLog.error(describeError(error));
         }
         return {};
     }

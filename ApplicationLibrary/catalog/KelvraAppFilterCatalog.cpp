@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraDesktopEntry.h"
 #include "Library/core/FileError.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/storage/KelvraAppFilterError.h"
 #include "Library/storage/KelvraAppFilterProtection.h"
 
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -200,9 +203,10 @@ QIcon fileIcon(const QString& path)
 // Reads at most two bytes of the program with its links resolved.
 bool startsWithShebang(const QString& path)
 {
-    QFile file(resolved(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileError::cannotRead(path, file.errorString());
+    // A program is a regular file; a pipe under the name would never answer.
+    QFile file;
+    if (!RegularFiles::openRegularFile(file, resolved(path))) {
+        throw FileError::cannotRead(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
     return file.read(2) == "#!";
 }

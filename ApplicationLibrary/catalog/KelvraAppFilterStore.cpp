@@ -15,7 +15,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("KelvraAppFilterStore");
+const SystemLog kKelvraAppFilterStoreLog("KelvraAppFilterStore");
 
 } // namespace
 
@@ -60,14 +60,14 @@ QString KelvraAppFilterStore::save(KelvraAppFilterPolicy policy)
     policy.validate();
     policy.revision = UuidText::random();
     const QString directory = QFileInfo(m_file).absolutePath();
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(m_file, policy.encode());
     try {
         m_protect(m_file);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("saved app rules but cannot protect the file: %1").arg(describeError(error)));
+        kKelvraAppFilterStoreLog.warning(QStringLiteral("saved app rules but cannot protect the file: %1").arg(describeError(error)));
     }
     m_policy = policy;
     Q_EMIT policyChanged();

@@ -5,7 +5,7 @@
 namespace kelvra {
 namespace {
 
-constexpr KelvraRawValueTable<KelvraDirectCountry, 3> table { {
+constexpr KelvraRawValueTable<KelvraDirectCountry, 3> kDirectCountryTable { {
     std::pair { KelvraDirectCountry::cn, "cn" },
     std::pair { KelvraDirectCountry::ru, "ru" },
     std::pair { KelvraDirectCountry::ir, "ir" },
@@ -13,9 +13,9 @@ constexpr KelvraRawValueTable<KelvraDirectCountry, 3> table { {
 
 } // namespace
 
-QString rawValue(KelvraDirectCountry country) { return table.rawValue(country); }
+QString rawValue(KelvraDirectCountry country) { return kDirectCountryTable.rawValue(country); }
 
-std::optional<KelvraDirectCountry> directCountryFromRawValue(const QString& text) { return table.fromRawValue(text); }
+std::optional<KelvraDirectCountry> directCountryFromRawValue(const QString& text) { return kDirectCountryTable.fromRawValue(text); }
 
 QString geositeFileName(KelvraDirectCountry country)
 {

@@ -24,7 +24,7 @@
 namespace kelvra::KelvraProfileImporter {
 namespace {
 
-const SystemLog kLog("KelvraProfileImporter");
+const SystemLog kKelvraProfileImporterLog("KelvraProfileImporter");
 
 bool isProductProfile(const Profile& profile, const QString& name) { return profile.name == name && profile.holdsOwnContent(); }
 
@@ -129,7 +129,7 @@ void ignoringFailure(const char* what, Step step)
     try {
         step();
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), describeError(error)));
+        kKelvraProfileImporterLog.info(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), describeError(error)));
     }
 }
 
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<Profile>> productProfileOrNothing()
     try {
         co_return co_await productProfile(productProfileName);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("cannot look up the product profile: %1").arg(describeError(error)));
+        kKelvraProfileImporterLog.info(QStringLiteral("cannot look up the product profile: %1").arg(describeError(error)));
         co_return std::nullopt;
     }
 }
@@ -148,7 +148,7 @@ QCoro::Task<void> deleteProfileRecord(qint64 id)
     try {
         co_await ProfileManager::remove(id);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("cannot delete the product profile: %1").arg(describeError(error)));
+        kKelvraProfileImporterLog.info(QStringLiteral("cannot delete the product profile: %1").arg(describeError(error)));
     }
 }
 
@@ -260,7 +260,7 @@ QStringList referencedRuleSetPaths()
             }
         }
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("cannot read the product profile's rule sets: %1").arg(describeError(error)));
+        kKelvraProfileImporterLog.info(QStringLiteral("cannot read the product profile's rule sets: %1").arg(describeError(error)));
     }
     return paths;
 }

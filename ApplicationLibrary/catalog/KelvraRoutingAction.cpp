@@ -5,7 +5,7 @@
 namespace kelvra {
 namespace {
 
-constexpr KelvraRawValueTable<KelvraRoutingAction, 3> table { {
+constexpr KelvraRawValueTable<KelvraRoutingAction, 3> kRoutingActionTable { {
     std::pair { KelvraRoutingAction::vpn, "vpn" },
     std::pair { KelvraRoutingAction::direct, "direct" },
     std::pair { KelvraRoutingAction::block, "block" },
@@ -13,8 +13,8 @@ constexpr KelvraRawValueTable<KelvraRoutingAction, 3> table { {
 
 } // namespace
 
-QString rawValue(KelvraRoutingAction action) { return table.rawValue(action); }
+QString rawValue(KelvraRoutingAction action) { return kRoutingActionTable.rawValue(action); }
 
-std::optional<KelvraRoutingAction> routingActionFromRawValue(const QString& text) { return table.fromRawValue(text); }
+std::optional<KelvraRoutingAction> routingActionFromRawValue(const QString& text) { return kRoutingActionTable.fromRawValue(text); }
 
 } // namespace kelvra

@@ -5,7 +5,7 @@
 namespace kelvra {
 namespace {
 
-constexpr KelvraRawValueTable<KelvraRoutingMode, 3> table { {
+constexpr KelvraRawValueTable<KelvraRoutingMode, 3> kRoutingModeTable { {
     std::pair { KelvraRoutingMode::fullVPN, "fullVPN" },
     std::pair { KelvraRoutingMode::chinaDirect, "chinaDirect" },
     std::pair { KelvraRoutingMode::customRules, "customRules" },
@@ -13,8 +13,8 @@ constexpr KelvraRawValueTable<KelvraRoutingMode, 3> table { {
 
 } // namespace
 
-QString rawValue(KelvraRoutingMode mode) { return table.rawValue(mode); }
+QString rawValue(KelvraRoutingMode mode) { return kRoutingModeTable.rawValue(mode); }
 
-std::optional<KelvraRoutingMode> routingModeFromRawValue(const QString& text) { return table.fromRawValue(text); }
+std::optional<KelvraRoutingMode> routingModeFromRawValue(const QString& text) { return kRoutingModeTable.fromRawValue(text); }
 
 } // namespace kelvra

@@ -27,7 +27,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("KelvraRoutingStore");
+const SystemLog kKelvraRoutingStoreLog("KelvraRoutingStore");
 
 KelvraRoutingPolicy withRecord(KelvraRoutingPolicy policy, KelvraDirectCountry country, const KelvraChinaRuleSets& record)
 {
@@ -48,7 +48,7 @@ KelvraChinaRuleSets storeRuleSets(KelvraDirectCountry country, const QByteArray&
 {
     const QString directory = KelvraRoutingStore::ruleSetsDirectory() + QLatin1Char('/') + KelvraRoutingStore::combinedRevision()
         + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     const QString geositePath = directory + QLatin1Char('/') + geositeFileName(country);
@@ -101,7 +101,7 @@ void removeRuleSetFolders(const QSet<QString>& referenced)
             const bool used = std::any_of(referenced.begin(), referenced.end(),
                 [&folder](const QString& path) { return path.startsWith(folder + QLatin1Char('/')); });
             if (!used && !QDir(folder).removeRecursively()) {
-                kLog.warning(QStringLiteral("cannot remove the unused rule sets in %1").arg(folder));
+                kKelvraRoutingStoreLog.warning(QStringLiteral("cannot remove the unused rule sets in %1").arg(folder));
             }
         }
         root.rmdir(revision);
@@ -131,7 +131,7 @@ void KelvraRoutingStore::load()
     try {
         loaded = KelvraRoutingPolicy::decode(AtomicFile::read(m_file));
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
+        kKelvraRoutingStoreLog.info(QStringLiteral("the routing policy cannot be read: %1").arg(describeError(error)));
         m_fileUnusable = QFileInfo(m_file).isFile();
         return;
     }
@@ -139,7 +139,7 @@ void KelvraRoutingStore::load()
         m_policy = std::move(*loaded);
         return;
     }
-    kLog.info(QStringLiteral("the routing policy is not usable; starting from the default"));
+    kKelvraRoutingStoreLog.info(QStringLiteral("the routing policy is not usable; starting from the default"));
     m_fileUnusable = true;
 }
 
@@ -156,14 +156,14 @@ QString KelvraRoutingStore::save(KelvraRoutingPolicy policy)
     policy.revision = UuidText::random();
     if (m_fileUnusable && QFileInfo(m_file).isFile()) {
         // A policy nobody could read (or one of a later release) is kept beside the new file.
-        kLog.warning(QStringLiteral("kept the unusable routing policy as %1").arg(AtomicFile::setAside(m_file)));
+        kKelvraRoutingStoreLog.warning(QStringLiteral("kept the unusable routing policy as %1").arg(AtomicFile::setAside(m_file)));
     }
     m_fileUnusable = false;
     AtomicFile::write(m_file, policy.encode());
     try {
         m_protect(m_file);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("saved the routing policy but cannot protect its file: %1").arg(describeError(error)));
+        kKelvraRoutingStoreLog.warning(QStringLiteral("saved the routing policy but cannot protect its file: %1").arg(describeError(error)));
     }
     m_policy = std::move(policy);
     Q_EMIT policyChanged();
@@ -260,7 +260,7 @@ QCoro::Task<void> KelvraRoutingStore::removeUnreferencedRuleSets()
             removeRuleSetFolders(referenced);
         });
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot remove unused rule sets: %1").arg(describeError(error)));
+        kKelvraRoutingStoreLog.warning(QStringLiteral("cannot remove unused rule sets: %1").arg(describeError(error)));
     }
 }
 

@@ -19,7 +19,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("GlobalChecksModifier");
+const SystemLog kGlobalChecksModifierLog("GlobalChecksModifier");
 
 using Button = AlertState::ButtonState;
 
@@ -201,7 +201,7 @@ void GlobalChecksModifier::requestWIFIStateAccess()
     };
     if (manager.authorizationStatus() == WIFIStateLocationManager::Authorization::notDetermined) {
         // Asking is what would show the notice once granted; this platform never has to ask.
-        kLog.info(QStringLiteral("the Wi-Fi state needs no permission here"));
+        kGlobalChecksModifierLog.info(QStringLiteral("the Wi-Fi state needs no permission here"));
     }
 }
 
@@ -292,7 +292,7 @@ QCoro::Task<void> GlobalChecksModifier::checkDeprecatedNotes()
     try {
         notes = co_await client->getDeprecatedNotes();
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("no deprecated notes: %1").arg(QString::fromUtf8(error.what())));
+        kGlobalChecksModifierLog.info(QStringLiteral("no deprecated notes: %1").arg(QString::fromUtf8(error.what())));
         co_return;
     }
     if (self && !notes.isEmpty()) {

@@ -21,7 +21,7 @@ namespace kelvra {
 
 namespace {
 
-const SystemLog kLog("LogDataModel");
+const SystemLog kLogDataModelLog("LogDataModel");
 
 bool isAscii(const QString& text)
 {
@@ -39,7 +39,7 @@ QCoro::Task<void> clearEngineLog()
     try {
         co_await CommandTarget::standaloneClient()->clearLogs();
     } catch (...) {
-        kLog.debug(QStringLiteral("the engine's log was not cleared"));
+        kLogDataModelLog.debug(QStringLiteral("the engine's log was not cleared"));
     }
 }
 

@@ -28,11 +28,6 @@ namespace kelvra {
 
 namespace {
 
-QString word(const char* english)
-{
-    return KelvraBundleWords::standard(QString::fromUtf8(english));
-}
-
 struct LevelOption {
     const char* name;
     int level;
@@ -46,7 +41,7 @@ constexpr LevelOption levelOptions[] = {
 
 QAction* addMenuAction(QMenu* menu, const char* english, const char* symbol, const char* name)
 {
-    QAction* action = menu->addAction(KelvraIcons::icon(QString::fromUtf8(symbol)), word(english));
+    QAction* action = menu->addAction(KelvraIcons::icon(QString::fromUtf8(symbol)), KelvraBundleWords::standard(english));
     action->setObjectName(QString::fromUtf8(name));
     return action;
 }
@@ -135,7 +130,7 @@ void LogView::buildToolbar()
     m_toolbar = new QToolBar;
     m_toolbar->setObjectName(QStringLiteral("kelvra.logs.toolbar"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_searchAction = m_toolbar->addAction(KelvraIcons::icon(QStringLiteral("magnifyingglass")), word("Search"));
+    m_searchAction = m_toolbar->addAction(KelvraIcons::icon(QStringLiteral("magnifyingglass")), KelvraBundleWords::standard("Search"));
     m_searchAction->setObjectName(QStringLiteral("kelvra.logs.search"));
     connect(m_searchAction, &QAction::triggered, this, [this] { m_viewModel->toggleSearch(); });
     m_pauseAction = m_toolbar->addAction(QString());
@@ -145,7 +140,7 @@ void LogView::buildToolbar()
     m_othersMenu = buildOthersMenu();
     m_othersButton = new QToolButton;
     m_othersButton->setObjectName(QStringLiteral("kelvra.logs.others"));
-    m_othersButton->setText(word("Others"));
+    m_othersButton->setText(KelvraBundleWords::standard("Others"));
     m_othersButton->setIcon(KelvraIcons::icon(QStringLiteral("line.3.horizontal.circle")));
     m_othersButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_othersButton->setPopupMode(QToolButton::InstantPopup);
@@ -158,11 +153,11 @@ QMenu* LogView::buildOthersMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("kelvra.logs.othersMenu"));
 
-    QMenu* levelMenu = menu->addMenu(KelvraIcons::icon(QStringLiteral("slider.horizontal.3")), word("Log Level"));
+    QMenu* levelMenu = menu->addMenu(KelvraIcons::icon(QStringLiteral("slider.horizontal.3")), KelvraBundleWords::standard("Log Level"));
     levelMenu->setObjectName(QStringLiteral("kelvra.logs.levelMenu"));
     m_levels = new QActionGroup(levelMenu);
     m_levels->setExclusive(true);
-    QAction* defaultLevel = levelMenu->addAction(word("Default"));
+    QAction* defaultLevel = levelMenu->addAction(KelvraBundleWords::standard("Default"));
     defaultLevel->setObjectName(QStringLiteral("kelvra.logs.level.default"));
     defaultLevel->setCheckable(true);
     m_levels->addAction(defaultLevel);
@@ -177,7 +172,7 @@ QMenu* LogView::buildOthersMenu()
         connect(action, &QAction::triggered, this, [this, level] { m_viewModel->setSelectedLogLevel(level); });
     }
 
-    QMenu* save = menu->addMenu(KelvraIcons::icon(QStringLiteral("square.and.arrow.down")), word("Save"));
+    QMenu* save = menu->addMenu(KelvraIcons::icon(QStringLiteral("square.and.arrow.down")), KelvraBundleWords::standard("Save"));
     save->setObjectName(QStringLiteral("kelvra.logs.saveMenu"));
     connect(addMenuAction(save, "To Clipboard", "doc.on.clipboard", "kelvra.logs.toClipboard"), &QAction::triggered, this,
             [this] { m_viewModel->dataModel()->copyToClipboard(); });
@@ -197,7 +192,7 @@ QMenu* LogView::buildOthersMenu()
 void LogView::refreshToolbar()
 {
     const bool paused = m_viewModel->isPaused();
-    m_pauseAction->setText(paused ? word("Resume") : word("Pause"));
+    m_pauseAction->setText(paused ? KelvraBundleWords::standard("Resume") : KelvraBundleWords::standard("Pause"));
     m_pauseAction->setIcon(KelvraIcons::icon(paused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle")));
     const std::optional<int> level = m_viewModel->selectedLogLevel();
     for (QAction* action : m_levels->actions()) {
@@ -250,13 +245,13 @@ void LogView::showStatus()
     if (data->isConnected()) {
         const bool received = data->initialLogsReceived();
         m_statusText->setVisible(received);
-        m_statusText->setText(word("Empty logs"));
+        m_statusText->setText(KelvraBundleWords::standard("Empty logs"));
         m_progress->setVisible(!received);
         return;
     }
     m_progress->setVisible(false);
     m_statusText->setVisible(true);
-    m_statusText->setText(RemoteControlSlot::shared().currentServer() ? word("Connecting...") : word("Service not started"));
+    m_statusText->setText(RemoteControlSlot::shared().currentServer() ? KelvraBundleWords::standard("Connecting...") : KelvraBundleWords::standard("Service not started"));
     // Each time the page waits for the engine it asks for the connection again; a connected
     // client ignores it.
     if (m_environments) {

@@ -48,4 +48,21 @@ KELVRA_COLOR_TOKEN(surfaceDim, 0x30373B)
 
 #undef KELVRA_COLOR_TOKEN
 
+QColor KelvraColors::rgba(qreal red, qreal green, qreal blue, qreal alpha)
+{
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
+}
+
+QColor KelvraColors::scaledAlpha(QColor color, qreal factor)
+{
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
+QColor KelvraColors::withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
 } // namespace kelvra

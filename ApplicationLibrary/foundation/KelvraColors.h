@@ -45,6 +45,12 @@ public:
     static const QColor& panel();
     static const QColor& textPrimaryAlt();
     static const QColor& surfaceDim();
+
+    // A colour of the painted effects, from components between 0 and 1.
+    static QColor rgba(qreal red, qreal green, qreal blue, qreal alpha);
+    // The colour with its alpha multiplied by `factor`, and with its alpha set to `alpha`.
+    static QColor scaledAlpha(QColor color, qreal factor);
+    static QColor withAlpha(QColor color, qreal alpha);
 };
 
 } // namespace kelvra

@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/core/BlockingIO.h"
+#include "Library/core/RegularFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,11 +142,8 @@ std::optional<QList<MetadataEntry>> MetadataFormView::parseMetadataEntries(QByte
 QList<MetadataEntry> MetadataFormView::readMetadataFile(const QString& path)
 {
     // Only a regular file: a pipe or device would block the read or never end.
-    if (!QFileInfo(path).isFile()) {
-        return {};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFiles::openRegularFile(file, path)) {
         return {};
     }
     const QByteArray bytes = file.read(maximumFileSize + 1);

@@ -25,7 +25,7 @@ constexpr int showItemsTimeoutMs = 10000;
 
 const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
-const SystemLog& log()
+const SystemLog& shareMenuLog()
 {
     static const SystemLog instance("ShareMenu");
     return instance;
@@ -96,7 +96,7 @@ bool askFileManager(const QString& method, const QUrl& url, std::function<bool()
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [fallback](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
-            log().info(QStringLiteral("no file manager answered (%1); opening the folder").arg(finished->error().name()));
+            shareMenuLog().info(QStringLiteral("no file manager answered (%1); opening the folder").arg(finished->error().name()));
             fallback();
         }
     });

@@ -12,7 +12,7 @@ namespace kelvra {
 
 namespace {
 
-const SystemLog& log()
+const SystemLog& toggleSectionLog()
 {
     static const SystemLog instance("ToggleSection");
     return instance;
@@ -27,7 +27,7 @@ QCoro::Task<void> runChange(SwitchChangeAction action, bool value)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!isCancellation(error)) {
-            log().warning(QStringLiteral("change task failed: %1").arg(describeError(error)));
+            toggleSectionLog().warning(QStringLiteral("change task failed: %1").arg(describeError(error)));
         }
     }
 }

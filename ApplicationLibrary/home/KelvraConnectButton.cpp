@@ -17,12 +17,6 @@
 namespace kelvra {
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
 KelvraHitAreaButtonStyle circle()
 {
     return { [](const QRectF& bounds) {
@@ -32,8 +26,6 @@ KelvraHitAreaButtonStyle circle()
         return path;
     } };
 }
-
-QColor rgba(qreal red, qreal green, qreal blue, qreal alpha) { return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)); }
 
 constexpr int kSpinnerSide = 20;
 constexpr int kContentSpacing = 12;
@@ -91,12 +83,12 @@ QColor KelvraConnectButton::ringColor() const
     case KelvraConnectButtonMode::connect:
         return KelvraColors::accent();
     case KelvraConnectButtonMode::disconnect:
-        return withAlpha(KelvraColors::error(), 0.3);
+        return KelvraColors::scaledAlpha(KelvraColors::error(), 0.3);
     case KelvraConnectButtonMode::disabled:
     case KelvraConnectButtonMode::transition:
         break;
     }
-    return withAlpha(KelvraColors::textMuted(), 0.4);
+    return KelvraColors::scaledAlpha(KelvraColors::textMuted(), 0.4);
 }
 
 qreal KelvraConnectButton::drawnOpacity() const { return m_cancelPending || m_state.buttonEnabled ? 1.0 : dimmedOpacity; }
@@ -155,7 +147,7 @@ void KelvraConnectButton::paintFace(QPainter& painter, const QPointF& centre) co
     painter.setPen(Qt::NoPen);
 
     QRadialGradient glow(centre, 108);
-    glow.setStops({ { 0.0, withAlpha(base, enabled ? 0.2 : 0.12) }, { 0.5, withAlpha(base, enabled ? 0.09 : 0.055) },
+    glow.setStops({ { 0.0, KelvraColors::scaledAlpha(base, enabled ? 0.2 : 0.12) }, { 0.5, KelvraColors::scaledAlpha(base, enabled ? 0.09 : 0.055) },
         { 1.0, QColor(Qt::transparent) } });
     painter.setBrush(glow);
     painter.drawEllipse(centre, 217 / 2.0, 217 / 2.0);
@@ -164,18 +156,18 @@ void KelvraConnectButton::paintFace(QPainter& painter, const QPointF& centre) co
     const QRectF face(centre - QPointF(radius, radius), QSizeF(faceSide, faceSide));
     const QRectF shade = face.translated(0, 3.5);
     QLinearGradient shadeFill(shade.topLeft(), shade.bottomLeft());
-    shadeFill.setStops({ { 0.0, rgba(0.18, 0.23, 0.25, 0.22) }, { 1.0, rgba(0.04, 0.055, 0.067, 0.7) } });
+    shadeFill.setStops({ { 0.0, KelvraColors::rgba(0.18, 0.23, 0.25, 0.22) }, { 1.0, KelvraColors::rgba(0.04, 0.055, 0.067, 0.7) } });
     painter.setBrush(shadeFill);
     painter.drawEllipse(shade);
 
     QRadialGradient faceFill(face.topLeft() + QPointF(0.39 * faceSide, 0.36 * faceSide), 127);
-    faceFill.setStops({ { 0.0, rgba(0.29, 0.33, 0.34, 0.35) }, { 0.5, rgba(0.13, 0.16, 0.17, 0.23) }, { 1.0, rgba(0.067, 0.086, 0.098, 0.44) } });
+    faceFill.setStops({ { 0.0, KelvraColors::rgba(0.29, 0.33, 0.34, 0.35) }, { 0.5, KelvraColors::rgba(0.13, 0.16, 0.17, 0.23) }, { 1.0, KelvraColors::rgba(0.067, 0.086, 0.098, 0.44) } });
     painter.setBrush(faceFill);
     painter.drawEllipse(face);
 
     // Clockwise from three o'clock: white, faint white, the ring colour, black, white; Qt's
     // conical gradient runs anticlockwise, so the stops are mirrored.
-    const QColor design[] = { rgba(1, 1, 1, 0.72), rgba(1, 1, 1, 0.1), withAlpha(ring, enabled ? 0.92 : 0.24), rgba(0, 0, 0, 0.52), rgba(1, 1, 1, 0.72) };
+    const QColor design[] = { KelvraColors::rgba(1, 1, 1, 0.72), KelvraColors::rgba(1, 1, 1, 0.1), KelvraColors::scaledAlpha(ring, enabled ? 0.92 : 0.24), KelvraColors::rgba(0, 0, 0, 0.52), KelvraColors::rgba(1, 1, 1, 0.72) };
     QConicalGradient rim(centre, 0);
     for (int index = 4; index >= 0; --index) {
         rim.setColorAt(1.0 - index / 4.0, design[index]);
@@ -183,7 +175,7 @@ void KelvraConnectButton::paintFace(QPainter& painter, const QPointF& centre) co
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(rim), 0.85));
     painter.drawEllipse(face);
-    painter.setPen(QPen(withAlpha(ring, enabled ? 0.22 : 0.08), 0.6));
+    painter.setPen(QPen(KelvraColors::scaledAlpha(ring, enabled ? 0.22 : 0.08), 0.6));
     painter.drawEllipse(face.adjusted(3, 3, -3, -3));
 }
 

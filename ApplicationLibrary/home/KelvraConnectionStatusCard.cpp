@@ -21,12 +21,6 @@
 namespace kelvra {
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // A thin line across a column, with room above and below.
 QWidget* rowDivider(QWidget* parent)
 {
@@ -34,7 +28,7 @@ QWidget* rowDivider(QWidget* parent)
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 6, 0, 6);
-    layout->addWidget(new KelvraHomeRule(Qt::Horizontal, withAlpha(KelvraColors::textMuted(), 0.35)));
+    layout->addWidget(new KelvraHomeRule(Qt::Horizontal, KelvraColors::withAlpha(KelvraColors::textMuted(), 0.35)));
     return holder;
 }
 
@@ -122,7 +116,7 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
     m_regionButton->setToolTip(KelvraBundleWords::standard(QStringLiteral("Choose VPN region")));
     m_regionButton->setAction(std::move(onRegionTap));
 
-    auto* rule = new KelvraHomeRule(Qt::Vertical, withAlpha(KelvraColors::textMuted(), 0.24), 112);
+    auto* rule = new KelvraHomeRule(Qt::Vertical, KelvraColors::withAlpha(KelvraColors::textMuted(), 0.24), 112);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/home/KelvraGlassPanel.h"
 
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+
 #include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,15 +10,6 @@
 
 namespace kelvra {
 namespace {
-
-QColor rgba(qreal red, qreal green, qreal blue, qreal alpha) { return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)); }
-
-QColor with(const QColor& color, qreal alpha)
-{
-    QColor result = color;
-    result.setAlphaF(float(color.alphaF() * alpha));
-    return result;
-}
 
 bool isClear(const QColor& color) { return color.alpha() == 0; }
 
@@ -33,7 +26,7 @@ QPainterPath rounded(const QRectF& rect, qreal radius)
 QGradientStops KelvraGlassPanel::ringStops(const QColor& accent)
 {
     // Clockwise from three o'clock: 0.72, 0.16, clear, 0.42, 0.72; Qt goes anticlockwise.
-    const QColor design[] = { with(accent, 0.72), with(accent, 0.16), QColor(Qt::transparent), with(accent, 0.42), with(accent, 0.72) };
+    const QColor design[] = { KelvraColors::scaledAlpha(accent, 0.72), KelvraColors::scaledAlpha(accent, 0.16), QColor(Qt::transparent), KelvraColors::scaledAlpha(accent, 0.42), KelvraColors::scaledAlpha(accent, 0.72) };
     QGradientStops stops;
     for (int index = 4; index >= 0; --index) {
         stops.append({ 1.0 - index / 4.0, design[index] });
@@ -49,19 +42,19 @@ void KelvraGlassPanel::paint(QPainter& painter, const QRectF& bounds, const QCol
     const QColor tint = isClear(accent) ? QColor(Qt::transparent) : accent;
 
     QLinearGradient base(bounds.topLeft(), bounds.bottomRight());
-    base.setStops({ { 0.0, rgba(0.23, 0.26, 0.28, 0.35) }, { 0.5, rgba(0.16, 0.18, 0.19, 0.22) }, { 1.0, rgba(0.086, 0.102, 0.114, 0.40) } });
+    base.setStops({ { 0.0, KelvraColors::rgba(0.23, 0.26, 0.28, 0.35) }, { 0.5, KelvraColors::rgba(0.16, 0.18, 0.19, 0.22) }, { 1.0, KelvraColors::rgba(0.086, 0.102, 0.114, 0.40) } });
     painter.fillPath(shape, base);
     QRadialGradient glow(QPointF(bounds.left() + 0.5 * bounds.width(), bounds.top() + 0.72 * bounds.height()), glowRadius);
-    glow.setStops({ { 0.0, with(tint, 0.13) }, { 0.5, with(tint, 0.04) }, { 1.0, QColor(Qt::transparent) } });
+    glow.setStops({ { 0.0, KelvraColors::scaledAlpha(tint, 0.13) }, { 0.5, KelvraColors::scaledAlpha(tint, 0.04) }, { 1.0, QColor(Qt::transparent) } });
     painter.fillPath(shape, glow);
 
     QLinearGradient rim(bounds.topLeft(), bounds.bottomRight());
-    rim.setStops({ { 0.0, rgba(1, 1, 1, 0.78) }, { 1.0 / 3, rgba(1, 1, 1, 0.15) }, { 2.0 / 3, with(tint, 0.14) }, { 1.0, rgba(0, 0, 0, 0.82) } });
+    rim.setStops({ { 0.0, KelvraColors::rgba(1, 1, 1, 0.78) }, { 1.0 / 3, KelvraColors::rgba(1, 1, 1, 0.15) }, { 2.0 / 3, KelvraColors::scaledAlpha(tint, 0.14) }, { 1.0, KelvraColors::rgba(0, 0, 0, 0.82) } });
     painter.strokePath(shape, QPen(QBrush(rim), rimWidth));
 
     const QRectF bevelRect = bounds.adjusted(bevelInset, bevelInset, -bevelInset, -bevelInset);
     QLinearGradient bevel(bounds.topLeft(), bounds.bottomLeft());
-    bevel.setStops({ { 0.0, rgba(1, 1, 1, 0.34) }, { 1.0 / 3, rgba(1, 1, 1, 0.055) }, { 2.0 / 3, QColor(Qt::transparent) }, { 1.0, rgba(0, 0, 0, 0.34) } });
+    bevel.setStops({ { 0.0, KelvraColors::rgba(1, 1, 1, 0.34) }, { 1.0 / 3, KelvraColors::rgba(1, 1, 1, 0.055) }, { 2.0 / 3, QColor(Qt::transparent) }, { 1.0, KelvraColors::rgba(0, 0, 0, 0.34) } });
     painter.strokePath(rounded(bevelRect, cornerRadius - 1), QPen(QBrush(bevel), bevelWidth));
 
     if (!isClear(accent)) {

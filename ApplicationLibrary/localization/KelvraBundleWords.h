@@ -21,6 +21,8 @@ public:
     static QString localized(const QString& english, KelvraLanguage language);
     // The application's standard lookup: follows the system's language, not the saved one.
     static QString standard(const QString& english);
+    // The same for a literal of a screen (UTF-8).
+    static QString standard(const char* english) { return standard(QString::fromUtf8(english)); }
 
     // The folder of `language`'s word tables.
     static QString folder(KelvraLanguage language);

@@ -14,7 +14,7 @@
 namespace kelvra::ProfileUpdateTask {
 namespace {
 
-const SystemLog kLog("ProfileUpdateTask");
+const SystemLog kProfileUpdateTaskLog("ProfileUpdateTask");
 
 // QTimer counts milliseconds in an int.
 constexpr qint64 kMaximumTimerMilliseconds = std::numeric_limits<int>::max();
@@ -127,7 +127,7 @@ QCoro::Task<void> configure()
 QCoro::Task<void> runScheduledUpdate()
 {
     if (state().running) {
-        kLog.info(QStringLiteral("profile update task still running; this tick is skipped"));
+        kProfileUpdateTaskLog.info(QStringLiteral("profile update task still running; this tick is skipped"));
         co_return;
     }
     state().running = true;
@@ -135,9 +135,9 @@ QCoro::Task<void> runScheduledUpdate()
     try {
         const QList<Profile> profiles = co_await environment.listAutoUpdateEnabled();
         co_await updateDueProfiles(profiles);
-        kLog.info(QStringLiteral("profile update task succeed"));
+        kProfileUpdateTaskLog.info(QStringLiteral("profile update task succeed"));
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("profile update task failed: ") + describeError(error));
+        kProfileUpdateTaskLog.error(QStringLiteral("profile update task failed: ") + describeError(error));
     }
     state().running = false;
 }
@@ -151,9 +151,9 @@ QCoro::Task<void> updateDueProfiles(QList<Profile> profiles)
         }
         try {
             co_await environment.update(profile);
-            kLog.info(QStringLiteral("Updated profile %1").arg(profile.name));
+            kProfileUpdateTaskLog.info(QStringLiteral("Updated profile %1").arg(profile.name));
         } catch (const std::exception& error) {
-            kLog.error(QStringLiteral("Update profile %1 failed: %2").arg(profile.name, describeError(error)));
+            kProfileUpdateTaskLog.error(QStringLiteral("Update profile %1 failed: %2").arg(profile.name, describeError(error)));
         }
     }
 }

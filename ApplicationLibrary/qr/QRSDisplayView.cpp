@@ -95,8 +95,6 @@ QUrl qrsInfoPageURL()
 
 namespace {
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
-
 QSlider* slider(const QString& name, int minimum, int maximum)
 {
     auto* control = new QSlider(Qt::Horizontal);
@@ -302,11 +300,11 @@ void QRSDisplayView::refreshValues()
 
 void QRSDisplayView::retranslate()
 {
-    m_fpsTitle->setText(word("FPS"));
-    m_sliceTitle->setText(word("Slice Size"));
+    m_fpsTitle->setText(KelvraBundleWords::standard("FPS"));
+    m_sliceTitle->setText(KelvraBundleWords::standard("Slice Size"));
     // Button titles are fixed words, but a translation could hold "&".
-    m_info->setText(word("What is QRS").replace(QLatin1Char('&'), QStringLiteral("&&")));
-    m_close->setText(word("Close").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_info->setText(KelvraBundleWords::standard("What is QRS").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_close->setText(KelvraBundleWords::standard("Close").replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void QRSDisplayView::changeEvent(QEvent* event)

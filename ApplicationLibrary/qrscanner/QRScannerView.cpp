@@ -25,8 +25,6 @@ namespace kelvra {
 
 namespace {
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
-
 constexpr int pickerMaximumWidth = 250;
 constexpr const char* permissionMessage =
     "Please allow camera access in your desktop's privacy settings, or check that you may use the video device, to scan QR codes.";
@@ -153,11 +151,11 @@ void QRScannerView::handleOutcome(const std::variant<QRScanResult, QRScanError>&
     if (error.code() == QRScanError::Code::permissionDenied) {
         std::optional<AlertState::ButtonState> open;
         if (m_cameraSettings) {
-            open = AlertState::ButtonState { word("Open Settings"), AlertState::ButtonState::Role::none, *m_cameraSettings };
+            open = AlertState::ButtonState { KelvraBundleWords::standard("Open Settings"), AlertState::ButtonState::Role::none, *m_cameraSettings };
         }
-        AlertState::ButtonState cancel { word("Cancel"), AlertState::ButtonState::Role::cancel, {} };
-        setAlert(open ? AlertState(word("Camera Access Denied"), word(permissionMessage), open, cancel)
-                      : AlertState(word("Camera Access Denied"), word(permissionMessage), cancel, std::nullopt));
+        AlertState::ButtonState cancel { KelvraBundleWords::standard("Cancel"), AlertState::ButtonState::Role::cancel, {} };
+        setAlert(open ? AlertState(KelvraBundleWords::standard("Camera Access Denied"), KelvraBundleWords::standard(permissionMessage), open, cancel)
+                      : AlertState(KelvraBundleWords::standard("Camera Access Denied"), KelvraBundleWords::standard(permissionMessage), cancel, std::nullopt));
         return;
     }
     setAlert(AlertState(QStringLiteral("scan QR code"), error));
@@ -196,8 +194,8 @@ void QRScannerView::refreshPicker()
 
 void QRScannerView::retranslate()
 {
-    m_pickerLabel->setText(word("Camera"));
-    m_cancel->setText(word("Cancel"));
+    m_pickerLabel->setText(KelvraBundleWords::standard("Camera"));
+    m_cancel->setText(KelvraBundleWords::standard("Cancel"));
 }
 
 void QRScannerView::changeEvent(QEvent* event)

@@ -7,7 +7,7 @@ namespace {
 
 constexpr qint64 kFailuresForIssue = 2;
 
-constexpr KelvraRawValueTable<KelvraDataPlaneHealth::Issue, 2> table { {
+constexpr KelvraRawValueTable<KelvraDataPlaneHealth::Issue, 2> kDataPlaneHealthTable { {
     std::pair { KelvraDataPlaneHealth::Issue::nodeUnreachable, "nodeUnreachable" },
     std::pair { KelvraDataPlaneHealth::Issue::noTraffic, "noTraffic" },
 } };
@@ -55,9 +55,9 @@ void KelvraDataPlaneHealth::recordProbe(bool success)
 
 QString rawValue(std::optional<KelvraDataPlaneHealth::Issue> issue)
 {
-    return issue ? table.rawValue(*issue) : QStringLiteral("none");
+    return issue ? kDataPlaneHealthTable.rawValue(*issue) : QStringLiteral("none");
 }
 
-std::optional<KelvraDataPlaneHealth::Issue> dataPlaneIssueFromRawValue(const QString& text) { return table.fromRawValue(text); }
+std::optional<KelvraDataPlaneHealth::Issue> dataPlaneIssueFromRawValue(const QString& text) { return kDataPlaneHealthTable.fromRawValue(text); }
 
 } // namespace kelvra

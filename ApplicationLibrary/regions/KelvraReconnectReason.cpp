@@ -5,7 +5,7 @@
 namespace kelvra {
 namespace {
 
-constexpr KelvraRawValueTable<KelvraReconnectReason, 3> table { {
+constexpr KelvraRawValueTable<KelvraReconnectReason, 3> kReconnectReasonTable { {
     std::pair { KelvraReconnectReason::appFilter, "app_filter" },
     std::pair { KelvraReconnectReason::regionChange, "region_change" },
     std::pair { KelvraReconnectReason::subscriptionProfileUpdate, "subscription_profile_update" },
@@ -13,8 +13,8 @@ constexpr KelvraRawValueTable<KelvraReconnectReason, 3> table { {
 
 } // namespace
 
-QString rawValue(KelvraReconnectReason reason) { return table.rawValue(reason); }
+QString rawValue(KelvraReconnectReason reason) { return kReconnectReasonTable.rawValue(reason); }
 
-std::optional<KelvraReconnectReason> reconnectReasonFromRawValue(const QString& text) { return table.fromRawValue(text); }
+std::optional<KelvraReconnectReason> reconnectReasonFromRawValue(const QString& text) { return kReconnectReasonTable.fromRawValue(text); }
 
 } // namespace kelvra

@@ -8,7 +8,7 @@ namespace kelvra {
 
 namespace {
 
-using Kind = KelvraAppFilterRule::Kind;
+using RuleKind = KelvraAppFilterRule::Kind;
 
 bool isBlank(QChar character) { return character == QLatin1Char(' ') || character == QLatin1Char('\t'); }
 
@@ -17,7 +17,7 @@ bool isBlank(QChar character) { return character == QLatin1Char(' ') || characte
 KelvraMacAppFilterCandidateFilter::KelvraMacAppFilterCandidateFilter(const KelvraAppFilterPolicy& draft)
 {
     for (const KelvraAppFilterRule& rule : draft.rules) {
-        if (rule.kind == Kind::executable) {
+        if (rule.kind == RuleKind::executable) {
             if (rule.executablePath) {
                 m_executablePaths.insert(*rule.executablePath);
             }
@@ -37,7 +37,7 @@ KelvraMacAppFilterCandidateFilter::KelvraMacAppFilterCandidateFilter(const Kelvr
 
 bool KelvraMacAppFilterCandidateFilter::covers(const KelvraAppFilterCandidate& candidate, const ResolvedPaths& resolved) const
 {
-    if (candidate.kind == Kind::executable) {
+    if (candidate.kind == RuleKind::executable) {
         return m_executablePaths.contains(candidate.path) || m_resolvedPaths.contains(resolved.value(candidate.path, candidate.path));
     }
     return m_applicationPaths.contains(candidate.path)
@@ -73,7 +73,7 @@ QList<KelvraAppFilterCandidate> KelvraMacAppFilterCandidateFilter::applications(
 
 bool KelvraMacAppFilterCandidateFilter::matches(const KelvraAppFilterCandidate& candidate, const QString& query)
 {
-    if (candidate.kind == Kind::executable) {
+    if (candidate.kind == RuleKind::executable) {
         return anyContains({ &candidate.displayName, &candidate.path }, query);
     }
     return anyContains({ &candidate.displayName, candidate.bundleIdentifier ? &*candidate.bundleIdentifier : nullptr }, query);

@@ -14,7 +14,7 @@ using Words = KelvraMacAppFilterWords;
 
 namespace {
 
-const SystemLog kLog("KelvraMacAppFilterView");
+const SystemLog kKelvraMacAppFilterViewModelAddingLog("KelvraMacAppFilterView");
 
 struct LoadedCandidates {
     KelvraMacAppFilterEnvironment::Candidates lists;
@@ -41,7 +41,7 @@ QCoro::Task<void> KelvraMacAppFilterViewModel::runLoadCandidates(Self self)
         });
     } catch (const std::exception& error) {
         // The lists are only offers: without them rules can still be added from a file.
-        kLog.warning(QStringLiteral("cannot list applications: %1").arg(describeError(error)));
+        kKelvraMacAppFilterViewModelAddingLog.warning(QStringLiteral("cannot list applications: %1").arg(describeError(error)));
     }
     if (!self) {
         co_return;

@@ -11,7 +11,7 @@ namespace kelvra::KelvraDesktopSettings {
 
 namespace {
 
-const SystemLog kLog("KelvraDesktopSettings");
+const SystemLog kKelvraDesktopSettingsLog("KelvraDesktopSettings");
 
 struct SettingsProgram {
     const char* desktop; // as XDG_CURRENT_DESKTOP names it
@@ -44,7 +44,7 @@ bool startProgram(const SettingsProgram& entry)
         arguments.append(QString::fromLatin1(entry.argument));
     }
     if (!QProcess::startDetached(program, arguments)) {
-        kLog.warning(QStringLiteral("could not start %1").arg(program));
+        kKelvraDesktopSettingsLog.warning(QStringLiteral("could not start %1").arg(program));
         return false;
     }
     return true;

@@ -15,7 +15,7 @@ namespace kelvra {
 
 namespace {
 
-const SystemLog kLog("KelvraLegalContent");
+const SystemLog kKelvraLegalContentLog("KelvraLegalContent");
 
 const QString componentsResource = QStringLiteral(":/Licenses/components.json");
 
@@ -44,7 +44,7 @@ QList<KelvraOpenSourceComponent> buildComponents()
     QFile file(componentsResource);
     if (!file.open(QIODevice::ReadOnly)) {
         // The build always records its components; without them only the application is listed.
-        kLog.error(QStringLiteral("the build's component list is missing"));
+        kKelvraLegalContentLog.error(QStringLiteral("the build's component list is missing"));
         return components;
     }
     components.append(KelvraLegalContent::parseComponents(file.readAll()));

@@ -17,7 +17,7 @@ namespace kelvra {
 namespace {
 
 // The theme's own size nearest to the medium 18 symbol it stands in for, so its lines stay sharp.
-constexpr int chevronSide = 22;
+constexpr int kBackChevronSide = 22;
 
 class Divider : public QWidget {
 public:
@@ -106,7 +106,7 @@ void KelvraScreenTopBar::updateBackIcon()
 {
     auto* icon = static_cast<QLabel*>(m_back->content());
     QPixmap chevron = KelvraIcons::tintedPixmap(QStringLiteral("chevron.left"), KelvraColors::textPrimary(),
-        QSize(chevronSide, chevronSide), devicePixelRatioF());
+        QSize(kBackChevronSide, kBackChevronSide), devicePixelRatioF());
     // "Back" points to the leading edge, which is the right one in right-to-left languages.
     if (layoutDirection() == Qt::RightToLeft && !chevron.isNull()) {
         const qreal ratio = chevron.devicePixelRatio();

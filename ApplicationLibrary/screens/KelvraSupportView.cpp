@@ -27,7 +27,7 @@ constexpr int rowHorizontalInset = 12;
 constexpr int rowVerticalInset = 10;
 constexpr int bugFrameWidth = 22;
 constexpr int bugSide = 18;
-constexpr int chevronSide = 14;
+constexpr int kRowChevronSide = 14;
 
 
 QVBoxLayout* block(QWidget* widget, int spacing)
@@ -88,7 +88,7 @@ QWidget* KelvraSupportView::buildDiagnosticsBlock(const KelvraSupportStrings& st
     bug->setFixedWidth(bugFrameWidth);
     row->addWidget(bug);
     row->addWidget(new KelvraTextLabel(strings.diagnosticsTitle, KelvraTypography::button(), KelvraColors::textPrimary()), 1);
-    row->addWidget(new KelvraSymbolLabel(QStringLiteral("chevron.right"), KelvraColors::textTertiary(), chevronSide, true));
+    row->addWidget(new KelvraSymbolLabel(QStringLiteral("chevron.right"), KelvraColors::textTertiary(), kRowChevronSide, true));
     label->setMaximumWidth(QWIDGETSIZE_MAX);
     button->setContent(label);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -24,9 +24,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.app");
+const QString kAppViewName = QStringLiteral("kelvra.settings.app");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+QString appViewChild(const char* child) { return kAppViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 } // namespace
 
@@ -40,12 +40,12 @@ AppView::AppView(AppViewModel* model, QWidget* parent)
     , m_model(model)
 {
     m_model->setParent(this);
-    setObjectName(kName);
+    setObjectName(kAppViewName);
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("App")));
     m_stack = new QStackedLayout(this);
     auto* waiting = new QWidget;
     auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(busyIndicator(childName("progress")), 0, Qt::AlignCenter);
+    waitingLayout->addWidget(busyIndicator(appViewChild("progress")), 0, Qt::AlignCenter);
     m_stack->addWidget(waiting);
     connect(m_model, &BaseViewModel::isLoadingChanged, this, &AppView::showState);
     connect(m_model, &AppViewModel::changed, this, [this] {
@@ -70,7 +70,7 @@ void AppView::showState()
 QWidget* AppView::languageSection()
 {
     auto* picker = new QComboBox;
-    picker->setObjectName(childName("language"));
+    picker->setObjectName(appViewChild("language"));
     const auto& options = m_model->languageOptions();
     for (const LanguageOption& option : options) {
         picker->addItem(option.name);
@@ -93,8 +93,8 @@ QWidget* AppView::trayRows()
 {
     QPointer<AppViewModel> model(m_model);
     auto* section = new FormSection;
-    section->setObjectName(childName("tray"));
-    section->addRow(trailingRow(QStringLiteral("Show in Tray"), FormSwitch::forUserChanges(m_model->showMenuBarExtra(), childName("showMenuBarExtra"),
+    section->setObjectName(appViewChild("tray"));
+    section->addRow(trailingRow(QStringLiteral("Show in Tray"), FormSwitch::forUserChanges(m_model->showMenuBarExtra(), appViewChild("showMenuBarExtra"),
         [model](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->storeShowMenuBarExtra(on);
@@ -104,7 +104,7 @@ QWidget* AppView::trayRows()
         return section;
     }
     auto* speed = new QComboBox;
-    speed->setObjectName(childName("menuBarExtraSpeedMode"));
+    speed->setObjectName(appViewChild("menuBarExtraSpeedMode"));
     const QList<MenuBarExtraSpeedMode> modes = MenuBarExtraSpeedModes::all();
     for (MenuBarExtraSpeedMode mode : modes) {
         speed->addItem(KelvraBundleWords::standard(MenuBarExtraSpeedModes::displayName(mode)), int(mode));
@@ -117,7 +117,7 @@ QWidget* AppView::trayRows()
     });
     section->addRow(trailingRow(QStringLiteral("Real-time Speed"), speed));
     section->addRow(trailingRow(QStringLiteral("Keep Tray in Background"),
-        FormSwitch::forUserChanges(m_model->menuBarExtraInBackground(), childName("menuBarExtraInBackground"), [model](bool on) {
+        FormSwitch::forUserChanges(m_model->menuBarExtraInBackground(), appViewChild("menuBarExtraInBackground"), [model](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->storeMenuBarExtraInBackground(on);
             }
@@ -128,9 +128,9 @@ QWidget* AppView::trayRows()
 QWidget* AppView::cacheSection()
 {
     auto* section = new FormSection;
-    section->setObjectName(childName("cache"));
+    section->setObjectName(appViewChild("cache"));
     QWidget* size = selectableValueRow(QStringLiteral("Cache Size"), m_model->cacheSizeText());
-    size->setObjectName(childName("cacheSize"));
+    size->setObjectName(appViewChild("cacheSize"));
     section->addRow(size);
     if (m_model->cacheSize() >= 1) {
         QPointer<AppViewModel> model(m_model);
@@ -140,7 +140,7 @@ QWidget* AppView::cacheSection()
                     [[maybe_unused]] auto task = model->clearCache();
                 }
             },
-            childName("clearCache")));
+            appViewChild("clearCache")));
     }
     return section;
 }
@@ -153,7 +153,7 @@ void AppView::buildForm()
         retireForm(m_form);
     }
     m_form = groupedForm();
-    m_form->setObjectName(childName("form"));
+    m_form->setObjectName(appViewChild("form"));
     m_form->add(languageSection());
     QPointer<AppViewModel> model(m_model);
     auto* login = toggleSection(KelvraBundleWords::standard(QStringLiteral("Start At Login")),
@@ -166,12 +166,12 @@ void AppView::buildForm()
             }
             co_return;
         });
-    login->setObjectName(childName("startAtLogin"));
+    login->setObjectName(appViewChild("startAtLogin"));
     m_form->add(login);
     m_form->add(trayRows());
     m_form->add(cacheSection());
     FormSection* terminal = GhosttyConfigurationView::settingsSection(QStringLiteral("Tailscale"));
-    terminal->setObjectName(childName("tailscale"));
+    terminal->setObjectName(appViewChild("tailscale"));
     m_form->add(terminal);
     if (Variant::useSystemExtension) {
         m_form->add(updatesSection(m_model));

@@ -24,12 +24,10 @@ namespace kelvra {
 
 namespace {
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
-
 // The title stays English for the alert presenter to look up; the message is shown as it comes.
 AlertState notice(const char* title, const char* message)
 {
-    return AlertState(QString::fromLatin1(title), word(message), std::nullopt, std::nullopt);
+    return AlertState(QString::fromLatin1(title), KelvraBundleWords::standard(message), std::nullopt, std::nullopt);
 }
 
 // The settings programs of the common desktops, in the order they are tried.
@@ -219,7 +217,7 @@ QCoro::Task<void> AppViewModel::installSystemExtension()
         co_return;
     }
     if (result == int(SystemExtension::willCompleteAfterReboot)) {
-        setAlert(AlertState::fromErrorMessage(word("Need Reboot")));
+        setAlert(AlertState::fromErrorMessage(KelvraBundleWords::standard("Need Reboot")));
         co_return;
     }
     m_systemExtensionInstalled = true;
@@ -343,7 +341,7 @@ QCoro::Task<void> AppViewModel::uninstallHelperService()
 void AppViewModel::enableHelperService()
 {
     if (!m_environment.openDesktopSettings || !m_environment.openDesktopSettings()) {
-        setAlert(AlertState::fromErrorMessage(word("No settings application of this desktop was found.")));
+        setAlert(AlertState::fromErrorMessage(KelvraBundleWords::standard("No settings application of this desktop was found.")));
     }
 }
 

@@ -22,9 +22,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.core");
+const QString kCoreViewName = QStringLiteral("kelvra.settings.core");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+QString coreViewChild(const char* child) { return kCoreViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 } // namespace
 
@@ -35,12 +35,12 @@ CoreView::CoreView(CoreViewModel* model, QWidget* parent)
     , m_model(model)
 {
     m_model->setParent(this);
-    setObjectName(kName);
+    setObjectName(kCoreViewName);
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Core")));
     m_stack = new QStackedLayout(this);
     auto* waiting = new QWidget;
     auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(busyIndicator(childName("progress")), 0, Qt::AlignCenter);
+    waitingLayout->addWidget(busyIndicator(coreViewChild("progress")), 0, Qt::AlignCenter);
     m_stack->addWidget(waiting);
     connect(m_model, &BaseViewModel::isLoadingChanged, this, &CoreView::showState);
     connect(m_model, &CoreViewModel::changed, this, [this] {
@@ -86,12 +86,12 @@ QWidget* CoreView::sizeRow()
     const std::optional<QString>& size = m_model->dataSize();
     if (size) {
         QWidget* row = selectableValueRow(QStringLiteral("Data Size"), *size);
-        row->setObjectName(childName("dataSize"));
+        row->setObjectName(coreViewChild("dataSize"));
         return row;
     }
     QWidget* trailing = nullptr;
     if (!m_model->dataSizeLoaded()) {
-        trailing = busyIndicator(childName("dataSize.progress"), 80);
+        trailing = busyIndicator(coreViewChild("dataSize.progress"), 80);
     } else {
         QPointer<CoreViewModel> model(m_model);
         auto* unavailable = new AccentPlainButton(KelvraBundleWords::standard(QStringLiteral("Unavailable")), [model] {
@@ -99,14 +99,14 @@ QWidget* CoreView::sizeRow()
                 model->showHelperServiceRequired();
             }
         });
-        unavailable->setObjectName(childName("dataSize.unavailable"));
+        unavailable->setObjectName(coreViewChild("dataSize.unavailable"));
         QPalette palette = unavailable->palette();
         palette.setColor(QPalette::Highlight, KelvraColors::error());
         unavailable->setPalette(palette);
         trailing = unavailable;
     }
     QWidget* row = trailingRow(QStringLiteral("Data Size"), trailing);
-    row->setObjectName(childName("dataSize"));
+    row->setObjectName(coreViewChild("dataSize"));
     return row;
 }
 
@@ -116,9 +116,9 @@ void CoreView::buildForm()
         retireForm(m_form);
     }
     m_form = groupedForm();
-    m_form->setObjectName(childName("form"));
+    m_form->setObjectName(coreViewChild("form"));
     QWidget* version = selectableValueRow(QStringLiteral("Version"), m_model->version());
-    version->setObjectName(childName("version"));
+    version->setObjectName(coreViewChild("version"));
     m_form->add(version);
     m_form->add(sizeRow());
     QPointer<CoreViewModel> model(m_model);
@@ -131,7 +131,7 @@ void CoreView::buildForm()
                     co_await model->setDisableDeprecatedWarnings(value);
                 }
             });
-        warnings->setObjectName(childName("disableDeprecatedWarnings"));
+        warnings->setObjectName(coreViewChild("disableDeprecatedWarnings"));
         m_form->add(warnings);
     }
     QList<QWidget*> buttons;
@@ -142,7 +142,7 @@ void CoreView::buildForm()
                     model->openWorkingDirectory();
                 }
             },
-            childName("open"));
+            coreViewChild("open"));
     }
     buttons << destructiveSymbolButton(QStringLiteral("Destroy"), QStringLiteral("trash.fill"),
         [model] {
@@ -150,9 +150,9 @@ void CoreView::buildForm()
                 model->requestDestroy();
             }
         },
-        childName("destroy"));
+        coreViewChild("destroy"));
     FormSection* directory = headerSection(QStringLiteral("Working Directory"), buttons);
-    directory->setObjectName(childName("workingDirectory"));
+    directory->setObjectName(coreViewChild("workingDirectory"));
     m_form->add(directory);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);

@@ -22,8 +22,6 @@ namespace {
 
 // Alert titles and button labels stay English: the alert presenter looks them up. Messages
 // are shown as they come, so they are looked up here.
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
-
 bool isRunning(TunnelStatus status)
 {
     return status == TunnelStatus::connecting || status == TunnelStatus::connected || status == TunnelStatus::reasserting
@@ -97,7 +95,7 @@ QCoro::Task<void> CoreViewModel::loadDataSize()
             }
         } catch (const std::exception&) {
         }
-        return word("Unknown");
+        return KelvraBundleWords::standard("Unknown");
     });
     if (!self) {
         co_return;
@@ -124,7 +122,7 @@ void CoreViewModel::openWorkingDirectory()
 AlertState CoreViewModel::helperServiceRequiredAlert()
 {
     QPointer<CoreViewModel> self(this);
-    return AlertState(QStringLiteral("Helper Service Required"), word("Managing working directory requires Helper Service."),
+    return AlertState(QStringLiteral("Helper Service Required"), KelvraBundleWords::standard("Managing working directory requires Helper Service."),
         AlertState::ButtonState { QStringLiteral("App Settings"), AlertState::ButtonState::Role::none,
             [self] {
                 if (self && self->m_environment.navigate) {
@@ -152,7 +150,7 @@ void CoreViewModel::requestDestroy()
     };
     const AlertState::ButtonState cancel { QStringLiteral("Cancel"), AlertState::ButtonState::Role::cancel, {} };
     if (m_tunnel && m_tunnel->hasProfile() && isRunning(m_tunnel->status())) {
-        setAlert(AlertState(QStringLiteral("Service is Running"), word("The service must be stopped before destroying the working directory."),
+        setAlert(AlertState(QStringLiteral("Service is Running"), KelvraBundleWords::standard("The service must be stopped before destroying the working directory."),
             AlertState::ButtonState { QStringLiteral("Stop Service and Continue"), AlertState::ButtonState::Role::destructive,
                 start(&CoreViewModel::stopServiceAndDestroy) },
             cancel));
@@ -160,7 +158,7 @@ void CoreViewModel::requestDestroy()
     }
     // Nothing of it can be brought back, so the user says so first.
     setAlert(AlertState(QStringLiteral("Destroy Working Directory"),
-        word("Everything in the working directory will be removed. This cannot be undone."),
+        KelvraBundleWords::standard("Everything in the working directory will be removed. This cannot be undone."),
         AlertState::ButtonState { QStringLiteral("Destroy"), AlertState::ButtonState::Role::destructive, start(&CoreViewModel::performDestroy) },
         cancel));
 }
@@ -186,7 +184,7 @@ QCoro::Task<void> CoreViewModel::stopServiceAndDestroy()
         }
         if (!co_await waitUntilDisconnected()) {
             if (self) {
-                self->presentError(DomainError(QStringLiteral("KelvraSettings"), 1, word("The service did not stop in time.")), action);
+                self->presentError(DomainError(QStringLiteral("KelvraSettings"), 1, KelvraBundleWords::standard("The service did not stop in time.")), action);
             }
             co_return;
         }
@@ -221,7 +219,7 @@ QCoro::Task<void> CoreViewModel::performDestroy()
 {
     QPointer<CoreViewModel> self(this);
     if (m_environment.throughHelper) {
-        presentError(DomainError(QStringLiteral("KelvraHelper"), 3, word("This Kelvra build has no root helper to manage the working directory.")),
+        presentError(DomainError(QStringLiteral("KelvraHelper"), 3, KelvraBundleWords::standard("This Kelvra build has no root helper to manage the working directory.")),
             QStringLiteral("destroy working directory"));
         co_return;
     }

@@ -18,13 +18,11 @@
 namespace kelvra {
 namespace {
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
-
 QLineEdit* field(const char* name, const char* prompt, const QString& value)
 {
     auto* edit = new QLineEdit(value);
     edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(word(prompt));
+    edit->setPlaceholderText(KelvraBundleWords::standard(prompt));
     edit->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     edit->setMinimumWidth(240);
     return edit;
@@ -54,15 +52,15 @@ EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::opti
     m_secret = field("kelvra.remote.editor.secret", "Optional", m_origin ? m_origin->secret : QString());
     m_secret->setEchoMode(QLineEdit::Password);
     GroupedForm* form = groupedForm({ headerSection(QStringLiteral("Server"),
-        QList<QWidget*> { hiddenLabelsRow(word("Name"), m_name), hiddenLabelsRow(word("URL"), m_url),
-            hiddenLabelsRow(word("Secret"), m_secret) }) });
+        QList<QWidget*> { hiddenLabelsRow(KelvraBundleWords::standard("Name"), m_name), hiddenLabelsRow(KelvraBundleWords::standard("URL"), m_url),
+            hiddenLabelsRow(KelvraBundleWords::standard("Secret"), m_secret) }) });
     layout->addWidget(form, 1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 12, 20, 20);
-    auto* cancel = new QPushButton(word("Cancel"));
+    auto* cancel = new QPushButton(KelvraBundleWords::standard("Cancel"));
     cancel->setObjectName(QStringLiteral("kelvra.remote.editor.cancel"));
-    m_save = new QPushButton(word("Save"));
+    m_save = new QPushButton(KelvraBundleWords::standard("Save"));
     m_save->setObjectName(QStringLiteral("kelvra.remote.editor.save"));
     m_save->setDefault(true);
     bar->addStretch(1);
@@ -74,7 +72,7 @@ EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::opti
     AlertPresenter::attach(this, this);
 }
 
-QString EditRemoteServerView::title() const { return m_origin ? word("Edit Server") : word("New Server"); }
+QString EditRemoteServerView::title() const { return m_origin ? KelvraBundleWords::standard("Edit Server") : KelvraBundleWords::standard("New Server"); }
 
 void EditRemoteServerView::setAlert(std::optional<AlertState> alert)
 {

@@ -19,11 +19,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.connectionRule");
+const QString kEvaluateConnectionRuleEditViewName = QStringLiteral("kelvra.settings.connectionRule");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
-
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+QString evaluateConnectionRuleEditViewChild(const char* child) { return kEvaluateConnectionRuleEditViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 // A section body whose rows can be replaced: entry rows above the add row.
 QWidget* listBody(QVBoxLayout*& entries, QWidget* addRow, QWidget* below = nullptr)
@@ -60,14 +58,14 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
     , m_rule(std::move(rule))
     , m_onSave(std::move(onSave))
 {
-    setObjectName(kName);
+    setObjectName(kEvaluateConnectionRuleEditViewName);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 16);
     column->setSpacing(6);
 
     m_action = new QComboBox;
-    m_action->setObjectName(childName("action"));
+    m_action->setObjectName(evaluateConnectionRuleEditViewChild("action"));
     for (EvaluateConnectionRuleAction action : EvaluateConnectionRuleActions::allCases()) {
         m_action->addItem(EvaluateConnectionRuleActions::name(action), int(action));
     }
@@ -77,29 +75,29 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
         showRule();
     });
     column->addWidget(headerSection(QStringLiteral("Action"), trailingRow(QStringLiteral("Action"), m_action)));
-    m_actionFooter = sectionFooter({}, childName("action.footer"));
+    m_actionFooter = sectionFooter({}, evaluateConnectionRuleEditViewChild("action.footer"));
     column->addWidget(m_actionFooter);
 
-    m_domainRow = new StringListAddRow(word("Add domain (e.g., example.com)"), [this] { addDomain(); }, childName("domains.addRow"));
+    m_domainRow = new StringListAddRow(KelvraBundleWords::standard("Add domain (e.g., example.com)"), [this] { addDomain(); }, evaluateConnectionRuleEditViewChild("domains.addRow"));
     column->addWidget(headerSection(QStringLiteral("Match Domains"), listBody(m_domains, m_domainRow)));
-    column->addWidget(sectionFooter(word("Domains that trigger this rule. The rule matches if the destination host shares a suffix with any domain in this list."),
-        childName("domains.footer")));
+    column->addWidget(sectionFooter(KelvraBundleWords::standard("Domains that trigger this rule. The rule matches if a DNS search domain of the network is one of these domains or a name under one."),
+        evaluateConnectionRuleEditViewChild("domains.footer")));
 
-    m_serverRow = new StringListAddRow(word("Add DNS server IP"), [this] { addDNSServer(); }, childName("dnsServers.addRow"));
+    m_serverRow = new StringListAddRow(KelvraBundleWords::standard("Add DNS server IP"), [this] { addDNSServer(); }, evaluateConnectionRuleEditViewChild("dnsServers.addRow"));
     m_serverError = new QLabel;
-    m_serverError->setObjectName(childName("dnsServers.error"));
+    m_serverError->setObjectName(evaluateConnectionRuleEditViewChild("dnsServers.error"));
     m_serverError->setTextFormat(Qt::PlainText);
     m_serverError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
     m_serverError->setVisible(false);
     m_dnsSection = headerSection(QStringLiteral("DNS Servers"), listBody(m_servers, m_serverRow, m_serverError));
-    m_dnsSection->setObjectName(childName("dnsServers"));
+    m_dnsSection->setObjectName(evaluateConnectionRuleEditViewChild("dnsServers"));
     column->addWidget(m_dnsSection);
-    QLabel* dnsFooter = sectionFooter(word("DNS servers to use for resolving the destination. If resolution fails, VPN is started."),
-        childName("dnsServers.footer"));
+    QLabel* dnsFooter = sectionFooter(KelvraBundleWords::standard("DNS servers used to look up the matching search domain. If the lookup fails, VPN is started."),
+        evaluateConnectionRuleEditViewChild("dnsServers.footer"));
     column->addWidget(dnsFooter);
 
     m_probe = new QLineEdit(m_rule.probeURL);
-    m_probe->setObjectName(childName("probeURL"));
+    m_probe->setObjectName(evaluateConnectionRuleEditViewChild("probeURL"));
     m_probe->setPlaceholderText(QStringLiteral("http://..."));
     m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -107,18 +105,18 @@ EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectio
         m_save->setEnabled(canSave());
     });
     m_probeSection = headerSection(QStringLiteral("Probe URL"), trailingRow(QStringLiteral("Probe URL"), m_probe));
-    m_probeSection->setObjectName(childName("probe"));
+    m_probeSection->setObjectName(evaluateConnectionRuleEditViewChild("probe"));
     column->addWidget(m_probeSection);
-    QLabel* probeFooter = sectionFooter(word("If set, a request is sent to this URL. If it doesn't return HTTP 200, VPN is started."),
-        childName("probe.footer"));
+    QLabel* probeFooter = sectionFooter(KelvraBundleWords::standard("If set, a request is sent to this URL. If it doesn't return HTTP 200, VPN is started."),
+        evaluateConnectionRuleEditViewChild("probe.footer"));
     column->addWidget(probeFooter);
     column->addStretch(1);
     // The two footers come and go with their sections.
     m_dnsSection->setProperty("footer", QVariant::fromValue<QObject*>(dnsFooter));
     m_probeSection->setProperty("footer", QVariant::fromValue<QObject*>(probeFooter));
 
-    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), childName("cancel"));
-    m_save = sheetBarButton(QStringLiteral("Save"), childName("save"));
+    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), evaluateConnectionRuleEditViewChild("cancel"));
+    m_save = sheetBarButton(QStringLiteral("Save"), evaluateConnectionRuleEditViewChild("save"));
     connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
     connect(m_save, &QPushButton::clicked, this, &EvaluateConnectionRuleEditView::save);
     layOutSheet(this, QStringLiteral("Connection Rule"), body, cancel, m_save);
@@ -158,7 +156,7 @@ void EvaluateConnectionRuleEditView::addDNSServer()
     }
     if (!OnDemandInputChecks::isValidIPAddress(text)) {
         // The text stays for the user to correct.
-        m_serverError->setText(word("Invalid IP address"));
+        m_serverError->setText(KelvraBundleWords::standard("Invalid IP address"));
         m_serverError->setVisible(true);
         return;
     }
@@ -174,8 +172,8 @@ void EvaluateConnectionRuleEditView::addDNSServer()
 void EvaluateConnectionRuleEditView::showRule()
 {
     const bool connectIfNeeded = m_rule.action == EvaluateConnectionRuleActions::allCases().first();
-    m_actionFooter->setText(connectIfNeeded ? word("Connect VPN if the destination is not directly accessible.")
-                                            : word("Never connect VPN for matching domains."));
+    m_actionFooter->setText(connectIfNeeded ? KelvraBundleWords::standard("Connect VPN if the destination is not directly accessible.")
+                                            : KelvraBundleWords::standard("Never connect VPN for matching domains."));
     clearRows(m_domains);
     for (int i = 0; i < m_rule.matchDomains.size(); ++i) {
         const QString domain = m_rule.matchDomains[i];
@@ -184,7 +182,7 @@ void EvaluateConnectionRuleEditView::showRule()
                 m_rule.matchDomains = StringListEditing::removed(m_rule.matchDomains, domain);
                 showRule();
             },
-            childName("domains.entry") + QStringLiteral(".%1").arg(i)));
+            evaluateConnectionRuleEditViewChild("domains.entry") + QStringLiteral(".%1").arg(i)));
     }
     clearRows(m_servers);
     for (int i = 0; i < m_rule.dnsServers.size(); ++i) {
@@ -194,7 +192,7 @@ void EvaluateConnectionRuleEditView::showRule()
                 m_rule.dnsServers = StringListEditing::removed(m_rule.dnsServers, server);
                 showRule();
             },
-            childName("dnsServers.entry") + QStringLiteral(".%1").arg(i)));
+            evaluateConnectionRuleEditViewChild("dnsServers.entry") + QStringLiteral(".%1").arg(i)));
     }
     // Hidden, not dropped: the values stay in the copy and come back with the action.
     for (FormSection* section : { m_dnsSection, m_probeSection }) {

@@ -84,7 +84,8 @@ void registerItem(const QString& program)
                                          "Icon=")
         + kApplicationID + QStringLiteral("\nExec=") + quoted(executable) + QLatin1Char(' ') + kLoginSwitch
         + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
-    AtomicFile::write(entryPath(), entry.toUtf8());
+    // An autostart entry is the desktop's file, with the permissions its others have.
+    AtomicFile::write(entryPath(), entry.toUtf8(), AtomicFile::Access::userDefault);
 }
 
 void unregisterItem()

@@ -26,11 +26,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.onDemandRule");
+const QString kOnDemandRuleEditViewName = QStringLiteral("kelvra.settings.onDemandRule");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
-
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
+QString onDemandRuleEditViewChild(const char* child) { return kOnDemandRuleEditViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 } // namespace
 
@@ -40,7 +38,7 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     , m_onSave(std::move(onSave))
     , m_isNew(isNew)
 {
-    setObjectName(kName);
+    setObjectName(kOnDemandRuleEditViewName);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 16);
@@ -48,7 +46,7 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
 
     // Action
     m_action = new QComboBox;
-    m_action->setObjectName(childName("action"));
+    m_action->setObjectName(onDemandRuleEditViewChild("action"));
     for (OnDemandRuleAction action : OnDemandRuleActions::allCases()) {
         m_action->addItem(OnDemandRuleActions::name(action), int(action));
     }
@@ -59,7 +57,7 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
         showConnectionRules();
     });
     m_interface = new QComboBox;
-    m_interface->setObjectName(childName("interfaceType"));
+    m_interface->setObjectName(onDemandRuleEditViewChild("interfaceType"));
     for (OnDemandRuleInterfaceType type : OnDemandRuleInterfaceTypes::availableCases()) {
         m_interface->addItem(OnDemandRuleInterfaceTypes::name(type), int(type));
     }
@@ -68,19 +66,19 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
         [this](int index) { m_rule.interfaceTypeMatch = OnDemandRuleInterfaceType(m_interface->itemData(index).toInt()); });
     column->addWidget(headerSection(QStringLiteral("Action"),
         QList<QWidget*> { trailingRow(QStringLiteral("Action"), m_action), trailingRow(QStringLiteral("Interface Type"), m_interface) }));
-    m_actionFooter = sectionFooter({}, childName("action.footer"));
+    m_actionFooter = sectionFooter({}, onDemandRuleEditViewChild("action.footer"));
     column->addWidget(m_actionFooter);
 
     // Conditions
-    auto* ssids = new StringListSection(word("SSID Match"), word("Add SSID"), m_rule.ssidMatch, childName("ssid"));
+    auto* ssids = new StringListSection(KelvraBundleWords::standard("SSID Match"), KelvraBundleWords::standard("Add SSID"), m_rule.ssidMatch, onDemandRuleEditViewChild("ssid"));
     connect(ssids, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.ssidMatch = items; });
-    auto* domains = new StringListSection(word("DNS Search Domain"), word("Add domain"), m_rule.dnsSearchDomainMatch, childName("dnsSearchDomain"));
+    auto* domains = new StringListSection(KelvraBundleWords::standard("DNS Search Domain"), KelvraBundleWords::standard("Add domain"), m_rule.dnsSearchDomainMatch, onDemandRuleEditViewChild("dnsSearchDomain"));
     connect(domains, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsSearchDomainMatch = items; });
-    auto* servers = new StringListSection(word("DNS Server Address"), word("Add DNS server IP"), m_rule.dnsServerAddressMatch,
-        childName("dnsServerAddress"));
+    auto* servers = new StringListSection(KelvraBundleWords::standard("DNS Server Address"), KelvraBundleWords::standard("Add DNS server IP"), m_rule.dnsServerAddressMatch,
+        onDemandRuleEditViewChild("dnsServerAddress"));
     connect(servers, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsServerAddressMatch = items; });
     m_probe = new QLineEdit(m_rule.probeURL);
-    m_probe->setObjectName(childName("probeURL"));
+    m_probe->setObjectName(onDemandRuleEditViewChild("probeURL"));
     m_probe->setPlaceholderText(QStringLiteral("http://..."));
     m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -91,25 +89,25 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     auto* probeLayout = new QVBoxLayout(probe);
     probeLayout->setContentsMargins(0, 0, 0, 0);
     probeLayout->addWidget(trailingRow(QStringLiteral("Probe URL"), m_probe));
-    m_probeError = new QLabel(word("Only HTTP and HTTPS URLs are allowed"));
-    m_probeError->setObjectName(childName("probeURL.error"));
+    m_probeError = new QLabel(KelvraBundleWords::standard("Only HTTP and HTTPS URLs are allowed"));
+    m_probeError->setObjectName(onDemandRuleEditViewChild("probeURL.error"));
     m_probeError->setTextFormat(Qt::PlainText);
     m_probeError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
     probeLayout->addWidget(m_probeError);
     column->addWidget(headerSection(QStringLiteral("Conditions"), QList<QWidget*> { ssids, domains, servers, probe }));
-    column->addWidget(sectionFooter(word("All specified conditions must match for the rule to apply. Leave empty to match any network."),
-        childName("conditions.footer")));
+    column->addWidget(sectionFooter(KelvraBundleWords::standard("All specified conditions must match for the rule to apply. Leave empty to match any network."),
+        onDemandRuleEditViewChild("conditions.footer")));
 
     // Connection rules
     m_connectionSection = new QWidget;
-    m_connectionSection->setObjectName(childName("connectionRules"));
+    m_connectionSection->setObjectName(onDemandRuleEditViewChild("connectionRules"));
     auto* connectionLayout = new QVBoxLayout(m_connectionSection);
     connectionLayout->setContentsMargins(0, 0, 0, 0);
     auto* add = new QToolButton;
-    add->setObjectName(childName("connectionRules.add"));
+    add->setObjectName(onDemandRuleEditViewChild("connectionRules.add"));
     add->setAutoRaise(true);
     add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
-    add->setToolTip(word("Add"));
+    add->setToolTip(KelvraBundleWords::standard("Add"));
     connect(add, &QToolButton::clicked, this, [this] { editConnectionRule(EvaluateConnectionRule(), true); });
     auto* rows = new QWidget;
     m_connectionRows = new QVBoxLayout(rows);
@@ -117,13 +115,13 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     m_connectionRows->setSpacing(4);
     connectionLayout->addWidget(trailingRow(QStringLiteral("Connection Rules"), add));
     connectionLayout->addWidget(headerSection(QString(), rows));
-    connectionLayout->addWidget(sectionFooter(word("When action is 'Evaluate Connection', these rules determine whether to connect based on the destination host."),
-        childName("connectionRules.footer")));
+    connectionLayout->addWidget(sectionFooter(KelvraBundleWords::standard("When action is 'Evaluate Connection', these rules decide whether to connect by the network's DNS search domains: Linux does not show the destination host of each connection."),
+        onDemandRuleEditViewChild("connectionRules.footer")));
     column->addWidget(m_connectionSection);
     column->addStretch(1);
 
-    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), childName("cancel"));
-    m_confirm = sheetBarButton(m_isNew ? QStringLiteral("Create") : QStringLiteral("Save"), childName("confirm"));
+    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), onDemandRuleEditViewChild("cancel"));
+    m_confirm = sheetBarButton(m_isNew ? QStringLiteral("Create") : QStringLiteral("Save"), onDemandRuleEditViewChild("confirm"));
     connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
     connect(m_confirm, &QPushButton::clicked, this, &OnDemandRuleEditView::save);
     layOutSheet(this, m_isNew ? QStringLiteral("New Rule") : QStringLiteral("Edit Rule"), body, cancel, m_confirm);
@@ -168,7 +166,7 @@ void OnDemandRuleEditView::showConnectionRules()
     }
     if (m_rule.connectionRules.isEmpty()) {
         QLabel* empty = localizedLabel(QStringLiteral("No connection rules. Add rules to specify which domains trigger VPN connection."));
-        empty->setObjectName(childName("connectionRules.empty"));
+        empty->setObjectName(onDemandRuleEditViewChild("connectionRules.empty"));
         empty->setWordWrap(true);
         FormTextStyle::makeSecondary(empty);
         m_connectionRows->addWidget(empty);
@@ -185,7 +183,7 @@ QWidget* OnDemandRuleEditView::connectionRuleRow(int index)
     const QString domains = rule.matchDomains.mid(0, 3).join(QStringLiteral(", "));
     const QUuid id = rule.id;
     OnDemandRuleRow* row = new OnDemandRuleRow(EvaluateConnectionRuleActions::name(rule.action), domains,
-        childName("connectionRules.row") + QStringLiteral(".%1").arg(index));
+        onDemandRuleEditViewChild("connectionRules.row") + QStringLiteral(".%1").arg(index));
     connect(row, &OnDemandRuleRow::clicked, this, [this, id] {
         for (const EvaluateConnectionRule& candidate : m_rule.connectionRules) {
             if (candidate.id == id) {

@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/OnDemandRuleEditView.h"
@@ -12,6 +13,7 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -23,9 +25,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.onDemand");
+const QString kOnDemandRulesViewName = QStringLiteral("kelvra.settings.onDemand");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+QString onDemandRulesViewChild(const char* child) { return kOnDemandRulesViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 } // namespace
 
@@ -36,12 +38,12 @@ OnDemandRulesView::OnDemandRulesView(OnDemandRulesViewModel* model, QWidget* par
     , m_model(model)
 {
     m_model->setParent(this);
-    setObjectName(kName);
+    setObjectName(kOnDemandRulesViewName);
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("On Demand Rules")));
     m_stack = new QStackedLayout(this);
     auto* waiting = new QWidget;
     auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(busyIndicator(childName("progress")), 0, Qt::AlignCenter);
+    waitingLayout->addWidget(busyIndicator(onDemandRulesViewChild("progress")), 0, Qt::AlignCenter);
     m_stack->addWidget(waiting);
     connect(m_model, &BaseViewModel::isLoadingChanged, this, &OnDemandRulesView::showState);
     connect(m_model, &OnDemandRulesViewModel::changed, this, [this] {
@@ -72,11 +74,11 @@ void OnDemandRulesView::buildForm()
         retireForm(m_form);
     }
     m_form = groupedForm();
-    m_form->setObjectName(childName("form"));
+    m_form->setObjectName(onDemandRulesViewChild("form"));
     QPointer<OnDemandRulesViewModel> model(m_model);
 
     auto* picker = new QComboBox;
-    picker->setObjectName(childName("mode"));
+    picker->setObjectName(onDemandRulesViewChild("mode"));
     const QList<OnDemandRulesViewModel::Mode> modes = OnDemandRulesViewModel::allModes();
     for (OnDemandRulesViewModel::Mode mode : modes) {
         picker->addItem(KelvraBundleWords::standard(OnDemandRulesViewModel::label(mode)), int(mode));
@@ -88,16 +90,19 @@ void OnDemandRulesView::buildForm()
         }
     });
     auto* modeSection = new FormSection;
-    modeSection->setObjectName(childName("modeSection"));
+    modeSection->setObjectName(onDemandRulesViewChild("modeSection"));
     modeSection->addRow(trailingRow(QStringLiteral("Mode"), picker));
     m_form->add(modeSection);
-    m_form->add(sectionFooter(KelvraBundleWords::standard(OnDemandRulesViewModel::modeDescription(m_model->mode())), childName("mode.footer")));
+    m_form->add(sectionFooter(KelvraBundleWords::standard(OnDemandRulesViewModel::modeDescription(m_model->mode())), onDemandRulesViewChild("mode.footer")));
+    if (m_model->networkManagerMissing()) {
+        m_form->add(networkManagerNotice());
+    }
 
     if (m_model->mode() == OnDemandRulesViewModel::Mode::enabled) {
         m_form->add(rulesSection());
         m_form->add(sectionFooter(KelvraBundleWords::standard(
                                       QStringLiteral("Rules are evaluated in order from top to bottom. The first matching rule determines the action.")),
-            childName("rules.footer")));
+            onDemandRulesViewChild("rules.footer")));
     }
     auto* reset = destructiveSymbolButton(QStringLiteral("Reset"), QStringLiteral("eraser.fill"),
         [model] {
@@ -105,32 +110,54 @@ void OnDemandRulesView::buildForm()
                 [[maybe_unused]] auto task = model->resetRules();
             }
         },
-        childName("reset"));
+        onDemandRulesViewChild("reset"));
     m_form->add(reset);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     m_form->verticalScrollBar()->setValue(scrolled);
 }
 
+QWidget* OnDemandRulesView::networkManagerNotice()
+{
+    auto* section = new FormSection;
+    section->setObjectName(onDemandRulesViewChild("networkManager"));
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    const int iconSize = fontMetrics().height();
+    icon->setPixmap(KelvraIcons::tintedPixmap(QStringLiteral("exclamationmark.triangle.fill"), KelvraColors::warning(), QSize(iconSize, iconSize),
+        devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = localizedLabel(QStringLiteral(
+        "On-demand connection needs NetworkManager, which is not running here. Without it, rules cannot see the network: only Always On "
+        "and rules without conditions take effect."));
+    text->setObjectName(onDemandRulesViewChild("networkManager.text"));
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    section->addRow(row);
+    return section;
+}
+
 QWidget* OnDemandRulesView::rulesSection()
 {
     auto* container = new QWidget;
-    container->setObjectName(childName("rules"));
+    container->setObjectName(onDemandRulesViewChild("rules"));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* add = new QToolButton;
-    add->setObjectName(childName("rules.add"));
+    add->setObjectName(onDemandRulesViewChild("rules.add"));
     add->setAutoRaise(true);
     add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
     add->setToolTip(KelvraBundleWords::standard(QStringLiteral("Add")));
     connect(add, &QToolButton::clicked, this, &OnDemandRulesView::openNewRule);
     layout->addWidget(trailingRow(QStringLiteral("Rules"), add));
     auto* rows = new FormSection;
-    rows->setObjectName(childName("rules.list"));
+    rows->setObjectName(onDemandRulesViewChild("rules.list"));
     const QList<OnDemandRule>& rules = m_model->rules();
     if (rules.isEmpty()) {
         QLabel* empty = localizedLabel(QStringLiteral("Empty rules"));
-        empty->setObjectName(childName("rules.empty"));
+        empty->setObjectName(onDemandRulesViewChild("rules.empty"));
         FormTextStyle::makeSecondary(empty);
         rows->addRow(empty);
     }
@@ -138,7 +165,7 @@ QWidget* OnDemandRulesView::rulesSection()
     for (int i = 0; i < rules.size(); ++i) {
         // Names and summaries are the rule model's own texts, shown as they are.
         auto* row = new OnDemandRuleRow(OnDemandRuleActions::name(rules[i].action), OnDemandRulesViewModel::ruleSummary(rules[i]),
-            childName("rules.row") + QStringLiteral(".%1").arg(i));
+            onDemandRulesViewChild("rules.row") + QStringLiteral(".%1").arg(i));
         row->setMoveEnabled(i > 0, i + 1 < rules.size());
         connect(row, &OnDemandRuleRow::clicked, this, [this, i] { openRule(i); });
         connect(row, &OnDemandRuleRow::moveRequested, this, [model, i](int offset) {

@@ -36,6 +36,8 @@ private:
     void showState();
     void buildForm();
     QWidget* rulesSection();
+    // Said while NetworkManager does not answer.
+    QWidget* networkManagerNotice();
 
     OnDemandRulesViewModel* m_model;
     QStackedLayout* m_stack = nullptr;

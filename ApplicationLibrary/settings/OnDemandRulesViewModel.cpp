@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/core/CancelledError.h"
+#include "Library/network/NetworkManagerBus.h"
 #include "Library/storage/OnDemandPreferences.h"
 #include "Library/tunnel/TunnelControl.h"
 
@@ -12,6 +13,7 @@ OnDemandRulesViewModel::Environment OnDemandRulesViewModel::Environment::standar
     Environment environment;
     environment.reset = [] { return SharedPreferences::resetOnDemandRulesAsync(); };
     environment.readRules = [] { return SharedPreferences::onDemandRules.getAsync(); };
+    environment.networkManagerAnswers = [] { return NetworkManagerBus::answers(); };
     return environment;
 }
 
@@ -93,14 +95,22 @@ QCoro::Task<void> OnDemandRulesViewModel::loadSettings()
     QPointer<OnDemandRulesViewModel> self(this);
     const std::shared_ptr<State> state = m_state;
     const auto readRules = m_environment.readRules;
+    const auto networkManagerAnswers = m_environment.networkManagerAnswers;
     const bool alwaysOn = co_await SharedPreferences::alwaysOn.getAsync();
     const bool onDemandEnabled = co_await SharedPreferences::onDemandEnabled.getAsync();
     // Set while the indicator still shows: a load is never the user's change.
     state->mode = modeOf(alwaysOn, onDemandEnabled);
     state->rules = co_await readRules();
-    if (self) {
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT self->changed();
+    self->setLoading(false);
+    // Asked after the form is up: a bus that is slow to answer never holds the page.
+    const bool answers = co_await networkManagerAnswers();
+    if (self && self->m_networkManagerMissing != !answers) {
+        self->m_networkManagerMissing = !answers;
         Q_EMIT self->changed();
-        self->setLoading(false);
     }
 }
 
@@ -212,8 +222,10 @@ QCoro::Task<void> OnDemandRulesViewModel::applyToRunningTunnel(QPointer<OnDemand
         co_return;
     }
     const TunnelStatus status = tunnel->status();
-    // A tunnel being stopped takes the stored settings when it next starts.
-    if (status != TunnelStatus::connecting && status != TunnelStatus::connected && status != TunnelStatus::reasserting) {
+    // A tunnel being stopped takes the stored settings when it next starts; a host waiting
+    // for an on-demand decision takes them at once.
+    const bool running = status == TunnelStatus::connecting || status == TunnelStatus::connected || status == TunnelStatus::reasserting;
+    if (!running && !tunnel->onDemandActive()) {
         co_return;
     }
     const Mode mode = state->mode;

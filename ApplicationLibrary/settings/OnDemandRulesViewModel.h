@@ -1,7 +1,9 @@
 #pragma once
 // The state of the "On Demand Rules" settings page: the on-demand mode (derived from and
 // written to the pair alwaysOn / onDemandEnabled) and the ordered rules, both in the shared
-// preferences, applied to a connecting, connected or reasserting tunnel after each write.
+// preferences, applied after each write to a connecting, connected or reasserting tunnel, or
+// to a tunnel host that waits for an on-demand decision; and whether NetworkManager, through
+// which the host sees the network, answers.
 //
 // Writes run one after another in the order of the changes, each writing what the page shows
 // when its turn comes; a rules write reads the list back and compares it with what it wrote,
@@ -33,6 +35,8 @@ public:
         std::function<QCoro::Task<void>()> reset;
         // Reads the stored rules (a test may hand back something else).
         std::function<QCoro::Task<QList<OnDemandRule>>()> readRules;
+        // Whether NetworkManager answers on its bus.
+        std::function<QCoro::Task<bool>()> networkManagerAnswers;
 
         static Environment standard();
     };
@@ -49,8 +53,11 @@ public:
 
     Mode mode() const { return m_state->mode; }
     const QList<OnDemandRule>& rules() const { return m_state->rules; }
+    // NetworkManager did not answer when the page loaded: rules cannot see the network.
+    bool networkManagerMissing() const { return m_networkManagerMissing; }
 
-    // Reads the mode and the rules, then ends the loading state.
+    // Reads the mode and the rules, then ends the loading state; then asks whether
+    // NetworkManager answers.
     QCoro::Task<void> loadSettings();
     // The user's changes.
     QCoro::Task<void> saveMode(Mode mode);
@@ -81,6 +88,7 @@ private:
     QPointer<TunnelControl> m_tunnel;
     Environment m_environment;
     std::shared_ptr<State> m_state;
+    bool m_networkManagerMissing = false;
 };
 
 } // namespace kelvra

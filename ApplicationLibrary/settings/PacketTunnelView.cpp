@@ -38,24 +38,25 @@ QString description(const Option& option)
 // Every option in page order, whatever the system offers.
 QList<Option> allOptions()
 {
+    // What each option does here (PacketTunnelOptions.h); the options of Apple systems say
+    // that they have no effect.
     const Option includeAllNetworks { &SharedPreferences::includeAllNetworks,
-        { QStringLiteral("If this property is true, the system routes network traffic through the tunnel except traffic for designated system services necessary for maintaining expected device functionality. You can exclude some types of traffic using the **excludeAPNs**, **excludeLocalNetworks**, and **excludeCellularServices** properties in combination with this property."),
-            QStringLiteral("when enabled, the default TUN stack is changed to `gvisor`, and the `system` and `mixed` stacks are not available.") },
+        { QStringLiteral("All traffic through the tunnel: each tun inbound of the running configuration gets strict routing (`strict_route`), so that where it takes the routes (`auto_route`) no traffic leaves by another interface. **excludeLocalNetworks** still leaves the local network out.") },
         "/documentation/networkextension/nevpnprotocol/3131931-includeallnetworks" };
     const Option excludeAPNs { &SharedPreferences::excludeAPNs,
-        { QStringLiteral("If this property is true, the system excludes Apple Push Notification services (APNs) traffic, but only when the **includeAllNetworks** property is also true.") },
+        { QStringLiteral("No effect on Linux: on Apple systems this option leaves Apple Push Notification service (APNs) traffic out of the tunnel.") },
         "/documentation/networkextension/nevpnprotocol/4140516-excludeapns", Gate::serviceExclusions };
     const Option excludeCellularServices { &SharedPreferences::excludeCellularServices,
-        { QString::fromUtf8("If this property is true, the system excludes cellular services \u2014 such as Wi-Fi Calling, MMS, SMS, and Visual Voicemail \u2014 but only when the **includeAllNetworks** property is also true. This property doesn't impact services that use the cellular network only \u2014 such as VoLTE \u2014 which the system automatically excludes.") },
+        { QStringLiteral("No effect on Linux: on Apple systems this option leaves cellular services such as Wi-Fi Calling, MMS and SMS out of the tunnel.") },
         "/documentation/networkextension/nevpnprotocol/4140517-excludecellularservices", Gate::serviceExclusions };
     const Option excludeLocalNetworks { &SharedPreferences::excludeLocalNetworks,
-        { QString::fromUtf8("If this property is true, the system excludes network connections to hosts on the local network \u2014 such as AirPlay, AirDrop, and CarPlay \u2014 but only when the **includeAllNetworks** or **enforceRoutes** property is also true.") },
+        { QStringLiteral("Adds the private and link-local ranges (`10.0.0.0/8`, `172.16.0.0/12`, `192.168.0.0/16`, `169.254.0.0/16`, `fc00::/7`, `fe80::/10`) to `route_exclude_address` of each tun inbound, so hosts on the local network are reached without the tunnel.") },
         "/documentation/networkextension/nevpnprotocol/3143658-excludelocalnetworks" };
     const Option enforceRoutes { &SharedPreferences::enforceRoutes,
-        { QStringLiteral("If this property is true when the **includeAllNetworks** property is false, the system scopes the included routes to the VPN and the excluded routes to the current primary network interface. This property supersedes the system routing table and scoping operations by apps."),
-            QStringLiteral("If you set both the **enforceRoutes** and **excludeLocalNetworks** properties to true, the system excludes network connections to hosts on the local network.") },
+        { QStringLiteral("Each tun inbound of the running configuration gets strict routing (`strict_route`), so that where it takes the routes (`auto_route`) the tunnel's routes are enforced over the system's own.") },
         "/documentation/networkextension/nevpnprotocol/3689459-enforceroutes" };
-    const Option excludeDeviceCommunication { &SharedPreferences::excludeDeviceCommunication, { QStringLiteral("No documentation.") },
+    const Option excludeDeviceCommunication { &SharedPreferences::excludeDeviceCommunication,
+        { QStringLiteral("No effect on Linux: this option exists only on Apple systems.") },
         "/documentation/networkextension/nevpnprotocol/excludedevicecommunication", Gate::deviceCommunication };
 
     return { includeAllNetworks, excludeAPNs, excludeCellularServices, excludeLocalNetworks, enforceRoutes, excludeDeviceCommunication };

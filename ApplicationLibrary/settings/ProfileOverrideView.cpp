@@ -18,12 +18,11 @@ QList<Override> overrides()
         { &SharedPreferences::excludeDefaultRoute, QStringLiteral("Hide VPN Icon"),
             QStringLiteral("Append `0.0.0.0/31` and `::/127` to `route_exclude_address` if not exists.") },
         { &SharedPreferences::autoRouteUseSubRangesByDefault, QStringLiteral("No Default Route"),
-            QStringLiteral("By default, segment routing is used in `auto_route` instead of global routing.\n"
-                           "If `<route_address/route_exclude_address>` exists in the configuration, this item will not take effect on the corresponding network (commonly used to resolve HomeKit compatibility issues).\n"
-                           "On macOS, enabling this option will cause Internet Sharing to not work properly.") },
+            QStringLiteral("Each tun inbound with `auto_route` gets the default route as its two halves in `route_address` (`0.0.0.0/1` and `128.0.0.0/1`, `::/1` and `8000::/1`) instead of one default route.\n"
+                           "An address family for which the configuration has `route_address` or `route_exclude_address` entries of its own is left as it is.") },
         // The domain is filled in after the lookup, so the tables keep one text whatever it is.
         { &SharedPreferences::excludeAPNsRoute, QStringLiteral("Exclude APNs Route"),
-            QStringLiteral("Append `%1` to `bypass_domain`, and `17.0.0.0/8` to `route_exclude_address`.") },
+            QStringLiteral("No effect on Linux: on Apple systems this override leaves the push-notification service (`%1` and `17.0.0.0/8`) out of the tunnel.") },
     };
 }
 

@@ -24,8 +24,6 @@
 namespace kelvra {
 namespace {
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromUtf8(english)); }
-
 // A row that takes clicks on its whole rectangle, a context menu and the Delete key.
 class ServerRow : public QWidget {
 public:
@@ -63,9 +61,9 @@ protected:
     {
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("kelvra.remote.row.menu"));
-        QAction* edit = menu.addAction(KelvraIcons::icon(QStringLiteral("pencil")), word("Edit"));
+        QAction* edit = menu.addAction(KelvraIcons::icon(QStringLiteral("pencil")), KelvraBundleWords::standard("Edit"));
         edit->setObjectName(QStringLiteral("kelvra.remote.row.edit"));
-        QAction* erase = menu.addAction(KelvraIcons::icon(QStringLiteral("trash.fill")), word("Delete"));
+        QAction* erase = menu.addAction(KelvraIcons::icon(QStringLiteral("trash.fill")), KelvraBundleWords::standard("Delete"));
         erase->setObjectName(QStringLiteral("kelvra.remote.row.delete"));
         QAction* chosen = menu.exec(event->globalPos());
         if (chosen == edit && open) {
@@ -82,7 +80,7 @@ RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, Remote
     : QWidget(parent), m_environments(&environments), m_store(store)
 {
     setObjectName(QStringLiteral("kelvra.settings.remoteControl"));
-    setWindowTitle(word("Remote Control"));
+    setWindowTitle(KelvraBundleWords::standard("Remote Control"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* holder = new QWidget;
@@ -213,14 +211,14 @@ void RemoteControlView::rebuild()
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(word("Servers"));
+    auto* title = new QLabel(KelvraBundleWords::standard("Servers"));
     title->setTextFormat(Qt::PlainText);
     auto* add = new QToolButton;
     add->setObjectName(QStringLiteral("kelvra.remote.add"));
     add->setAutoRaise(true);
     add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
-    add->setToolTip(word("New Server"));
-    add->setAccessibleName(word("New Server"));
+    add->setToolTip(KelvraBundleWords::standard("New Server"));
+    add->setAccessibleName(KelvraBundleWords::standard("New Server"));
     connect(add, &QToolButton::clicked, this, [this] { showEditor(std::nullopt); });
     headerRow->addWidget(title);
     headerRow->addStretch(1);
@@ -230,7 +228,7 @@ void RemoteControlView::rebuild()
     section->setObjectName(QStringLiteral("kelvra.remote.servers"));
     section->addRow(header);
     if (m_servers.isEmpty()) {
-        auto* empty = new QLabel(word("No servers"));
+        auto* empty = new QLabel(KelvraBundleWords::standard("No servers"));
         empty->setObjectName(QStringLiteral("kelvra.remote.empty"));
         empty->setTextFormat(Qt::PlainText);
         FormTextStyle::makeSecondary(empty);

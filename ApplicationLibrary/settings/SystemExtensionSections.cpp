@@ -14,7 +14,7 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.settings.app.");
+const QString kSystemExtensionSectionsName = QStringLiteral("kelvra.settings.app.");
 
 using Run = QCoro::Task<void> (AppViewModel::*)();
 
@@ -31,8 +31,8 @@ std::function<void()> starter(AppViewModel* model, Run run)
 AccentPlainButton* actionButton(AppViewModel* model, AppViewModel::Action action, const QString& title, const QString& symbol, Run run,
                                 const QString& name, bool destructive = false)
 {
-    AccentPlainButton* button = destructive ? destructiveSymbolButton(title, symbol, starter(model, run), kName + name)
-                                            : symbolButton(title, symbol, starter(model, run), kName + name);
+    AccentPlainButton* button = destructive ? destructiveSymbolButton(title, symbol, starter(model, run), kSystemExtensionSectionsName + name)
+                                            : symbolButton(title, symbol, starter(model, run), kSystemExtensionSectionsName + name);
     button->setEnabled(!model->isRunning(action));
     return button;
 }
@@ -49,8 +49,8 @@ FormSection* updatesSection(AppViewModel* model)
                     guarded->openWebsite();
                 }
             },
-            kName + QStringLiteral("download")) });
-    section->setObjectName(kName + QStringLiteral("updates"));
+            kSystemExtensionSectionsName + QStringLiteral("download")) });
+    section->setObjectName(kSystemExtensionSectionsName + QStringLiteral("updates"));
     return section;
 }
 
@@ -68,7 +68,7 @@ FormSection* systemExtensionSection(AppViewModel* model)
             &AppViewModel::installSystemExtension, QStringLiteral("systemExtension.install"));
     }
     auto* section = headerSection(QStringLiteral("System Extension"), rows);
-    section->setObjectName(kName + QStringLiteral("systemExtension"));
+    section->setObjectName(kSystemExtensionSectionsName + QStringLiteral("systemExtension"));
     return section;
 }
 
@@ -77,11 +77,11 @@ FormSection* helperServiceSection(AppViewModel* model)
     using Action = AppViewModel::Action;
     using Status = HelperServiceManager::Status;
     auto* section = new FormSection(KelvraBundleWords::standard(QStringLiteral("Helper Service")));
-    section->setObjectName(kName + QStringLiteral("helperService"));
+    section->setObjectName(kSystemExtensionSectionsName + QStringLiteral("helperService"));
     // The explanation under the title keeps its own letter case.
     QLabel* explanation = localizedLabel(QStringLiteral(
         "This helper service provides process lookup for `process_name` and `process_path` routing rules, and manages the working directory."));
-    explanation->setObjectName(kName + QStringLiteral("helperService.explanation"));
+    explanation->setObjectName(kSystemExtensionSectionsName + QStringLiteral("helperService.explanation"));
     explanation->setWordWrap(true);
     QFont caption = explanation->font();
     caption.setPixelSize(FormTextStyle::captionSize);
@@ -89,7 +89,7 @@ FormSection* helperServiceSection(AppViewModel* model)
     FormTextStyle::makeSecondary(explanation);
     section->addRow(explanation);
     if (!model->helperStatusLoaded()) {
-        section->addRow(busyIndicator(kName + QStringLiteral("helperService.progress")));
+        section->addRow(busyIndicator(kSystemExtensionSectionsName + QStringLiteral("helperService.progress")));
         return section;
     }
     QPointer<AppViewModel> guarded(model);
@@ -107,7 +107,7 @@ FormSection* helperServiceSection(AppViewModel* model)
                     guarded->enableHelperService();
                 }
             },
-            kName + QStringLiteral("helperService.enable")));
+            kSystemExtensionSectionsName + QStringLiteral("helperService.enable")));
         break;
     case Status::notRegistered:
     case Status::notFound:

@@ -31,7 +31,6 @@ namespace kelvra {
 namespace {
 
 using TailscaleRowParts::plainLabel;
-using TailscaleRowParts::word;
 
 // A link row whose page is made when it is followed, from the status of that moment.
 NavigationLink* lazyLink(QWidget* label, std::function<void()> follow)
@@ -160,7 +159,7 @@ QWidget* TailscaleEndpointView::statusSection(const TailscaleEndpointData& endpo
         rows.append(link);
     }
     if (running && TailscaleStatusRecords::hasExitNodeOptions(endpoint)) {
-        const QString current = endpoint.exitNode ? TailscaleStatusRecords::displayName(*endpoint.exitNode) : word("Disabled");
+        const QString current = endpoint.exitNode ? TailscaleStatusRecords::displayName(*endpoint.exitNode) : KelvraBundleWords::standard("Disabled");
         NavigationLink* link = lazyLink(labelWithValue(QStringLiteral("Exit Node"), QStringLiteral("arrow.triangle.turn.up.right.diamond"),
                                             current, "kelvra.tailscale.endpoint.exitNodeName"),
             [this] { push(new TailscaleExitNodePickerView(m_model, m_endpointTag)); });
@@ -174,7 +173,7 @@ QWidget* TailscaleEndpointView::statusSection(const TailscaleEndpointData& endpo
         openURL->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.openAuthURL"));
         rows.append(openURL);
         auto* qr = new AccentPlainButton(symbolLabel(QStringLiteral("Open Auth URL as QR Code"), QStringLiteral("qrcode")),
-            [this, url] { URLQRCodeSheet::present(this, url, word("Auth URL")); });
+            [this, url] { URLQRCodeSheet::present(this, url, KelvraBundleWords::standard("Auth URL")); });
         qr->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.authURLQRCode"));
         rows.append(qr);
     }
@@ -204,11 +203,22 @@ QWidget* TailscaleEndpointView::peerRow(const TailscaleEndpointData& endpoint, c
     link->setProperty("rowID", TailscaleStatusRecords::rowID(tag, peer));
     const bool isSelf = endpoint.self_ && endpoint.self_->stableID == peer.stableID;
     if (TailscaleStatusRecords::offersSSH(peer) && !isSelf) {
-        auto* connectSSH = new QAction(word("Connect via SSH"), link);
+        const auto connectVia = [this, peer, tag] { [[maybe_unused]] auto task = m_launcher->connectVia(peer, tag); };
+        auto* connectSSH = new QAction(KelvraBundleWords::standard("Connect via SSH"), link);
         connectSSH->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.connectSSH"));
-        connect(connectSSH, &QAction::triggered, this, [this, peer, tag] { [[maybe_unused]] auto task = m_launcher->connectVia(peer, tag); });
+        connect(connectSSH, &QAction::triggered, this, connectVia);
         link->addAction(connectSSH);
-        link->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // The menu runs no event loop inside the row and holds an entry of its own: a status
+        // update replaces every row, also while the menu is open, and the entry still works.
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(link, &QWidget::customContextMenuRequested, this, [this, link, connectVia](const QPoint& at) {
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction* entry = menu->addAction(KelvraBundleWords::standard("Connect via SSH"));
+            entry->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.connectSSH"));
+            connect(entry, &QAction::triggered, this, connectVia);
+            menu->popup(link->mapToGlobal(at));
+        });
     }
     return link;
 }

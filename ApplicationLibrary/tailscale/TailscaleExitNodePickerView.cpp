@@ -83,7 +83,7 @@ void TailscaleExitNodePickerView::rebuild()
     auto* form = new GroupedForm;
     form->setObjectName(QStringLiteral("kelvra.tailscale.exitNode.list"));
     QList<QWidget*> rows;
-    QLabel* disabledText = TailscaleRowParts::plainLabel(TailscaleRowParts::word("Disabled"));
+    QLabel* disabledText = TailscaleRowParts::plainLabel(KelvraBundleWords::standard("Disabled"));
     auto* disabled = new AccentPlainButton(withCheckmark(disabledText, !current), [this] { [[maybe_unused]] auto task = choose(QString()); });
     disabled->setObjectName(QStringLiteral("kelvra.tailscale.exitNode.disabled"));
     rows.append(disabled);

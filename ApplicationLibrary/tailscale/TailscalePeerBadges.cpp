@@ -12,25 +12,24 @@ QList<PeerBadge> badges(const TailscalePeerData& peer, qint64 now)
     if (!peer.online) {
         return {};
     }
-    using TailscaleRowParts::word;
     QList<PeerBadge> list;
     if (peer.shareeNode) {
-        list.append({ QStringLiteral("sharee"), word("Shared in"), PeerBadge::Tint::red });
+        list.append({ QStringLiteral("sharee"), KelvraBundleWords::standard("Shared in"), PeerBadge::Tint::red });
     }
     if (peer.exitNodeOption) {
-        list.append({ QStringLiteral("exit"), word("Exit Node"), PeerBadge::Tint::blue });
+        list.append({ QStringLiteral("exit"), KelvraBundleWords::standard("Exit Node"), PeerBadge::Tint::blue });
     }
     if (peer.expired) {
-        list.append({ QStringLiteral("expired"), word("Expired"), PeerBadge::Tint::red });
+        list.append({ QStringLiteral("expired"), KelvraBundleWords::standard("Expired"), PeerBadge::Tint::red });
     } else if (peer.keyExpiry <= 0) {
-        list.append({ QStringLiteral("expiry-disabled"), word("Key expiry disabled"), PeerBadge::Tint::gray });
+        list.append({ QStringLiteral("expiry-disabled"), KelvraBundleWords::standard("Key expiry disabled"), PeerBadge::Tint::gray });
     } else if (peer.keyExpiry - now <= expiringWithinSeconds) {
         const QString relative = RelativeDateFormat::format(QDateTime::fromSecsSinceEpoch(peer.keyExpiry), QDateTime::fromSecsSinceEpoch(now), TailscaleRowParts::wordsLocale(),
             RelativeDateFormat::Style::abbreviated);
-        list.append({ QStringLiteral("expires"), word("Expires %1").arg(relative), PeerBadge::Tint::gray });
+        list.append({ QStringLiteral("expires"), KelvraBundleWords::standard("Expires %1").arg(relative), PeerBadge::Tint::gray });
     }
     if (!peer.sshHostKeys.isEmpty()) {
-        list.append({ QStringLiteral("ssh"), word("SSH"), PeerBadge::Tint::green });
+        list.append({ QStringLiteral("ssh"), KelvraBundleWords::standard("SSH"), PeerBadge::Tint::green });
     }
     return list;
 }

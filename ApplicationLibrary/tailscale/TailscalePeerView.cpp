@@ -31,7 +31,6 @@ namespace kelvra {
 namespace {
 
 using TailscaleRowParts::plainLabel;
-using TailscaleRowParts::word;
 
 QString relative(qint64 moment)
 {
@@ -62,7 +61,7 @@ TailscalePeerView::TailscalePeerView(TailscalePeerData peer, QString endpointTag
     setObjectName(QStringLiteral("kelvra.tailscale.peer"));
     // The subtitle has no place of its own in the stack's bar, so it follows the title.
     setWindowTitle(TailscaleStatusRecords::displayName(m_peer) + QStringLiteral(" — ")
-        + (m_peer.online ? word("Connected") : word("Not Connected")));
+        + (m_peer.online ? KelvraBundleWords::standard("Connected") : KelvraBundleWords::standard("Not Connected")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new GroupedForm;
@@ -93,7 +92,7 @@ TailscalePeerView::TailscalePeerView(TailscalePeerData peer, QString endpointTag
         addresses.append(copyableRow(ZovavuFormatFQDN(m_peer.dnsName), QStringLiteral("MagicDNS")));
     }
     if (!m_peer.hostName.isEmpty()) {
-        addresses.append(copyableRow(m_peer.hostName, word("Hostname")));
+        addresses.append(copyableRow(m_peer.hostName, KelvraBundleWords::standard("Hostname")));
     }
     for (const QString& address : m_peer.tailscaleIPs) {
         addresses.append(copyableRow(address, address.contains(QLatin1Char(':')) ? QStringLiteral("IPv6") : QStringLiteral("IPv4")));
@@ -116,9 +115,9 @@ QList<QWidget*> TailscalePeerView::detailRows()
 {
     QList<QWidget*> rows;
     if (m_peer.expired) {
-        rows.append(detailRow(QStringLiteral("Key Expiry"), QStringLiteral("key"), word("Expired"), KelvraColors::danger()));
+        rows.append(detailRow(QStringLiteral("Key Expiry"), QStringLiteral("key"), KelvraBundleWords::standard("Expired"), KelvraColors::danger()));
     } else if (m_peer.keyExpiry <= 0) {
-        rows.append(detailRow(QStringLiteral("Key Expiry"), QStringLiteral("key"), word("Disabled"), FormTextStyle::secondary(palette())));
+        rows.append(detailRow(QStringLiteral("Key Expiry"), QStringLiteral("key"), KelvraBundleWords::standard("Disabled"), FormTextStyle::secondary(palette())));
     } else {
         rows.append(detailRow(QStringLiteral("Key Expiry"), QStringLiteral("key"), relative(m_peer.keyExpiry), std::nullopt));
     }
@@ -133,11 +132,11 @@ QList<QWidget*> TailscalePeerView::detailRows()
     }
     if (m_peer.exitNode || m_peer.exitNodeOption) {
         rows.append(detailRow(QStringLiteral("Exit Node"), QStringLiteral("arrow.triangle.turn.up.right.diamond"),
-            m_peer.exitNode ? word("Active") : word("Available"), std::nullopt));
+            m_peer.exitNode ? KelvraBundleWords::standard("Active") : KelvraBundleWords::standard("Available"), std::nullopt));
         rows.last()->setObjectName(QStringLiteral("kelvra.tailscale.peer.exitNode"));
     }
     if (m_peer.shareeNode) {
-        rows.append(detailRow(QStringLiteral("Shared in"), QStringLiteral("person.crop.circle.badge.exclamationmark"), word("Yes"), std::nullopt));
+        rows.append(detailRow(QStringLiteral("Shared in"), QStringLiteral("person.crop.circle.badge.exclamationmark"), KelvraBundleWords::standard("Yes"), std::nullopt));
         rows.last()->setObjectName(QStringLiteral("kelvra.tailscale.peer.sharing"));
     }
     if (!m_peer.sshHostKeys.isEmpty()) {
@@ -154,7 +153,7 @@ QList<QWidget*> TailscalePeerView::detailRows()
             button->setObjectName(QStringLiteral("kelvra.tailscale.peer.connectSSH"));
             rows.append(button);
         } else {
-            rows.append(detailRow(QStringLiteral("SSH"), QStringLiteral("terminal"), word("Available"), std::nullopt));
+            rows.append(detailRow(QStringLiteral("SSH"), QStringLiteral("terminal"), KelvraBundleWords::standard("Available"), std::nullopt));
             rows.last()->setObjectName(QStringLiteral("kelvra.tailscale.peer.ssh"));
         }
     }

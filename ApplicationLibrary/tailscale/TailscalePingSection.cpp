@@ -30,7 +30,6 @@ QLabel* plain(const QString& text, const char* name)
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
-using TailscaleRowParts::word;
 
 // Whole numbers beyond this are not shown as numbers (their doubling must still fit).
 constexpr double kLargestWholeNumber = 9.0e15;
@@ -49,7 +48,7 @@ QWidget* latencyLine(const TailscalePingViewModel& model)
     icon->setPixmap(KelvraIcons::tintedPixmap(model.isDirect() ? QStringLiteral("arrow.right") : QStringLiteral("arrow.triangle.2.circlepath"),
         color, QSize(12, 12), row->devicePixelRatioF()));
     layout->addWidget(icon);
-    QLabel* path = plain(model.isDirect() ? word("Direct connection") : word("DERP-relayed connection"), "kelvra.tailscale.ping.path");
+    QLabel* path = plain(model.isDirect() ? KelvraBundleWords::standard("Direct connection") : KelvraBundleWords::standard("DERP-relayed connection"), "kelvra.tailscale.ping.path");
     paint(path, color);
     layout->addWidget(path);
     layout->addStretch(1);
@@ -108,14 +107,14 @@ QWidget* statusLine(const TailscalePingViewModel& model)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(new KelvraActivitySpinner(FormTextStyle::secondary(row->palette()), 12, QSize(14, 14)));
-        QLabel* text = plain(word("Connecting..."), "kelvra.tailscale.ping.connectingText");
+        QLabel* text = plain(KelvraBundleWords::standard("Connecting..."), "kelvra.tailscale.ping.connectingText");
         FormTextStyle::makeSecondary(text);
         layout->addWidget(text);
         layout->addStretch(1);
         return row;
     }
     if (!model.hasResult()) {
-        QLabel* none = plain(word("No data"), "kelvra.tailscale.ping.noData");
+        QLabel* none = plain(KelvraBundleWords::standard("No data"), "kelvra.tailscale.ping.noData");
         FormTextStyle::makeSecondary(none);
         return none;
     }
@@ -129,7 +128,7 @@ TailscalePingSection::TailscalePingSection(TailscalePingViewModel* model, QStrin
     , m_model(model)
     , m_endpointTag(std::move(endpointTag))
     , m_peerAddress(std::move(peerAddress))
-    , m_section(new FormSection(word("Ping")))
+    , m_section(new FormSection(KelvraBundleWords::standard("Ping")))
 {
     setObjectName(QStringLiteral("kelvra.tailscale.ping"));
     auto* layout = new QVBoxLayout(this);

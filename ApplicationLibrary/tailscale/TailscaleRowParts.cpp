@@ -33,8 +33,6 @@ private:
 
 } // namespace
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
-
 QLocale wordsLocale() { return QLocale(KelvraLanguage::system().rawValue()); }
 
 QLabel* plainLabel(const QString& text)

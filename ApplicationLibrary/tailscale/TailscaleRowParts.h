@@ -16,8 +16,6 @@ class QWidget;
 
 namespace kelvra::TailscaleRowParts {
 
-// `english` in the standard word tables.
-QString word(const char* english);
 // The locale of the language the words come in, for the relative times.
 QLocale wordsLocale();
 // A label showing `text` exactly as given.

@@ -23,7 +23,6 @@ namespace kelvra {
 namespace {
 
 using TailscaleRowParts::plainLabel;
-using TailscaleRowParts::word;
 
 // A section's footer: wrapped secondary text; words between "**" are bold.
 QLabel* footer(const QString& text)
@@ -88,11 +87,11 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
     , m_endpointTag(std::move(endpointTag))
     , m_onConnect(std::move(onConnect))
     , m_peerStore(peerStore)
-    , m_username(field("kelvra.sshPrompt.username", word("Required")))
+    , m_username(field("kelvra.sshPrompt.username", KelvraBundleWords::standard("Required")))
     , m_terminalType(field("kelvra.sshPrompt.terminalType", TailscaleSSHPresentedSession::defaultTerminalType))
     , m_forwardAgent(new FormSwitch)
     , m_remember(new FormSwitch)
-    , m_connect(new QPushButton(word("Connect")))
+    , m_connect(new QPushButton(KelvraBundleWords::standard("Connect")))
 {
     setObjectName(QStringLiteral("kelvra.sshPrompt"));
     setWindowTitle(m_peer.hostName);
@@ -106,10 +105,10 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
     m_forwardAgent->setEnabled(Variant::useSystemExtension);
     m_remember->setObjectName(QStringLiteral("kelvra.sshPrompt.remember"));
 
-    QList<QWidget*> options { hiddenLabelsRow(word("Username"), m_username), hiddenLabelsRow(word("Terminal Type"), m_terminalType),
-        hiddenLabelsRow(word("Forward Agent"), m_forwardAgent) };
+    QList<QWidget*> options { hiddenLabelsRow(KelvraBundleWords::standard("Username"), m_username), hiddenLabelsRow(KelvraBundleWords::standard("Terminal Type"), m_terminalType),
+        hiddenLabelsRow(KelvraBundleWords::standard("Forward Agent"), m_forwardAgent) };
     if (!Variant::useSystemExtension) {
-        auto* note = new QLabel(word("Only available in the standalone version"));
+        auto* note = new QLabel(KelvraBundleWords::standard("Only available in the standalone version"));
         note->setObjectName(QStringLiteral("kelvra.sshPrompt.standaloneOnly"));
         note->setTextFormat(Qt::PlainText);
         QFont font = note->font();
@@ -120,16 +119,16 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
     }
     auto* form = new GroupedForm;
     form->add(headerSection(QStringLiteral("SSH Options"), options));
-    form->add(footer(word("You can customize the terminal appearance by editing the Ghostty Configuration in App Settings.")));
-    form->add(headerSection(QStringLiteral("Quick Connect"), QList<QWidget*> { hiddenLabelsRow(word("Remember SSH Options"), m_remember) }));
-    form->add(footer(word("If enabled, you can quickly connect to this peer via the **context menu** (right-click) on the Tailscale "
+    form->add(footer(KelvraBundleWords::standard("You can customize the terminal appearance by editing the Ghostty Configuration in App Settings.")));
+    form->add(headerSection(QStringLiteral("Quick Connect"), QList<QWidget*> { hiddenLabelsRow(KelvraBundleWords::standard("Remember SSH Options"), m_remember) }));
+    form->add(footer(KelvraBundleWords::standard("If enabled, you can quickly connect to this peer via the **context menu** (right-click) on the Tailscale "
                           "entry in Tools and on peer entries in the peer list.")
-        + QStringLiteral("\n\n") + word("This peer will also appear in the **New Window** menu when connected to other peers via SSH.")));
+        + QStringLiteral("\n\n") + KelvraBundleWords::standard("This peer will also appear in the **New Window** menu when connected to other peers via SSH.")));
     layout->addWidget(form, 1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 12, 20, 20);
-    auto* cancel = new QPushButton(word("Cancel"));
+    auto* cancel = new QPushButton(KelvraBundleWords::standard("Cancel"));
     cancel->setObjectName(QStringLiteral("kelvra.sshPrompt.cancel"));
     m_connect->setObjectName(QStringLiteral("kelvra.sshPrompt.connect"));
     m_connect->setDefault(true);

@@ -30,8 +30,6 @@ QString trimmedOfSpacesAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString word(const char* english) { return KelvraBundleWords::standard(QString::fromLatin1(english)); }
-
 // What the question shows of the clipboard text: its first lines, so the user sees what
 // would run (the message box's own "details" button would be the toolkit's English).
 QString preview(const QString& text)
@@ -48,18 +46,18 @@ QString preview(const QString& text)
 void confirmClipboard(QWidget* window, TerminalClipboardConfirmation reason, const QString& text, std::function<void(bool)> reply)
 {
     const bool paste = reason == TerminalClipboardConfirmation::unsafePaste;
-    auto* box = new QMessageBox(QMessageBox::Question, paste ? word("Paste Text?") : word("Allow Clipboard Access?"),
-        paste ? word("The text holds line breaks or control characters, which the remote shell may run at once.")
-              : word("A program in the terminal wants to read the clipboard."),
+    auto* box = new QMessageBox(QMessageBox::Question, paste ? KelvraBundleWords::standard("Paste Text?") : KelvraBundleWords::standard("Allow Clipboard Access?"),
+        paste ? KelvraBundleWords::standard("The text holds line breaks or control characters, which the remote shell may run at once.")
+              : KelvraBundleWords::standard("A program in the terminal wants to read the clipboard."),
         QMessageBox::NoButton, window);
     box->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardQuestion"));
     box->setTextFormat(Qt::PlainText);
     if (paste) {
         box->setInformativeText(preview(text));
     }
-    QPushButton* allow = box->addButton(paste ? word("Paste") : word("Allow"), QMessageBox::AcceptRole);
+    QPushButton* allow = box->addButton(paste ? KelvraBundleWords::standard("Paste") : KelvraBundleWords::standard("Allow"), QMessageBox::AcceptRole);
     allow->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardAllow"));
-    QPushButton* cancel = box->addButton(word("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(KelvraBundleWords::standard("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("kelvra.sshWindow.clipboardCancel"));
     box->setDefaultButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);

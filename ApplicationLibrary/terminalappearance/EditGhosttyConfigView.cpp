@@ -22,9 +22,9 @@ namespace kelvra {
 
 namespace {
 
-const QString kName = QStringLiteral("kelvra.terminal.editConfig");
+const QString kEditGhosttyConfigViewName = QStringLiteral("kelvra.terminal.editConfig");
 
-QString childName(const char* child) { return kName + QLatin1Char('.') + QString::fromLatin1(child); }
+QString editGhosttyConfigViewChild(const char* child) { return kEditGhosttyConfigViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 // The caption-2 text style of the design, in logical pixels.
 constexpr int caption2Size = 11;
@@ -37,7 +37,7 @@ EditGhosttyConfigView::EditGhosttyConfigView(Scheme scheme, EditGhosttyConfigVie
     , m_model(model ? model : new EditGhosttyConfigViewModel(scheme))
 {
     m_model->setParent(this);
-    setObjectName(kName);
+    setObjectName(kEditGhosttyConfigViewName);
     setWindowTitle(KelvraBundleWords::standard(
         scheme == Scheme::light ? QStringLiteral("Light Custom Configuration") : QStringLiteral("Dark Custom Configuration")));
     setAcceptDrops(true);
@@ -48,7 +48,7 @@ EditGhosttyConfigView::EditGhosttyConfigView(Scheme scheme, EditGhosttyConfigVie
     bar->setContentsMargins(standardSpacing, 4, standardSpacing, 0);
     bar->addStretch(1);
     m_others = new QToolButton;
-    m_others->setObjectName(childName("others"));
+    m_others->setObjectName(editGhosttyConfigViewChild("others"));
     m_others->setText(KelvraBundleWords::standard(QStringLiteral("Others")));
     m_others->setIcon(KelvraIcons::icon(QStringLiteral("line.3.horizontal.circle")));
     m_others->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -56,7 +56,7 @@ EditGhosttyConfigView::EditGhosttyConfigView(Scheme scheme, EditGhosttyConfigVie
     auto* menu = new QMenu(m_others);
     QAction* import = menu->addAction(KelvraIcons::icon(QStringLiteral("doc.badge.plus")),
         KelvraBundleWords::standard(QStringLiteral("Import from File")));
-    import->setObjectName(childName("importFromFile"));
+    import->setObjectName(editGhosttyConfigViewChild("importFromFile"));
     connect(import, &QAction::triggered, this, &EditGhosttyConfigView::showFileImporter);
     m_others->setMenu(menu);
     bar->addWidget(m_others);
@@ -66,7 +66,7 @@ EditGhosttyConfigView::EditGhosttyConfigView(Scheme scheme, EditGhosttyConfigVie
     auto* waiting = new QWidget;
     auto* waitingLayout = new QVBoxLayout(waiting);
     auto* progress = new QProgressBar;
-    progress->setObjectName(childName("progress"));
+    progress->setObjectName(editGhosttyConfigViewChild("progress"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedWidth(160);
@@ -122,7 +122,7 @@ QWidget* EditGhosttyConfigView::plainEditor(KelvraBinding<QString> text)
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(standardSpacing, standardSpacing, standardSpacing, standardSpacing);
     auto* editor = new QPlainTextEdit;
-    editor->setObjectName(childName("plainEditor"));
+    editor->setObjectName(editGhosttyConfigViewChild("plainEditor"));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(caption2Size);
     editor->setFont(font);
@@ -149,7 +149,7 @@ void EditGhosttyConfigView::showFileImporter()
         return;
     }
     m_dialog = new QFileDialog(this);
-    m_dialog->setObjectName(childName("fileDialog"));
+    m_dialog->setObjectName(editGhosttyConfigViewChild("fileDialog"));
     m_dialog->setFileMode(QFileDialog::ExistingFile);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<EditGhosttyConfigViewModel> model(m_model);

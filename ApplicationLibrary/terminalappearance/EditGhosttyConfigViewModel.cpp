@@ -5,6 +5,7 @@
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/core/Utf8.h"
 #include "Library/storage/TerminalAppearancePreferences.h"
 
@@ -13,6 +14,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kelvra {
 
@@ -137,12 +141,13 @@ QByteArray EditGhosttyConfigViewModel::readSelectedFile(const QString& path)
     if (info.size() > maximumFileSize) {
         throw editorError("File is too large");
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.error() == QFileDevice::PermissionsError) {
+    // Only a regular file: a pipe would hold the read open for as long as nobody writes.
+    QFile file;
+    if (!RegularFiles::openRegularFile(file, path)) {
+        if (errno == EACCES || errno == EPERM) {
             throw editorError("Missing access to selected file");
         }
-        throw DomainError(errorDomain, 0, file.errorString());
+        throw DomainError(errorDomain, 0, QString::fromLocal8Bit(std::strerror(errno)));
     }
     // One byte beyond the limit tells a file that grew since it was measured.
     QByteArray bytes = file.read(maximumFileSize + 1);

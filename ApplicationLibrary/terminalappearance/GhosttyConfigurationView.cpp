@@ -26,9 +26,9 @@ namespace {
 using Scheme = TerminalAppearanceScheme;
 using Destination = GhosttyConfigurationView::Destination;
 
-const QString kName = QStringLiteral("kelvra.terminal.appearance");
+const QString kGhosttyConfigurationViewName = QStringLiteral("kelvra.terminal.appearance");
 
-QString childName(const QString& child) { return kName + QLatin1Char('.') + child; }
+QString ghosttyConfigurationViewChild(const QString& child) { return kGhosttyConfigurationViewName + QLatin1Char('.') + child; }
 
 QString schemeName(Scheme scheme) { return scheme == Scheme::light ? QStringLiteral("light") : QStringLiteral("dark"); }
 
@@ -55,7 +55,7 @@ GhosttyConfigurationView::GhosttyConfigurationView(QWidget* parent)
     : QWidget(parent)
     , m_model(new GhosttyConfigurationViewModel(this))
 {
-    setObjectName(kName);
+    setObjectName(kGhosttyConfigurationViewName);
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Ghostty Configuration")));
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(new QWidget);
@@ -68,7 +68,7 @@ FormSection* GhosttyConfigurationView::settingsSection(const QString& header)
     auto* section = new FormSection(KelvraBundleWords::standard(header));
     NavigationLink* link = destinationLink([] { return new GhosttyConfigurationView; },
         localizedLabel(QStringLiteral("Ghostty Configuration")));
-    link->setObjectName(childName(QStringLiteral("settingsLink")));
+    link->setObjectName(ghosttyConfigurationViewChild(QStringLiteral("settingsLink")));
     section->addRow(link);
     return section;
 }
@@ -129,7 +129,7 @@ void GhosttyConfigurationView::buildForm()
         m_form->deleteLater();
     }
     m_form = groupedForm({ appearanceSection(Scheme::light), appearanceSection(Scheme::dark), fontSection() });
-    m_form->setObjectName(childName(QStringLiteral("form")));
+    m_form->setObjectName(ghosttyConfigurationViewChild(QStringLiteral("form")));
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
     m_form->verticalScrollBar()->setValue(scrolled);
@@ -141,19 +141,19 @@ FormSection* GhosttyConfigurationView::appearanceSection(Scheme scheme)
     const QString prefix = schemeName(scheme);
     auto* section = new FormSection(
         KelvraBundleWords::standard(light ? QStringLiteral("Light Configuration") : QStringLiteral("Dark Configuration")));
-    section->setObjectName(childName(prefix));
+    section->setObjectName(ghosttyConfigurationViewChild(prefix));
 
     const bool custom = m_model->customEnabled(scheme);
     NavigationLink* theme = valueLink(light ? Destination::lightTheme : Destination::darkTheme,
-        valueLabel(QStringLiteral("Theme"), m_model->pickerTheme(scheme), childName(prefix + QStringLiteral(".themeName"))));
-    theme->setObjectName(childName(prefix + QStringLiteral(".theme")));
+        valueLabel(QStringLiteral("Theme"), m_model->pickerTheme(scheme), ghosttyConfigurationViewChild(prefix + QStringLiteral(".themeName"))));
+    theme->setObjectName(ghosttyConfigurationViewChild(prefix + QStringLiteral(".theme")));
     theme->setEnabled(!custom);
     section->addRow(theme);
 
     QPointer<GhosttyConfigurationViewModel> model(m_model);
     const QString customTitle = KelvraBundleWords::standard(QStringLiteral("Custom Configuration"));
     section->addRow(hiddenLabelsRow(customTitle,
-        FormSwitch::forUserChanges(custom, childName(prefix + QStringLiteral(".custom")), [model, scheme](bool on) {
+        FormSwitch::forUserChanges(custom, ghosttyConfigurationViewChild(prefix + QStringLiteral(".custom")), [model, scheme](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->customConfigurationToggled(scheme, on);
             }
@@ -161,7 +161,7 @@ FormSection* GhosttyConfigurationView::appearanceSection(Scheme scheme)
     if (custom) {
         NavigationLink* edit = valueLink(light ? Destination::lightCustomConfiguration : Destination::darkCustomConfiguration,
             localizedLabel(QStringLiteral("Edit Custom Configuration")));
-        edit->setObjectName(childName(prefix + QStringLiteral(".editCustom")));
+        edit->setObjectName(ghosttyConfigurationViewChild(prefix + QStringLiteral(".editCustom")));
         section->addRow(edit);
     }
     return section;
@@ -170,10 +170,10 @@ FormSection* GhosttyConfigurationView::appearanceSection(Scheme scheme)
 FormSection* GhosttyConfigurationView::fontSection()
 {
     auto* section = new FormSection(KelvraBundleWords::standard(QStringLiteral("Font Configuration")));
-    section->setObjectName(childName(QStringLiteral("font")));
+    section->setObjectName(ghosttyConfigurationViewChild(QStringLiteral("font")));
     QPointer<GhosttyConfigurationViewModel> model(m_model);
     section->addRow(hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Follow Theme")),
-        FormSwitch::forUserChanges(m_model->fontFollowTheme(), childName(QStringLiteral("followTheme")), [model](bool on) {
+        FormSwitch::forUserChanges(m_model->fontFollowTheme(), ghosttyConfigurationViewChild(QStringLiteral("followTheme")), [model](bool on) {
             if (model) {
                 [[maybe_unused]] auto task = model->followThemeToggled(on);
             }
@@ -183,12 +183,12 @@ FormSection* GhosttyConfigurationView::fontSection()
     }
     const QString family = m_model->fontFamily().isEmpty() ? KelvraBundleWords::standard(QStringLiteral("Follow Theme"))
                                                            : m_model->fontFamily();
-    NavigationLink* font = valueLink(Destination::font, valueLabel(QStringLiteral("Font"), family, childName(QStringLiteral("fontName"))));
-    font->setObjectName(childName(QStringLiteral("fontFamily")));
+    NavigationLink* font = valueLink(Destination::font, valueLabel(QStringLiteral("Font"), family, ghosttyConfigurationViewChild(QStringLiteral("fontName"))));
+    font->setObjectName(ghosttyConfigurationViewChild(QStringLiteral("fontFamily")));
     section->addRow(font);
 
     auto* size = new QSpinBox;
-    size->setObjectName(childName(QStringLiteral("fontSize")));
+    size->setObjectName(ghosttyConfigurationViewChild(QStringLiteral("fontSize")));
     size->setRange(TerminalFontSize::minimum, TerminalFontSize::maximum);
     size->setSingleStep(1);
     // Whole steps only, and a typed number counts once it is complete.

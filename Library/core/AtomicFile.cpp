@@ -82,7 +82,7 @@ bool writeAll(int fd, QByteArrayView data)
 
 } // namespace
 
-void write(const QString& path, QByteArrayView data)
+void write(const QString& path, QByteArrayView data, Access access)
 {
     // A link is written through: the bytes replace the file it points to.
     const QFileInfo info(path);
@@ -91,10 +91,10 @@ void write(const QString& path, QByteArrayView data)
     const QString fileName = target.fileName();
     removeAbandoned(directory, fileName);
 
-    // A file that exists keeps its permissions; a new one gets the process's default.
     struct stat existing {};
     const bool replacing = ::stat(QFile::encodeName(target.filePath()).constData(), &existing) == 0;
-    const mode_t mode = replacing ? (existing.st_mode & 07777) : 0666;
+    const bool keepsMode = access == Access::userDefault && replacing;
+    const mode_t mode = access == Access::ownerOnly ? mode_t(0600) : keepsMode ? mode_t(existing.st_mode & 07777) : mode_t(0666);
     const QByteArray temporary = QFile::encodeName(directory + QLatin1Char('/') + temporaryName(fileName));
     int fd = ::open(QFile::encodeName(directory).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     const bool unnamed = fd >= 0;
@@ -119,7 +119,8 @@ void write(const QString& path, QByteArrayView data)
             abandon(&FileError::cannotReplace);
         }
     }
-    if ((replacing && ::fchmod(fd, mode) != 0) || ::rename(temporary.constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+    // The umask may have narrowed the mode at creation; a kept or private mode is set exactly.
+    if (((keepsMode || access == Access::ownerOnly) && ::fchmod(fd, mode) != 0) || ::rename(temporary.constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
         abandon(&FileError::cannotReplace);
     }
     ::close(fd);

@@ -9,10 +9,20 @@
 
 namespace kelvra::AtomicFile {
 
+// Who may read the file a write leaves.
+enum class Access {
+    // Its owner only (0600 from the first byte on, also where an older file was open to
+    // more): everything below the program's own directories.
+    ownerOnly,
+    // A new file gets the process's default (0666 less the umask) and an existing one keeps
+    // its permissions: a file the user asked for in a place of their own.
+    userDefault,
+};
+
 // Throws DomainError("KelvraFiles", …) naming the file and the cause; on failure the
 // target keeps its previous content and no temporary file is left behind. A link is
-// written through to the file it points to; a file that exists keeps its permissions.
-void write(const QString& path, QByteArrayView data);
+// written through to the file it points to.
+void write(const QString& path, QByteArrayView data, Access access = Access::ownerOnly);
 
 // Reads a whole file; throws DomainError("KelvraFiles", …) when it cannot be read.
 QByteArray read(const QString& path);

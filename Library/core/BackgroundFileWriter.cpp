@@ -1,5 +1,6 @@
 #include "Library/core/BackgroundFileWriter.h"
 
+#include "Library/core/FilePath.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
 #include "Library/core/KelvraProtectedFile.h"
@@ -13,7 +14,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("BackgroundFileWriter");
+const SystemLog kBackgroundFileWriterLog("BackgroundFileWriter");
 
 } // namespace
 
@@ -100,14 +101,14 @@ void BackgroundFileWriter::writeOne(const Path& pathSource, const Content& conte
 {
     try {
         const QString path = pathSource();
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            kLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
+        if (!FilePath::createPrivatePath(QFileInfo(path).absolutePath())) {
+            kBackgroundFileWriterLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
             return;
         }
         AtomicFile::write(path, content());
         KelvraProtectedFile::protect(path);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("%1 not written: %2").arg(QLatin1String(m_name), describeError(error)));
+        kBackgroundFileWriterLog.warning(QStringLiteral("%1 not written: %2").arg(QLatin1String(m_name), describeError(error)));
     }
 }
 

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +40,24 @@ QString dataRoot() { return xdg("XDG_DATA_HOME", QStringLiteral(".local/share"))
 
 } // namespace
 
+bool createPrivatePath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    for (qsizetype end = clean.indexOf(QLatin1Char('/'), 1); ; end = clean.indexOf(QLatin1Char('/'), end + 1)) {
+        const QByteArray folder = QFile::encodeName(end < 0 ? clean : clean.left(end));
+        // mkdir's mode passes through the umask, which only ever narrows 0700.
+        if (::mkdir(folder.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (end < 0) {
+            return QFileInfo(clean).isDir();
+        }
+    }
+}
+
 QString ensurePrivateDirectory(const QString& path)
 {
-    QDir dir(path);
-    if (!dir.exists() && !QDir().mkpath(path)) {
+    if (!createPrivatePath(path)) {
         throw FileError::cannotCreateDirectory(path);
     }
     // A directory planted by someone else (or a link to one) is never adopted.

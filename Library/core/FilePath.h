@@ -27,4 +27,8 @@ QString iCloudDirectory();
 // DomainError when it cannot.
 QString ensurePrivateDirectory(const QString& path);
 
+// Creates every missing folder of `path` with mode 0700 (as the XDG base directories want
+// theirs); folders that exist keep their mode. False when a folder cannot be made.
+bool createPrivatePath(const QString& path);
+
 } // namespace kelvra::FilePath

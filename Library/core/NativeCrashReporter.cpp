@@ -169,7 +169,7 @@ QString reportsDirectory(const QString& basePath)
 void installForCurrentProcess(const QString& source, const QString& basePath)
 {
     const QString directory = reportsDirectory(basePath);
-    QDir().mkpath(directory);
+    FilePath::createPrivatePath(directory);
     QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QByteArray prefix = QFile::encodeName(directory) + '/';
     QByteArray name;

@@ -1,6 +1,7 @@
 #include "Library/core/RegularFiles.h"
 
 #include "Library/core/DomainError.h"
+#include "Library/core/FilePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,30 @@ void collect(int directory, const QString& prefix, int depth, QList<Entry>& entr
     }
 }
 
+// The regular file `name` (relative to `directory`), opened for reading with the extra
+// `flags`, or -1 with errno set.
+int openRegularAt(int directory, const QString& name, int flags)
+{
+    // O_NONBLOCK: opening a pipe planted under the name must not wait for a writer.
+    Descriptor file(::openat(directory, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
+    if (file.get() < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int status = ::fcntl(file.get(), F_GETFL);
+    if (status >= 0) {
+        ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
+    }
+    return file.release();
+}
+
 bool isPlainComponent(const QString& component)
 {
     return !component.isEmpty() && component != QLatin1String(".") && component != QLatin1String("..");
@@ -175,31 +200,29 @@ int openForReading(const QString& root, const QString& relativePath)
         }
         directory.reset(next);
     }
-    // O_NONBLOCK: opening a pipe planted under the name must not wait for a writer.
-    Descriptor file(::openat(directory.get(), QFile::encodeName(components.last()).constData(),
-        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) {
-        return -1;
+    return openRegularAt(directory.get(), components.last(), O_NOFOLLOW);
+}
+
+int openRegularFile(const QString& path) { return openRegularAt(AT_FDCWD, path, 0); }
+
+bool openRegularFile(QFile& file, const QString& path)
+{
+    Descriptor descriptor(openRegularFile(path));
+    if (descriptor.get() < 0) {
+        return false;
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return -1;
+    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        errno = EIO;
+        return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return file.release();
+    descriptor.release();
+    return true;
 }
 
 void copyTree(const QString& from, const QString& to, const std::function<bool(const QString& relativePath)>& include)
 {
     const QList<Entry> entries = list(from);
-    if (!QDir().mkpath(to)) {
+    if (!FilePath::createPrivatePath(to)) {
         throw filesError(43, QStringLiteral("Cannot create the folder"), to, errno);
     }
     for (const Entry& entry : entries) {
@@ -208,7 +231,7 @@ void copyTree(const QString& from, const QString& to, const std::function<bool(c
         }
         const QString target = to + QLatin1Char('/') + entry.relativePath;
         const int slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !QDir().mkpath(to + QLatin1Char('/') + entry.relativePath.left(slash))) {
+        if (slash > 0 && !FilePath::createPrivatePath(to + QLatin1Char('/') + entry.relativePath.left(slash))) {
             throw filesError(43, QStringLiteral("Cannot create the folder"), target, errno);
         }
         copyFile(from, entry.relativePath, target);

@@ -4,6 +4,7 @@
 // subfolder) can never pull in a file that lies outside it. Links, devices, sockets and
 // pipes are passed over. Blocking; any thread.
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,15 @@ QList<Entry> list(const QString& root);
 // (checked after opening) and must be closed by the caller. Returns -1 with errno set
 // (ELOOP for a link on the way, EINVAL for something other than a regular file).
 int openForReading(const QString& root, const QString& relativePath);
+
+// Opens `path` for reading when it names a regular file, for paths that come from outside
+// (a file the user picked or dropped, a path in a link): links are followed, as the user
+// meant the file behind them, but a pipe or device under the name is never waited on.
+// Returns the descriptor (the caller closes it), or -1 with errno set (EINVAL for something
+// other than a regular file).
+int openRegularFile(const QString& path);
+// The same as `file`, open for reading (it closes the descriptor); false with errno set.
+bool openRegularFile(QFile& file, const QString& path);
 
 // Copies every regular file below `from` for which `include(relativePath)` holds to the same
 // path below `to`, creating folders (0700) and files (0600) as needed; `to` must not exist

@@ -1,5 +1,6 @@
 #include "Library/engine/ZovavuCheckConfig.h"
 
+#include "Library/core/RegularFiles.h"
 #include "Library/engine/ZovavuAddressPrefix.h"
 #include "Library/engine/ZovavuJsonText.h"
 #include "Library/engine/ZovavuSetup.h"
@@ -225,8 +226,10 @@ void checkRuleSetFile(const std::string& path, bool binary, const std::string& w
     if (!binary) {
         return;
     }
-    QFile reader(file);
-    if (!reader.open(QIODevice::ReadOnly)) {
+    // Opened as a regular file only: one swapped for a pipe after the check above must not
+    // hold the check up.
+    QFile reader;
+    if (!RegularFiles::openRegularFile(reader, file)) {
         fail(where, QStringLiteral("the rule-set file %1 cannot be read").arg(file));
     }
     if (reader.read(3) != QByteArrayLiteral("SRS")) {

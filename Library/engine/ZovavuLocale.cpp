@@ -9,7 +9,7 @@ struct LocaleState {
     std::mutex mutex;
     QString identifier;
 };
-LocaleState& state()
+LocaleState& localeState()
 {
     static LocaleState instance;
     return instance;
@@ -42,15 +42,15 @@ std::optional<ZovavuError> ZovavuSetLocale(const QString& identifier)
     if (!isWellFormed(identifier)) {
         return ZovavuError(ZovavuError::invalidLocale, QStringLiteral("Invalid locale identifier \"%1\".").arg(identifier));
     }
-    const std::lock_guard lock(state().mutex);
-    state().identifier = identifier;
+    const std::lock_guard lock(localeState().mutex);
+    localeState().identifier = identifier;
     return std::nullopt;
 }
 
 QString ZovavuCurrentLocale()
 {
-    const std::lock_guard lock(state().mutex);
-    return state().identifier;
+    const std::lock_guard lock(localeState().mutex);
+    return localeState().identifier;
 }
 
 } // namespace kelvra

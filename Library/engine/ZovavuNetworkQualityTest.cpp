@@ -1,5 +1,7 @@
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 
+#include "Library/engine/ZovavuNetworkQualityConfiguration.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -50,22 +52,6 @@ protected:
 private:
     qint64 m_size;
 };
-
-bool allowedURL(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) {
-        return true;
-    }
-    if (scheme != QLatin1String("http")) {
-        return false;
-    }
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-}
 
 struct Failure {
     QString message;
@@ -164,21 +150,18 @@ private:
         if (configText.trimmed().isEmpty()) {
             throw Failure { QStringLiteral("No configuration URL is set.") };
         }
-        if (!allowedURL(configURL)) {
+        if (!ZovavuNetworkQualityConfiguration::allowedURL(configURL)) {
             throw Failure { QStringLiteral("The configuration URL must use HTTPS: %1").arg(configText) };
         }
-        const QByteArray configBody = fetchWhole(configURL);
-        const QJsonObject urls = QJsonDocument::fromJson(configBody).object().value(QLatin1String("urls")).toObject();
-        const auto urlOf = [&](const char* key) {
-            const QUrl url = configURL.resolved(QUrl(urls.value(QLatin1String(key)).toString()));
-            if (urls.value(QLatin1String(key)).toString().isEmpty() || !allowedURL(url)) {
-                throw Failure { QStringLiteral("The configuration has no usable %1.").arg(QLatin1String(key)) };
-            }
-            return url;
-        };
-        m_small = urlOf("small_download_url");
-        m_large = urlOf("large_download_url");
-        m_upload = urlOf("upload_url");
+        const auto parsed = ZovavuNetworkQualityConfiguration::parse(configURL,
+            fetchWhole(configURL, ZovavuNetworkQualityConfiguration::kMaxDocumentBytes));
+        if (const QString* problem = std::get_if<QString>(&parsed)) {
+            throw Failure { *problem };
+        }
+        const auto& configuration = std::get<ZovavuNetworkQualityConfiguration>(parsed);
+        m_small = configuration.smallDownload;
+        m_large = configuration.largeDownload;
+        m_upload = configuration.upload;
 
         // Idle latency, before any load.
         QList<qint64> idle;
@@ -265,12 +248,27 @@ private:
         }
     }
 
-    QByteArray fetchWhole(const QUrl& url)
+    // The whole body of `url`; with a `limit`, a body past it fails the test as soon as it
+    // passes the limit instead of being held in memory.
+    QByteArray fetchWhole(const QUrl& url, std::optional<qint64> limit = std::nullopt)
     {
         std::unique_ptr<QNetworkReply> reply(m_probes.get(request(url)));
         track(reply.get());
+        bool tooLarge = false;
+        if (limit) {
+            QNetworkReply* watched = reply.get();
+            QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [watched, limit, &tooLarge](qint64 received) {
+                if (received > *limit && !tooLarge) {
+                    tooLarge = true;
+                    watched->abort();
+                }
+            });
+        }
         waitUntil([&] { return reply->isFinished(); }, std::numeric_limits<qint64>::max());
         stopIfCancelled();
+        if (tooLarge) {
+            throw Failure { QStringLiteral("%1 sent more than %2 bytes.").arg(url.toDisplayString()).arg(*limit) };
+        }
         if (!reply->isFinished()) {
             reply->abort();
         }

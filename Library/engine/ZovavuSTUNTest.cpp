@@ -24,7 +24,7 @@ constexpr int transmissions = 4;
 constexpr int lastWaitMs = 1500;
 constexpr int pollMs = 50;
 
-struct Failure {
+struct StunFailure {
     std::optional<QString> message;
 };
 
@@ -63,9 +63,9 @@ struct ZovavuSTUNTest::State {
 
 namespace {
 
-class Runner {
+class StunRunner {
 public:
-    Runner(std::shared_ptr<ZovavuSTUNTest::State> state, std::shared_ptr<ZovavuSTUNTestHandler> handler)
+    StunRunner(std::shared_ptr<ZovavuSTUNTest::State> state, std::shared_ptr<ZovavuSTUNTestHandler> handler)
         : m_state(std::move(state))
         , m_handler(std::move(handler))
     {
@@ -75,7 +75,7 @@ public:
     {
         try {
             measure(server);
-        } catch (const Failure& failure) {
+        } catch (const StunFailure& failure) {
             QMutexLocker lock(&m_state->mutex);
             if (!m_state->cancelled) {
                 m_handler->onError(failure.message);
@@ -91,13 +91,13 @@ private:
         QString host = text.trimmed();
         quint16 port = defaultPort;
         if (host.isEmpty()) {
-            throw Failure { QStringLiteral("No STUN server is set.") };
+            throw StunFailure { QStringLiteral("No STUN server is set.") };
         }
         QString portText;
         if (host.startsWith(QLatin1Char('['))) {
             const qsizetype close = host.indexOf(QLatin1Char(']'));
             if (close < 0 || (close + 1 < host.size() && host.at(close + 1) != QLatin1Char(':'))) {
-                throw Failure { QStringLiteral("Invalid STUN server: %1").arg(text) };
+                throw StunFailure { QStringLiteral("Invalid STUN server: %1").arg(text) };
             }
             portText = host.mid(close + 2);
             host = host.mid(1, close - 1);
@@ -109,7 +109,7 @@ private:
             bool ok = false;
             const uint value = portText.toUInt(&ok);
             if (!ok || value == 0 || value > 65535) {
-                throw Failure { QStringLiteral("Invalid STUN server: %1").arg(text) };
+                throw StunFailure { QStringLiteral("Invalid STUN server: %1").arg(text) };
             }
             port = quint16(value);
         }
@@ -122,7 +122,7 @@ private:
                 }
             }
             if (address.isNull()) {
-                throw Failure { QStringLiteral("Cannot resolve the STUN server %1: %2").arg(host, info.errorString()) };
+                throw StunFailure { QStringLiteral("Cannot resolve the STUN server %1: %2").arg(host, info.errorString()) };
             }
         }
         return { address, port };
@@ -152,7 +152,7 @@ private:
             interval *= 2;
             while (clock.elapsed() < deadline) {
                 if (cancelled()) {
-                    throw Failure {};
+                    throw StunFailure {};
                 }
                 m_socket.waitForReadyRead(int(std::min<qint64>(pollMs, deadline - clock.elapsed())));
                 while (m_socket.hasPendingDatagrams()) {
@@ -184,13 +184,13 @@ private:
     {
         const Endpoint primary = resolve(serverText);
         if (!m_socket.bind(primary.address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0)) {
-            throw Failure { QStringLiteral("Cannot open a UDP socket: %1").arg(m_socket.errorString()) };
+            throw StunFailure { QStringLiteral("Cannot open a UDP socket: %1").arg(m_socket.errorString()) };
         }
         ZovavuSTUNTestProgress progress;
         report(progress);
         const auto binding = transact(primary, 0, primary);
         if (!binding) {
-            throw Failure { QStringLiteral("The STUN server %1 did not answer in time.").arg(serverText.trimmed()) };
+            throw StunFailure { QStringLiteral("The STUN server %1 did not answer in time.").arg(serverText.trimmed()) };
         }
         progress.externalAddr = binding->message.mapped->text();
         progress.latencyMs = qint32(std::min<qint64>(binding->roundTripMs, std::numeric_limits<qint32>::max()));
@@ -274,7 +274,7 @@ void ZovavuSTUNTest::start(const QString& server, std::shared_ptr<ZovavuSTUNTest
         if (state->cancelled) {
             return;
         }
-        Runner runner(state, handler);
+        StunRunner runner(state, handler);
         runner.run(server);
     }));
     m_state->thread->setObjectName(QStringLiteral("STUN test"));

@@ -1,5 +1,6 @@
 #include "Library/engine/ZovavuSetup.h"
 
+#include "Library/core/FilePath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ struct SetupState {
     std::mutex mutex;
     ZovavuSetupOptions options;
 };
-SetupState& state()
+SetupState& setupState()
 {
     static SetupState instance;
     return instance;
@@ -37,11 +38,8 @@ std::optional<QString> prepareDirectory(const QString& path)
         }
         return std::nullopt;
     }
-    if (!QDir().mkpath(path)) {
+    if (!FilePath::createPrivatePath(path)) {
         return QStringLiteral("it cannot be created");
-    }
-    if (::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
-        return QStringLiteral("its mode cannot be set");
     }
     return std::nullopt;
 }
@@ -75,15 +73,15 @@ std::optional<ZovavuError> ZovavuSetup(const ZovavuSetupOptions& options)
         }
     }
 
-    const std::lock_guard lock(state().mutex);
-    state().options = resolved;
+    const std::lock_guard lock(setupState().mutex);
+    setupState().options = resolved;
     return std::nullopt;
 }
 
 ZovavuSetupOptions ZovavuCurrentSetup()
 {
-    const std::lock_guard lock(state().mutex);
-    return state().options;
+    const std::lock_guard lock(setupState().mutex);
+    return setupState().options;
 }
 
 } // namespace kelvra

@@ -15,7 +15,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ZovavuTailscaleDaemon");
+const SystemLog kZovavuTailscaleDaemonLog("ZovavuTailscaleDaemon");
 
 ZovavuTailscaleLocalRequest* newRequest(ZovavuTailscaleLocalRequest::Kind kind, const QByteArray& method, const QByteArray& target,
     const QByteArray& body, QObject* parent)
@@ -131,7 +131,7 @@ void ZovavuTailscaleDaemon::setEndpointTags(const QStringList& tags)
     }
     m_tags = tags;
     for (qsizetype i = 1; i < tags.size(); ++i) {
-        kLog.warning(QStringLiteral("Tailscale endpoint \"%1\" is not served: tailscaled on this machine is one node, which serves \"%2\"")
+        kZovavuTailscaleDaemonLog.warning(QStringLiteral("Tailscale endpoint \"%1\" is not served: tailscaled on this machine is one node, which serves \"%2\"")
                          .arg(tags[i], tags[0]));
     }
     m_latest.reset();
@@ -340,7 +340,7 @@ void ZovavuTailscaleDaemon::refresh()
     });
     connect(m_statusRead, &ZovavuTailscaleLocalRequest::failed, this, [this, settle](int, const QString& message) {
         if (m_latest != noStateUpdate()) {
-            kLog.info(QStringLiteral("no status from tailscaled: %1").arg(message));
+            kZovavuTailscaleDaemonLog.info(QStringLiteral("no status from tailscaled: %1").arg(message));
         }
         settle();
         if (!m_watch && !m_retry->isActive()) {

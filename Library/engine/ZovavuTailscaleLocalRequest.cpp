@@ -1,16 +1,10 @@
 #include "Library/engine/ZovavuTailscaleLocalRequest.h"
 
-#include "Library/engine/ZovavuTailscaleDaemonJson.h"
-
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 namespace kelvra {
-namespace {
-
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-
-} // namespace
 
 QString ZovavuTailscaleLocalRequest::socketPath()
 {
@@ -24,6 +18,7 @@ ZovavuTailscaleLocalRequest::ZovavuTailscaleLocalRequest(Kind kind, QByteArray m
     , m_method(std::move(method))
     , m_target(std::move(target))
     , m_requestBody(std::move(body))
+    , m_reader(kind == Kind::stream ? ZovavuTailscaleResponseReader::Kind::stream : ZovavuTailscaleResponseReader::Kind::plain)
 {
 }
 
@@ -69,156 +64,43 @@ void ZovavuTailscaleLocalRequest::abort()
 
 void ZovavuTailscaleLocalRequest::consume()
 {
-    if (m_done) {
-        return;
-    }
-    m_buffer += m_socket->readAll();
-    if (!m_headRead && !readHead()) {
-        return;
-    }
-    readBody();
-}
-
-bool ZovavuTailscaleLocalRequest::readHead()
-{
-    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_buffer.size() > kMaxHeadBytes) {
-            fail(0, QStringLiteral("tailscaled sent an answer that is not HTTP."));
-        }
-        return false;
-    }
-    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-    bool ok = false;
-    m_status = statusLine.value(1).toInt(&ok);
-    if (!statusLine.value(0).startsWith("HTTP/1.") || !ok || m_status < 100 || m_status > 599) {
-        fail(0, QStringLiteral("tailscaled sent an answer that is not HTTP."));
-        return false;
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon <= 0) {
-            continue;
-        }
-        const QByteArray name = lines[i].left(colon).trimmed().toLower();
-        const QByteArray value = lines[i].mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            m_length = value.toLongLong(&ok);
-            if (!ok || m_length < 0) {
-                fail(0, QStringLiteral("tailscaled sent an answer that is not HTTP."));
-                return false;
-            }
-        } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
-            m_chunked = true;
-        }
-    }
-    m_buffer.remove(0, end + 4);
-    m_headRead = true;
-    // A refused stream is answered like a plain request; an accepted one runs unlimited.
-    if (m_kind == Kind::stream && m_status / 100 == 2) {
-        m_timer->stop();
-    }
-    return true;
-}
-
-bool ZovavuTailscaleLocalRequest::readBody()
-{
-    if (m_chunked) {
-        while (!m_done) {
-            if (m_chunkLeft < 0) {
-                const qsizetype end = m_buffer.indexOf("\r\n");
-                if (end < 0) {
-                    return false;
-                }
-                bool ok = false;
-                m_chunkLeft = m_buffer.left(end).split(';').value(0).trimmed().toLongLong(&ok, 16);
-                if (!ok || m_chunkLeft < 0) {
-                    fail(0, QStringLiteral("tailscaled sent a broken chunk."));
-                    return false;
-                }
-                m_buffer.remove(0, end + 2);
-                if (m_chunkLeft == 0) {
-                    m_complete = true;
-                    endOfConnection();
-                    return true;
-                }
-            }
-            if (m_buffer.size() < m_chunkLeft + 2) {
-                return false;
-            }
-            m_body += m_buffer.left(m_chunkLeft);
-            m_buffer.remove(0, m_chunkLeft + 2);
-            m_chunkLeft = -1;
-            deliverLines();
-        }
-        return false;
-    }
-    m_body += m_buffer;
-    m_buffer.clear();
-    deliverLines();
-    if (m_length >= 0 && m_body.size() >= m_length) {
-        m_body.truncate(m_length);
-        m_complete = true;
-        endOfConnection();
-        return true;
-    }
-    return false;
-}
-
-void ZovavuTailscaleLocalRequest::deliverLines()
-{
-    if (m_kind == Kind::plain || m_status / 100 != 2) {
-        if (m_body.size() > kMaxBodyBytes) {
-            fail(m_status, QStringLiteral("tailscaled sent more than %1 bytes.").arg(kMaxBodyBytes));
-        }
-        return;
-    }
-    qsizetype newline;
-    while (!m_done && (newline = m_body.indexOf('\n')) >= 0) {
-        const QByteArray text = m_body.left(newline).trimmed();
-        m_body.remove(0, newline + 1);
-        if (!text.isEmpty()) {
-            Q_EMIT line(text);
-        }
-    }
-    if (m_body.size() > kMaxBodyBytes) {
-        fail(m_status, QStringLiteral("tailscaled sent a line longer than %1 bytes.").arg(kMaxBodyBytes));
+    if (!m_done) {
+        report(m_reader.read(m_socket->readAll()));
     }
 }
 
 void ZovavuTailscaleLocalRequest::endOfConnection()
 {
-    if (m_done) {
-        return;
+    // What came with the end is read before the end counts.
+    consume();
+    if (!m_done) {
+        report(m_reader.end());
     }
-    if (!m_headRead) {
-        fail(0, QStringLiteral("tailscaled closed the connection without an answer."));
-        return;
+}
+
+void ZovavuTailscaleLocalRequest::report(const ZovavuTailscaleResponseReader::Progress& progress)
+{
+    // A refused stream is answered like a plain request; an accepted one runs unlimited.
+    if (progress.headRead && m_kind == Kind::stream && m_reader.status() / 100 == 2) {
+        m_timer->stop();
     }
-    if (!m_complete && m_socket->bytesAvailable() > 0) {
-        consume();
-        if (m_done) {
+    // A receiver of a line may abort this request.
+    const QPointer<ZovavuTailscaleLocalRequest> self(this);
+    for (const QByteArray& text : progress.lines) {
+        Q_EMIT line(text);
+        if (!self || m_done) {
             return;
         }
     }
-    if (m_kind == Kind::stream && m_status / 100 == 2) {
-        fail(m_status, QStringLiteral("tailscaled ended the IPN bus."));
-        return;
+    if (progress.failure) {
+        fail(progress.failure->status, progress.failure->message);
+    } else if (progress.body) {
+        m_done = true;
+        m_timer->stop();
+        m_socket->disconnect(this);
+        m_socket->abort();
+        Q_EMIT finished(m_reader.status(), *progress.body);
     }
-    if (m_status / 100 != 2) {
-        fail(m_status, ZovavuTailscaleDaemonJson::errorText(m_status, m_body));
-        return;
-    }
-    if (!m_chunked && m_length >= 0 && m_body.size() < m_length) {
-        fail(0, QStringLiteral("tailscaled closed the connection in the middle of its answer."));
-        return;
-    }
-    m_done = true;
-    m_timer->stop();
-    m_socket->disconnect(this);
-    m_socket->abort();
-    Q_EMIT finished(m_status, m_body);
 }
 
 void ZovavuTailscaleLocalRequest::fail(int status, const QString& message)

@@ -1,11 +1,13 @@
 #pragma once
 // One HTTP/1.1 request to tailscaled's local API on its Unix socket (a connection of its
-// own, header Host "local-tailscaled.sock"). The answer's body may come with a length, in
-// chunks or until the connection closes. A plain request reports `finished` once with the
-// whole body (at most kMaxBodyBytes) or `failed`, within its time limit. A stream request
-// (the IPN bus) has the limit only until the head arrives; then it reports every line of
-// the body by `line` until the daemon closes it (`failed`) or abort(). Exactly one of
-// `finished`/`failed` ends a request; after abort() nothing is reported. Main thread.
+// own, header Host "local-tailscaled.sock"); ZovavuTailscaleResponseReader reads the answer.
+// A plain request reports `finished` once with the whole body (at most kMaxBodyBytes) or
+// `failed`, within its time limit. A stream request (the IPN bus) has the limit only until
+// the head arrives; then it reports every line of the body by `line` until the daemon
+// closes it (`failed`) or abort(). Exactly one of `finished`/`failed` ends a request; after
+// abort() nothing is reported. Main thread.
+
+#include "Library/engine/ZovavuTailscaleResponseReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,7 +24,7 @@ class ZovavuTailscaleLocalRequest : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = ZovavuTailscaleResponseReader::kMaxBodyBytes;
     static constexpr std::chrono::seconds kTimeLimit { 15 };
 
     enum class Kind { plain, stream };
@@ -43,11 +45,9 @@ Q_SIGNALS:
 
 private:
     void consume();
-    bool readHead();
-    bool readBody();
     void endOfConnection();
+    void report(const ZovavuTailscaleResponseReader::Progress& progress);
     void fail(int status, const QString& message);
-    void deliverLines();
 
     Kind m_kind;
     QByteArray m_method;
@@ -55,14 +55,7 @@ private:
     QByteArray m_requestBody;
     QLocalSocket* m_socket = nullptr;
     QTimer* m_timer = nullptr;
-    QByteArray m_buffer;
-    QByteArray m_body;
-    int m_status = 0;
-    bool m_headRead = false;
-    bool m_chunked = false;
-    qint64 m_length = -1;
-    qint64 m_chunkLeft = -1;
-    bool m_complete = false;
+    ZovavuTailscaleResponseReader m_reader;
     bool m_done = false;
 };
 

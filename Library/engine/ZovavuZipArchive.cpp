@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -173,7 +174,10 @@ std::optional<ZovavuError> ZovavuCreateZipArchive(const QString& sourcePath, con
         QFile::remove(temporaryPath);
         return archiveError(describeError(error));
     }
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(destinationPath).constData()) != 0) {
+    // libzip creates the file with the process's default mode; a report holds the
+    // configuration with its credentials, so the archive is its owner's alone.
+    if (::chmod(QFile::encodeName(temporaryPath).constData(), S_IRUSR | S_IWUSR) != 0
+        || std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(destinationPath).constData()) != 0) {
         const int error = errno;
         QFile::remove(temporaryPath);
         return archiveError(QStringLiteral("Cannot move the archive to %1: %2")

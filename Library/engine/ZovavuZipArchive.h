@@ -5,7 +5,8 @@
 // below that folder ("a.log", "logs/b.log"), in name order; links, devices and other special
 // files are left out, and no link is followed on the way to a file. The archive is written
 // under a temporary name beside the destination and renamed over it only when complete, so
-// the destination holds either its previous content or a whole new archive. Blocking.
+// the destination holds either its previous content or a whole new archive, readable by its
+// owner only (0600). Blocking.
 
 #include "Library/engine/ZovavuError.h"
 

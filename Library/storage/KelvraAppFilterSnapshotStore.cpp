@@ -14,7 +14,7 @@
 namespace kelvra::KelvraAppFilterSnapshotStore {
 namespace {
 
-const SystemLog kLog("KelvraAppFilterSnapshotStore");
+const SystemLog kKelvraAppFilterSnapshotStoreLog("KelvraAppFilterSnapshotStore");
 
 bool isDigest(const QString& text)
 {
@@ -33,7 +33,7 @@ void removeOldSnapshots(const QString& keep)
             continue;
         }
         if (!QFile::remove(file)) {
-            kLog.warning(QStringLiteral("cannot remove the old snapshot %1").arg(file));
+            kKelvraAppFilterSnapshotStoreLog.warning(QStringLiteral("cannot remove the old snapshot %1").arg(file));
         }
     }
 }

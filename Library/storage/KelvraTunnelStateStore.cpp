@@ -16,7 +16,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("KelvraTunnelStateStore");
+const SystemLog kKelvraTunnelStateStoreLog("KelvraTunnelStateStore");
 
 QString pathOf(const char* name) { return FilePath::sharedDirectory() + QLatin1Char('/') + QLatin1String(name); }
 
@@ -41,9 +41,9 @@ QJsonObject readObject(const char* name, bool beforeReplacing = false)
     if (beforeReplacing) {
         file.close();
         try {
-            kLog.warning(QStringLiteral("%1 is not readable; kept it as %2").arg(path, AtomicFile::setAside(path)));
+            kKelvraTunnelStateStoreLog.warning(QStringLiteral("%1 is not readable; kept it as %2").arg(path, AtomicFile::setAside(path)));
         } catch (const std::exception& error) {
-            kLog.error(describeError(error));
+            kKelvraTunnelStateStoreLog.error(describeError(error));
         }
     }
     return {};

@@ -12,7 +12,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("SecretStore");
+const SystemLog kKeychainBackendLog("SecretStore");
 
 // What a job reports back; shared so a job that outlives its waiter writes harmlessly.
 struct Outcome {
@@ -76,7 +76,7 @@ SecretStore::ReadResult runJob(QObject* context, std::chrono::milliseconds timeo
 
     std::unique_lock lock(outcome->mutex);
     if (!outcome->done.wait_for(lock, timeout, [&] { return outcome->finished; })) {
-        kLog.warning(QStringLiteral("The keyring did not answer in time"));
+        kKeychainBackendLog.warning(QStringLiteral("The keyring did not answer in time"));
         return { SecretStore::Status::unavailable, {} };
     }
     return outcome->result;

@@ -30,7 +30,7 @@ QString actionDescription(OnDemandRuleAction action)
     case OnDemandRuleAction::disconnect:
         return QStringLiteral("Stop the VPN when the rule matches and keep it from starting by itself.");
     case OnDemandRuleAction::evaluateConnection:
-        return QStringLiteral("Decide for each connection by its destination, using the connection rules.");
+        return QStringLiteral("Decide by the network's DNS search domains, using the connection rules.");
     case OnDemandRuleAction::ignore:
         break;
     }

@@ -43,7 +43,7 @@ QUrl writeShareFile(const QString& fileName, QByteArrayView content)
 void writeContent(const QString& target, QByteArrayView content)
 {
     const QString directory = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(target, content);

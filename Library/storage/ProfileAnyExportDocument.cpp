@@ -4,6 +4,7 @@
 
 namespace kelvra {
 
-void ProfileAnyExportDocument::write(const QString& path) const { AtomicFile::write(path, data); }
+// The user chose where the file goes: it gets that place's usual permissions.
+void ProfileAnyExportDocument::write(const QString& path) const { AtomicFile::write(path, data, AtomicFile::Access::userDefault); }
 
 } // namespace kelvra

@@ -76,6 +76,10 @@ QString normalizedHost(const Authority& authority)
         if (address.isNull() || address.protocol() != QAbstractSocket::IPv6Protocol) {
             refuse(6, QStringLiteral("The text in brackets is not an IPv6 address."));
         }
+        // A zone ("%eth0") names an interface of this machine, which a URL cannot carry.
+        if (!address.scopeId().isEmpty()) {
+            refuse(6, QStringLiteral("The server's IPv6 address must not name an interface (\"%\")."));
+        }
         return QLatin1Char('[') + address.toString().toLower() + QLatin1Char(']');
     }
     static const QRegularExpression ipv4(QStringLiteral("^[0-9.]+$"));
@@ -105,7 +109,7 @@ QString RemoteServer::displayName() const
         return *name;
     }
     const QString hostText = host();
-    return hostText.isEmpty() ? url : QStringLiteral("%1:%2").arg(hostText).arg(port());
+    return hostText.isEmpty() ? url : QStringLiteral("%1:%2").arg(hostText, QString::number(port()));
 }
 
 QString RemoteServer::host() const
@@ -161,7 +165,8 @@ QString RemoteServer::validateURL(const QString& text)
         refuse(9, QStringLiteral("The URL must not have a path."));
     }
     const Authority parsed = parseAuthority(authority);
-    return QStringLiteral("https://%1:%2").arg(normalizedHost(parsed)).arg(parsed.port);
+    // One arg() call: a "%1" in the host must never be filled in by the port.
+    return QStringLiteral("https://%1:%2").arg(normalizedHost(parsed), QString::number(parsed.port));
 }
 
 } // namespace kelvra

@@ -12,11 +12,11 @@
 namespace kelvra {
 namespace {
 
-const QString kDomain = QStringLiteral("KelvraRemoteServer");
+const QString kManagerErrorDomain = QStringLiteral("KelvraRemoteServer");
 
 [[noreturn]] void keyringFailed(SecretStore::Status status)
 {
-    throw DomainError(kDomain, 20 + int(status),
+    throw DomainError(kManagerErrorDomain, 20 + int(status),
         status == SecretStore::Status::unavailable
             ? QStringLiteral("The keyring (Secret Service) is not available or locked; the server's secret could not be kept.")
             : QStringLiteral("The keyring (Secret Service) refused the server's secret."));
@@ -67,7 +67,7 @@ QList<RemoteServer> listBlocking()
 RemoteServer createBlocking(RemoteServer server)
 {
     if (server.id) {
-        throw DomainError(kDomain, 11, QStringLiteral("The server is stored already."));
+        throw DomainError(kManagerErrorDomain, 11, QStringLiteral("The server is stored already."));
     }
     auto& db = SqliteDatabase::shared();
     db.transaction([&](SqliteDatabase& tx) {
@@ -82,13 +82,13 @@ RemoteServer createBlocking(RemoteServer server)
 void updateBlocking(const RemoteServer& server)
 {
     if (!server.id) {
-        throw DomainError(kDomain, 12, QStringLiteral("The server has not been stored yet."));
+        throw DomainError(kManagerErrorDomain, 12, QStringLiteral("The server has not been stored yet."));
     }
     SqliteDatabase::shared().transaction([&](SqliteDatabase& tx) {
         const auto updated = tx.query("UPDATE remote_servers SET name = ?1, server_order = ?2, url = ?3 WHERE id = ?4 RETURNING id",
             { nameValue(server), qint64(server.order), server.url, *server.id });
         if (updated.isEmpty()) {
-            throw DomainError(kDomain, 13, QStringLiteral("The server no longer exists."));
+            throw DomainError(kManagerErrorDomain, 13, QStringLiteral("The server no longer exists."));
         }
         writeSecret(*server.id, server.secret);
     });
@@ -97,7 +97,7 @@ void updateBlocking(const RemoteServer& server)
 void removeBlocking(const RemoteServer& server)
 {
     if (!server.id) {
-        throw DomainError(kDomain, 12, QStringLiteral("The server has not been stored yet."));
+        throw DomainError(kManagerErrorDomain, 12, QStringLiteral("The server has not been stored yet."));
     }
     writeSecret(*server.id, QString());
     SqliteDatabase::shared().query("DELETE FROM remote_servers WHERE id = ?1", { *server.id });

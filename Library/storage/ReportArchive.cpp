@@ -90,7 +90,7 @@ QUrl ReportArchive::exportReportArchive(const QString& directoryName, const QStr
         throw ReportError::invalidID(directoryName);
     }
     const QString exportDirectory = FilePath::cacheDirectory() + QLatin1Char('/') + directoryName;
-    QDir().mkpath(exportDirectory);
+    FilePath::createPrivatePath(exportDirectory);
     const QString archivePath = exportDirectory + QLatin1Char('/') + archiveName + QStringLiteral(".zip");
 
     const std::shared_ptr<QMutex> lock = exportLock(archivePath);

@@ -22,7 +22,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ReportManager");
+const SystemLog kReportManagerLog("ReportManager");
 
 // Metadata is a few lines; anything larger is not ours.
 constexpr qint64 kMetadataLimit = 64 * 1024;
@@ -98,7 +98,7 @@ void removeReportFolder(const QString& directory, const QString& id)
     const QString folder = reportFolder(directory, id);
     // removeRecursively removes links inside, never what they point to.
     if (!folder.isEmpty() && !QDir(folder).removeRecursively()) {
-        kLog.warning(QStringLiteral("cannot remove the report %1").arg(folder));
+        kReportManagerLog.warning(QStringLiteral("cannot remove the report %1").arg(folder));
     }
 }
 
@@ -112,7 +112,7 @@ void writeReadMarker(const QString& directory, const QString& id)
     const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + ReportArchive::readMarkerFileName).constData(),
         O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        kLog.warning(QStringLiteral("cannot mark the report %1 read").arg(folder));
+        kReportManagerLog.warning(QStringLiteral("cannot mark the report %1 read").arg(folder));
         return;
     }
     ::close(fd);
@@ -162,7 +162,7 @@ QStringList ReportManager::fileNames(const EngineReport& report)
             }
         }
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot list the report: %1").arg(describeError(error)));
+        kReportManagerLog.warning(QStringLiteral("cannot list the report: %1").arg(describeError(error)));
     }
     return names;
 }

@@ -12,8 +12,14 @@
 #include <QJsonDocument>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvra::ReportWriter {
 namespace {
@@ -34,16 +40,57 @@ QString safeSource(const QString& source)
     return safe.isEmpty() ? QStringLiteral("report") : safe.left(64);
 }
 
+// A report holds the configuration with its credentials: the user's alone from the start.
 void writeFile(const QString& path, const QByteArray& content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(content) != content.size()) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile file;
+    if (descriptor < 0) {
+        throw ReportError::cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw ReportError::cannotWrite(path, file.errorString());
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(content) != content.size()) {
+        throw ReportError::cannotWrite(path, file.errorString());
+    }
 }
 
+const QLatin1String kStagingSuffix(".writing");
+
+QString stagingName(const QString& base) { return QLatin1Char('.') + base + kStagingSuffix; }
+
+// The process that writes a staging folder: the last number of "<source>-<seconds>-<pid>".
+std::optional<pid_t> stagingWriter(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(kStagingSuffix)) {
+        return std::nullopt;
+    }
+    const QStringView base = QStringView(name).sliced(1, name.size() - 1 - kStagingSuffix.size());
+    bool ok = false;
+    const qint64 pid = base.sliced(base.lastIndexOf(QLatin1Char('-')) + 1).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional(pid_t(pid)) : std::nullopt;
+}
+
+bool isRunningOther(pid_t pid) { return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
 } // namespace
+
+int removeAbandonedStaging(const QString& root)
+{
+    int removed = 0;
+    for (const ReportType type : { ReportType::crash, ReportType::oom }) {
+        const QDir directory(ReportArchive::reportDirectory(type, root));
+        for (const QString& name : directory.entryList({ QStringLiteral(".*") + kStagingSuffix }, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+            const std::optional<pid_t> writer = stagingWriter(name);
+            if (writer && !isRunningOther(*writer) && QDir(directory.filePath(name)).removeRecursively()) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
 
 QByteArray metadataText(const QList<QPair<QString, QString>>& pairs)
 {
@@ -60,9 +107,9 @@ QString write(ReportType type, const QString& root, const QString& source, const
     const QString directory = ReportArchive::reportDirectory(type, root);
     FilePath::ensurePrivateDirectory(directory);
     const QString base = QStringLiteral("%1-%2-%3").arg(safeSource(source)).arg(date.toSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
-    const QString staging = directory + QStringLiteral("/.") + base + QStringLiteral(".writing");
+    const QString staging = directory + QLatin1Char('/') + stagingName(base);
     QDir(staging).removeRecursively();
-    if (!QDir().mkdir(staging)) {
+    if (::mkdir(QFile::encodeName(staging).constData(), S_IRWXU) != 0) {
         throw ReportError::cannotWrite(staging, QString::fromLocal8Bit(std::strerror(errno)));
     }
     try {

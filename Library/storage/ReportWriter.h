@@ -28,6 +28,12 @@ struct File {
 QString write(ReportType type, const QString& root, const QString& source, const QDateTime& date,
               const QList<QPair<QString, QString>>& metadata, const QList<File>& files);
 
+// Removes the staging folders (".<id>.writing") below `root` of writers that are gone: a
+// writer killed half-way leaves one behind, with a full copy of the configuration. Folders
+// of a process that still runs (other than this one) are left to it. Returns how many
+// went; failures are passed over (the next start tries again).
+int removeAbandonedStaging(const QString& root);
+
 // The metadata text: a flat JSON object whose values are texts, keys in the given order.
 QByteArray metadataText(const QList<QPair<QString, QString>>& pairs);
 

@@ -55,19 +55,20 @@ extern const Preference<QString> cachedUpdateInfo;
 extern const Preference<QString> lastShownUpdateVersion;
 // Engine profiles.
 extern const Preference<qint64> selectedProfileID;
-// Packet-tunnel options read by the product layer.
+// The on-demand mode (OnDemandPreferences.h), which kelvra-system acts on.
 extern const Preference<bool> alwaysOn;
 extern const Preference<bool> onDemandEnabled;
+// The packet-tunnel options of the engine settings, which kelvra-system applies to the
+// configuration it runs at each start (PacketTunnelOptions.h); enforceRoutes is also read by
+// the product layer.
 extern const Preference<bool> enforceRoutes;
-// The other packet-tunnel options of the engine settings. kelvra-system logs them when it
-// starts; none of them changes a tunnel on Linux.
 extern const Preference<bool> includeAllNetworks;
 extern const Preference<bool> excludeAPNs;
 extern const Preference<bool> excludeCellularServices;
 extern const Preference<bool> excludeLocalNetworks;
 extern const Preference<bool> excludeDeviceCommunication;
 // Overrides kelvra-system applies to the engine profile it runs, read at each start and
-// reload. Only excludeDefaultRoute has an effect on Linux.
+// reload (ProfileOverrides.h).
 extern const Preference<bool> excludeDefaultRoute;
 extern const Preference<bool> autoRouteUseSubRangesByDefault;
 extern const Preference<bool> excludeAPNsRoute;

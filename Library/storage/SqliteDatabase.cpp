@@ -9,6 +9,10 @@
 #include <memory>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kelvra {
 namespace {
 
@@ -36,6 +40,21 @@ CREATE TABLE IF NOT EXISTS remote_servers (
 );
 )sql";
 
+// SQLite creates a database with the mode 0644 and gives its journal and WAL files the
+// database's mode: a database made 0600 first keeps all of them the user's alone. One from
+// an earlier version is narrowed with whatever journal files it has.
+void makePrivate(const QString& path)
+{
+    const QByteArray database = QFile::encodeName(path);
+    const int descriptor = ::open(database.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        ::chmod((database + suffix).constData(), S_IRUSR | S_IWUSR);
+    }
+}
+
 } // namespace
 
 SqliteDatabase& SqliteDatabase::shared()
@@ -54,6 +73,7 @@ SqliteDatabase& SqliteDatabase::shared()
 
 SqliteDatabase::SqliteDatabase(const QString& path)
 {
+    makePrivate(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));

@@ -23,7 +23,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("UserDefaults");
+const SystemLog kUserDefaultsLog("UserDefaults");
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 {
@@ -45,6 +45,11 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    // QSettings writes a new file with the process's default mode: settings are the user's
+    // alone on their own, not only through their folder.
+    if (auto* file = qobject_cast<QFileDevice*>(&device)) {
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) {
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));
@@ -130,9 +135,9 @@ UserDefaults::UserDefaults(const QString& filePath)
     m_settings.reset();
     try {
         const QString kept = AtomicFile::setAside(filePath);
-        kLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
+        kUserDefaultsLog.warning(QStringLiteral("%1 is not readable; kept it as %2 and started empty").arg(filePath, kept));
     } catch (const std::exception&) {
-        kLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
+        kUserDefaultsLog.error(QStringLiteral("%1 is not readable and cannot be set aside").arg(filePath));
     }
     m_settings = openSettings(filePath);
 }

@@ -1,6 +1,7 @@
 #include "Library/storage/ZovavuProfileContent.h"
 
 #include "Library/core/BlockingIO.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/engine/ZovavuCheckConfig.h"
 #include "Library/storage/ProfileContentError.h"
 #include "Library/storage/ProfileManager.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -188,9 +192,13 @@ ZovavuProfileContent ZovavuProfileContent::from(const QByteArray& bytes)
 
 ZovavuProfileContent ZovavuProfileContent::fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw ProfileContentError::corruptData(file.errorString());
+    // The path comes from outside: a pipe put there must not hold a worker thread.
+    QFile file;
+    if (!RegularFiles::openRegularFile(file, path)) {
+        if (errno == EINVAL) {
+            throw ProfileContentError::notProfile();
+        }
+        throw ProfileContentError::corruptData(QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (file.size() > maximumSize) {
         throw ProfileContentError::overLimit(maximumSize);

@@ -17,7 +17,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("CommandClient");
+const SystemLog kCommandClientLog("CommandClient");
 constexpr int kConnectAttempts = 10;
 constexpr std::chrono::milliseconds kRetryDelay(200);
 
@@ -172,11 +172,11 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
             // A refused certificate or secret stays refused; asking again only repeats it.
             const auto* refused = dynamic_cast<const TunnelError*>(&error);
             if (refused && (refused->code() == TunnelError::tlsFailed || refused->code() == TunnelError::authenticationFailed)) {
-                kLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
+                kCommandClientLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
                 break;
             }
             if (round == kConnectAttempts - 1) {
-                kLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
+                kCommandClientLog.info(QStringLiteral("cannot connect to the engine: %1").arg(describeError(error)));
             }
         }
     }
@@ -188,7 +188,7 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
 void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 {
     if (m_remote && !withinRemoteReportCaps(data)) {
-        kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
+        kCommandClientLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
         return;
     }
     if (name == QLatin1String("status")) {

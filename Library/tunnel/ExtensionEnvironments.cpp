@@ -8,7 +8,7 @@
 
 namespace kelvra {
 namespace {
-const SystemLog kLog("ExtensionEnvironments");
+const SystemLog kExtensionEnvironmentsLog("ExtensionEnvironments");
 }
 
 ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
@@ -51,7 +51,7 @@ QCoro::Task<void> ExtensionEnvironments::reload()
         profile = co_await ExtensionProfile::load();
         empty = (co_await ProfileManager::list()).isEmpty();
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("reload failed: %1").arg(describeError(error)));
+        kExtensionEnvironmentsLog.warning(QStringLiteral("reload failed: %1").arg(describeError(error)));
     }
     if (generation != m_reloadGeneration) {
         co_return; // a newer reload owns the result

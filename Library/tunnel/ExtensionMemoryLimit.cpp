@@ -11,7 +11,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ExtensionMemoryLimit");
+const SystemLog kExtensionMemoryLimitLog("ExtensionMemoryLimit");
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 
@@ -97,7 +97,7 @@ QString ExtensionMemoryLimit::writeReport(const QString& reason)
     try {
         configuration = m_configuration ? m_configuration() : QString();
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("memory report without configuration: %1").arg(describeError(error)));
+        kExtensionMemoryLimitLog.warning(QStringLiteral("memory report without configuration: %1").arg(describeError(error)));
     }
     if (!configuration.isEmpty()) {
         files.append({ ReportArchive::configFileName, configuration.toUtf8() });
@@ -115,10 +115,10 @@ void ExtensionMemoryLimit::check()
     if (above && !m_above) {
         try {
             const QString id = writeReport(QStringLiteral("memory limit exceeded"));
-            kLog.info(QStringLiteral("memory limit exceeded; report %1 written").arg(id));
+            kExtensionMemoryLimitLog.info(QStringLiteral("memory limit exceeded; report %1 written").arg(id));
             Q_EMIT limitReportWritten(id);
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("cannot write the memory report: %1").arg(describeError(error)));
+            kExtensionMemoryLimitLog.warning(QStringLiteral("cannot write the memory report: %1").arg(describeError(error)));
         }
         if (m_settings.killConnections && m_killConnections) {
             m_killConnections();

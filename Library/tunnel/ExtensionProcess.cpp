@@ -18,7 +18,7 @@
 namespace kelvra::ExtensionProcess {
 namespace {
 
-const SystemLog kLog("ExtensionProcess");
+const SystemLog kExtensionProcessLog("ExtensionProcess");
 
 bool isExecutable(const QString& path)
 {
@@ -91,7 +91,7 @@ QCoro::Task<void> ensureRunning(CancellationToken token, std::chrono::millisecon
     if (!launcher.startDetached(&pid)) {
         throw TunnelError(TunnelError::launchFailed, QStringLiteral("The tunnel host %1 could not be started.").arg(program));
     }
-    kLog.info(QStringLiteral("started %1 (process %2)").arg(program).arg(pid));
+    kExtensionProcessLog.info(QStringLiteral("started %1 (process %2)").arg(program).arg(pid));
     QElapsedTimer clock;
     clock.start();
     while (true) {

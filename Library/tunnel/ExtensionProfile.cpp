@@ -20,7 +20,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ExtensionProfile");
+const SystemLog kExtensionProfileLog("ExtensionProfile");
 const QString kInstalledKey = QStringLiteral("kelvra.tunnel.configurationInstalled");
 
 constexpr std::chrono::seconds kStartTimeout(20);
@@ -133,8 +133,12 @@ QCoro::Task<void> ExtensionProfile::updateOnDemandRules(bool enabled, bool alway
     if (m_prototype) {
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
-    co_await ExtensionChannel::request(QStringLiteral("tunnel.onDemand"),
+    const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.onDemand"),
         QJsonObject { { QStringLiteral("enabled"), enabled }, { QStringLiteral("alwaysOn"), alwaysOn } }, std::chrono::seconds(15));
+    applyStatus(status);
+    if (m_onDemandActive) {
+        co_await ensureWatch();
+    }
 }
 
 QCoro::Task<void> ExtensionProfile::refreshStatus()
@@ -145,7 +149,8 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
     try {
         const QJsonObject status = co_await ExtensionChannel::request(QStringLiteral("tunnel.status"), {}, std::chrono::seconds(2));
         applyStatus(status);
-        if (m_status != TunnelStatus::disconnected) {
+        // A host waiting for an on-demand decision may start the tunnel by itself.
+        if (m_status != TunnelStatus::disconnected || m_onDemandActive) {
             co_await ensureWatch();
         }
     } catch (const TunnelError& error) {
@@ -154,11 +159,12 @@ QCoro::Task<void> ExtensionProfile::refreshStatus()
         if (error.code() == TunnelError::notRunning && !VPNOperationCoordinator::shared().isBusy()) {
             setStatus(TunnelStatus::disconnected);
             setConnectedDate(std::nullopt);
+            setOnDemandActive(false);
         } else if (error.code() != TunnelError::notRunning) {
-            kLog.warning(QStringLiteral("status refresh failed: %1").arg(error.description()));
+            kExtensionProfileLog.warning(QStringLiteral("status refresh failed: %1").arg(error.description()));
         }
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("status refresh failed: %1").arg(describeError(error)));
+        kExtensionProfileLog.warning(QStringLiteral("status refresh failed: %1").arg(describeError(error)));
     }
 }
 
@@ -178,7 +184,7 @@ QCoro::Task<std::optional<KelvraAppFilterStatus>> ExtensionProfile::requestAppFi
         const QJsonObject answer = co_await ExtensionChannel::request(QStringLiteral("appFilter.status"), {}, std::chrono::seconds(3));
         co_return TunnelCodec::decodeAppFilterStatus(answer);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("no per-application filter report: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("no per-application filter report: %1").arg(describeError(error)));
         co_return std::nullopt;
     }
 }
@@ -196,12 +202,12 @@ QCoro::Task<void> ExtensionProfile::startHost(CancellationToken token)
     } catch (...) {
         error = std::current_exception();
     }
-    kLog.info(QStringLiteral("start failed: %1").arg(describeError(error)));
+    kExtensionProfileLog.info(QStringLiteral("start failed: %1").arg(describeError(error)));
     // Whatever the host got to, a failed or cancelled start leaves no tunnel behind.
     try {
         co_await shutdownHost();
     } catch (const std::exception& stopError) {
-        kLog.warning(QStringLiteral("cleaning up after a failed start: %1").arg(describeError(stopError)));
+        kExtensionProfileLog.warning(QStringLiteral("cleaning up after a failed start: %1").arg(describeError(stopError)));
     }
     std::rethrow_exception(error);
 }
@@ -237,7 +243,7 @@ QCoro::Task<void> ExtensionProfile::shutdownHost()
     try {
         co_await ExtensionChannel::request(QStringLiteral("tunnel.stop"), {}, kStopTimeout);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("stop request: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("stop request: %1").arg(describeError(error)));
     }
     QElapsedTimer clock;
     clock.start();
@@ -247,13 +253,14 @@ QCoro::Task<void> ExtensionProfile::shutdownHost()
         running = co_await hostAnswers();
     }
     if (running && m_hostPid > 0) {
-        kLog.warning(QStringLiteral("kelvra-system (process %1) did not stop; ending it").arg(m_hostPid));
+        kExtensionProfileLog.warning(QStringLiteral("kelvra-system (process %1) did not stop; ending it").arg(m_hostPid));
         ::kill(pid_t(m_hostPid), SIGKILL);
         co_await sleepFor(std::chrono::milliseconds(200));
         running = co_await hostAnswers();
     }
     m_watch.reset();
     setConnectedDate(std::nullopt);
+    setOnDemandActive(false);
     setStatus(TunnelStatus::disconnected);
     if (running) {
         throw TunnelError(TunnelError::timedOut, QStringLiteral("The tunnel host kelvra-system did not stop in time."));
@@ -281,6 +288,7 @@ QCoro::Task<void> ExtensionProfile::ensureWatch()
             m_watch.release()->deleteLater();
             if (!VPNOperationCoordinator::shared().isBusy()) {
                 setConnectedDate(std::nullopt);
+                setOnDemandActive(false);
                 setStatus(TunnelStatus::disconnected);
             }
         });
@@ -288,7 +296,7 @@ QCoro::Task<void> ExtensionProfile::ensureWatch()
         m_watch = std::move(socket);
         applyStatus(status);
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("cannot watch kelvra-system: %1").arg(describeError(error)));
+        kExtensionProfileLog.info(QStringLiteral("cannot watch kelvra-system: %1").arg(describeError(error)));
     }
     m_watchStarting = false;
 }
@@ -299,6 +307,7 @@ void ExtensionProfile::applyStatus(const QJsonObject& status)
     const QJsonValue connectedAt = status.value(QLatin1String("connectedAt"));
     setConnectedDate(connectedAt.isDouble() ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(connectedAt.toInteger(), Qt::UTC))
                                             : std::nullopt);
+    setOnDemandActive(status.value(QLatin1String("onDemand")).toBool());
     setStatus(tunnelStatus(status.value(QLatin1String("status")).toInt(rawValue(TunnelStatus::invalid))).value_or(TunnelStatus::invalid));
 }
 
@@ -307,6 +316,14 @@ void ExtensionProfile::setStatus(TunnelStatus status)
     if (m_status != status) {
         m_status = status;
         Q_EMIT statusChanged(status);
+    }
+}
+
+void ExtensionProfile::setOnDemandActive(bool active)
+{
+    if (m_onDemandActive != active) {
+        m_onDemandActive = active;
+        Q_EMIT onDemandActiveChanged();
     }
 }
 

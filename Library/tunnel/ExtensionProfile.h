@@ -4,7 +4,8 @@
 // Connecting starts kelvra-system when it is not running (ExtensionProcess) and asks it to
 // start the engine with the selected engine profile. The status follows the host: while a
 // host runs, a watch connection receives its status; with no host the tunnel is
-// disconnected. Starts and stops go through VPNOperationCoordinator, one at a time.
+// disconnected. A host that acts on the on-demand rules keeps running while its tunnel is
+// stopped (onDemandActive), and may start it again by itself. Starts and stops go through VPNOperationCoordinator, one at a time.
 // Every wait on the host has a time-out and none blocks the main thread.
 
 #include "Library/tunnel/KelvraAppFilterStatus.h"
@@ -30,6 +31,7 @@ class ExtensionProfile : public QObject {
     Q_OBJECT
     Q_PROPERTY(kelvra::TunnelStatusType::TunnelStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QDateTime connectedDate READ connectedDateValue NOTIFY connectedDateChanged)
+    Q_PROPERTY(bool onDemandActive READ onDemandActive NOTIFY onDemandActiveChanged)
 
 public:
     // A main-thread step run before the tunnel starts; its error stops the start.
@@ -50,6 +52,8 @@ public:
     TunnelStatus status() const { return m_status; }
     std::optional<QDateTime> connectedDate() const { return m_connectedDate; }
     QDateTime connectedDateValue() const { return m_connectedDate.value_or(QDateTime()); }
+    // A host runs that acts on the on-demand mode and rules, with or without a tunnel.
+    bool onDemandActive() const { return m_onDemandActive; }
 
     // Asks the host; afterwards status() is current. Never throws.
     QCoro::Task<void> refreshStatus();
@@ -60,8 +64,7 @@ public:
     QCoro::Task<void> restart(Preparation preparation = {});
     // The running engine takes the profile named by selectedProfileID.
     QCoro::Task<void> reloadService();
-    // The running host reads the stored on-demand mode and rules again. Linux has no
-    // on-demand connection of the system, so the host records them and changes nothing.
+    // The running host reads the stored on-demand mode and rules again and acts on them.
     QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn);
 
     // A TCP handshake timing measured by the running host; throws when it cannot be asked.
@@ -72,6 +75,7 @@ public:
 Q_SIGNALS:
     void statusChanged(kelvra::TunnelStatusType::TunnelStatus status);
     void connectedDateChanged();
+    void onDemandActiveChanged();
 
 private:
     explicit ExtensionProfile(bool prototype);
@@ -84,10 +88,12 @@ private:
     void applyStatus(const QJsonObject& status);
     void setStatus(TunnelStatus status);
     void setConnectedDate(std::optional<QDateTime> date);
+    void setOnDemandActive(bool active);
 
     const bool m_prototype;
     TunnelStatus m_status = TunnelStatus::disconnected;
     std::optional<QDateTime> m_connectedDate;
+    bool m_onDemandActive = false;
     std::unique_ptr<TunnelSocket> m_watch;
     bool m_watchStarting = false;
     qint64 m_hostPid = 0;

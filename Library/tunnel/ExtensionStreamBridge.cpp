@@ -6,7 +6,7 @@
 
 namespace kelvra {
 namespace {
-const SystemLog kLog("ExtensionStreamBridge");
+const SystemLog kExtensionStreamBridgeLog("ExtensionStreamBridge");
 }
 
 void ExtensionStreamBridge::post(const QString& name, const QJsonObject& data)
@@ -26,7 +26,7 @@ void ExtensionStreamBridge::post(const QString& name, const QJsonObject& data)
             try {
                 socket->send(message);
             } catch (const std::exception& error) {
-                kLog.warning(QStringLiteral("dropped a \"%1\" report: %2").arg(name, describeError(error)));
+                kExtensionStreamBridgeLog.warning(QStringLiteral("dropped a \"%1\" report: %2").arg(name, describeError(error)));
             }
         },
         Qt::QueuedConnection);

@@ -42,6 +42,8 @@ void ExtensionTunnelControl::adopt(ExtensionProfile* profile)
                 QObject::connect(profile, &ExtensionProfile::statusChanged, this, &ExtensionTunnelControl::mirrorProfile));
             m_profileConnections.append(
                 QObject::connect(profile, &ExtensionProfile::connectedDateChanged, this, &ExtensionTunnelControl::mirrorProfile));
+            m_profileConnections.append(
+                QObject::connect(profile, &ExtensionProfile::onDemandActiveChanged, this, &ExtensionTunnelControl::mirrorProfile));
         }
     }
     mirrorProfile();
@@ -52,6 +54,7 @@ void ExtensionTunnelControl::mirrorProfile()
     setHasProfile(!m_profile.isNull());
     setStatus(m_profile ? m_profile->status() : TunnelStatus::disconnected);
     setConnectedDate(m_profile ? m_profile->connectedDate() : std::nullopt);
+    setOnDemandActive(m_profile && m_profile->onDemandActive());
 }
 
 void ExtensionTunnelControl::mirrorCoordinator()

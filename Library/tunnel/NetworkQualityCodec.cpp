@@ -29,7 +29,9 @@ namespace {
 ZovavuNetworkQualityResult decodeResult(const QJsonObject& data)
 {
     const auto int32 = [&](const char* key) { return qint32(data.value(QLatin1String(key)).toInt()); };
-    const auto int64 = [&](const char* key) { return qint64(data.value(QLatin1String(key)).toDouble()); };
+    // toInteger: a number past qint64 (or not whole) from the other end reads as 0, never as
+    // an overflowing conversion.
+    const auto int64 = [&](const char* key) { return data.value(QLatin1String(key)).toInteger(); };
     ZovavuNetworkQualityResult result;
     result.idleLatencyMs = int32("idleLatencyMs");
     result.downloadCapacity = int64("downloadCapacity");

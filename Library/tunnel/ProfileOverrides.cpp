@@ -1,40 +1,22 @@
 #include "Library/tunnel/ProfileOverrides.h"
 
 #include "Library/storage/SharedPreferences.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "Library/tunnel/TunInboundRoutes.h"
 
 namespace kelvra {
 namespace {
 
 const QStringList kDefaultRouteExclusions { QStringLiteral("0.0.0.0/31"), QStringLiteral("::/127") };
+const QStringList kIPv4SubRanges { QStringLiteral("0.0.0.0/1"), QStringLiteral("128.0.0.0/1") };
+const QStringList kIPv6SubRanges { QStringLiteral("::/1"), QStringLiteral("8000::/1") };
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// Adds the missing exclusions to one tun inbound; true when it changed. A single address
-// written as a string is kept as the first element of the list.
-bool excludeDefaultRoute(QJsonObject& inbound)
+// A family the profile routes by its own lists keeps them as they are.
+bool routedByProfile(const QJsonObject& inbound, QAbstractSocket::NetworkLayerProtocol family)
 {
-    QJsonArray addresses;
-    const QJsonValue current = inbound.value(QStringLiteral("route_exclude_address"));
-    if (current.isString()) {
-        addresses.append(current);
-    } else if (current.isArray()) {
-        addresses = current.toArray();
-    }
-    bool changed = !current.isArray();
-    for (const QString& prefix : kDefaultRouteExclusions) {
-        if (!addresses.contains(prefix)) {
-            addresses.append(prefix);
-            changed = true;
-        }
-    }
-    if (changed) {
-        inbound.insert(QStringLiteral("route_exclude_address"), addresses);
-    }
-    return changed;
+    return TunInboundRoutes::hasFamily(inbound, TunInboundRoutes::routeAddress, family)
+        || TunInboundRoutes::hasFamily(inbound, TunInboundRoutes::routeExcludeAddress, family);
 }
 
 } // namespace
@@ -45,34 +27,24 @@ ProfileOverrides ProfileOverrides::stored()
         SharedPreferences::excludeAPNsRoute.get() };
 }
 
-QString ProfileOverrides::applyTo(const QString& configuration) const
+bool ProfileOverrides::applySubRanges(QJsonObject& inbound) const
 {
-    if (!excludeDefaultRoute) {
-        return configuration;
+    if (!autoRouteUseSubRangesByDefault || !inbound.value(QStringLiteral("auto_route")).toBool()) {
+        return false;
     }
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(configuration.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return configuration;
+    QStringList ranges;
+    if (!routedByProfile(inbound, QAbstractSocket::IPv4Protocol)) {
+        ranges << kIPv4SubRanges;
     }
-    QJsonObject root = document.object();
-    QJsonArray inbounds = root.value(QStringLiteral("inbounds")).toArray();
-    bool changed = false;
-    for (qsizetype index = 0; index < inbounds.size(); ++index) {
-        QJsonObject inbound = inbounds.at(index).toObject();
-        if (inbound.value(QStringLiteral("type")).toString() != QLatin1String("tun")) {
-            continue;
-        }
-        if (kelvra::excludeDefaultRoute(inbound)) {
-            inbounds.replace(index, inbound);
-            changed = true;
-        }
+    if (!routedByProfile(inbound, QAbstractSocket::IPv6Protocol)) {
+        ranges << kIPv6SubRanges;
     }
-    if (!changed) {
-        return configuration;
-    }
-    root.insert(QStringLiteral("inbounds"), inbounds);
-    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return TunInboundRoutes::append(inbound, TunInboundRoutes::routeAddress, ranges);
+}
+
+bool ProfileOverrides::applyExclusions(QJsonObject& inbound) const
+{
+    return excludeDefaultRoute && TunInboundRoutes::append(inbound, TunInboundRoutes::routeExcludeAddress, kDefaultRouteExclusions);
 }
 
 QString ProfileOverrides::describe() const

@@ -1,29 +1,74 @@
 #pragma once
 // The door a remote peer's connection passes before it reaches the engine: its first request
 // must be "remote.authenticate" {"secret"} with the listener's secret (compared in constant
-// time). Any other first request is refused and the connection closed; a wrong secret is
-// refused after a second, then closed; a peer silent past the time limit is closed. Main thread.
+// time), in a frame of at most kMaxFirstFrameBytes. Any other first request, a larger
+// frame, or a second request before the answer closes the connection; a peer silent past
+// authenticationLimit is closed. Checks wait as RemoteControlFailureLimit says after wrong
+// secrets, one address's attempts one after another; an attempt that could not be checked
+// within its time limit is refused at once with TunnelError::tooManyAttempts. A wrong secret
+// is refused after a second, then the connection closed. Main thread.
+
+#include "Library/tunnel/RemoteControlFailureLimit.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <chrono>
-#include <functional>
+#include <deque>
+#include <memory>
 
 namespace kelvra {
 
 class TunnelSocket;
 
-namespace RemoteControlGate {
+class RemoteControlGate : public QObject {
+    Q_OBJECT
 
-// How long a new peer has for its TLS handshake, and then again for its first request.
-inline constexpr std::chrono::seconds authenticationLimit(10);
+public:
+    // How long a new peer has for its TLS handshake, and then again for its first request.
+    static constexpr std::chrono::seconds authenticationLimit { 10 };
+    // Enough for the authentication with any secret a person would type or paste.
+    static constexpr quint32 kMaxFirstFrameBytes = 4096;
 
-// Holds `socket` (deleted once it closes) until it authenticates, then hands it to
-// `authenticated`, which takes it over. `secret` must not be empty: nothing matches one.
-void admit(TunnelSocket* socket, const QByteArray& secret, std::function<void(TunnelSocket*)> authenticated);
+    // `secret` must not be empty: nothing matches one.
+    explicit RemoteControlGate(QByteArray secret, QObject* parent = nullptr);
 
-// Equal contents, in a time that does not depend on where they differ.
-bool sameSecret(const QByteArray& given, const QByteArray& expected);
+    // Holds `socket` (deleted once it closes) until it authenticates and peerAuthenticated
+    // hands it on. `address` is the peer's RemoteControlPeers::addressKey.
+    void admit(TunnelSocket* socket, const QString& address);
 
-} // namespace RemoteControlGate
+    // Equal contents, in a time that does not depend on where they differ.
+    static bool sameSecret(const QByteArray& given, const QByteArray& expected);
+
+Q_SIGNALS:
+    // The receiver takes `socket` over; it may send any request from now on.
+    void peerAuthenticated(kelvra::TunnelSocket* socket);
+
+private:
+    struct Attempt {
+        QPointer<TunnelSocket> socket;
+        qint64 id = 0;
+        QByteArray secret;
+        RemoteControlFailureLimit::Clock::time_point deadline;
+        // Refuses requests that come before the answer; dropped with the answer.
+        std::shared_ptr<QMetaObject::Connection> impatience;
+    };
+
+    void receiveFirst(TunnelSocket* socket, const QString& address, qint64 id, const QString& method, const QJsonObject& params,
+        RemoteControlFailureLimit::Clock::time_point deadline);
+    void checkWaiting();
+    void check(const QString& address, const Attempt& attempt, RemoteControlFailureLimit::Clock::time_point now);
+    // Refuses an attempt whose check would come after its time limit.
+    void tooLate(const Attempt& attempt, RemoteControlFailureLimit::Clock::duration wait);
+
+    QByteArray m_secret;
+    RemoteControlFailureLimit m_limit;
+    QHash<QString, std::deque<Attempt>> m_waiting;
+    QTimer m_nextCheck;
+};
+
 } // namespace kelvra

@@ -3,19 +3,25 @@
 #include "Library/core/SystemLog.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/tunnel/RemoteControlGate.h"
+#include "Library/tunnel/RemoteControlServer.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSslCipher>
 #include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <memory>
+
+#include <unistd.h>
 
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("RemoteControlListener");
+const SystemLog kRemoteControlListenerLog("RemoteControlListener");
 
 // "host:port" or "[v6]:port".
 bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
@@ -37,6 +43,22 @@ bool parseAddress(const QString& text, QHostAddress& address, quint16& port)
     return true;
 }
 
+// Forward-secret key exchange and authenticated encryption only.
+QList<QSslCipher> ciphers()
+{
+    QList<QSslCipher> chosen;
+    for (const QSslCipher& cipher : QSslConfiguration::supportedCiphers()) {
+        // TLS 1.3 has nothing else; before it, only ECDHE keeps a session secret once the
+        // key is lost, and only GCM and ChaCha20-Poly1305 authenticate what they encrypt.
+        const QString encryption = cipher.encryptionMethod();
+        const bool aead = encryption.startsWith(QLatin1String("AESGCM")) || encryption.startsWith(QLatin1String("CHACHA20"));
+        if (cipher.protocol() == QSsl::TlsV1_3 || (cipher.keyExchangeMethod() == QLatin1String("ECDH") && aead)) {
+            chosen.append(cipher);
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 RemoteControlListener::RemoteControlListener(QObject* parent) : QObject(parent) {}
@@ -46,7 +68,7 @@ bool RemoteControlListener::storeSecret(const QByteArray& secret)
 {
     const auto status = SecretStore::shared().write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), secret);
     if (status != SecretStore::Status::ok) {
-        kLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
+        kRemoteControlListenerLog.error(QStringLiteral("cannot store the remote-control secret: the keyring is not available"));
         return false;
     }
     return true;
@@ -61,12 +83,12 @@ bool RemoteControlListener::start()
     QHostAddress address;
     quint16 port = 0;
     if (!parseAddress(addressText, address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the listen address %1 is not host:port").arg(addressText));
         return false;
     }
     const auto secret = SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
     if (secret.status != SecretStore::Status::ok || secret.data.isEmpty()) {
-        kLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
         return false;
     }
     const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);
@@ -80,43 +102,84 @@ bool RemoteControlListener::start()
         }
     }
     if (chain.isEmpty() || key.isNull()) {
-        kLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: the certificate or key file cannot be read"));
         return false;
     }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificateChain(chain);
-    configuration.setPrivateKey(key);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // peers prove themselves with the secret
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    m_server = new QSslServer(this);
-    m_server->setSslConfiguration(configuration);
-    m_server->setHandshakeTimeout(int(std::chrono::milliseconds(RemoteControlGate::authenticationLimit).count()));
+    m_configuration = QSslConfiguration::defaultConfiguration();
+    m_configuration.setLocalCertificateChain(chain);
+    m_configuration.setPrivateKey(key);
+    m_configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // peers prove themselves with the secret
+    m_configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    m_configuration.setCiphers(ciphers());
+    m_server = new RemoteControlServer(this);
     if (!m_server->listen(address, port)) {
-        kLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: cannot listen on %1: %2").arg(addressText, m_server->errorString()));
         delete m_server;
         m_server = nullptr;
         return false;
     }
-    m_secret = secret.data;
-    QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, this, &RemoteControlListener::acceptConnections);
-    QObject::connect(m_server, &QSslServer::errorOccurred, this,
-        [](QSslSocket*, QAbstractSocket::SocketError) { kLog.info(QStringLiteral("a remote peer's TLS handshake failed")); });
-    kLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
+    m_gate = new RemoteControlGate(secret.data, this);
+    QObject::connect(m_server, &RemoteControlServer::connectionArrived, this, &RemoteControlListener::acceptConnection);
+    QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this](TunnelSocket* socket) {
+        const quint64 id = socket->property("remoteControlPeer").toULongLong();
+        m_peers.remove(id);
+        m_unauthenticated.remove(id);
+        Q_EMIT peerAuthenticated(socket);
+    });
+    kRemoteControlListenerLog.info(QStringLiteral("remote control listens on %1").arg(addressText));
     return true;
 }
 
-void RemoteControlListener::acceptConnections()
+void RemoteControlListener::acceptConnection(qintptr descriptor)
 {
-    while (QTcpSocket* connection = m_server->nextPendingConnection()) {
-        auto* tls = qobject_cast<QSslSocket*>(connection);
-        if (!tls || !tls->isEncrypted()) {
-            connection->abort();
-            connection->deleteLater();
-            continue;
-        }
-        RemoteControlGate::admit(new TunnelSocket(tls, this), m_secret,
-            [this](TunnelSocket* socket) { Q_EMIT peerAuthenticated(socket); });
+    auto* tls = new QSslSocket(this);
+    if (!tls->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete tls;
+        return;
     }
+    const quint64 id = m_nextID++;
+    const QString address = RemoteControlPeers::addressKey(tls->peerAddress());
+    for (const quint64 old : m_peers.add(id, address)) {
+        drop(old);
+    }
+    m_unauthenticated.insert(id, tls);
+    QObject::connect(tls, &QObject::destroyed, this, [this, id] {
+        m_peers.remove(id);
+        m_unauthenticated.remove(id);
+    });
+    // Until its handshake is done the connection is this listener's to end; then its
+    // tunnel socket's.
+    auto handedOn = std::make_shared<bool>(false);
+    const auto endHandshake = [tls, handedOn] {
+        if (!*handedOn) {
+            tls->abort();
+            tls->deleteLater();
+        }
+    };
+    QObject::connect(tls, &QSslSocket::disconnected, tls, endHandshake);
+    QObject::connect(tls, &QSslSocket::errorOccurred, tls, endHandshake);
+    QTimer::singleShot(RemoteControlGate::authenticationLimit, tls, endHandshake);
+    QObject::connect(tls, &QSslSocket::encrypted, this, [this, tls, id, address, handedOn] {
+        *handedOn = true;
+        auto* socket = new TunnelSocket(tls, this);
+        socket->setProperty("remoteControlPeer", id);
+        m_gate->admit(socket, address);
+    });
+    tls->setSslConfiguration(m_configuration);
+    tls->startServerEncryption();
+}
+
+void RemoteControlListener::drop(quint64 id)
+{
+    const QPointer<QSslSocket> tls = m_unauthenticated.take(id);
+    if (!tls) {
+        return;
+    }
+    // Once handed on, the tunnel socket owns the connection and goes with it.
+    QObject* owner = qobject_cast<TunnelSocket*>(tls->parent()) ? tls->parent() : tls.data();
+    tls->abort();
+    owner->deleteLater();
 }
 
 } // namespace kelvra

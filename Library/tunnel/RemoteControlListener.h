@@ -1,19 +1,27 @@
 #pragma once
 // The remote-control side of kelvra-system: a TLS listener (the one TCP listener of the
 // host) that exists only when its user configured remote control (RemoteControlSettings:
-// a listen address, certificate and key files, and a secret in the Secret Service). A new
-// peer passes RemoteControlGate (the secret as its first request) before anything else.
-// Main thread.
+// a listen address, certificate and key files, and a secret in the Secret Service). TLS 1.2
+// or later with ECDHE key exchange and AEAD ciphers only, so a recorded session stays
+// secret even if the key is later lost. A new peer has authenticationLimit for its
+// handshake, counts among the RemoteControlPeers not yet authenticated (the oldest are
+// dropped past their bounds), and passes RemoteControlGate (the secret as its first
+// request) before anything else. Main thread.
+
+#include "Library/tunnel/RemoteControlPeers.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
 
-#include <memory>
-
-class QSslServer;
+class QSslSocket;
 
 namespace kelvra {
 
+class RemoteControlGate;
+class RemoteControlServer;
 class TunnelSocket;
 
 class RemoteControlListener : public QObject {
@@ -35,10 +43,16 @@ Q_SIGNALS:
     void peerAuthenticated(kelvra::TunnelSocket* socket);
 
 private:
-    void acceptConnections();
+    void acceptConnection(qintptr descriptor);
+    void drop(quint64 id);
 
-    QSslServer* m_server = nullptr;
-    QByteArray m_secret;
+    RemoteControlServer* m_server = nullptr;
+    RemoteControlGate* m_gate = nullptr;
+    QSslConfiguration m_configuration;
+    // Peers not yet authenticated: their place in the bounds and their connection.
+    RemoteControlPeers m_peers;
+    QHash<quint64, QPointer<QSslSocket>> m_unauthenticated;
+    quint64 m_nextID = 1;
 };
 
 } // namespace kelvra

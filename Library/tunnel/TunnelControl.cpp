@@ -30,6 +30,14 @@ void TunnelControl::setConnectedDate(std::optional<QDateTime> value)
     }
 }
 
+void TunnelControl::setOnDemandActive(bool value)
+{
+    if (m_onDemandActive != value) {
+        m_onDemandActive = value;
+        Q_EMIT onDemandActiveChanged();
+    }
+}
+
 void TunnelControl::setBusy(bool value)
 {
     if (m_busy != value) {

@@ -31,6 +31,7 @@ class TunnelControl : public QObject {
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY hasProfileChanged)
     Q_PROPERTY(kelvra::TunnelStatusType::TunnelStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QDateTime connectedDate READ connectedDateValue NOTIFY connectedDateChanged)
+    Q_PROPERTY(bool onDemandActive READ onDemandActive NOTIFY onDemandActiveChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool desiredRunning READ desiredRunning NOTIFY desiredRunningChanged)
     Q_PROPERTY(quint64 generation READ generation NOTIFY generationChanged)
@@ -53,6 +54,9 @@ public:
     TunnelStatus status() const { return m_status; }
     std::optional<QDateTime> connectedDate() const { return m_connectedDate; }
     QDateTime connectedDateValue() const { return m_connectedDate.value_or(QDateTime()); }
+    // The host runs and acts on the on-demand mode and rules, with or without a tunnel: it
+    // takes changed on-demand settings although the tunnel may be stopped.
+    bool onDemandActive() const { return m_onDemandActive; }
 
     // Loads the installed profile again for every screen (the environments' reload); never
     // throws: a failed load leaves none loaded.
@@ -76,8 +80,8 @@ public:
     virtual QCoro::Task<void> restart(Step preparation) = 0;
     // The running engine takes the selected engine profile; throws when no tunnel runs.
     virtual QCoro::Task<void> reloadService() = 0;
-    // The running host takes up the stored on-demand mode and rules; `enabled` and
-    // `alwaysOn` are the mode's two switches. Throws when no tunnel runs.
+    // The running host takes up the stored on-demand mode and rules and acts on them;
+    // `enabled` and `alwaysOn` are the mode's two switches. Throws when no host runs.
     virtual QCoro::Task<void> updateOnDemandRules(bool enabled, bool alwaysOn) = 0;
 
     // ---- The coordinator ----
@@ -106,6 +110,7 @@ Q_SIGNALS:
     void hasProfileChanged();
     void statusChanged(kelvra::TunnelStatusType::TunnelStatus status);
     void connectedDateChanged();
+    void onDemandActiveChanged();
     void isBusyChanged();
     void desiredRunningChanged();
     void generationChanged();
@@ -114,6 +119,7 @@ protected:
     void setHasProfile(bool value);
     void setStatus(TunnelStatus value);
     void setConnectedDate(std::optional<QDateTime> value);
+    void setOnDemandActive(bool value);
     void setBusy(bool value);
     void setDesiredRunning(bool value);
     void setGeneration(quint64 value);
@@ -122,6 +128,7 @@ private:
     bool m_hasProfile = false;
     TunnelStatus m_status = TunnelStatus::disconnected;
     std::optional<QDateTime> m_connectedDate;
+    bool m_onDemandActive = false;
     bool m_busy = false;
     bool m_desiredRunning = false;
     quint64 m_generation = 0;

@@ -18,6 +18,7 @@ public:
         tlsFailed = 8,     // a remote engine's TLS connection failed (certificate, handshake)
         authenticationFailed = 9, // a remote engine refused the secret
         notAllowed = 10,   // a remote peer asked for tunnel control
+        tooManyAttempts = 11, // a remote engine holds back checks after wrong secrets
     };
 
     TunnelError(Code code, QString description)

@@ -29,7 +29,7 @@ std::optional<QJsonObject> FrameReader::next()
         return std::nullopt;
     }
     const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
-    if (length == 0 || length > kMaxFrameBytes) {
+    if (length == 0 || length > m_maxFrameBytes) {
         throw TunnelError(TunnelError::protocolError, QStringLiteral("A frame of %1 bytes breaks the tunnel protocol.").arg(length));
     }
     if (m_buffer.size() < qsizetype(4 + length)) {

@@ -54,8 +54,10 @@
 //                      ends the session
 //
 // Remote control: the same frames over TLS (RemoteControlListener.h). The first request
-// must be remote.authenticate {"secret"} → {}; an authenticated remote peer may send only
-// command.* and tailscale.* requests; its SSH sessions authenticate with "none" only and
+// must be remote.authenticate {"secret"} → {}, in a frame of at most 4096 bytes (the limit of
+// every frame before it is answered); an authenticated remote peer may send only
+// command.* and tailscale.* requests, none of the commands that write reports (OOM report,
+// crash triggers); its SSH sessions authenticate with "none" only and
 // may not forward an agent (this machine's user's agent and keys are not lent to it).
 // Stream events: "connected", "disconnected" {"message"}, "status" (ZovavuStatusMessage),
 //   "groups" {"groups"}, "outbounds" {"outbounds"}, "logs" {"entries"}, "logs.clear",
@@ -66,6 +68,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace kelvra::TunnelProtocol {
@@ -85,9 +88,12 @@ class FrameReader {
 public:
     void append(const QByteArray& bytes) { m_buffer.append(bytes); }
     std::optional<QJsonObject> next();
+    // Frames longer than `bytes` (at most kMaxFrameBytes) break the protocol from now on.
+    void limitFrames(quint32 bytes) { m_maxFrameBytes = std::min(bytes, kMaxFrameBytes); }
 
 private:
     QByteArray m_buffer;
+    quint32 m_maxFrameBytes = kMaxFrameBytes;
 };
 
 QJsonObject request(qint64 id, const QString& method, const QJsonObject& params);

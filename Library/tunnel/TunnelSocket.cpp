@@ -17,7 +17,7 @@
 
 namespace kelvra {
 namespace {
-const SystemLog kLog("TunnelSocket");
+const SystemLog kTunnelSocketLog("TunnelSocket");
 
 // Wakes a waiting call from the event loop, never from inside this socket's own code: the
 // woken caller may close or delete the socket.
@@ -126,7 +126,7 @@ QSslConfiguration remoteConfiguration()
     if (!caFile.isEmpty()) {
         const auto extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (extra.isEmpty()) {
-            kLog.warning(QStringLiteral("the remote-control CA file %1 holds no certificate").arg(caFile));
+            kTunnelSocketLog.warning(QStringLiteral("the remote-control CA file %1 holds no certificate").arg(caFile));
         }
         auto authorities = configuration.caCertificates();
         authorities.append(extra);
@@ -163,14 +163,14 @@ QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToRemote(RemoteS
     const bool answered = co_await waiter.wait(timeout, token);
     if (!socket->isEncrypted()) {
         if (!tlsErrors.isEmpty()) {
-            kLog.warning(QStringLiteral("remote engine %1: certificate refused: %2").arg(where, tlsErrors.join(QStringLiteral("; "))));
+            kTunnelSocketLog.warning(QStringLiteral("remote engine %1: certificate refused: %2").arg(where, tlsErrors.join(QStringLiteral("; "))));
             throw TunnelError(TunnelError::tlsFailed,
                 QStringLiteral("The certificate of %1 could not be verified: %2").arg(where, tlsErrors.join(QStringLiteral("; "))));
         }
         if (!answered) {
             throw TunnelError(TunnelError::timedOut, QStringLiteral("%1 did not answer in time.").arg(where));
         }
-        kLog.warning(QStringLiteral("remote engine %1: %2").arg(where, socket->errorString()));
+        kTunnelSocketLog.warning(QStringLiteral("remote engine %1: %2").arg(where, socket->errorString()));
         throw TunnelError(socket->error() == QAbstractSocket::SslHandshakeFailedError ? TunnelError::tlsFailed : TunnelError::notRunning,
             QStringLiteral("Cannot reach %1: %2").arg(where, socket->errorString()));
     }
@@ -180,7 +180,7 @@ QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToRemote(RemoteS
     } catch (const CancelledError&) {
         throw;
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("remote engine %1 refused the connection: %2").arg(where, describeError(error)));
+        kTunnelSocketLog.warning(QStringLiteral("remote engine %1 refused the connection: %2").arg(where, describeError(error)));
         throw TunnelError(TunnelError::authenticationFailed, QStringLiteral("%1 did not accept the secret.").arg(where));
     }
     co_return tunnel;
@@ -216,7 +216,7 @@ void TunnelSocket::send(const QJsonObject& message)
     // Everything a peer does not read waits here, in memory; one that has stopped reading
     // (or asks faster than it reads the answers) would make it grow without end.
     if (m_socket->bytesToWrite() > TunnelProtocol::kMaxBacklogBytes) {
-        kLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
+        kTunnelSocketLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
         abort();
         return;
     }
@@ -229,6 +229,16 @@ void TunnelSocket::post(const QString& method, const QJsonObject& params)
 }
 
 qint64 TunnelSocket::bytesToWrite() const { return m_socket->bytesToWrite(); }
+
+void TunnelSocket::limitFrames(quint32 bytes)
+{
+    m_reader.limitFrames(bytes);
+    if (m_tls) {
+        // Bytes past the buffer stay with the kernel until the frames before them are read;
+        // at the full frame size the buffer is left unbounded, as on the local socket.
+        m_tls->setReadBufferSize(bytes < TunnelProtocol::kMaxFrameBytes ? qint64(bytes) + 4 : 0);
+    }
+}
 
 void TunnelSocket::close()
 {
@@ -295,7 +305,7 @@ void TunnelSocket::readFrames()
             }
         }
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
+        kTunnelSocketLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
         if (self) {
             abort();
         }

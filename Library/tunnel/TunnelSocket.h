@@ -69,6 +69,10 @@ public:
     void close();
     // What was sent and not yet written to the peer, in bytes.
     qint64 bytesToWrite() const;
+    // A frame from the peer longer than `bytes` (at most TunnelProtocol::kMaxFrameBytes) now
+    // ends the connection; a remote peer's connection then also holds no more than about
+    // one such frame of unread bytes at a time.
+    void limitFrames(quint32 bytes);
 
     // Sends a request and returns its reply's result. Throws the reply's error (as a
     // DomainError with the host's domain, code and description), TunnelError (timedOut,

@@ -4,7 +4,7 @@
 
 namespace kelvra {
 namespace {
-const SystemLog kLog("VPNOperationCoordinator");
+const SystemLog kVPNOperationCoordinatorLog("VPNOperationCoordinator");
 }
 
 VPNOperationCoordinator& VPNOperationCoordinator::shared()
@@ -34,7 +34,7 @@ QCoro::Task<void> VPNOperationCoordinator::run(bool running, QString operationNa
             token.throwIfCancelled();
             m_currentToken = token;
             m_currentName = operationName;
-            kLog.debug(QStringLiteral("%1 begins").arg(operationName));
+            kVPNOperationCoordinatorLog.debug(QStringLiteral("%1 begins").arg(operationName));
             co_await operation();
         } catch (...) {
             error = std::current_exception();

@@ -6,7 +6,7 @@
 
 namespace kelvra {
 namespace {
-const SystemLog kLog("ZovavuTestSession");
+const SystemLog kZovavuTestSessionLog("ZovavuTestSession");
 }
 
 ZovavuTestSession::ZovavuTestSession(std::unique_ptr<TunnelSocket> socket, Deliver deliver, Lost lost)
@@ -17,7 +17,7 @@ ZovavuTestSession::ZovavuTestSession(std::unique_ptr<TunnelSocket> socket, Deliv
     const bool remote = raw->isRemote();
     QObject::connect(raw, &TunnelSocket::eventReceived, raw, [deliver = std::move(deliver), ended, remote](const QString& name, const QJsonObject& data) {
         if (remote && !withinRemoteReportCaps(data)) {
-            kLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine's test: it is larger than any engine sends").arg(name.left(64)));
+            kZovavuTestSessionLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine's test: it is larger than any engine sends").arg(name.left(64)));
             return;
         }
         if (!*ended && deliver(name, data)) {

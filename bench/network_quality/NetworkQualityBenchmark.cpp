@@ -4,7 +4,7 @@
 // under load leave unseen.
 
 #include "Library/engine/ZovavuNetworkQualityTest.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 
 #include <benchmark/benchmark.h>
 

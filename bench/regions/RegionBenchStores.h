@@ -12,7 +12,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 
 #include <benchmark/benchmark.h>

@@ -24,7 +24,7 @@
 
 namespace {
 
-const kelvra::SystemLog kLog("DemoRemoteEngine");
+const kelvra::SystemLog kMainLog("DemoRemoteEngine");
 int gSignalPipe[2] = { -1, -1 };
 
 // A direct-only engine: a selector and clash modes to steer, nothing to connect to.
@@ -65,7 +65,7 @@ QCoro::Task<void> serve(QString readyFile)
             throw std::runtime_error("no tunnel profile");
         }
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("the demo remote engine did not start: %1").arg(kelvra::describeError(error)));
+        kMainLog.error(QStringLiteral("the demo remote engine did not start: %1").arg(kelvra::describeError(error)));
         QCoreApplication::exit(1);
         co_return;
     }
@@ -80,7 +80,7 @@ QCoro::Task<void> stop()
     try {
         co_await kelvra::ExtensionProfile::stopAll();
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("stopping the demo remote engine: %1").arg(kelvra::describeError(error)));
+        kMainLog.warning(QStringLiteral("stopping the demo remote engine: %1").arg(kelvra::describeError(error)));
     }
     QCoreApplication::quit();
 }
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     parser.addOption({ QStringLiteral("ready-file"), QStringLiteral("Written once the engine runs."), QStringLiteral("path") });
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("KELVRA_HOME")) {
-        kLog.error(QStringLiteral("KELVRA_HOME must name the remote engine's own home"));
+        kMainLog.error(QStringLiteral("KELVRA_HOME must name the remote engine's own home"));
         return 2;
     }
     // SIGTERM and SIGINT stop the tunnel before the program ends.

@@ -3,7 +3,7 @@
 // keyring, and readers of what requests carried and what the journal holds.
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
 

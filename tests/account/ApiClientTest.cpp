@@ -256,11 +256,24 @@ TEST(ApiClient, CancelledRequestIsNotTransientAndTellsTheHookNothing)
     EXPECT_FALSE(KelvraApiClient::isTransientNetworkError(error));
     EXPECT_TRUE(hook.calls.isEmpty());
 
-    // Cancelling the pause between retries ends the GET as well.
+    // Cancelling the pause between retries ends the GET as well: cancelled as the first busy
+    // answer arrives, the pause that follows it never ends in a second attempt.
     fixture.server.on("GET", QStringLiteral("/busy"), FixtureResponse::json(503, "{}"));
     CancellationToken pause;
-    QTimer::singleShot(100, [pause] { pause.cancel(); });
+    const QMetaObject::Connection onAnswer = QObject::connect(&client, &KelvraApiClient::responseObserved, [pause] { pause.cancel(); });
     EXPECT_TRUE(isCancellation(failureOf(client.get(apiUrl(QStringLiteral("/busy")), std::nullopt, {}, pause))));
+    QObject::disconnect(onAnswer);
+    EXPECT_EQ(fixture.server.count(QStringLiteral("/busy")), 1);
+}
+
+TEST(ApiClient, AClientDestroyedDuringTheRetryPauseEndsItsRequestAsCancelled)
+{
+    ServiceFixture fixture;
+    fixture.server.on("GET", QStringLiteral("/busy"), FixtureResponse::json(503, "{}"));
+    auto* client = new KelvraApiClient();
+    // Gone in the pause after the first busy answer, as when its owner goes or the program quits.
+    QObject::connect(client, &KelvraApiClient::responseObserved, client, [client] { client->deleteLater(); });
+    EXPECT_TRUE(isCancellation(failureOf(client->get(apiUrl(QStringLiteral("/busy")), std::nullopt))));
     EXPECT_EQ(fixture.server.count(QStringLiteral("/busy")), 1);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 nlohmann::json json(const char* text) { return nlohmann::json::parse(text); }
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc()); }
+QDateTime utcAt(int y, int mo, int d, int h, int mi, int s, int ms = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc()); }
 
 } // namespace
 
@@ -26,13 +26,13 @@ TEST(ModelParsers, SessionKeysAreTriedInOrderAndMistypedValuesCountAsAbsent)
         "session_expires_at":"soon","expires_at":"2030-01-02T03:04:05Z"})"));
     EXPECT_EQ(a.token, QStringLiteral("t"));
     EXPECT_EQ(a.email, QStringLiteral("top@x.io"));
-    EXPECT_EQ(a.expiresAt, utc(2030, 1, 2, 3, 4, 5));
+    EXPECT_EQ(a.expiresAt, utcAt(2030, 1, 2, 3, 4, 5));
 
     const AuthSession b = KelvraModelParsers::parseSession(json(R"({"session_token":"s","token":"t","user":{"email":"inner@x.io"},
         "email":"top@x.io","session_expires_at":"2030-01-02T03:04:05.250+02:00"})"));
     EXPECT_EQ(b.token, QStringLiteral("s"));
     EXPECT_EQ(b.email, QStringLiteral("inner@x.io"));
-    EXPECT_EQ(b.expiresAt, utc(2030, 1, 2, 1, 4, 5, 250));
+    EXPECT_EQ(b.expiresAt, utcAt(2030, 1, 2, 1, 4, 5, 250));
 
     const AuthSession empty = KelvraModelParsers::parseSession(json(R"({"user":"someone","expires_at":1700000000})"));
     EXPECT_EQ(empty, AuthSession());
@@ -45,9 +45,9 @@ TEST(ModelParsers, DatesNeedAZone)
         std::optional<QDateTime> expected;
     };
     const Case cases[] = {
-        { "2025-01-31T18:05:00Z", utc(2025, 1, 31, 18, 5, 0) },
-        { "2025-01-31T18:05:00.750Z", utc(2025, 1, 31, 18, 5, 0, 750) },
-        { "2025-01-31T18:05:00-05:30", utc(2025, 1, 31, 23, 35, 0) },
+        { "2025-01-31T18:05:00Z", utcAt(2025, 1, 31, 18, 5, 0) },
+        { "2025-01-31T18:05:00.750Z", utcAt(2025, 1, 31, 18, 5, 0, 750) },
+        { "2025-01-31T18:05:00-05:30", utcAt(2025, 1, 31, 23, 35, 0) },
         { "2025-01-31T18:05:00", std::nullopt },
         { "2025-01-31 18:05:00Z", std::nullopt },
         { "2025-01-31T18:05:00+0200", std::nullopt },
@@ -63,7 +63,7 @@ TEST(ModelParsers, DatesNeedAZone)
     EXPECT_EQ(KelvraModelParsers::parseDate(nullptr), std::nullopt);
     // Storage reads whole seconds only.
     EXPECT_EQ(KelvraInternetDate::parse(QStringLiteral("2025-01-31T18:05:00.750Z"), KelvraInternetDate::Fraction::refused), std::nullopt);
-    EXPECT_EQ(KelvraInternetDate::format(utc(2025, 1, 31, 18, 5, 0, 750)), QStringLiteral("2025-01-31T18:05:00Z"));
+    EXPECT_EQ(KelvraInternetDate::format(utcAt(2025, 1, 31, 18, 5, 0, 750)), QStringLiteral("2025-01-31T18:05:00Z"));
 }
 
 TEST(ModelParsers, AccountDetailsDevicesAndLimit)
@@ -85,7 +85,7 @@ TEST(ModelParsers, AccountDetailsDevicesAndLimit)
     EXPECT_EQ(details.session.token, QStringLiteral("s"));
     EXPECT_EQ(details.session.email, QStringLiteral("a@b.io"));
     ASSERT_EQ(details.devices.size(), 2);
-    EXPECT_EQ(details.devices[0], (KelvraAccountDevice { "A", "Debian", "1.2+3", utc(2025, 1, 31, 18, 5, 0) }));
+    EXPECT_EQ(details.devices[0], (KelvraAccountDevice { "A", "Debian", "1.2+3", utcAt(2025, 1, 31, 18, 5, 0) }));
     EXPECT_EQ(details.devices[1], (KelvraAccountDevice { "B", "", "", std::nullopt }));
 
     EXPECT_TRUE(KelvraModelParsers::parseAccountDetails(json(R"({"devices":[{"install_id":"A"},"B"]})")).devices.isEmpty());
@@ -94,7 +94,7 @@ TEST(ModelParsers, AccountDetailsDevicesAndLimit)
 
 TEST(AuthSession, ValidWithATokenAndNoPastExpiry)
 {
-    const QDateTime now = utc(2025, 6, 1, 12, 0, 0);
+    const QDateTime now = utcAt(2025, 6, 1, 12, 0, 0);
     EXPECT_TRUE((AuthSession { "t", "", std::nullopt }).isValid(now));
     EXPECT_TRUE((AuthSession { "t", "", now.addMSecs(1) }).isValid(now));
     EXPECT_FALSE((AuthSession { "t", "", now }).isValid(now));

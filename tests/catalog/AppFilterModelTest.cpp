@@ -23,7 +23,6 @@ using Case = KelvraAppFilterError::Case;
 
 namespace {
 
-const char* kLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.net:443?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
 KelvraAppFilterRule applicationRule(const QString& id, KelvraAppFilterAction action)
 {
@@ -37,17 +36,7 @@ KelvraAppFilterRule applicationRule(const QString& id, KelvraAppFilterAction act
     return rule;
 }
 
-std::optional<Case> failureCase(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const KelvraAppFilterError& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
-
-nlohmann::json baseConfiguration() { return KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(QString::fromLatin1(kLink))); }
+nlohmann::json baseConfiguration() { return KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(QString::fromLatin1(kSampleVlessLink))); }
 
 } // namespace
 
@@ -71,17 +60,17 @@ TEST(AppFilterRule, ValidationRefusesIncompleteAndProtectedRules)
              r.bundlePath = QStringLiteral("/usr/share/applications/x.desktop");
          } },
     };
-    EXPECT_EQ(failureCase([&] { good.validate(); }), std::nullopt);
+    EXPECT_EQ(appFilterFailure([&] { good.validate(); }), std::nullopt);
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
         KelvraAppFilterRule rule = good;
         change(rule);
-        EXPECT_EQ(failureCase([&] { rule.validate(); }), Case::invalidRule);
+        EXPECT_EQ(appFilterFailure([&] { rule.validate(); }), Case::invalidRule);
     }
 
-    EXPECT_EQ(failureCase([] { applicationRule(QStringLiteral("kelvra"), KelvraAppFilterAction::block).validate(); }),
+    EXPECT_EQ(appFilterFailure([] { applicationRule(QStringLiteral("kelvra"), KelvraAppFilterAction::block).validate(); }),
         Case::protectedComponent);
-    EXPECT_EQ(failureCase([] { programRule(QStringLiteral("/opt/kelvra/kelvra-system"), KelvraAppFilterAction::block).validate(); }),
+    EXPECT_EQ(appFilterFailure([] { programRule(QStringLiteral("/opt/kelvra/kelvra-system"), KelvraAppFilterAction::block).validate(); }),
         Case::protectedComponent);
     EXPECT_TRUE(KelvraAppFilterProtection::isProtectedBundle(QStringLiteral("com.holvrenta.kelvra.system.desktop")));
     EXPECT_FALSE(KelvraAppFilterProtection::isProtectedBundle(QStringLiteral("org.example.Kelvra.desktop")));
@@ -123,11 +112,11 @@ TEST(AppFilterPolicy, DecodingNamesWhatIsDamaged)
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(failureCase([&] { KelvraAppFilterPolicy::decode(text); }), Case::invalidPolicyDocument);
+        EXPECT_EQ(appFilterFailure([&] { KelvraAppFilterPolicy::decode(text); }), Case::invalidPolicyDocument);
     }
     // A later schema decodes, and validation refuses it.
     const KelvraAppFilterPolicy later = KelvraAppFilterPolicy::decode(R"({"schemaVersion":2,"revision":"r","rules":[]})");
-    EXPECT_EQ(failureCase([&] { later.validate(); }), Case::unsupportedSchema);
+    EXPECT_EQ(appFilterFailure([&] { later.validate(); }), Case::unsupportedSchema);
 }
 
 TEST(AppFilterPolicy, ValidationRefusesTwoRulesForOneProgram)
@@ -135,12 +124,12 @@ TEST(AppFilterPolicy, ValidationRefusesTwoRulesForOneProgram)
     KelvraAppFilterPolicy policy;
     policy.rules = { programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::vpn),
         programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::block) };
-    EXPECT_EQ(failureCase([&] { policy.validate(); }), Case::duplicateRule);
+    EXPECT_EQ(appFilterFailure([&] { policy.validate(); }), Case::duplicateRule);
     policy.rules[1] = programRule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::block);
     policy.rules[1].id = policy.rules[0].id;
-    EXPECT_EQ(failureCase([&] { policy.validate(); }), Case::duplicateRule);
+    EXPECT_EQ(appFilterFailure([&] { policy.validate(); }), Case::duplicateRule);
     policy.rules[1].id = QUuid::createUuid();
-    EXPECT_EQ(failureCase([&] { policy.validate(); }), std::nullopt);
+    EXPECT_EQ(appFilterFailure([&] { policy.validate(); }), std::nullopt);
 }
 
 TEST(AppFilterPolicy, ChangesRoutingDependsOnActionAndMode)
@@ -245,7 +234,7 @@ TEST(AppFilterConfig, RefusesConfigurationsWithoutARouteSection)
 {
     for (const char* text : { R"({"dns":{}})", R"({"route":[]})", R"({"route":{"rules":{}}})", "[]" }) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(failureCase([&] { KelvraAppFilterConfig::applyFailSafe(nlohmann::json::parse(text), true); }), Case::invalidConfiguration);
+        EXPECT_EQ(appFilterFailure([&] { KelvraAppFilterConfig::applyFailSafe(nlohmann::json::parse(text), true); }), Case::invalidConfiguration);
     }
     EXPECT_FALSE(KelvraAppFilterConfig::section(QStringLiteral("{}")));
     EXPECT_FALSE(KelvraAppFilterConfig::section(QStringLiteral("not json")));

@@ -23,7 +23,6 @@ using namespace kelvra::test;
 
 namespace {
 
-const char* kLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.net:443?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
 QString policyFile() { return FilePath::sharedDirectory() + QStringLiteral("/kelvra_app_filter.json"); }
 
@@ -34,22 +33,12 @@ KelvraAppFilterPolicy policyWith(QList<KelvraAppFilterRule> rules)
     return policy;
 }
 
-std::optional<KelvraAppFilterError::Case> failureCase(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const KelvraAppFilterError& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
-
 QStringList asideFiles()
 {
     return QDir(FilePath::sharedDirectory()).entryList({ QStringLiteral("kelvra_app_filter.unreadable-*.json") }, QDir::Files);
 }
 
-nlohmann::json base() { return KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(QString::fromLatin1(kLink))); }
+nlohmann::json base() { return KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(QString::fromLatin1(kSampleVlessLink))); }
 
 KelvraRoutingPolicy routing(KelvraRoutingMode mode)
 {
@@ -106,7 +95,7 @@ TEST(AppFilterStore, AnUnreadableFileIsReportedAndNeverOverwritten)
         ASSERT_TRUE(store.loadError());
         EXPECT_FALSE(store.loadError()->isEmpty());
 
-        EXPECT_EQ(failureCase([&] { store.save(policyWith({ programRule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })); }),
+        EXPECT_EQ(appFilterFailure([&] { store.save(policyWith({ programRule(QStringLiteral("/usr/bin/wget"), KelvraAppFilterAction::vpn) })); }),
             KelvraAppFilterError::Case::unreadablePolicy);
         EXPECT_EQ(readFile(policyFile()), c.bytes);
         EXPECT_TRUE(store.loadError());
@@ -166,7 +155,7 @@ TEST(AppFilterStore, AFailedSaveChangesNothing)
     const QString revision = store.save(policyWith({ programRule(QStringLiteral("/usr/bin/curl"), KelvraAppFilterAction::direct) }));
     const QByteArray before = readFile(policyFile());
     // Invalid rules are refused before anything is written.
-    EXPECT_EQ(failureCase([&] { store.save(policyWith({ programRule(QStringLiteral("relative/path"), KelvraAppFilterAction::vpn) })); }),
+    EXPECT_EQ(appFilterFailure([&] { store.save(policyWith({ programRule(QStringLiteral("relative/path"), KelvraAppFilterAction::vpn) })); }),
         KelvraAppFilterError::Case::invalidRule);
     EXPECT_EQ(store.policy().revision, revision);
     EXPECT_EQ(readFile(policyFile()), before);

@@ -5,7 +5,7 @@
 
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "tests/account/AccountTestSupport.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/AppFilterTestRules.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +23,9 @@ struct CatalogServiceFixture {
     FixtureServer server;
     KelvraApiClient client;
 };
+
+// A VLESS Reality link of the tests' one server.
+inline const char* const kSampleVlessLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.net:443?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
 // A file of the shared directory.
 QString sharedFile(const QString& relativePath);

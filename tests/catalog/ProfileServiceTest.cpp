@@ -16,7 +16,6 @@ namespace {
 
 const QString kServers = QStringLiteral("/api/v2/servers");
 const QString kProfiles = QStringLiteral("/api/v2/vpn/profiles");
-const char* kLink = "vless://0b7c1f3e-93c4-4d57-8f0b-6c8d9a1e2f30@de1.example.net:443?security=reality&sni=www.example.com&pbk=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 
 QList<KelvraServerProfile> parse(const char* json) { return KelvraProfileService::parseServerList(nlohmann::json::parse(json)); }
 
@@ -34,7 +33,7 @@ KelvraServerProfile profile(const QString& id, const QString& countryName, std::
     KelvraServerProfile result;
     result.id = id;
     result.countryName = countryName;
-    result.vlessUri = QString::fromLatin1(kLink);
+    result.vlessUri = QString::fromLatin1(kSampleVlessLink);
     result.countryCode = std::move(code);
     return result;
 }
@@ -45,7 +44,7 @@ TEST(ProfileService, FetchesThePublicCatalogWithoutAuthorization)
 {
     CatalogServiceFixture fixture;
     fixture.server.on("GET", kServers, FixtureResponse::json(200, QByteArray(R"({"servers":[
-        {"id":"de-1","country":"Germany#2","vless_uri":")") + kLink + R"(","country_code":"DE","probe_host":"de1.example.net",
+        {"id":"de-1","country":"Germany#2","vless_uri":")") + kSampleVlessLink + R"(","country_code":"DE","probe_host":"de1.example.net",
          "probe_port":"443","server_load_mbps":12,"server_load_level":"low","probe_server_name":"www.example.com"}]})"));
 
     const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchServers(fixture.client));
@@ -54,7 +53,7 @@ TEST(ProfileService, FetchesThePublicCatalogWithoutAuthorization)
     const KelvraServerProfile& de = profiles[0];
     EXPECT_EQ(de.id, QStringLiteral("de-1"));
     EXPECT_EQ(de.countryName, QStringLiteral("Germany#2"));
-    EXPECT_EQ(de.vlessUri, QString::fromLatin1(kLink));
+    EXPECT_EQ(de.vlessUri, QString::fromLatin1(kSampleVlessLink));
     EXPECT_EQ(de.countryCode, QStringLiteral("de"));
     EXPECT_EQ(de.probeHost, QStringLiteral("de1.example.net"));
     EXPECT_EQ(de.probePort, 443);
@@ -70,7 +69,7 @@ TEST(ProfileService, FetchesThePublicCatalogWithoutAuthorization)
 TEST(ProfileService, FetchesTheAccountsProfilesWithItsToken)
 {
     CatalogServiceFixture fixture;
-    fixture.server.on("GET", kProfiles, FixtureResponse::json(200, QByteArray(R"({"profiles":[{"id":"nl","url":")") + kLink + R"("}]})"));
+    fixture.server.on("GET", kProfiles, FixtureResponse::json(200, QByteArray(R"({"profiles":[{"id":"nl","url":")") + kSampleVlessLink + R"("}]})"));
 
     const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(fixture.client, QStringLiteral("session-1")));
 
@@ -94,7 +93,7 @@ TEST(ProfileService, PassesTheClientsFailureOn)
 
 TEST(ProfileService, TakesTheFirstMemberThatHoldsAnArray)
 {
-    const QByteArray item = QByteArray(R"({"id":"x","url":")") + kLink + R"("})";
+    const QByteArray item = QByteArray(R"({"id":"x","url":")") + kSampleVlessLink + R"("})";
     EXPECT_EQ(ids(parse(("{\"servers\":[" + item + "],\"items\":[{\"id\":\"y\",\"url\":\"u\"}]}").constData())),
         QStringList { QStringLiteral("x") });
     EXPECT_EQ(ids(parse(("{\"profiles\":\"none\",\"servers\":[" + item + "]}").constData())), QStringList { QStringLiteral("x") });

@@ -3,15 +3,20 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/core/Sha256.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +30,24 @@ TEST(FilePath, DirectoriesLieUnderKelvraHomeWithMode0700)
         EXPECT_TRUE(dir.startsWith(home)) << dir.toStdString();
         EXPECT_EQ(test::posixMode(dir), 0700);
     }
+}
+
+// Folders made below the roots are private each on its own, the missing parents too; a
+// folder that exists keeps its mode.
+TEST(FilePath, EveryFolderMadeOnTheWayIsPrivate)
+{
+    const QString base = FilePath::cacheDirectory();
+    ASSERT_TRUE(QDir().mkdir(base + QStringLiteral("/open")));
+    QFile::setPermissions(base + QStringLiteral("/open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(FilePath::createPrivatePath(base + QStringLiteral("/open/a/b/c")));
+    EXPECT_EQ(test::posixMode(base + QStringLiteral("/open")), 0705);
+    for (const char* folder : { "/open/a", "/open/a/b", "/open/a/b/c" }) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(test::posixMode(base + QLatin1String(folder)), 0700);
+    }
+    EXPECT_TRUE(FilePath::createPrivatePath(base + QStringLiteral("/open/a/b/c")));
+    AtomicFile::write(base + QStringLiteral("/file"), "not a folder");
+    EXPECT_FALSE(FilePath::createPrivatePath(base + QStringLiteral("/file/below")));
 }
 
 TEST(AtomicFile, FailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile)
@@ -77,19 +100,25 @@ TEST(AtomicFile, KeepsPermissionsAndWritesThroughALink)
 {
     const QString dir = FilePath::sharedDirectory();
     const QString path = dir + QStringLiteral("/private.json");
-    AtomicFile::write(path, "first");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AtomicFile::write(path, "first", AtomicFile::Access::userDefault);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     const QString link = dir + QStringLiteral("/link.json");
     ASSERT_TRUE(QFile::link(path, link));
 
-    AtomicFile::write(link, "second");
+    AtomicFile::write(link, "second", AtomicFile::Access::userDefault);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(AtomicFile::read(path), "second");
+    EXPECT_EQ(test::posixMode(path), 0640);
+
+    // Private files are the owner's alone from the start, whatever the file had before.
+    AtomicFile::write(link, "third");
     EXPECT_EQ(test::posixMode(path), 0600);
+    AtomicFile::write(dir + QStringLiteral("/new.json"), "new");
+    EXPECT_EQ(test::posixMode(dir + QStringLiteral("/new.json")), 0600);
 
     EXPECT_EQ(AtomicFile::setAside(path), path + QStringLiteral(".damaged"));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), "second");
+    EXPECT_EQ(AtomicFile::read(path + QStringLiteral(".damaged")), "third");
 }
 
 TEST(KelvraProtectedFile, SetsMode0600AndFailsForMissingFiles)
@@ -129,4 +158,41 @@ TEST(CanonicalJson, ScalarsAndKeyOrderMatchTheReferenceText)
         reversed[it.key()] = it.value();
     }
     EXPECT_EQ(CanonicalJson::write(reversed), CanonicalJson::write(value));
+}
+
+// A path from outside opens only as a regular file: a pipe under the name is refused at
+// once (no writer needed), a link is followed to the file behind it.
+TEST(RegularFiles, AnOutsidePathOpensOnlyARegularFileAndNeverWaitsOnAPipe)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("profile.bpf"));
+    const QString pipe = folder.filePath(QStringLiteral("pipe.bpf"));
+    const QString link = folder.filePath(QStringLiteral("link.bpf"));
+    AtomicFile::write(file, "bytes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, link));
+    const struct {
+        const char* name;
+        QString path;
+        int error; // 0: opens
+    } cases[] = {
+        { "a file", file, 0 },
+        { "a link to a file", link, 0 },
+        { "a pipe", pipe, EINVAL },
+        { "a folder", folder.path(), EINVAL },
+        { "a device", QStringLiteral("/dev/null"), EINVAL },
+        { "nothing", folder.filePath(QStringLiteral("missing.bpf")), ENOENT },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QFile opened;
+        errno = 0;
+        EXPECT_EQ(RegularFiles::openRegularFile(opened, entry.path), entry.error == 0);
+        if (entry.error == 0) {
+            EXPECT_EQ(opened.readAll(), QByteArray("bytes"));
+        } else {
+            EXPECT_EQ(errno, entry.error);
+        }
+    }
 }

@@ -14,7 +14,7 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "Library/storage/ProfileManager.h"
 #include "tests/dashboard/ProfileTestSupport.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -14,7 +14,7 @@ DemoServiceProcess::DemoServiceProcess(const QString& statePath)
     QFile::remove(ready);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(KELVRA_DEMO_SERVICE_BIN), { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready });
+    m_process.start(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")), { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready });
     if (!m_process.waitForStarted(5000)) {
         return;
     }

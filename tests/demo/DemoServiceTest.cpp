@@ -190,7 +190,7 @@ TEST(DemoNamespaceTest, Inside)
 
     // The application's own probe child measures them, as the region manager does.
     Variant::useSystemExtension = true;
-    KelvraEncryptedProfileProbe::setOwnExecutable(QStringLiteral(KELVRA_APP_BIN));
+    KelvraEncryptedProfileProbe::setOwnExecutable(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")));
     const auto results = await(KelvraEncryptedProfileProbe::measureProfiles(profiles, QStringLiteral("batch"), QStringLiteral("1")));
     ASSERT_EQ(results.size(), 6);
     for (const KelvraServerProfile& profile : profiles) {

@@ -136,21 +136,30 @@ TEST(ConnectionPage, TheStoredFilterIsSentOnceAndPickingTheCurrentOptionSendsNot
     PageFixture fixture;
     auto* page = new ConnectionListView(fixture.environments);
     fixture.host(page);
-    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.subscribe"), 2));
-    waitUntil([] { return false; }, 400ms);
-    const QList<ScriptedCommandPeer::Received> subscriptions = fixture.peer.received(QStringLiteral("command.subscribe"));
-    ASSERT_EQ(subscriptions.size(), 2);
-    EXPECT_EQ(subscriptions[0].params.value(QStringLiteral("connectionStateFilter")).toInt(), 1);
-    EXPECT_EQ(subscriptions[1].params.value(QStringLiteral("connectionStateFilter")).toInt(), 2);
-    EXPECT_EQ(subscriptions[1].params.value(QStringLiteral("connectionSort")).toInt(), 0);
+    const QString subscribe = QStringLiteral("command.subscribe");
+    const auto filterOf = [](const ScriptedCommandPeer::Received& request) {
+        return request.params.value(QStringLiteral("connectionStateFilter")).toInt();
+    };
+    // The page may subscribe with the default before the stored filter is read, or read it
+    // first: either way the stored filter goes out once, last.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<ScriptedCommandPeer::Received> sent = fixture.peer.received(subscribe);
+        return !sent.isEmpty() && filterOf(sent.last()) == 2;
+    }));
+    const QList<ScriptedCommandPeer::Received> subscriptions = fixture.peer.received(subscribe);
+    ASSERT_LE(subscriptions.size(), 2);
+    if (subscriptions.size() == 2) {
+        EXPECT_EQ(filterOf(subscriptions[0]), 1);
+    }
+    EXPECT_EQ(subscriptions.last().params.value(QStringLiteral("connectionSort")).toInt(), 0);
 
+    // Picking the current filter sends nothing: the next subscription is the new sort's.
     action(*page, QStringLiteral("kelvra.connections.state.2"))->trigger();
-    waitUntil([] { return false; }, 300ms);
-    EXPECT_EQ(fixture.peer.received(QStringLiteral("command.subscribe")).size(), 2);
-
     action(*page, QStringLiteral("kelvra.connections.sort.1"))->trigger();
-    ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.subscribe"), 3));
-    EXPECT_EQ(fixture.peer.received(QStringLiteral("command.subscribe")).last().params.value(QStringLiteral("connectionSort")).toInt(), 1);
+    ASSERT_TRUE(fixture.peer.waitForRequest(subscribe, subscriptions.size() + 1));
+    const ScriptedCommandPeer::Received next = fixture.peer.received(subscribe).at(subscriptions.size());
+    EXPECT_EQ(next.params.value(QStringLiteral("connectionSort")).toInt(), 1);
+    EXPECT_EQ(filterOf(next), 2);
     ASSERT_TRUE(waitUntil([] { return SharedPreferences::connectionSort.get() == 1; }));
     EXPECT_TRUE(action(*page, QStringLiteral("kelvra.connections.sort.1"))->isChecked());
     EXPECT_TRUE(action(*page, QStringLiteral("kelvra.connections.state.2"))->isChecked());

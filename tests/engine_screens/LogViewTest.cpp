@@ -53,8 +53,8 @@ T* child(QObject& parent, const QString& name)
     return found;
 }
 
-struct Page {
-    explicit Page(bool connect = true, bool settled = true)
+struct LogViewPage {
+    explicit LogViewPage(bool connect = true, bool settled = true)
     {
         if (connect) {
             environments.connectCommandClient();
@@ -99,7 +99,7 @@ QMessageBox* alertBox(LogView& view)
 
 TEST(LogViewTest, WhileWaitingThePageSaysForWhatAndAsksForTheEngine)
 {
-    Page page(false, false);
+    LogViewPage page(false, false);
     EXPECT_EQ(page.status(), QStringLiteral("Service not started"));
     // The moment the client is connected, before the engine's first batch has come.
     std::optional<bool> progressShown;
@@ -121,7 +121,7 @@ TEST(LogViewTest, WhileWaitingThePageSaysForWhatAndAsksForTheEngine)
 TEST(LogViewTest, ARemoteServerFromTheSlotReadsConnecting)
 {
     RemoteControlSlot::shared().selectedServer = [] { return std::optional<QString>(QStringLiteral("office")); };
-    Page page(false);
+    LogViewPage page(false);
     page.peer.close();
     page.environments.commandClient()->disconnect();
     page.view->viewModel()->dataModel()->clearLogs();
@@ -132,7 +132,7 @@ TEST(LogViewTest, ARemoteServerFromTheSlotReadsConnecting)
 
 TEST(LogViewTest, TheLevelMenuStoresNoneOrTheLevel)
 {
-    Page page;
+    LogViewPage page;
     page.trigger(QStringLiteral("kelvra.logs.level.5"));
     EXPECT_EQ(page.view->viewModel()->selectedLogLevel(), 5);
     EXPECT_TRUE(child<QAction>(*page.view, QStringLiteral("kelvra.logs.level.5"))->isChecked());
@@ -142,7 +142,7 @@ TEST(LogViewTest, TheLevelMenuStoresNoneOrTheLevel)
 
 TEST(LogViewTest, SearchShowsAndHidesItsFieldAndTheTextSurvivesLeavingThePage)
 {
-    Page page;
+    LogViewPage page;
     auto* field = child<QLineEdit>(*page.view, QStringLiteral("kelvra.logs.searchField"));
     EXPECT_FALSE(field->isVisibleTo(page.view.get()));
     page.trigger(QStringLiteral("kelvra.logs.search"));
@@ -163,7 +163,7 @@ TEST(LogViewTest, SearchShowsAndHidesItsFieldAndTheTextSurvivesLeavingThePage)
 
 TEST(LogViewTest, ANewLevelSearchOrPauseSnapshotShowsExactlyTheNewlyFilteredLines)
 {
-    Page page;
+    LogViewPage page;
     page.peer.sendLogs(engineLines(40));
     page.view->viewModel()->setSelectedLogLevel(6);
     ASSERT_TRUE(test::waitUntil([&] { return page.data().visibleLogs().size() == 40; }));
@@ -189,7 +189,7 @@ TEST(LogViewTest, ANewLevelSearchOrPauseSnapshotShowsExactlyTheNewlyFilteredLine
 
 TEST(LogViewTest, ClearLogsResumesEmptiesTheViewAndClearsTheEnginesLog)
 {
-    Page page;
+    LogViewPage page;
     page.peer.sendLogs(engineLines(5));
     ASSERT_TRUE(test::waitUntil([&] { return page.data().visibleLogs().size() == 5; }));
     page.settle();
@@ -205,7 +205,7 @@ TEST(LogViewTest, ClearLogsResumesEmptiesTheViewAndClearsTheEnginesLog)
 
 TEST(LogViewTest, ToFileProposesLogsTxtSavesTheExactTextAndRemovesThePreparedFile)
 {
-    Page page;
+    LogViewPage page;
     page.peer.sendLogs({engineLine(4, QStringLiteral("saved line")), engineLine(2, QStringLiteral("second"))});
     ASSERT_TRUE(test::waitUntil([&] { return page.data().filteredLogs().size() == 2; }));
     page.trigger(QStringLiteral("kelvra.logs.toFile"));
@@ -247,7 +247,7 @@ TEST(LogViewTest, ToFileProposesLogsTxtSavesTheExactTextAndRemovesThePreparedFil
 
 TEST(LogViewTest, ShareOpensTheShareMenuAndOnlyAChoiceKeepsTheFile)
 {
-    Page page;
+    LogViewPage page;
     page.peer.sendLogs({engineLine(4, QStringLiteral("shared line"))});
     ASSERT_TRUE(test::waitUntil([&] { return page.data().filteredLogs().size() == 1; }));
     LogExportController* exporter = page.view->exportController();
@@ -277,7 +277,7 @@ TEST(LogViewTest, ShareOpensTheShareMenuAndOnlyAChoiceKeepsTheFile)
 TEST(LogViewTest, ScreenshotModeShowsTheFourFixedLinesAndNeverScrolls)
 {
     Variant::screenshotMode = true;
-    Page page;
+    LogViewPage page;
     page.peer.sendLogs(engineLines(50));
     page.settle();
     EXPECT_EQ(page.view->textView()->toPlainText(), LogView::screenshotLines().join(QLatin1Char('\n')));
@@ -302,21 +302,21 @@ TEST(LogViewTest, Pictures)
     for (const QString& language : test::LanguageScope::renderLanguages()) {
         test::LanguageScope scope(language);
         {
-            Page waiting(false);
+            LogViewPage waiting(false);
             waiting.peer.close();
             waiting.environments.commandClient()->disconnect();
             waiting.settle();
             test::savePicture(*waiting.view, QStringLiteral("logs-not-started-") + language, {720, 360});
         }
         {
-            Page empty;
+            LogViewPage empty;
             empty.peer.sendLogs({});
             ASSERT_TRUE(test::waitUntil([&] { return empty.data().initialLogsReceived(); }));
             empty.settle();
             test::savePicture(*empty.view, QStringLiteral("logs-empty-") + language, {720, 360});
         }
         for (const bool dark : {false, true}) {
-            Page page;
+            LogViewPage page;
             page.view->setPalette(paletteOf(dark));
             page.peer.sendLogs(engineLines(40));
             page.view->viewModel()->setSelectedLogLevel(6);

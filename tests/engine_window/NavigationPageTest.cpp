@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kelvra::test {
 namespace {
 
@@ -171,6 +175,25 @@ TEST(MainViewModelTest, ProfileFileOverTheLimitIsRefused)
     MainViewModel model(NavigationPage::dashboard);
     model.handleURL(QUrl::fromLocalFile(path).toString());
     ASSERT_TRUE(settle([&] { return model.alert().has_value(); }));
+    EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to import profile from URL"));
+    EXPECT_FALSE(model.importProfile());
+}
+
+// A ".bpf" path handed to the program may be a pipe: reading it must end in an alert at
+// once, not hold one of the few worker threads until someone writes to it.
+TEST(MainViewModelTest, AProfilePathThatIsAPipeIsRefusedWithoutWaitingForAWriter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.bpf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    MainViewModel model(NavigationPage::dashboard);
+    model.handleURL(QUrl::fromLocalFile(path).toString());
+    const bool alerted = settle([&] { return model.alert().has_value(); }, 10000);
+    // Lets a reader that still waits on the pipe go, so the test ends either way.
+    if (const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) {
+        ::close(writer);
+    }
+    ASSERT_TRUE(alerted) << "the import waits on the pipe for a writer";
     EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to import profile from URL"));
     EXPECT_FALSE(model.importProfile());
 }

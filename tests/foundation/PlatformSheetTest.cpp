@@ -28,7 +28,7 @@
 namespace kelvra {
 namespace {
 
-QColor window()
+QColor windowColour()
 {
     return QApplication::palette().color(QPalette::Window);
 }
@@ -171,7 +171,7 @@ TEST(PlatformSheetTest, RendersASheetInEachLanguage)
         QApplication::processEvents();
         PlatformSheet* dialog = sheet->sheet();
         QImage image(dialog->size(), QImage::Format_ARGB32);
-        image.fill(window());
+        image.fill(windowColour());
         dialog->render(&image);
         test::savePng(image, QStringLiteral("platform-sheet-") + language);
         EXPECT_GE(image.width(), 500);
@@ -192,12 +192,12 @@ TEST(CardStyleTest, BaseColourInARoundedRectangleWithoutPadding)
         auto* layout = new QVBoxLayout(&canvas);
         layout->setContentsMargins(20, 20, 20, 20);
         layout->addWidget(card);
-        const QImage image = test::render(canvas, QSize(260, 120), window());
+        const QImage image = test::render(canvas, QSize(260, 120), windowColour());
         test::savePng(image, QStringLiteral("card-style-") + language);
         EXPECT_EQ(content->geometry(), card->rect());
         const QPoint origin = card->mapTo(&canvas, QPoint(0, 0));
         const QColor base = QApplication::palette().color(QPalette::Base);
-        EXPECT_TRUE(test::near(image.pixelColor(origin + QPoint(1, 1)), window(), 6)) << "corner rounded off";
+        EXPECT_TRUE(test::near(image.pixelColor(origin + QPoint(1, 1)), windowColour(), 6)) << "corner rounded off";
         EXPECT_TRUE(test::near(image.pixelColor(origin + QPoint(card->width() / 2, 3)), base, 3));
         delete card;
     }
@@ -227,7 +227,7 @@ TEST(ActionIconButtonTest, AnswersClicksAnywhereInItsFrame)
         layout->addWidget(dark);
         layout->addWidget(trackingCompat(new QLabel(QStringLiteral("KELVRA")), 2.0));
         layout->addStretch(1);
-        const QImage image = test::render(row, QSize(380, 60), window());
+        const QImage image = test::render(row, QSize(380, 60), windowColour());
         test::savePng(image, QStringLiteral("action-icon-button-") + language);
         EXPECT_GE(styled->minimumHeight(), 44);
     }

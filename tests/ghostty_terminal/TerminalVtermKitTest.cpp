@@ -29,7 +29,7 @@ namespace Code = TerminalKitCode;
 namespace Mods = TerminalInputModifiers;
 
 // Everything a host of the real kit hears.
-struct Host : TerminalSurfaceTitleDelegate,
+struct KitHost : TerminalSurfaceTitleDelegate,
               TerminalSurfaceDesktopNotificationDelegate,
               TerminalSurfaceProgressReportDelegate,
               TerminalSurfaceCommandFinishedDelegate,
@@ -70,7 +70,7 @@ struct Host : TerminalSurfaceTitleDelegate,
 
 // One surface of the real kit with an in-memory session, as a shown view would make it.
 struct RealTerminal {
-    Host host;
+    KitHost host;
     std::mutex receivedLock;
     QByteArray received;
     std::atomic<bool> receivedOffMain { false };

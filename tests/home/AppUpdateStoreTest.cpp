@@ -5,7 +5,7 @@
 #include "ApplicationLibrary/home/KelvraAppUpdateStore.h"
 #include "Library/core/DomainError.h"
 #include "Library/storage/UserDefaults.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoroTask>

@@ -1,4 +1,5 @@
 #include "tests/home/HomeTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
@@ -59,7 +60,7 @@ HomeFixture::HomeFixture(Door door, KelvraHomeLimits homeLimits) : limits(homeLi
     SecretStore::useInMemoryBackend();
     Variant::useSystemExtension = true;
     if (door == Door::real) {
-        qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+        qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
         m_environments = std::make_unique<ExtensionEnvironments>();
         m_tunnelOwner = std::make_unique<ExtensionTunnelControl>(*m_environments);
     } else {

@@ -205,7 +205,7 @@ TEST_P(HomePictures, EveryState)
     };
     save("splash");
     // The start-up timed out while the regions are still measured: the column shows.
-    ASSERT_TRUE(waitUntil([&] { return home.model().showsMainColumn(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return home.model().showsMainColumn(); }));
     ASSERT_FALSE(home.fixture.manager().profileReady());
     save("preparing");
     home.fixture.probe.release();

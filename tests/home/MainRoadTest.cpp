@@ -86,8 +86,8 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
     // The tunnel host runs the engine: connected, and the button offers to disconnect.
     TunnelControl& tunnel = fixture.tunnel();
     ASSERT_TRUE(waitUntil([&] { return tunnel.status() == TunnelStatus::connected; }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return model.appliedTunnel() && model.appliedTunnel()->state == QStringLiteral("coreReady"); }, 5s));
-    ASSERT_TRUE(waitUntil([&] { return button->accessibleName() == QStringLiteral("Disconnect"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return model.appliedTunnel() && model.appliedTunnel()->state == QStringLiteral("coreReady"); }));
+    ASSERT_TRUE(waitUntil([&] { return button->accessibleName() == QStringLiteral("Disconnect"); }));
     EXPECT_EQ(view.statusCard()->statusTitle()->text(), QStringLiteral("Connected"));
     EXPECT_EQ(view.statusCard()->displayedRegion().value_or(KelvraRegionItem()).server.id, manager.selectedRegion()->server.id);
     saveHomePng(renderHome(view), QStringLiteral("home-main-road-connected-en"));
@@ -103,7 +103,7 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
             QStringLiteral("[connect] disconnect_toggle_called"), QStringLiteral("[vpn] vpn_stop_requested"),
             QStringLiteral("[vpn] vpn_stopped") }));
     EXPECT_EQ(fixture.diagnostics.lastDisconnectReason, QStringLiteral("user requested"));
-    ASSERT_TRUE(waitUntil([&] { return button->accessibleName() == QStringLiteral("Connect"); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return button->accessibleName() == QStringLiteral("Connect"); }));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ class Writer {
 public:
     Writer(KilledFile file, const QStringList& extra = {})
     {
-        m_process.setProgram(QStringLiteral(KELVRA_KILL_WRITER_BIN));
+        m_process.setProgram(kelvra::test::buildTreePath(QStringLiteral("tests/hostile/kelvra_kill_writer")));
         m_process.setArguments(QStringList { nameOf(file) } + extra);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();

@@ -12,6 +12,7 @@
 #include "Library/tunnel/TunnelProtocol.h"
 #include "Library/tunnel/TunnelSocket.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "tests/hostile/HostProcessFigures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
 
@@ -43,22 +44,6 @@ using namespace std::chrono_literals;
 
 constexpr int kClients = 64;
 constexpr auto kLoadTime = 10s;
-
-int descriptorCount(pid_t pid) { return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
-
-qint64 residentKiB(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-        }
-    }
-    return -1;
-}
 
 QByteArray frame(const QByteArray& body, quint32 announced)
 {
@@ -179,15 +164,7 @@ protected:
     void SetUp() override
     {
         TunnelTest::SetUp();
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        // AddressSanitizer holds freed memory back (256 MB by default) to catch a later use of
-        // it, and the host's resident memory would count that as kept. The host started here
-        // holds back a little, enough for a use soon after the free.
-        const QByteArray options = qgetenv("ASAN_OPTIONS");
-        qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "quarantine_size_mb=8");
-#endif
-#endif
+        limitSanitizerQuarantineOfChildren();
         m_listener = listener();
         selectProfile(loopbackConfiguration(m_listener->serverPort(), closedPort()));
         ExtensionProfile* profile = await(ExtensionProfile::connect({}));
@@ -277,7 +254,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     EXPECT_TRUE(waitUntil([&] { return finished == kClients; }, kLoadTime + 10s));
     watching = false;
     pressure.stop();
-    EXPECT_TRUE(waitUntil([&] { return watched; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return watched; }));
     EXPECT_EQ(failures, 0) << "good clients' calls failed under load";
     EXPECT_EQ(unanswered, 0) << "the host did not answer within two seconds";
     EXPECT_TRUE(silentDropped) << "a peer that never reads was kept";
@@ -286,7 +263,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     waitUntil([] { return false; }, 300ms);
 
     EXPECT_TRUE(hostAnswers());
-    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }))
         << "descriptors before " << descriptorsBefore << ", after " << descriptorCount(m_host);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/probing/ProbingTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
@@ -183,7 +184,7 @@ QList<KelvraEncryptedProfileProbe::Frame> framesOf(const QByteArray& output)
     return frames;
 }
 
-QString appExecutable() { return QStringLiteral(KELVRA_APP_BIN_FOR_TESTS); }
+QString appExecutable() { return kelvra::test::buildTreePath(QStringLiteral("app/kelvra")); }
 
 QList<ProbeLineFields> latencyProbeLines()
 {

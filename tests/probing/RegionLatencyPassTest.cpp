@@ -12,7 +12,7 @@
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SecretStore.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/probing/ProbingTestSupport.h"
 #include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"

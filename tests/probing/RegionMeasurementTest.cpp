@@ -384,8 +384,8 @@ TEST(RegionMeasurement, TheConnectedTunnelHostAnswersAndTheApplicationDoesNotPro
         GTEST_SKIP() << why.toStdString();
     }
     const auto lookups = countLookups();
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
-    Profile engineProfile;
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
+    kelvra::Profile engineProfile;
     engineProfile.id = ProfileManager::blocking::nextID();
     engineProfile.name = QStringLiteral("probe test");
     engineProfile.path = QStringLiteral("configs/config_%1.json").arg(*engineProfile.id);

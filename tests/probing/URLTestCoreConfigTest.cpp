@@ -6,6 +6,7 @@
 #include "Library/core/CanonicalJson.h"
 #include "Library/engine/ZovavuCheckConfig.h"
 #include "tests/probing/ProbingTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 
@@ -33,7 +34,7 @@ QList<URLTestEntry> entries(int count, const QString& tagPrefix = QStringLiteral
 
 QString golden(const char* name)
 {
-    QFile file(QStringLiteral(KELVRA_PROBING_GOLDEN_DIR "/") + QLatin1String(name));
+    QFile file(kelvra::test::sourceTreePath(QStringLiteral("tests/probing/golden/")) + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }

@@ -411,7 +411,7 @@ TEST(URLTestMeasurement, RunsOnAWorkerThreadForACoroutine)
 {
     test::Listener live;
     std::atomic<bool> onMainThread = false;
-    const URLTestResults results = test::await(measureProfiles({ liveProfile(QStringLiteral("de"), live) }, QStringLiteral("b"),
+    const URLTestResults results = test::await(KelvraZovavuURLTestService::measureProfiles({ liveProfile(QStringLiteral("de"), live) }, QStringLiteral("b"),
         QStringLiteral("g"), [&](const KelvraProfileLatency&) { onMainThread = QThread::currentThread() == qApp->thread(); }));
     EXPECT_EQ(results.value(QStringLiteral("de")).result.diagnosticStatus, QStringLiteral("urltest_success"));
     EXPECT_FALSE(onMainThread);

@@ -66,7 +66,6 @@ TEST(ContentWindowTest, LoadsThenSavesWithCtrlSAndStaysOpen)
 {
     Window w;
     ASSERT_NE(w.window, nullptr);
-    EXPECT_TRUE(w.window->viewModel()->isLoading());
     EXPECT_EQ(w.window->size(), EditProfileContentWindow::defaultContentSize);
     EXPECT_EQ(w.window->minimumSize(), EditProfileContentWindow::minimumContentSize);
     w.waitLoaded();

@@ -8,7 +8,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/profiles/ProfileEditorsSupport.h"
 #include "tests/support/TestSupport.h"
 

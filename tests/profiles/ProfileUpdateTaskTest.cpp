@@ -5,7 +5,7 @@
 #include "Library/core/AtomicFile.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 namespace kelvra {
 namespace {
 
-using Code = MetaError::Code;
+using MetaCode = MetaError::Code;
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -48,7 +48,7 @@ TEST(BinaryMeta, MalformedPartListsAreInvalidBuffers)
         { "huge length", bytes({ 0xff, 0xff, 0xff, 0xff, 1 }) },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(test::errorCodeOf<MetaError>([&] { BinaryMeta::unpackParts(c.input); }), Code::invalidBuffer) << c.name;
+        EXPECT_EQ(test::errorCodeOf<MetaError>([&] { BinaryMeta::unpackParts(c.input); }), MetaCode::invalidBuffer) << c.name;
     }
 }
 
@@ -57,17 +57,17 @@ TEST(BinaryMeta, PayloadsNeedExactlyTwoPartsAndATextHeader)
     const struct {
         const char* name;
         QByteArray payload;
-        Code expected;
+        MetaCode expected;
     } cases[] = {
-        { "empty", QByteArray(), Code::invalidBuffer },
-        { "one part", BinaryMeta::packParts({ "{}" }), Code::invalidBuffer },
-        { "three parts", BinaryMeta::packParts({ "{}", "a", "b" }), Code::invalidBuffer },
-        { "truncated", BinaryMeta::packParts({ "{}", "abc" }).chopped(1), Code::invalidBuffer },
-        { "header not JSON", BinaryMeta::packParts({ "not json", "a" }), Code::invalidMeta },
-        { "header not an object", BinaryMeta::packParts({ "[]", "a" }), Code::invalidMeta },
-        { "filename a number", BinaryMeta::packParts({ R"({"filename":3})", "a" }), Code::invalidMeta },
-        { "contentType an object", BinaryMeta::packParts({ R"({"contentType":{}})", "a" }), Code::invalidMeta },
-        { "header not UTF-8", BinaryMeta::packParts({ "{\"filename\":\"\xff\"}", "a" }), Code::invalidMeta },
+        { "empty", QByteArray(), MetaCode::invalidBuffer },
+        { "one part", BinaryMeta::packParts({ "{}" }), MetaCode::invalidBuffer },
+        { "three parts", BinaryMeta::packParts({ "{}", "a", "b" }), MetaCode::invalidBuffer },
+        { "truncated", BinaryMeta::packParts({ "{}", "abc" }).chopped(1), MetaCode::invalidBuffer },
+        { "header not JSON", BinaryMeta::packParts({ "not json", "a" }), MetaCode::invalidMeta },
+        { "header not an object", BinaryMeta::packParts({ "[]", "a" }), MetaCode::invalidMeta },
+        { "filename a number", BinaryMeta::packParts({ R"({"filename":3})", "a" }), MetaCode::invalidMeta },
+        { "contentType an object", BinaryMeta::packParts({ R"({"contentType":{}})", "a" }), MetaCode::invalidMeta },
+        { "header not UTF-8", BinaryMeta::packParts({ "{\"filename\":\"\xff\"}", "a" }), MetaCode::invalidMeta },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test::errorCodeOf<MetaError>([&] { BinaryMeta::readFileHeaderMeta(c.payload); }), c.expected) << c.name;

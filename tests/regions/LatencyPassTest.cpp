@@ -20,7 +20,7 @@ using Quality = KelvraConnectionQuality;
 
 namespace {
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kPassServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net")) },
     { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"), vlessLink(QStringLiteral("fr1.example.net")) },
@@ -29,7 +29,7 @@ const QList<ServerEntry> kServers {
 const FakeProbe::Outcome kFailed { QStringLiteral("authenticated_probe_failed"), std::nullopt, QStringLiteral("handshake refused") };
 FakeProbe::Outcome https(qint64 milliseconds) { return { QStringLiteral("authenticated_https"), milliseconds, std::nullopt }; }
 
-void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers))); }
+void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPassServers))); }
 
 void saveSelection(const QString& id, const QString& name)
 {

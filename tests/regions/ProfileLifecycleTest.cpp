@@ -13,7 +13,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kLifecycleServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
 };
 
@@ -28,7 +28,7 @@ const KelvraStrings& english()
 TEST(ProfileLifecycle, WhileMeasuringItIsBusyWithRegionsButNoneSelected)
 {
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kLifecycleServers)));
     fixture.probe.hold();
     KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return manager.isMeasuring(); }));

@@ -152,7 +152,7 @@ TEST(ReconnectHelper, ANewerTunnelOperationEndsTheWait)
     auto reconnecting = body();
     ASSERT_TRUE(waitUntil([&] { return door.calls().contains(QStringLiteral("refreshStatus")); }));
     door.beginForeignOperation(false);
-    ASSERT_TRUE(waitUntil([&] { return done; }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     door.endForeignOperation();
     EXPECT_FALSE(observed);
     EXPECT_EQ(reconnectLines().last(),

@@ -38,7 +38,7 @@ QString idOf(const std::optional<KelvraRegionChoice::StartupChoice>& choice)
 }
 
 const QString kHttps = QStringLiteral("authenticated_https");
-const QString kFailed = QStringLiteral("authenticated_probe_failed");
+const QString kProbeFailedStatus = QStringLiteral("authenticated_probe_failed");
 
 } // namespace
 
@@ -78,7 +78,7 @@ TEST(RegionChoice, StartupFallbackLeavesAFailedSavedRegionForTheFastestAuthentic
 {
     using KelvraRegionChoice::regionStartupFallback;
     const QString saved = QStringLiteral("saved");
-    const QList<KelvraRegionItem> regions { region(saved, Quality::unavailable, std::nullopt, kFailed),
+    const QList<KelvraRegionItem> regions { region(saved, Quality::unavailable, std::nullopt, kProbeFailedStatus),
         region(QStringLiteral("slow"), Quality::good, 120, kHttps), region(QStringLiteral("fast"), Quality::excellent, 80, kHttps),
         region(QStringLiteral("faster-no-link"), Quality::excellent, 20, kHttps, false),
         region(QStringLiteral("tcp"), Quality::excellent, 5, QStringLiteral("tcp_handshake")) };
@@ -135,7 +135,7 @@ TEST(RegionChoice, StartupChoiceTakesTheSavedRegionElseTheBestByQualityThenLaten
             std::nullopt, QStringLiteral("best:b") },
         { "unmeasured stays after a failed measurement",
             { region(QStringLiteral("a"), Quality::medium, std::nullopt, unmeasured),
-                region(QStringLiteral("b"), Quality::unavailable, std::nullopt, kFailed) },
+                region(QStringLiteral("b"), Quality::unavailable, std::nullopt, kProbeFailedStatus) },
             std::nullopt, QStringLiteral("best:b") },
         { "unmeasured goes before a region still checking",
             { region(QStringLiteral("a")), region(QStringLiteral("b"), Quality::medium, std::nullopt, unmeasured) }, std::nullopt,

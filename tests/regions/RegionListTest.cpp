@@ -17,7 +17,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kListServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
     { QStringLiteral("de-2"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de2.example.net")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net")) },
@@ -39,7 +39,7 @@ bool cacheExists() { return QFileInfo::exists(sharedFile(KelvraCatalogCacheCodec
 TEST(RegionList, SignedOutItAsksThePublicCatalogAndKeepsNoCache)
 {
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kListServers)));
     KelvraRegionList list(fixture.account(), fixture.client);
 
     EXPECT_EQ(ids(await(list.fetch({}))), (QStringList { "de-1", "de-2", "nl-1" }));
@@ -52,7 +52,7 @@ TEST(RegionList, SignedInItAsksTheAccountsProfilesAndKeepsThemForItsOwner)
 {
     RegionFixture fixture;
     storeSession(fixture.server, QStringLiteral("token-1"));
-    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers.mid(2))));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kListServers.mid(2))));
     KelvraRegionList list(fixture.account(), fixture.client);
 
     EXPECT_EQ(ids(await(list.fetch({}))), QStringList { QStringLiteral("nl-1") });
@@ -97,7 +97,7 @@ TEST(RegionList, RegionsKeepTheirMeasurementByIdAndNumberACountryThatRepeats)
 {
     RegionFixture fixture;
     KelvraRegionList list(fixture.account(), fixture.client);
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kListServers)));
     list.replace(await(list.fetch({})));
 
     KelvraRegionItem measured = list.regions({}, KelvraLanguage::en).at(2);

@@ -37,15 +37,6 @@ const QList<ServerEntry> kPublicServers {
 };
 const QByteArray kServiceDown = R"({"message":"Service is down"})";
 
-QStringList ids(const QList<KelvraRegionItem>& regions)
-{
-    QStringList result;
-    for (const KelvraRegionItem& region : regions) {
-        result.append(region.server.id);
-    }
-    return result;
-}
-
 // The entries of the journal that start with one of `prefixes`, in journal order.
 QStringList entriesStartingWith(const QStringList& prefixes)
 {
@@ -87,7 +78,7 @@ TEST(RegionLoad, SignedInTheAccountProfilesAreShownCachedAndPrepared)
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
 
     KelvraRegionManager& manager = settledManager(fixture);
-    EXPECT_EQ(ids(manager.regions()), (QStringList { QStringLiteral("de-1"), QStringLiteral("nl-1") }));
+    EXPECT_EQ(regionIds(manager.regions()), (QStringList { QStringLiteral("de-1"), QStringLiteral("nl-1") }));
     EXPECT_FALSE(manager.usingCachedProfiles());
     EXPECT_FALSE(manager.loadError());
     EXPECT_EQ(fixture.server.count(kServersPath), 0);
@@ -122,7 +113,7 @@ TEST(RegionLoad, FailingAccountProfilesFallBackToThePublicCatalog)
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
 
     KelvraRegionManager& manager = settledManager(fixture);
-    EXPECT_EQ(ids(manager.regions()), (QStringList { QStringLiteral("fr-1"), QStringLiteral("fr-2"), QStringLiteral("pl-1") }));
+    EXPECT_EQ(regionIds(manager.regions()), (QStringList { QStringLiteral("fr-1"), QStringLiteral("fr-2"), QStringLiteral("pl-1") }));
     EXPECT_TRUE(manager.usingCachedProfiles());
     ASSERT_TRUE(manager.profilePrepareError());
     const QString reason = *manager.profilePrepareError();
@@ -193,7 +184,7 @@ TEST(RegionLoad, WithNothingInMemoryTheCacheFileIsUsedAndTheCatalogNotAsked)
     KelvraCatalogCache::save({ cachedServer });
 
     KelvraRegionManager& manager = settledManager(fixture);
-    EXPECT_EQ(ids(manager.regions()), QStringList { QStringLiteral("se-1") });
+    EXPECT_EQ(regionIds(manager.regions()), QStringList { QStringLiteral("se-1") });
     EXPECT_TRUE(manager.usingCachedProfiles());
     EXPECT_EQ(fixture.server.count(kServersPath), 0);
     EXPECT_FALSE(manager.loadError());
@@ -297,12 +288,12 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
     QObject::connect(&manager, &KelvraRegionManager::isLoadingChanged, [&] { sawLoading = sawLoading || manager.isLoading(); });
 
     await(manager.refreshVisibleStatus());
-    EXPECT_EQ(ids(manager.regions()), QStringList { QStringLiteral("pl-1") });
+    EXPECT_EQ(regionIds(manager.regions()), QStringList { QStringLiteral("pl-1") });
     EXPECT_GE(indexOf(QStringLiteral("[app] visible_server_status_refresh_success count=1")), 0);
     EXPECT_EQ(fixture.probe.calls().size(), 2);
 
     await(manager.refreshVisibleStatus());
-    EXPECT_EQ(ids(manager.regions()), QStringList { QStringLiteral("pl-1") });
+    EXPECT_EQ(regionIds(manager.regions()), QStringList { QStringLiteral("pl-1") });
     EXPECT_EQ(journalEntries(QStringLiteral("app")).filter(QStringLiteral("visible_server_status_refresh_fail using_cache reason=")).size(), 1);
     EXPECT_EQ(fixture.probe.calls().size(), 3);
 

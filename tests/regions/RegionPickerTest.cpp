@@ -34,7 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kPickerServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("DE"), vlessLink(QStringLiteral("de.example")) },
     { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("FR"), vlessLink(QStringLiteral("fr.example")) },
     { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },
@@ -266,7 +266,7 @@ TEST(RegionView, ContentStatesFollowTheManager)
     {
         RegionFixture fixture;
         fixture.server.on("GET", kServersPath,
-            QList<FixtureResponse> { FixtureResponse::json(200, serverList(kServers)), FixtureResponse::json(500, R"({"error":"down"})") });
+            QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPickerServers)), FixtureResponse::json(500, R"({"error":"down"})") });
         fixture.probe.hold();
         Picker picker(fixture);
         ASSERT_TRUE(waitUntil([&] { return picker.manager.isMeasuring() && picker.manager.regions().size() == 3; }, 10s));
@@ -298,7 +298,7 @@ TEST(RegionView, TilesAreFedInPlaceAndFollowTheListsIds)
 {
     RegionFixture fixture;
     fixture.server.on("GET", kServersPath,
-        QList<FixtureResponse> { FixtureResponse::json(200, serverList(kServers)), FixtureResponse::json(200, serverList(kServers.mid(1))) });
+        QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPickerServers)), FixtureResponse::json(200, serverList(kPickerServers.mid(1))) });
     Picker picker(fixture);
     ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && picker.view.tiles().size() == 3; }, 10s));
     KelvraRegionTile* france = picker.view.tile(QStringLiteral("fr-1"));
@@ -314,7 +314,7 @@ TEST(RegionView, TilesAreFedInPlaceAndFollowTheListsIds)
 TEST(RegionView, PicksWithTheTunnelStoppedRunningOrFailingToRestart)
 {
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPickerServers)));
     Picker picker(fixture);
     ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && picker.manager.profileReady(); }, 10s));
     const QString first = picker.manager.selectedRegion()->server.id;
@@ -366,7 +366,7 @@ TEST(RegionView, PicksWithTheTunnelStoppedRunningOrFailingToRestart)
 TEST(RegionView, ATapOnTheSelectedRegionRetriesItsFailedPreparation)
 {
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPickerServers)));
     // Country-direct routing without its rule sets: every preparation fails.
     KelvraRoutingPolicy policy = fixture.routing().policy();
     policy.mode = KelvraRoutingMode::chinaDirect;
@@ -387,7 +387,7 @@ TEST_P(PickerPictures, TheListWithEveryKindOfTile)
     const KelvraLanguage language = *KelvraLanguage::fromRawValue(QString::fromLatin1(GetParam()));
     UserDefaults::standard().set(QStringLiteral("kelvra_locale.language"), language.rawValue());
     RegionFixture fixture;
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPickerServers)));
     fixture.probe.script(QStringLiteral("fr-1"), { .status = QStringLiteral("authenticated_probe_failed"), .milliseconds = std::nullopt });
     fixture.probe.script(QStringLiteral("jp-1"), { .milliseconds = 240 });
     KelvraRegionManager& manager = fixture.manager();

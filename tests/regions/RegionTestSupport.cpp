@@ -176,6 +176,15 @@ KelvraRegionManager& settledManager(RegionFixture& fixture)
     return manager;
 }
 
+QStringList regionIds(const QList<KelvraRegionItem>& regions)
+{
+    QStringList result;
+    for (const KelvraRegionItem& region : regions) {
+        result.append(region.server.id);
+    }
+    return result;
+}
+
 QStringList journalEntries(const QString& category)
 {
     const QString prefix = QLatin1Char('[') + category + QStringLiteral("] ");

@@ -10,10 +10,11 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
 #include "tests/account/AccountTestSupport.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
 
@@ -143,6 +144,9 @@ bool isSettled(const KelvraRegionManager& manager);
 // The journal's lines of one category without their time stamps
 // ("[profile] profile_ready_true id=de").
 QStringList journalEntries(const QString& category);
+
+// The server ids of the regions, in their order.
+QStringList regionIds(const QList<KelvraRegionItem>& regions);
 // The index of the first entry equal to `entry`, or -1.
 qsizetype indexOf(const QString& entry);
 

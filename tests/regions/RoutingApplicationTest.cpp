@@ -22,7 +22,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kRoutingServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net")) },
 };
 
@@ -51,7 +51,7 @@ QString configurationOnDisk()
 
 KelvraRegionManager& preparedManager(RegionFixture& fixture)
 {
-    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kRoutingServers)));
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(manager.profileReady());
     EXPECT_EQ(record().configurationSHA256, configurationOnDisk());

@@ -26,12 +26,12 @@ using namespace kelvra::test;
 
 namespace {
 
-const QList<ServerEntry> kServers {
+const QList<ServerEntry> kSelectionServers {
     { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("de"), vlessLink(QStringLiteral("de1.example.net"), QStringLiteral("Kelvra DE")) },
     { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"), vlessLink(QStringLiteral("nl1.example.net"), QStringLiteral("Kelvra NL")) },
 };
 
-void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kServers))); }
+void serveRegions(RegionFixture& fixture) { fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kSelectionServers))); }
 
 KelvraRegionItem regionOf(const KelvraRegionManager& manager, const QString& id)
 {
@@ -182,7 +182,7 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
 {
     RegionFixture fixture;
     storeSession(fixture.server, QStringLiteral("token-1"));
-    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kSelectionServers)));
     KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_TRUE(manager.profileReady());
     ASSERT_FALSE(manager.regions().isEmpty());
@@ -221,7 +221,7 @@ TEST(Selection, ASignInResetsTheManagerAndLoadsTheAccountsRegions)
     fixture.server.on("GET", kServersPath,
         FixtureResponse::json(200, serverList({ { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"),
                                         vlessLink(QStringLiteral("fr1.example.net")) } })));
-    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kServers)));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kSelectionServers)));
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, R"({"email":"ann@example.com","devices":[]})"));
     fixture.server.on("POST", QStringLiteral("/api/v2/auth/verify-code"), FixtureResponse::json(200, R"({"session_token":"tok-ann"})"));
     KelvraRegionManager& manager = settledManager(fixture);

@@ -14,15 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList ids(const QList<KelvraRegionItem>& regions)
-{
-    QStringList result;
-    for (const KelvraRegionItem& region : regions) {
-        result.append(region.server.id);
-    }
-    return result;
-}
-
 // The manager once it has regions and nothing runs.
 KelvraRegionManager& loaded(RegionFixture& fixture)
 {
@@ -48,8 +39,8 @@ TEST(SideBySide, TwoRegionManagersWithAccountsOfTheirOwnKeepTheirOwnState)
     // One after the other: both prepare the one product profile on disk.
     KelvraRegionManager& a = loaded(first);
     KelvraRegionManager& b = loaded(second);
-    EXPECT_EQ(ids(a.regions()), QStringList { QStringLiteral("de-1") });
-    EXPECT_EQ(ids(b.regions()), QStringList { QStringLiteral("fr-1") });
+    EXPECT_EQ(regionIds(a.regions()), QStringList { QStringLiteral("de-1") });
+    EXPECT_EQ(regionIds(b.regions()), QStringList { QStringLiteral("fr-1") });
     EXPECT_EQ(first.server.count(kServersPath), 1);
     EXPECT_EQ(second.server.count(kServersPath), 1);
     EXPECT_EQ(first.probe.calls().size(), 1);
@@ -69,11 +60,11 @@ TEST(SideBySide, TwoRegionManagersWithAccountsOfTheirOwnKeepTheirOwnState)
         FixtureResponse::json(200, serverList({ { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"),
                                        vlessLink(QStringLiteral("nl1.example.net")) } })));
     await(first.account().verifyCode(QStringLiteral("ann@example.com"), QStringLiteral("1234")));
-    ASSERT_TRUE(waitUntil([&] { return ids(a.regions()) == QStringList { QStringLiteral("nl-1") } && isSettled(a) && a.profileReady(); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return regionIds(a.regions()) == QStringList { QStringLiteral("nl-1") } && isSettled(a) && a.profileReady(); }, 15s));
 
     EXPECT_EQ(first.account().session().value_or(AuthSession()).token, QStringLiteral("tok-first"));
     EXPECT_FALSE(second.account().session());
-    EXPECT_EQ(ids(b.regions()), QStringList { QStringLiteral("fr-1") });
+    EXPECT_EQ(regionIds(b.regions()), QStringList { QStringLiteral("fr-1") });
     EXPECT_TRUE(b.profileReady());
     EXPECT_EQ(second.server.count(kServersPath), 1);
     EXPECT_EQ(second.probe.calls().size(), 1);

@@ -151,6 +151,10 @@ TEST(RemoteServerURLTest, TypedURLsAreNormalisedOrRefusedWithAClearError)
         { "https://host?q=1", nullptr },
         { "https://host#f", nullptr },
         { "https://::1:80", nullptr },
+        // fuzz/corpus/remote_server_url/regression-ipv6-zone: a zone's "%1" was once filled
+        // in with the port ("https://[::8443]:%2").
+        { "  https://[::%1]:8443/ ", nullptr },
+        { "https://[fe80::1%eth0]", nullptr },
         { "https://bad_host", nullptr },
         { "", nullptr },
         { "   ", nullptr },

@@ -3,6 +3,7 @@
 // afterwards.
 
 #include "tests/routing/RoutingScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
@@ -22,7 +23,7 @@ namespace {
 
 class RoutingApplyEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS); }
+    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8()); }
     void TearDown() override
     {
         try {

@@ -7,7 +7,7 @@
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/localization/KelvraStrings.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 
 #include <QByteArray>

@@ -98,12 +98,13 @@ TEST(KelvraAccountViewTest, SignedInShowsTheAddressAndTheTwoButtons)
 
 TEST(KelvraAccountViewTest, AnExpiredSessionShowsTheSignInPrompt)
 {
-    // Long enough for the set-up on a loaded machine, short enough to wait for.
-    Account screen(QDateTime::currentDateTimeUtc().addSecs(4));
+    // The session runs out on the wall clock: long enough for the set-up even on two loaded
+    // cores, short enough to wait for.
+    Account screen(QDateTime::currentDateTimeUtc().addSecs(12));
     screen.open();
     ASSERT_TRUE(screen.signedInShown());
     // The store still holds the session object; only its time is up.
-    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.account.signIn")); }, 15s));
+    ASSERT_TRUE(test::waitUntil([&] { return screen.shown(QStringLiteral("kelvra.account.signIn")); }, 40s));
     EXPECT_TRUE(screen.fixture.account().session().has_value());
     EXPECT_FALSE(screen.signedInShown());
     test::press(*screen.view, QStringLiteral("kelvra.account.signIn"));

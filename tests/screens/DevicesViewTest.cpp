@@ -319,7 +319,7 @@ TEST(KelvraDevicesViewTest, CancellingLeavesNoTraceAndConfirmingClosesBeforeTheA
     test::tap(screen.view->confirmDialog()->confirmButton()->button());
     EXPECT_FALSE(screen.view->confirmDialog());
     EXPECT_EQ(server.count(devicesPath + QStringLiteral("PHONE")), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return screen.rows().size() == 4; }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return screen.rows().size() == 4; }));
     EXPECT_EQ(server.count(devicesPath + QStringLiteral("PHONE")), 1);
     EXPECT_EQ(screen.view->model()->toast()->value(), std::nullopt);
 }

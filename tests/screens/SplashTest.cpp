@@ -13,16 +13,16 @@
 namespace kelvra {
 namespace {
 
-constexpr QSize windowSize(420, 720);
+constexpr QSize kSplashWindowSize(420, 720);
 
 TEST(KelvraSplashViewTest, VersionProgressLineAndMessage)
 {
     KelvraSplashView splash(QStringLiteral("Preparing…"));
-    test::render(splash, windowSize);
+    test::render(splash, kSplashWindowSize);
     EXPECT_EQ(splash.versionLabel()->text(), QStringLiteral("v") + KelvraUiConfig::version());
     EXPECT_EQ(splash.versionLabel()->color(), KelvraColors::textTertiary());
     EXPECT_EQ(splash.progressLine()->height(), 4);
-    EXPECT_EQ(splash.progressLine()->width(), windowSize.width() - 2 * KelvraSplashView::sideInset);
+    EXPECT_EQ(splash.progressLine()->width(), kSplashWindowSize.width() - 2 * KelvraSplashView::sideInset);
     EXPECT_EQ(splash.messageLabel()->color(), KelvraColors::textSecondary());
 }
 
@@ -31,11 +31,11 @@ TEST(KelvraSplashViewTest, ALongMessageWrapsInsideTheInsetsAndTheColumnStaysCent
     KelvraSplashView shortSplash(QStringLiteral("Loading"));
     KelvraSplashView longSplash(QStringLiteral("Restoring your session, loading the regions of your account and "
                                                "measuring how fast each one answers before the first connection"));
-    test::render(shortSplash, windowSize);
-    test::render(longSplash, windowSize);
+    test::render(shortSplash, kSplashWindowSize);
+    test::render(longSplash, kSplashWindowSize);
     const KelvraTextLabel* message = longSplash.messageLabel();
     EXPECT_GE(message->x(), KelvraSplashView::sideInset);
-    EXPECT_LE(message->geometry().right() + 1, windowSize.width() - KelvraSplashView::sideInset);
+    EXPECT_LE(message->geometry().right() + 1, kSplashWindowSize.width() - KelvraSplashView::sideInset);
     const int growth = message->height() - shortSplash.messageLabel()->height();
     EXPECT_GT(growth, 20);
     // Centred: the column grew up by half of what it grew in all.
@@ -46,7 +46,7 @@ TEST(KelvraSplashViewTest, ALongMessageWrapsInsideTheInsetsAndTheColumnStaysCent
 TEST(KelvraSplashViewTest, AnEmptyMessageShowsNoText)
 {
     KelvraSplashView splash {QString()};
-    test::render(splash, windowSize);
+    test::render(splash, kSplashWindowSize);
     EXPECT_FALSE(splash.messageLabel()->isVisible());
     EXPECT_TRUE(splash.progressLine()->isVisible());
     EXPECT_TRUE(splash.versionLabel()->isVisible());
@@ -71,7 +71,7 @@ TEST(KelvraSplashViewTest, Pictures)
         for (const auto& [name, message] : {std::pair {"empty", QString()}, std::pair {"long", c.longMessage}}) {
             KelvraSplashView splash(message);
             splash.setLayoutDirection(test::direction(c.value));
-            test::saveScreenPng(test::render(splash, windowSize),
+            test::saveScreenPng(test::render(splash, kSplashWindowSize),
                                 QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
         }
     }

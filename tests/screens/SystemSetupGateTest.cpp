@@ -365,7 +365,7 @@ TEST(KelvraSystemSetupGateTest, ANewUserCopiesTheTunnelServiceIntoPlace)
     EXPECT_TRUE(window.label("kelvra.systemSetup.message").contains(program));
     test::saveScreenPng(window.render(), QStringLiteral("gate-new-user-missing-en"));
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVRA_SYSTEM_BIN_FOR_TESTS), program));
+    ASSERT_TRUE(QFile::copy(kelvra::test::kelvraSystemProgram(), program));
     EXPECT_TRUE(waitUntil([&] { return !window.modifier->isGateShown(); }, std::chrono::milliseconds(5 * SetupHarness::pollInterval.count() + 2000)));
     EXPECT_TRUE(window.content->isEnabled());
     test::saveScreenPng(window.render(), QStringLiteral("gate-new-user-installed-en"));

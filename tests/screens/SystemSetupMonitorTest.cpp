@@ -241,7 +241,7 @@ TEST(KelvraSystemSetupMonitorTest, TheTunnelServiceCopiedIntoPlaceIsFoundWithinO
               KelvraExtensionSetupState::failed(Failure::programNotExecutable(program).description()));
     ASSERT_TRUE(QFile::remove(program));
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KELVRA_SYSTEM_BIN_FOR_TESTS), program));
+    ASSERT_TRUE(QFile::copy(kelvra::test::kelvraSystemProgram(), program));
     const int checks = harness.calls().isInstalled;
     ASSERT_TRUE(waitUntil([&] { return kind(harness) == Kind::active; }));
     EXPECT_LE(harness.calls().isInstalled, checks + 1);

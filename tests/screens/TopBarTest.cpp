@@ -20,13 +20,13 @@ namespace {
 constexpr int screenWidth = 420;
 
 // The bar at the top of a screen of `screenWidth`, as a product screen lays it out.
-struct Screen {
+struct TopBarScreen {
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
     KelvraScreenTopBar* bar = nullptr;
     QWidget* below = new QWidget;
     int backPresses = 0;
 
-    explicit Screen(const QString& title, bool divider = false, bool safeArea = false)
+    explicit TopBarScreen(const QString& title, bool divider = false, bool safeArea = false)
     {
         bar = new KelvraScreenTopBar(title, [this] { ++backPresses; }, QStringLiteral("kelvra.screen.back"), safeArea, divider);
         auto* layout = new QVBoxLayout(host.get());
@@ -44,7 +44,7 @@ const QString longTitle = QStringLiteral("A screen title long enough that it can
 
 TEST(KelvraScreenTopBarTest, TheBackButtonIsA48PixelSquareThatAnswersEverywhere)
 {
-    Screen screen(QStringLiteral("Account"));
+    TopBarScreen screen(QStringLiteral("Account"));
     screen.render();
     auto* back = screen.host->findChild<KelvraHitAreaButton*>(QStringLiteral("kelvra.screen.back"));
     ASSERT_NE(back, nullptr);
@@ -71,8 +71,8 @@ TEST(KelvraScreenTopBarTest, TheBackButtonIsA48PixelSquareThatAnswersEverywhere)
 
 TEST(KelvraScreenTopBarTest, ALongTitleWrapsAndTheRowGrowsWhileTheBackButtonKeepsItsSquare)
 {
-    Screen short_(QStringLiteral("Account"));
-    Screen long_(longTitle);
+    TopBarScreen short_(QStringLiteral("Account"));
+    TopBarScreen long_(longTitle);
     short_.render();
     long_.render();
     EXPECT_EQ(short_.bar->height(), 64);
@@ -88,9 +88,9 @@ TEST(KelvraScreenTopBarTest, ALongTitleWrapsAndTheRowGrowsWhileTheBackButtonKeep
 
 TEST(KelvraScreenTopBarTest, TheDividerFollowsTheRowWithoutAGapAndTheSafeAreaChangesNothing)
 {
-    Screen plain(QStringLiteral("Support"));
-    Screen divided(QStringLiteral("Support"), true);
-    Screen safe(QStringLiteral("Support"), false, true);
+    TopBarScreen plain(QStringLiteral("Support"));
+    TopBarScreen divided(QStringLiteral("Support"), true);
+    TopBarScreen safe(QStringLiteral("Support"), false, true);
     const QImage plainImage = plain.render();
     const QImage safeImage = safe.render();
     divided.render();
@@ -101,7 +101,7 @@ TEST(KelvraScreenTopBarTest, TheDividerFollowsTheRowWithoutAGapAndTheSafeAreaCha
 
 TEST(KelvraScreenTopBarTest, AnEmptyTitleLeavesTheBackButtonWorking)
 {
-    Screen screen {QString()};
+    TopBarScreen screen {QString()};
     screen.render();
     test::tap(screen.host.get(), screen.bar->backButton()->geometry().center());
     EXPECT_EQ(screen.backPresses, 1);
@@ -109,7 +109,7 @@ TEST(KelvraScreenTopBarTest, AnEmptyTitleLeavesTheBackButtonWorking)
 
 TEST(KelvraScreenTopBarTest, TitlesArePlainText)
 {
-    Screen screen(QStringLiteral("<b>Devices</b> & more"));
+    TopBarScreen screen(QStringLiteral("<b>Devices</b> & more"));
     EXPECT_EQ(screen.bar->titleLabel()->text(), QStringLiteral("<b>Devices</b> & more"));
 }
 
@@ -133,7 +133,7 @@ TEST(KelvraScreenTopBarTest, Pictures)
         for (const auto& [name, title, divider] : {std::tuple {"short", c.shortTitle, false},
                                                    std::tuple {"long", c.longTitle, false},
                                                    std::tuple {"divider", c.shortTitle, true}}) {
-            Screen screen(title, divider);
+            TopBarScreen screen(title, divider);
             screen.host->setLayoutDirection(test::direction(c.value));
             const QImage image = screen.render();
             test::saveScreenPng(image.copy(0, 0, screenWidth, screen.bar->height() + 16),

@@ -36,6 +36,7 @@
 #include "Library/tunnel/SystemExtension.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedTunnelControl.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -59,21 +60,6 @@ using namespace kelvra;
 using namespace kelvra::test;
 
 namespace {
-
-void settle(int milliseconds = 100)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->resize(620, 760);
-    window->show();
-    settle(60);
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QMessageBox* openBox()
 {
@@ -187,12 +173,6 @@ struct BetaScope {
     bool saved;
 };
 
-struct ExtensionScope {
-    ExtensionScope() : saved(Variant::useSystemExtension) { Variant::useSystemExtension = true; }
-    ~ExtensionScope() { Variant::useSystemExtension = saved; }
-    bool saved;
-};
-
 } // namespace
 
 // ---- Core ----
@@ -204,7 +184,7 @@ TEST(CoreView, ShowsTheVersionAndASizeOfHiddenFilesButNoLinkedTarget)
     SharedPreferences::disableDeprecatedWarnings.set(true);
     ScriptedTunnelControl door;
     auto* page = new CoreView(new CoreViewModel(door, coreEnvironment()));
-    savePicture(page, QStringLiteral("core-loading-en"));
+    savePicture(page, QStringLiteral("core-loading-en"), QSize(620, 760));
     ASSERT_TRUE(coreLoaded(page));
 
     EXPECT_EQ(valueOf(page, QStringLiteral("kelvra.settings.core.version")), ZovavuVersion());
@@ -228,7 +208,7 @@ TEST(CoreView, ShowsTheVersionAndASizeOfHiddenFilesButNoLinkedTarget)
         LanguageScope scope(language);
         auto* localized = new CoreView(new CoreViewModel(door, coreEnvironment()));
         ASSERT_TRUE(coreLoaded(localized));
-        savePicture(localized, QStringLiteral("core-loaded-") + language);
+        savePicture(localized, QStringLiteral("core-loaded-") + language, QSize(620, 760));
         delete localized->window();
     }
     delete page->window();
@@ -326,7 +306,7 @@ TEST(CoreView, TheHelperBranchSaysTheHelperIsNeeded)
         auto* unavailable = page->findChild<QAbstractButton*>(QStringLiteral("kelvra.settings.core.dataSize.unavailable"));
         ASSERT_NE(unavailable, nullptr);
         EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("kelvra.settings.core.open")), nullptr);
-        savePicture(page, QStringLiteral("core-helper-unavailable-") + language);
+        savePicture(page, QStringLiteral("core-helper-unavailable-") + language, QSize(620, 760));
         // Coming to the front measured again and rebuilt the form: look the button up anew.
         unavailable = page->form()->findChild<QAbstractButton*>(QStringLiteral("kelvra.settings.core.dataSize.unavailable"));
         ASSERT_NE(unavailable, nullptr);
@@ -348,7 +328,7 @@ TEST(CoreView, TheHelperBranchSaysTheHelperIsNeeded)
 
 TEST(CoreWithTheHost, DestroyStopsARunningServiceWaitsAndClears)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = QStringLiteral("core");
@@ -541,7 +521,7 @@ TEST(AppTray, TurningTheTrayItemOffHidesItsRowsAndTheBackgroundSwitch)
         auto* page = new AppView(new AppViewModel(door, AppViewModel::Environment::standard(tray)));
         page->show();
         ASSERT_TRUE(waitUntil([&] { return !page->model()->isLoading() && page->form(); }));
-        savePicture(page, QStringLiteral("app-loaded-") + language);
+        savePicture(page, QStringLiteral("app-loaded-") + language, QSize(620, 760));
         delete page;
     }
     auto* page = new AppView(new AppViewModel(door, AppViewModel::Environment::standard(tray)));
@@ -565,7 +545,7 @@ TEST(AppTray, TurningTheTrayItemOffHidesItsRowsAndTheBackgroundSwitch)
     EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("kelvra.settings.app.menuBarExtraSpeedMode")), nullptr);
     EXPECT_EQ(page->findChild<FormSwitch*>(QStringLiteral("kelvra.settings.app.menuBarExtraInBackground")), nullptr);
     EXPECT_FALSE(page->model()->menuBarExtraInBackground());
-    savePicture(page, QStringLiteral("app-tray-off-en"));
+    savePicture(page, QStringLiteral("app-tray-off-en"), QSize(620, 760));
     page->findChild<FormSwitch*>(QStringLiteral("kelvra.settings.app.showMenuBarExtra"))->click();
     settle();
     background = page->findChild<FormSwitch*>(QStringLiteral("kelvra.settings.app.menuBarExtraInBackground"));
@@ -650,7 +630,7 @@ TEST(AppTailscale, TheSectionOpensTheTerminalAppearancePage)
 TEST(AppSections, InstallUpdateUninstallAndTheHelper)
 {
     ExtensionScope extension;
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     SystemExtension::shared().resetInstalled();
     UserDefaults::standard().set(SystemExtension::removedKey, true);
     HelperServiceManager::shared().setRootHelperStatus(HelperServiceManager::Status::notFound);
@@ -707,11 +687,11 @@ TEST(AppSections, InstallUpdateUninstallAndTheHelper)
         localized->show();
         ASSERT_TRUE(waitUntil([&] { return !localized->model()->isLoading() && localized->form(); }));
         localized->form()->verticalScrollBar()->setValue(localized->form()->verticalScrollBar()->maximum());
-        savePicture(localized, QStringLiteral("app-sections-") + language);
+        savePicture(localized, QStringLiteral("app-sections-") + language, QSize(620, 760));
         delete localized;
     }
     page->form()->verticalScrollBar()->setValue(page->form()->verticalScrollBar()->maximum());
-    savePicture(page, QStringLiteral("app-sections-en"));
+    savePicture(page, QStringLiteral("app-sections-en"), QSize(620, 760));
     delete page;
     UserDefaults::standard().remove(SystemExtension::removedKey);
     SystemExtension::shared().resetInstalled();
@@ -720,7 +700,7 @@ TEST(AppSections, InstallUpdateUninstallAndTheHelper)
 TEST(AppSections, AnInstallWithNoRemovedMarkWritesNothing)
 {
     ExtensionScope extension;
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     SystemExtension::shared().resetInstalled();
     UserDefaults::standard().set(SystemExtension::removedKey, true);
     await(SystemExtension::install());

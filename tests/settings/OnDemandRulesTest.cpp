@@ -21,6 +21,7 @@
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedTunnelControl.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -41,20 +42,6 @@ using namespace kelvra::test;
 namespace {
 
 using Mode = OnDemandRulesViewModel::Mode;
-
-void settle(int milliseconds = 60)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    settle();
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 OnDemandRulesView* openPage(TunnelControl& tunnel, OnDemandRulesViewModel::Environment environment = OnDemandRulesViewModel::Environment::standard())
 {
@@ -513,6 +500,40 @@ TEST(OnDemandRules, PagesInEachMode)
     reset();
 }
 
+// Without NetworkManager the page says that rules cannot see the network; with it, nothing.
+TEST(OnDemandRules, ANoticeWhileNetworkManagerDoesNotAnswer)
+{
+    reset();
+    SharedPreferences::onDemandEnabled.set(true);
+    SharedPreferences::onDemandRules.set({ ruleWith([](OnDemandRule& r) { r.ssidMatch = { QStringLiteral("Office") }; }) });
+    ScriptedTunnelControl door;
+    for (const bool answers : { false, true }) {
+        OnDemandRulesViewModel::Environment environment = OnDemandRulesViewModel::Environment::standard();
+        environment.networkManagerAnswers = [answers]() -> QCoro::Task<bool> { co_return answers; };
+        for (const QString& language : answers ? QStringList { QStringLiteral("en") } : LanguageScope::renderLanguages()) {
+            SCOPED_TRACE((language + (answers ? QStringLiteral(" answers") : QStringLiteral(" missing"))).toStdString());
+            LanguageScope scope(language);
+            auto* page = openPage(door, environment);
+            // The question is asked once the form shows.
+            ASSERT_TRUE(waitUntil([&] { return page->model()->networkManagerMissing() == !answers; }));
+            auto* notice = page->findChild<QLabel*>(QStringLiteral("kelvra.settings.onDemand.networkManager.text"));
+            if (answers) {
+                EXPECT_EQ(notice, nullptr);
+            } else {
+                ASSERT_NE(notice, nullptr);
+                if (language == QLatin1String("en")) {
+                    EXPECT_TRUE(notice->text().startsWith(QLatin1String("On-demand connection needs NetworkManager"))) << notice->text().toStdString();
+                } else {
+                    EXPECT_FALSE(notice->text().startsWith(QLatin1String("On-demand"))) << notice->text().toStdString();
+                }
+                savePicture(page, QStringLiteral("on-demand-without-networkmanager-") + language);
+            }
+            delete page;
+        }
+    }
+    reset();
+}
+
 // ---- String list ----
 
 TEST(StringListSection, AddAndRemoveRules)
@@ -686,7 +707,7 @@ TEST(OnDemandRules, AnUnreadableStoredListReadsAsNoneAndStaysUntouched)
 
 TEST(OnDemandWithTheHost, TheModeReachesTheRunningHost)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     reset();
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

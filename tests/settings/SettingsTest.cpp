@@ -32,6 +32,7 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedTunnelControl.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -53,20 +54,6 @@ using namespace kelvra;
 using namespace kelvra::test;
 
 namespace {
-
-void settle(int milliseconds = 100)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    settle(30);
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 std::unique_ptr<NavigationStackCompat> showInStack(QWidget* page)
 {
@@ -118,12 +105,6 @@ struct AddressScope {
     static constexpr const char* kNames[] = { "KELVRA_ENGINE_DOCS_URL", "KELVRA_ENGINE_CHANGELOG_URL", "KELVRA_ENGINE_CONFIG_DOCS_URL",
         "KELVRA_ENGINE_SOURCE_URL", "KELVRA_ENGINE_RELEASES_URL", "KELVRA_SPONSOR_URL", "KELVRA_SPONSOR_OTHER_URL",
         "KELVRA_TUNNEL_DOCS_HOST" };
-};
-
-struct ExtensionScope {
-    ExtensionScope() : saved(Variant::useSystemExtension) { Variant::useSystemExtension = true; }
-    ~ExtensionScope() { Variant::useSystemExtension = saved; }
-    bool saved;
 };
 
 } // namespace
@@ -449,7 +430,7 @@ TEST(SettingsWords, EveryLanguageDescribesEveryOption)
         return found;
     };
     const QStringList texts = PacketTunnelView::descriptionTexts() + ProfileOverrideView::descriptionTexts();
-    ASSERT_EQ(texts.size(), 11);
+    ASSERT_EQ(texts.size(), 9);
     for (const KelvraLanguage language : KelvraLanguage::allCases()) {
         const QString raw = language.rawValue();
         if (raw == QLatin1String("en")) {
@@ -465,6 +446,30 @@ TEST(SettingsWords, EveryLanguageDescribesEveryOption)
             EXPECT_NE(translation, text);
             EXPECT_EQ(marks(translation), marks(text)) << translation.toStdString();
             EXPECT_EQ(translation.count(QLatin1Char('\n')), text.count(QLatin1Char('\n'))) << translation.toStdString();
+        }
+    }
+}
+
+// The options that only Apple systems know keep their switch and say that they do nothing
+// here; every other row says what it does to the configuration the engine runs.
+TEST(PreferenceSwitchesView, RowsWithoutEffectSaySo)
+{
+    ScriptedTunnelControl door;
+    auto* packet = new PacketTunnelView(door);
+    auto packetStack = showInStack(packet);
+    ASSERT_TRUE(loaded(packet));
+    auto* overrides = new ProfileOverrideView(door);
+    auto overrideStack = showInStack(overrides);
+    ASSERT_TRUE(loaded(overrides));
+    const QList<const Preference<bool>*> withoutEffect { &SharedPreferences::excludeAPNs, &SharedPreferences::excludeCellularServices,
+        &SharedPreferences::excludeDeviceCommunication, &SharedPreferences::excludeAPNsRoute };
+    for (PreferenceSwitchesView* page : { static_cast<PreferenceSwitchesView*>(packet), static_cast<PreferenceSwitchesView*>(overrides) }) {
+        for (const PreferenceSwitchesModel::Row& row : page->model()->rows()) {
+            SCOPED_TRACE(row.preference->name().toStdString());
+            ToggleSection* toggle = section(page, *row.preference);
+            ASSERT_NE(toggle, nullptr);
+            const QString subtitle = toggle->findChild<QLabel*>(QString::fromLatin1(FormRowNames::subtitle))->text();
+            EXPECT_EQ(subtitle.startsWith(QLatin1String("No effect on Linux")), withoutEffect.contains(row.preference)) << subtitle.toStdString();
         }
     }
 }
@@ -515,7 +520,7 @@ int journalCount(const QString& text)
 
 TEST(SettingsWithTheHost, PacketTunnelRestartsOnceAndProfileOverrideReloads)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     SharedPreferences::resetPacketTunnel();
     SharedPreferences::resetProfileOverride();
     selectProfile();
@@ -537,6 +542,8 @@ TEST(SettingsWithTheHost, PacketTunnelRestartsOnceAndProfileOverrideReloads)
     ExtensionTunnelControl tunnel(environments);
     await(tunnel.connect({}));
     ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    // The journal is written by a thread of its own: the connect's line may land a moment later.
+    ASSERT_TRUE(waitUntil([&] { return journalCount(QStringLiteral("extension_start_requested")) == 1; }));
     const int startsBefore = journalCount(QStringLiteral("extension_start_requested"));
     EXPECT_EQ(journalCount(QStringLiteral("includeAllNetworks=true")), 0);
 

@@ -28,7 +28,7 @@ TEST(SingleInstanceTest, OneProcessHoldsTheLockAndHearsLaterLaunches)
         QStringLiteral("profiles/home.bpf"), QStringLiteral("/tmp/abs.bpf") };
     // The later launch blocks on its socket, as it does in its own process.
     QFuture<bool> handed = QtConcurrent::run([arguments] { return SingleInstance::handOver(arguments, std::chrono::seconds(5)); });
-    ASSERT_TRUE(test::waitUntil([&] { return handed.isFinished(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(test::waitUntil([&] { return handed.isFinished(); }));
     EXPECT_TRUE(handed.result());
     ASSERT_TRUE(test::waitUntil([&] { return launched.count() == 1; }));
     EXPECT_EQ(launched.first().first().toStringList(),

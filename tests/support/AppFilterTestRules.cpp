@@ -18,4 +18,14 @@ KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction actio
     return rule;
 }
 
+std::optional<KelvraAppFilterError::Case> appFilterFailure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const KelvraAppFilterError& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
+
 } // namespace kelvra::test

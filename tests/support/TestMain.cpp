@@ -1,6 +1,8 @@
 // Entry of every test executable: offscreen platform, a private KELVRA_HOME for the
 // process (CTest runs each test case in its own process), and the Qt application that
-// coroutines, timers and widgets need. Secrets go to an in-memory keyring unless a test asks
+// coroutines, timers and widgets need. NetworkManager is looked for on the test session's
+// bus, where none runs unless a test brings its own stand-in (on a bus of its own), so no
+// test sees the machine's network. Secrets go to an in-memory keyring unless a test asks
 // for the real one (SecretStore::useKeychainBackend), so parallel tests never compete for
 // the private keyring of scripts/with-test-session.
 
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("KELVRA_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("KELVRA_NETWORKMANAGER_BUS")) {
+        qputenv("KELVRA_NETWORKMANAGER_BUS", "session");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
     kelvra::SecretStore::useInMemoryBackend();

@@ -3,10 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QThread>
 
 #include <cstdio>
 
@@ -17,19 +15,50 @@
 
 namespace kelvra::test {
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+namespace {
+
+// The folder of CMakeCache.txt above the running test program.
+QString buildRoot()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count()) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    static const QString root = [] {
+        QDir dir(QCoreApplication::applicationDirPath());
+        do {
+            if (dir.exists(QStringLiteral("CMakeCache.txt"))) {
+                return dir.absolutePath();
+            }
+        } while (dir.cdUp());
+        qFatal("the test program does not lie in a build tree");
+        return QString();
+    }();
+    return root;
 }
+
+QString sourceRoot()
+{
+    static const QString root = [] {
+        QFile cache(buildRoot() + QStringLiteral("/CMakeCache.txt"));
+        if (cache.open(QIODevice::ReadOnly)) {
+            const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+            while (!cache.atEnd()) {
+                const QByteArray line = cache.readLine().trimmed();
+                if (line.startsWith(key)) {
+                    return QString::fromUtf8(line.mid(key.size()));
+                }
+            }
+        }
+        qFatal("the build tree names no source tree");
+        return QString();
+    }();
+    return root;
+}
+
+} // namespace
+
+QString buildTreePath(const QString& relative) { return buildRoot() + QLatin1Char('/') + relative; }
+
+QString sourceTreePath(const QString& relative) { return sourceRoot() + QLatin1Char('/') + relative; }
+
+QString kelvraSystemProgram() { return buildTreePath(QStringLiteral("extension/kelvra-system")); }
 
 QString outputDirectory(const QString& area)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "standins/EventLoopWait.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QString>
@@ -52,9 +54,6 @@ T await(QCoro::Task<T>&& task)
     }
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
 
@@ -80,6 +79,14 @@ private:
 
 // The KELVRA_HOME of this test process.
 QString home();
+
+// A file of the build tree, such as the program "extension/kelvra-system", and a file of the
+// source tree, such as a folder of fixtures. Both are found from the test program's own place
+// at run time, so no path of this clone enters a compile line (clones share compile results).
+QString buildTreePath(const QString& relative);
+QString sourceTreePath(const QString& relative);
+// The tunnel host the tests start, from this build tree.
+QString kelvraSystemProgram();
 
 // Collects what is written to standard error while it lives.
 class StderrCapture {

@@ -30,6 +30,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,6 +191,50 @@ TEST(TailscaleEndpointPage, GroupHeadersRowsExitNodeNameAndClosingWhenTheEndpoin
     EXPECT_EQ(stack->depth(), 2);
     fed.feed({});
     EXPECT_EQ(stack->depth(), 0);
+}
+
+// A status update replaces the rows while a row's SSH menu is open: the row goes (the menu ran
+// no event loop inside it), and the menu's entry still opens the options sheet.
+TEST(TailscaleEndpointPage, AStatusUpdateWhileARowMenuIsOpenReplacesTheRowSafely)
+{
+    FedModel fed;
+    fed.feed({ fixtureEndpoint() });
+    auto* root = new QWidget;
+    auto* stack = static_cast<NavigationStackCompat*>(showInStack(root));
+    std::unique_ptr<QWidget> owner(stack);
+    TailscaleEndpointView::open(root, &fed.model, QStringLiteral("ts-ep"));
+    auto* page = qobject_cast<TailscaleEndpointView*>(stack->currentPage());
+    ASSERT_NE(page, nullptr);
+    const auto sshRow = [&]() -> QWidget* {
+        for (auto* row : named(page, "kelvra.tailscale.endpoint.peer")) {
+            if (row->findChild<QLabel*>(QStringLiteral("kelvra.tailscale.deviceName"))->text() == QLatin1String("build-server")) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    QWidget* row = sshRow();
+    ASSERT_NE(row, nullptr);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(row, &request);
+    QPointer<QMenu> menu = page->findChild<QMenu*>();
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("kelvra.tailscale.endpoint.connectSSH"));
+
+    QPointer<QWidget> replaced(row);
+    fed.feed({ fixtureEndpoint() });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(replaced.isNull());
+    ASSERT_FALSE(menu.isNull());
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return page->findChild<TailscaleSSHPromptView*>() != nullptr; }));
+    if (menu) {
+        menu->close();
+    }
+    ASSERT_NE(sshRow(), nullptr);
+    EXPECT_EQ(sshRow()->actions().size(), 1);
 }
 
 TEST(TailscaleEndpointPage, AnEndpointMissingFromTheStartShowsAnEmptyPageAndStays)

@@ -5,8 +5,8 @@
 // ~/.ssh, or in a test agent as its SSH_AUTH_SOCK, or nowhere.
 
 #include "Library/engine/ZovavuTailscale.h"
-#include "tests/fixtures/FixtureServer.h"
-#include "tests/support/ThrowawaySshd.h"
+#include "standins/FixtureServer.h"
+#include "standins/ThrowawaySshd.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
 #include <QByteArray>

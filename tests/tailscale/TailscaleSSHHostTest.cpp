@@ -6,7 +6,7 @@
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/ThrowawaySshd.h"
+#include "standins/ThrowawaySshd.h"
 #include "tests/tailscale/TailscaleSSHFixture.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 

@@ -17,7 +17,7 @@ namespace kelvra::test {
 
 QByteArray tailscaleFixture(const QString& name)
 {
-    QFile file(QStringLiteral(KELVRA_TAILSCALE_FIXTURES) + QLatin1Char('/') + name);
+    QFile file(kelvra::test::sourceTreePath(QStringLiteral("tests/tailscale/fixtures")) + QLatin1Char('/') + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -30,14 +30,7 @@ QString fakeDaemonSocketPath()
 
 std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile)
 {
-    auto server = std::make_unique<FixtureServer>(FixtureServer::UnixSocket { path });
-    server->on("GET", statusPath, FixtureResponse::json(200, tailscaleFixture(statusFile)));
-    FixtureResponse bus = FixtureResponse::json(200, "{\"Version\":\"1.76.6\"}\n");
-    bus.stream = true;
-    server->on("GET", busPath, bus);
-    server->on("PATCH", prefsPath, FixtureResponse::json(200, "{}"));
-    server->on("POST", logoutPath, FixtureResponse::text(200, ""));
-    return server;
+    return startTailscaledStandIn(path, tailscaleFixture(statusFile));
 }
 
 const QString tailscaleConfiguration = QStringLiteral(
@@ -47,7 +40,7 @@ const QString tailscaleConfiguration = QStringLiteral(
 
 TailscaleHostFixture::TailscaleHostFixture(const QString& socketPath)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     qputenv("KELVRA_TAILSCALED_SOCKET", socketPath.toUtf8());
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

@@ -1,14 +1,14 @@
 #pragma once
-// Helpers of the Tailscale tests: the daemon's fixture answers, a fake tailscaled local API
-// on a Unix socket of the test's own, records built in code, and stand-in sessions that
-// tell when they were closed.
+// Helpers of the Tailscale tests: the daemon's fixture answers, the tailscaled stand-in on a
+// Unix socket of the test's own, records built in code, and stand-in sessions that tell when
+// they were closed.
 
 #include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "tests/support/CountingSession.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/TailscaledStandIn.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -24,16 +24,9 @@ namespace kelvra::test {
 // A file of tests/tailscale/fixtures.
 QByteArray tailscaleFixture(const QString& name);
 
-inline const QString statusPath = QStringLiteral("/localapi/v0/status");
-inline const QString busPath = QStringLiteral("/localapi/v0/watch-ipn-bus");
-inline const QString pingPath = QStringLiteral("/localapi/v0/ping");
-inline const QString prefsPath = QStringLiteral("/localapi/v0/prefs");
-inline const QString logoutPath = QStringLiteral("/localapi/v0/logout");
-
 // A socket path short enough for sun_path, unique to this test process; nothing listens yet.
 QString fakeDaemonSocketPath();
-// The fake daemon on `path`: the status answers from `statusFile`, the bus stays open and
-// sends one line, prefs and logout succeed.
+// The tailscaled stand-in on `path`, its status from `statusFile`.
 std::unique_ptr<FixtureServer> startFakeDaemon(const QString& path, const QString& statusFile = QStringLiteral("status.json"));
 
 // A configuration with two tailscale endpoints, "ts-ep" (served) and "ts-second".

@@ -19,7 +19,7 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/TestsThroughService.h"
-#include "tests/fixtures/FixtureServer.h"
+#include "standins/FixtureServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -258,7 +258,7 @@ TEST(NetworkQualityModel, TypingWritesTheURLOnceAfterThePauseAndTogglesEndAsShow
         EXPECT_EQ(SharedPreferences::nqConfigURL.get(), QString());
     }
     // ...and written once, with the last text, after 300 ms.
-    ASSERT_TRUE(waitUntil([] { return SharedPreferences::nqConfigURL.get() == QStringLiteral("ht"); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([] { return SharedPreferences::nqConfigURL.get() == QStringLiteral("ht"); }));
     EXPECT_GE(clock.elapsed() - second, 300);
 
     model.setSerial(true);
@@ -605,7 +605,7 @@ QStringList pickerTags(QWidget* picker)
 
 TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     QualityServer fixture;
     selectHostProfile();
     ExtensionEnvironments environments;

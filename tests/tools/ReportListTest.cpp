@@ -39,7 +39,7 @@ using namespace kelvra::test;
 
 namespace {
 
-const QDateTime kDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+const QDateTime kListDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
 
 QStringList menuTexts(QToolButton* others)
 {
@@ -85,8 +85,8 @@ TEST(CrashReportListView, EmptyFilledAndDeleteAll)
         EXPECT_EQ(page->othersButton(), nullptr);
         savePicture(page, QStringLiteral("crash-list-empty-") + language);
 
-        makeReport(ReportType::crash, QStringLiteral("Extension-1-1"), kDate, { QStringLiteral("engine.log") });
-        makeReport(ReportType::crash, QStringLiteral("Application-2-2"), kDate.addDays(1), { QStringLiteral("backtrace.txt") }, true);
+        makeReport(ReportType::crash, QStringLiteral("Extension-1-1"), kListDate, { QStringLiteral("engine.log") });
+        makeReport(ReportType::crash, QStringLiteral("Application-2-2"), kListDate.addDays(1), { QStringLiteral("backtrace.txt") }, true);
         stack->hide();
         stack->show(); // comes on screen again: reloads
         ASSERT_TRUE(waitUntil([&] { return page->model()->reports().size() == 2; }));
@@ -137,7 +137,7 @@ TEST(OOMReportListView, ToolbarFollowsTheProfileAndTheReports)
         SCOPED_TRACE(c.name);
         QDir(ReportArchive::reportDirectory(ReportType::oom)).removeRecursively();
         if (c.reports) {
-            makeReport(ReportType::oom, QStringLiteral("m1"), kDate, { QStringLiteral("memory.txt") });
+            makeReport(ReportType::oom, QStringLiteral("m1"), kListDate, { QStringLiteral("memory.txt") });
         }
         door.setHasProfileNow(c.profile);
         await(environments.oomReportManager()->reload());
@@ -240,7 +240,7 @@ TEST(OOMReportListView, FetchWhileConnectingSaysTheServiceIsNotStarted)
 
 TEST(OOMReportListView, FetchWithTheRealHostListsTheNewReport)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     const QString configuration = QStringLiteral(R"({"log":{"level":"info"},"outbounds":[{"type":"direct","tag":"direct"}]})");
@@ -262,7 +262,7 @@ TEST(OOMReportListView, FetchWithTheRealHostListsTheNewReport)
     settle();
     EXPECT_TRUE(page->model()->reports().isEmpty());
     page->othersButton()->menu()->findChild<QAction*>(QStringLiteral("kelvra.oomReports.fetch"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return page->model()->reports().size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->reports().size() == 1; }));
     const QList<OOMReportFile> files = OOMReportManager::listFiles(page->model()->reports()[0]);
     ASSERT_GE(files.size(), 2);
     EXPECT_EQ(files[0].kind, OOMReportFile::Kind::metadata);

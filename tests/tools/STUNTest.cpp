@@ -14,7 +14,7 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "tests/fixtures/FixtureStunServer.h"
+#include "standins/FixtureStunServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -424,7 +424,7 @@ const QString kSTUNHostConfiguration = QStringLiteral(
 
 TEST(STUNWithTheHost, DefaultRunsOnTheHostAProxyOutboundEndsInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS);
+    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     FixtureStunServer server;
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();

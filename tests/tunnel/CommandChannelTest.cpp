@@ -47,7 +47,7 @@ TEST_F(CommandChannelTest, TheStatusStreamDeliversAMessageWithinTwoSecondsAndSay
     QElapsedTimer clock;
     clock.start();
     client.connect();
-    ASSERT_TRUE(waitUntil([&] { return client.status().has_value(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return client.status().has_value(); }));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(client.isConnected());
     const ZovavuStatusMessage status = *client.status();
@@ -61,7 +61,7 @@ TEST_F(CommandChannelTest, TheStatusStreamDeliversAMessageWithinTwoSecondsAndSay
     EXPECT_GT(status.memory, 0);
     EXPECT_GT(status.goroutines, 0);
     // Once a second: a second message extends the histories.
-    ASSERT_TRUE(waitUntil([&] { return client.uplinkHistory().size() >= 2; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return client.uplinkHistory().size() >= 2; }));
 
     await(m_profile->stop());
     EXPECT_TRUE(waitUntil([&] { return !client.isConnected() && !client.status().has_value(); }));

@@ -11,8 +11,14 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvra::test {
 namespace {
@@ -66,10 +72,42 @@ TEST_F(MemoryReportTest, ALimitBelowTheResidentSizeWritesOneReportPerCrossing)
     SharedPreferences::oomKillerEnabled.set(true);
     SharedPreferences::oomMemoryLimitMB.set(1);
     connectHost();
-    ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }));
     // Still above the limit a few checks later: no second report.
     QTest::qWait(2500);
     EXPECT_EQ(reports().size(), 1);
+}
+
+// A host killed while writing a report leaves its staging folder (a full copy of the
+// configuration); the next host removes those of writers that are gone, and only those.
+TEST_F(MemoryReportTest, TheHostRemovesReportsThatAKilledWriterLeftHalfWritten)
+{
+    // A process that has ended: its id names a writer that is gone.
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString memoryReports = ReportArchive::reportDirectory(ReportType::oom);
+    const QString crashReports = ReportArchive::reportDirectory(ReportType::crash);
+    const auto folder = [](const QString& directory, const QString& name) {
+        const QString path = directory + QLatin1Char('/') + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile copy(path + QStringLiteral("/configuration.json"));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("{\"outbounds\":[]}");
+        return path;
+    };
+    const QString abandonedMemory = folder(memoryReports, QStringLiteral(".Extension-1700000000-%1.writing").arg(gone));
+    const QString abandonedCrash = folder(crashReports, QStringLiteral(".Extension-1700000001-%1.writing").arg(gone));
+    const QString stillWriting = folder(memoryReports, QStringLiteral(".Extension-1700000002-%1.writing").arg(QCoreApplication::applicationPid()));
+    const QString report = folder(memoryReports, QStringLiteral("Extension-1700000003-%1").arg(gone));
+    connectHost();
+    EXPECT_FALSE(QFileInfo::exists(abandonedMemory));
+    EXPECT_FALSE(QFileInfo::exists(abandonedCrash));
+    EXPECT_TRUE(QFileInfo::exists(stillWriting)) << "a writer that still runs lost its folder";
+    EXPECT_TRUE(QFileInfo::exists(report)) << "a whole report went";
 }
 
 TEST(ExtensionMemoryLimit, ReadsTheSizesOfAProcStatusText)

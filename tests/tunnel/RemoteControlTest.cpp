@@ -2,15 +2,18 @@
 // certificate of a throwaway CA and a secret in the test session's Secret Service. The
 // right secret and CA reach the engine's streams and commands; a wrong secret, an unknown
 // CA or a host without secret leave the client disconnected; a remote peer gets no tunnel
-// control.
+// control and writes no report; only forward-secret, authenticated-encryption sessions are
+// taken; a weak secret is not stored, a generated one works. (tests/hostile holds the
+// listener under floods of peers.)
 
 #include "Library/core/DomainError.h"
 #include "Library/storage/RemoteServer.h"
+#include "Library/storage/ReportArchive.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/RemoteControlGate.h"
 #include "Library/tunnel/RemoteControlListener.h"
+#include "Library/tunnel/RemoteControlSecret.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -18,99 +21,22 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "tests/support/TestSupport.h"
-#include "tests/tunnel/TunnelTestSupport.h"
+#include "tests/tunnel/RemoteControlHostTest.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QTest>
 
 namespace kelvra::test {
 namespace {
 
-const QByteArray kSecret = "demo secret with blanks ";
-
-bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl command.
-bool makeCertificates(const QString& folder)
-{
-    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name); };
-    QFile extensions(path("san.ext"));
-    if (!extensions.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    extensions.close();
-    const QString openssl = QStringLiteral("openssl");
-    return run(openssl, { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                            "/CN=Kelvra Test CA", "-keyout", path("ca.key"), "-out", path("ca.pem") })
-        && run(openssl, { "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                            path("server.key"), "-out", path("server.csr") })
-        && run(openssl, { "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"), "-CAcreateserial",
-                            "-days", "2", "-extfile", path("san.ext"), "-out", path("server.pem") });
-}
-
-class RemoteControlTest : public TunnelTest {
+class RemoteControlTest : public RemoteControlHostTest {
 protected:
-    void SetUp() override
-    {
-        TunnelTest::SetUp();
-        // kelvra-system reads its secret from the test session's Secret Service.
-        SecretStore::useKeychainBackend();
-        ASSERT_TRUE(m_files.isValid());
-        ASSERT_TRUE(makeCertificates(m_files.path()));
-        m_port = closedPort();
-        qputenv("KELVRA_REMOTE_CONTROL_LISTEN", QStringLiteral("127.0.0.1:%1").arg(m_port).toUtf8());
-        qputenv("KELVRA_REMOTE_CONTROL_CERT", (m_files.path() + QStringLiteral("/server.pem")).toUtf8());
-        qputenv("KELVRA_REMOTE_CONTROL_KEY", (m_files.path() + QStringLiteral("/server.key")).toUtf8());
-        qputenv("KELVRA_REMOTE_CA_FILE", (m_files.path() + QStringLiteral("/ca.pem")).toUtf8());
-        m_listener = listener();
-        selectProfile(loopbackConfiguration(m_listener->serverPort(), closedPort()));
-    }
-
-    void TearDown() override
-    {
-        CommandTarget::setRemoteServer(std::nullopt);
-        TunnelTest::TearDown();
-        SecretStore::shared().remove(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
-        SecretStore::useInMemoryBackend();
-        for (const char* name : { "KELVRA_REMOTE_CONTROL_LISTEN", "KELVRA_REMOTE_CONTROL_CERT", "KELVRA_REMOTE_CONTROL_KEY", "KELVRA_REMOTE_CA_FILE" }) {
-            qunsetenv(name);
-        }
-    }
-
-    void storeSecret(const QByteArray& secret)
-    {
-        ASSERT_TRUE(run(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), { QStringLiteral("--set-remote-control-secret") }, secret + "\n"));
-    }
-
-    void startEngine()
-    {
-        ExtensionProfile* profile = await(ExtensionProfile::connect({}));
-        ASSERT_EQ(profile->status(), TunnelStatus::connected);
-    }
-
-    RemoteServer server(const QString& secret) const
-    {
-        RemoteServer remote;
-        remote.id = 1;
-        remote.url = RemoteServer::validateURL(QStringLiteral("127.0.0.1:%1").arg(m_port));
-        remote.secret = secret;
-        return remote;
-    }
-
-    QTemporaryDir m_files;
-    quint16 m_port = 0;
-    std::unique_ptr<QTcpServer> m_listener;
+    void storeSecret(const QByteArray& secret) { ASSERT_TRUE(RemoteControlHostTest::storeSecret(secret)); }
 };
 
 TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartTime)
@@ -120,7 +46,7 @@ TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartT
     CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode });
     client.setRemoteServer(server(QString::fromUtf8(kSecret)));
     client.connect();
-    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }));
     EXPECT_TRUE(client.isConnected());
     EXPECT_GT(client.status()->memory, 0);
 
@@ -172,12 +98,13 @@ TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheCl
     }
 }
 
-TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
+TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControlNorWritesReports)
 {
     storeSecret(kSecret);
     startEngine();
     auto socket = await(TunnelSocket::connectToRemote(server(QString::fromUtf8(kSecret)), std::chrono::seconds(5)));
-    for (const char* method : { "tunnel.stop", "tunnel.start", "tunnel.reload", "probe.latency", "appFilter.status" }) {
+    for (const char* method :
+        { "tunnel.stop", "tunnel.start", "tunnel.reload", "probe.latency", "appFilter.status", "command.triggerOOMReport" }) {
         SCOPED_TRACE(method);
         try {
             await(socket->call(QString::fromUtf8(method), {}, std::chrono::seconds(5)));
@@ -186,7 +113,65 @@ TEST_F(RemoteControlTest, ARemotePeerGetsNoTunnelControl)
             EXPECT_EQ(error.code(), TunnelError::notAllowed);
         }
     }
+    EXPECT_TRUE(QDir(ReportArchive::reportDirectory(ReportType::oom)).isEmpty()) << "a remote peer wrote to this machine's disk";
     EXPECT_TRUE(hostAnswers());
+}
+
+// Sessions with forward secrecy and authenticated encryption only, whatever the key: with an
+// RSA certificate, static RSA key exchange and CBC with SHA-1 are refused.
+TEST_F(RemoteControlTest, TheListenerTakesOnlyForwardSecretSessionsWithAuthenticatedEncryption)
+{
+    useKeyType(KeyType::rsa);
+    storeSecret(kSecret);
+    startEngine();
+    const struct {
+        const char* name;
+        QSsl::SslProtocol protocol;
+        const char* cipher; // empty: the client's defaults
+        bool accepted;
+    } cases[] = {
+        { "static RSA key exchange", QSsl::TlsV1_2, "AES128-GCM-SHA256", false },
+        { "ECDHE with CBC and SHA-1", QSsl::TlsV1_2, "ECDHE-RSA-AES128-SHA", false },
+        { "ECDHE with AES-GCM", QSsl::TlsV1_2, "ECDHE-RSA-AES128-GCM-SHA256", true },
+        { "ECDHE with ChaCha20-Poly1305", QSsl::TlsV1_2, "ECDHE-RSA-CHACHA20-POLY1305", true },
+        { "TLS 1.3", QSsl::TlsV1_3, "", true },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        configuration.setProtocol(entry.protocol);
+        if (*entry.cipher != '\0') {
+            const QSslCipher cipher(QString::fromLatin1(entry.cipher));
+            ASSERT_FALSE(cipher.isNull()) << "this TLS library does not offer the cipher to test";
+            configuration.setCiphers({ cipher });
+        }
+        QSslSocket client;
+        client.setSslConfiguration(configuration);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+        EXPECT_TRUE(waitUntil([&] { return client.isEncrypted() || client.state() == QAbstractSocket::UnconnectedState; }, std::chrono::seconds(5)));
+        EXPECT_EQ(client.isEncrypted(), entry.accepted);
+    }
+    EXPECT_TRUE(hostAnswers());
+}
+
+TEST_F(RemoteControlTest, AWeakSecretIsRefusedAndAGeneratedOneLetsAClientIn)
+{
+    for (const char* weak : { "a", "", "fifteen-letters", "aaaaaaaaaaaaaaaaaaaaaaaa", "abababab12121212" }) {
+        SCOPED_TRACE(weak);
+        EXPECT_FALSE(RemoteControlHostTest::storeSecret(weak));
+    }
+    EXPECT_EQ(SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount()).status,
+        SecretStore::Status::notFound);
+
+    QProcess generator;
+    generator.start(kelvra::test::kelvraSystemProgram(), { QStringLiteral("--generate-remote-control-secret") });
+    ASSERT_TRUE(generator.waitForFinished(30000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    const QByteArray generated = generator.readAllStandardOutput().trimmed();
+    EXPECT_FALSE(RemoteControlSecret::weakness(generated).has_value()) << generated.toStdString();
+    startEngine();
+    EXPECT_NO_THROW(await(TunnelSocket::connectToRemote(server(QString::fromUtf8(generated)), std::chrono::seconds(5))));
 }
 
 // SSH sessions that a remote controller starts run with "none" only: this machine's agent
@@ -273,20 +258,12 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
     EXPECT_EQ(earlier.remoteServer(), std::optional<RemoteServer>(remote));
     EXPECT_FALSE(local.remoteServer().has_value());
     later.connect();
-    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }));
     EXPECT_EQ(later.outbounds().first().tag, QStringLiteral("proxy"));
     CommandTarget::setRemoteServer(std::nullopt);
     EXPECT_FALSE(later.remoteServer().has_value());
-    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }, std::chrono::seconds(8)))
+    EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }))
         << "a connected client reconnects to this device's engine";
-}
-
-TEST(RemoteControlSecretTest, SecretsCompareByContentOnly)
-{
-    EXPECT_TRUE(RemoteControlGate::sameSecret("s3cret", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cre", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("s3cret ", "s3cret"));
-    EXPECT_FALSE(RemoteControlGate::sameSecret("", ""));
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_F(TunnelControlTest, ASecondHostForTheSameUserEndsCleanly)
     ASSERT_EQ(profile->status(), TunnelStatus::connected);
 
     QProcess second;
-    second.start(QString::fromUtf8(KELVRA_SYSTEM_BIN_FOR_TESTS), {});
+    second.start(kelvra::test::kelvraSystemProgram(), {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

@@ -12,7 +12,7 @@
 
 namespace kelvra::test {
 
-void TunnelTest::SetUp() { qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS); }
+void TunnelTest::SetUp() { qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8()); }
 
 void TunnelTest::TearDown()
 {
@@ -26,7 +26,7 @@ void TunnelTest::TearDown()
 
 qint64 TunnelTest::selectProfile(const QString& configuration, const QString& name)
 {
-    Profile profile;
+    kelvra::Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = name;
     profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);

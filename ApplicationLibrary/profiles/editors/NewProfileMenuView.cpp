@@ -12,6 +12,7 @@
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/DomainError.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/engine/ZovavuRemoteProfileImportLink.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/SharedPreferencesAsync.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace kelvra {
 namespace {
@@ -51,8 +54,10 @@ QWidget* entryLabel(const QString& english, const QString& symbol, const QColor&
 
 ZovavuProfileContent readProfileFile(const QString& path)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    // Something other than a file (a pipe, which would never end) is no profile file, as the
+    // reader says; any other failure to open is a lack of access.
+    QFile probe;
+    if (!RegularFiles::openRegularFile(probe, path) && errno != EINVAL) {
         throw DomainError(NewProfileMenuView::errorDomain, 0, ProfileWords::standard(QStringLiteral("Missing access to selected file")));
     }
     probe.close();

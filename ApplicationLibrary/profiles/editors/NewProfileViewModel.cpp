@@ -10,6 +10,7 @@
 #include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/RegularFiles.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -31,7 +32,7 @@ DomainError modelError(const char* english)
 void writePrivate(const QString& text, const QString& file)
 {
     const QString directory = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(directory)) {
+    if (!FilePath::createPrivatePath(directory)) {
         throw FileError::cannotCreateDirectory(directory);
     }
     AtomicFile::write(file, text.toUtf8());
@@ -43,9 +44,10 @@ QString readPickedFile(const std::optional<QUrl>& url)
     if (!url) {
         throw modelError("Missing file");
     }
-    QFile file(url->toLocalFile());
-    // A file we may not open is one the user gave us no access to.
-    if (!url->isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    // A file we may not open (or a pipe, which would never end) is one the user gave us no
+    // access to.
+    if (!url->isLocalFile() || !RegularFiles::openRegularFile(file, url->toLocalFile())) {
         throw modelError("Missing access to selected file");
     }
     return QString::fromUtf8(file.readAll());
@@ -65,7 +67,7 @@ QString iCloudFile(const QString& directory, const QString& name)
 bool prepareICloudFile(const QString& directory, const QString& file)
 {
     if (!QFileInfo::exists(directory)) {
-        QDir().mkpath(directory);
+        FilePath::createPrivatePath(directory);
     }
     QFile existing(file);
     if (existing.open(QIODevice::ReadOnly)) {

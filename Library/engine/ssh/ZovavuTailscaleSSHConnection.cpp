@@ -24,7 +24,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ZovavuTailscaleSSHConnection");
+const SystemLog kZovavuTailscaleSSHConnectionLog("ZovavuTailscaleSSHConnection");
 
 // While setting up, libssh may wait for the socket to become writable, which the thread does
 // not poll for; a short turn keeps it moving.
@@ -126,16 +126,16 @@ public:
 
     void operator()()
     {
-        kLog.info(QStringLiteral("SSH session to %1 port %2 starting").arg(m_options.peerAddress).arg(m_port));
+        kZovavuTailscaleSSHConnectionLog.info(QStringLiteral("SSH session to %1 port %2 starting").arg(m_options.peerAddress).arg(m_port));
         try {
             setUp();
             m_handler->onReady();
             serve();
-            kLog.info(QStringLiteral("SSH session to %1 ended").arg(m_options.peerAddress));
+            kZovavuTailscaleSSHConnectionLog.info(QStringLiteral("SSH session to %1 ended").arg(m_options.peerAddress));
         } catch (const Closed&) {
-            kLog.info(QStringLiteral("SSH session to %1 closed").arg(m_options.peerAddress));
+            kZovavuTailscaleSSHConnectionLog.info(QStringLiteral("SSH session to %1 closed").arg(m_options.peerAddress));
         } catch (const Failure& failure) {
-            kLog.info(QStringLiteral("SSH session to %1 failed: %2").arg(m_options.peerAddress, failure.message));
+            kZovavuTailscaleSSHConnectionLog.info(QStringLiteral("SSH session to %1 failed: %2").arg(m_options.peerAddress, failure.message));
             m_handler->onError(failure.message);
         }
         // The relays and the channel belong to the session: freed before it, on this thread.
@@ -336,7 +336,7 @@ void ZovavuTailscaleSSHConnection::Run::openShell()
         // A server that refuses forwarding still gives a shell, without the agent.
         m_forwardingAgent = repeat(SSH_AGAIN, [&] { return ssh_channel_request_auth_agent(m_channel); }) == SSH_OK;
         if (!m_forwardingAgent) {
-            kLog.info(QStringLiteral("%1 refused agent forwarding").arg(m_options.peerAddress));
+            kZovavuTailscaleSSHConnectionLog.info(QStringLiteral("%1 refused agent forwarding").arg(m_options.peerAddress));
         }
     }
     const QByteArray terminal = m_options.terminalType.toUtf8();

@@ -18,9 +18,10 @@
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/host/ExtensionOnDemand.h"
 #include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
 #include "Library/tunnel/ExtensionTestBridge.h"
-#include "Library/tunnel/ProfileOverrides.h"
+#include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
@@ -44,7 +45,7 @@
 namespace kelvra {
 namespace {
 
-const SystemLog kLog("ExtensionProvider");
+const SystemLog kExtensionProviderLog("ExtensionProvider");
 
 int signalPipe[2] = { -1, -1 };
 
@@ -92,7 +93,7 @@ ExtensionProvider::~ExtensionProvider()
     }
 }
 
-int ExtensionProvider::run()
+std::optional<int> ExtensionProvider::start()
 {
     ZovavuSetupOptions setup;
     try {
@@ -102,23 +103,28 @@ int ExtensionProvider::run()
         setup.reportPath = ReportArchive::reportRoot();
         setup.crashReportSource = QStringLiteral("Extension");
         if (const auto error = ZovavuSetup(setup)) {
-            kLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
+            kExtensionProviderLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
         }
         const QString lock = TunnelProtocol::lockPath();
         m_lockDescriptor = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockDescriptor < 0) {
-            kLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
+            kExtensionProviderLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
             return 1;
         }
         if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
-            kLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
+            kExtensionProviderLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
             return 0;
+        }
+        // Only the host writes reports, and the one before this one is gone: what it left
+        // half-written goes, configuration copy and all.
+        if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
+            kExtensionProviderLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
         }
         if (!listen()) {
             return 1;
         }
     } catch (const std::exception& error) {
-        kLog.error(QStringLiteral("cannot start: %1").arg(describeError(error)));
+        kExtensionProviderLog.error(QStringLiteral("cannot start: %1").arg(describeError(error)));
         return 1;
     }
     m_engine = ZovavuNewCommandServer(std::make_shared<ProviderServerHandler>(), nullptr);
@@ -127,24 +133,38 @@ int ExtensionProvider::run()
     m_tailscale = new ZovavuTailscaleDaemon(this);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
-    installSignalHandlers();
+    m_onDemand = new ExtensionOnDemand(this);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::decided, this, &ExtensionProvider::actOnDemand);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::activeChanged, this, &ExtensionProvider::onDemandActiveChanged);
+    QObject::connect(m_onDemand, &ExtensionOnDemand::networkManagerMissing, this, [this](const QString& bus) {
+        journal(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus));
+    });
     watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
     m_remoteControl->start();
     QTimer::singleShot(kIdleLimit, this, [this] {
         if (!m_everStarted && !m_finishing) {
-            kLog.info(QStringLiteral("no tunnel was started; ending"));
+            kExtensionProviderLog.info(QStringLiteral("no tunnel was started; ending"));
             finishSoon();
         }
     });
-    kLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    kExtensionProviderLog.info(QStringLiteral("serving %1").arg(TunnelProtocol::socketPath()));
+    return std::nullopt;
+}
+
+int ExtensionProvider::run()
+{
+    if (const std::optional<int> status = start()) {
+        return *status;
+    }
+    installSignalHandlers();
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
             stopTunnel();
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
+            kExtensionProviderLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
     // Every SSH session ends with the host; each waits for its thread.
@@ -169,7 +189,7 @@ bool ExtensionProvider::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
-        kLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
+        kExtensionProviderLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
         return false;
     }
     m_socketInode = inodeOf(path);
@@ -182,7 +202,7 @@ void ExtensionProvider::acceptConnections()
     while (QLocalSocket* connection = m_server->nextPendingConnection()) {
         const auto peer = peerCredentialsOf(int(connection->socketDescriptor()));
         if (!peer || peer->uid != ::getuid()) {
-            kLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
+            kExtensionProviderLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
                              .arg(peer ? qint64(peer->uid) : -1)
                              .arg(peer ? qint64(peer->pid) : -1));
             connection->abort();
@@ -205,12 +225,20 @@ void ExtensionProvider::acceptConnections()
 void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
 {
     // A remote peer reads and steers the running engine; starting, stopping or reloading
-    // the tunnel, the latency probe and the filter stay with this machine's user.
+    // the tunnel, the latency probe and the filter stay with this machine's user, and so do
+    // the commands that write reports to this machine's disk.
     QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 id, const QString& method, const QJsonObject& params) {
+        const auto refuse = [&](const QString& description) {
+            kExtensionProviderLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed, description));
+        };
         if (!method.startsWith(QLatin1String("command.")) && !method.startsWith(QLatin1String("tailscale."))) {
-            kLog.warning(QStringLiteral("refused \"%1\" from a remote peer").arg(method));
-            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::notAllowed,
-                QStringLiteral("Remote control cannot start, stop or reload the tunnel.")));
+            refuse(QStringLiteral("Remote control cannot start, stop or reload the tunnel."));
+            return;
+        }
+        if (method == QLatin1String("command.triggerOOMReport") || method == QLatin1String("command.triggerGoCrash")
+            || method == QLatin1String("command.triggerNativeCrash")) {
+            refuse(QStringLiteral("Remote control cannot write reports on this machine."));
             return;
         }
         handleRequest(socket, id, method, params);
@@ -273,10 +301,14 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         return statusObject();
     }
     if (method == QLatin1String("tunnel.start")) {
+        m_userStartedOnThisNetwork = true;
         startTunnel();
+        m_onDemand->update(OnDemandTrigger::started);
         return statusObject();
     }
     if (method == QLatin1String("tunnel.stop")) {
+        // The user's stop holds until the user starts again.
+        m_onDemand->stop();
         stopTunnel();
         finishSoon();
         return {};
@@ -287,7 +319,8 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     }
     if (method == QLatin1String("tunnel.onDemand")) {
         journalOnDemand(params);
-        return {};
+        m_onDemand->update(OnDemandTrigger::settings);
+        return statusObject();
     }
     if (method == QLatin1String("appFilter.status")) {
         return TunnelCodec::encode(appFilterStatus());
@@ -497,7 +530,7 @@ void ExtensionProvider::steerSSHSession(TunnelSocket* socket, const QString& met
 QJsonObject ExtensionProvider::statusObject() const
 {
     return { { "status", rawValue(m_status) }, { "connectedAt", m_connectedAt ? QJsonValue(m_connectedAt->toMSecsSinceEpoch()) : QJsonValue() },
-        { "pid", qint64(::getpid()) } };
+        { "pid", qint64(::getpid()) }, { "onDemand", onDemandKeepsHost() } };
 }
 
 KelvraAppFilterStatus ExtensionProvider::appFilterStatus() const
@@ -527,18 +560,20 @@ QString ExtensionProvider::selectedConfiguration() const
     return profile->read();
 }
 
-QString ExtensionProvider::withOverrides(const QString& configuration) const
+QString ExtensionProvider::runningConfiguration(const QString& configuration) const
 {
-    // Read at each start and reload, so a changed override takes effect with a reload.
+    // Read at each start and reload, so a changed option takes effect with a restart and a
+    // changed override with a reload.
+    const PacketTunnelOptions options = PacketTunnelOptions::stored();
     const ProfileOverrides overrides = ProfileOverrides::stored();
+    journal(QStringLiteral("packet_tunnel_options %1").arg(options.describe()));
     journal(QStringLiteral("profile_overrides %1").arg(overrides.describe()));
-    return overrides.applyTo(configuration);
+    return RunningConfiguration::build(configuration, options, overrides);
 }
 
 void ExtensionProvider::journalOnDemand(const QJsonObject& params)
 {
-    // Linux has no on-demand connection of the system to hand the rules to: the host reads
-    // what the application stored and records it with the switches it was sent.
+    // The switches the page sent beside what is stored, which the decisions go by.
     const bool enabled = params.value(QStringLiteral("enabled")).toBool();
     const bool alwaysOn = params.value(QStringLiteral("alwaysOn")).toBool();
     const qsizetype rules = SharedPreferences::onDemandRules.get().size();
@@ -549,18 +584,41 @@ void ExtensionProvider::journalOnDemand(const QJsonObject& params)
                 .arg(rules));
 }
 
-QString ExtensionProvider::packetTunnelOptions()
+void ExtensionProvider::actOnDemand(const OnDemandDecision& decision)
 {
-    // Options of the Apple tunnel API: Linux has nothing they could change, so they are only
-    // recorded, which tells whoever reads the log what the application asked for.
-    QStringList options;
-    for (const auto* preference : { &SharedPreferences::includeAllNetworks, &SharedPreferences::excludeAPNs,
-             &SharedPreferences::excludeCellularServices, &SharedPreferences::excludeLocalNetworks,
-             &SharedPreferences::enforceRoutes, &SharedPreferences::excludeDeviceCommunication }) {
-        options.append(QStringLiteral("%1=%2").arg(preference->name(), preference->get() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (decision.trigger == OnDemandTrigger::network) {
+        m_userStartedOnThisNetwork = false;
     }
-    return options.join(QLatin1Char(' '));
+    QString result = QStringLiteral("unchanged");
+    if (decision.verdict == OnDemandVerdict::connect && m_status != TunnelStatus::connected) {
+        try {
+            startTunnel();
+            result = QStringLiteral("started");
+        } catch (const std::exception&) {
+            // startTunnel has journalled why.
+            result = QStringLiteral("failed");
+        }
+    } else if (decision.verdict == OnDemandVerdict::disconnect && m_status != TunnelStatus::disconnected) {
+        if (m_userStartedOnThisNetwork && decision.trigger != OnDemandTrigger::settings) {
+            result = QStringLiteral("held");
+        } else {
+            stopTunnel();
+            result = QStringLiteral("stopped");
+        }
+    }
+    journal(decision.journalLine(result));
 }
+
+void ExtensionProvider::onDemandActiveChanged()
+{
+    publishStatus();
+    if (!onDemandKeepsHost() && m_status == TunnelStatus::disconnected) {
+        kExtensionProviderLog.info(QStringLiteral("on-demand is off and no tunnel runs; ending"));
+        finishSoon();
+    }
+}
+
+bool ExtensionProvider::onDemandKeepsHost() const { return m_onDemand && m_onDemand->isActive(); }
 
 void ExtensionProvider::startTunnel()
 {
@@ -571,8 +629,7 @@ void ExtensionProvider::startTunnel()
     journal(QStringLiteral("extension_start_requested"));
     try {
         const QString configuration = selectedConfiguration();
-        journal(QStringLiteral("packet_tunnel_options %1").arg(packetTunnelOptions()));
-        const QString running = withOverrides(configuration);
+        const QString running = runningConfiguration(configuration);
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
         m_runningConfiguration = running;
@@ -580,7 +637,9 @@ void ExtensionProvider::startTunnel()
     } catch (const std::exception& error) {
         journal(QStringLiteral("core_start_failed error=%1").arg(describeError(error)));
         setStatus(TunnelStatus::disconnected);
-        finishSoon();
+        if (!onDemandKeepsHost()) {
+            finishSoon();
+        }
         throw;
     }
     m_everStarted = true;
@@ -621,7 +680,7 @@ void ExtensionProvider::stopTunnel()
     try {
         KelvraTunnelStateStore::shared().setApplied(std::nullopt);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot clear the applied tunnel: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot clear the applied tunnel: %1").arg(describeError(error)));
     }
     m_connectedAt.reset();
     setStatus(TunnelStatus::disconnected);
@@ -634,7 +693,7 @@ void ExtensionProvider::reloadService()
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
     const QString configuration = selectedConfiguration();
-    const QString running = withOverrides(configuration);
+    const QString running = runningConfiguration(configuration);
     try {
         m_engine->startOrReloadService(running);
     } catch (const std::exception& error) {
@@ -660,7 +719,7 @@ void ExtensionProvider::crashOnRequest(const QString& kind)
         ReportWriter::write(ReportType::crash, ReportArchive::reportRoot(), QStringLiteral("Extension"), QDateTime::currentDateTimeUtc(),
             { { QStringLiteral("reason"), kind } }, files);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot write the crash report: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot write the crash report: %1").arg(describeError(error)));
     }
     std::abort();
 }
@@ -672,6 +731,11 @@ void ExtensionProvider::setStatus(TunnelStatus status)
         return;
     }
     m_status = status;
+    publishStatus();
+}
+
+void ExtensionProvider::publishStatus()
+{
     const QJsonObject message = TunnelProtocol::event(QStringLiteral("tunnel.status"), statusObject());
     for (const QPointer<TunnelSocket>& watcher : std::as_const(m_watchers)) {
         if (watcher) {
@@ -686,7 +750,7 @@ void ExtensionProvider::journal(const QString& message) const
         KelvraTunnelStateStore::shared().appendJournalLine(
             QStringLiteral("%1 [extension] %2").arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), message));
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("cannot write the journal: %1").arg(describeError(error)));
+        kExtensionProviderLog.warning(QStringLiteral("cannot write the journal: %1").arg(describeError(error)));
     }
 }
 
@@ -716,11 +780,11 @@ void ExtensionProvider::installSignalHandlers()
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
-        kLog.info(QStringLiteral("asked to end; stopping the tunnel"));
+        kExtensionProviderLog.info(QStringLiteral("asked to end; stopping the tunnel"));
         try {
             stopTunnel();
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("stop failed: %1").arg(describeError(error)));
+            kExtensionProviderLog.warning(QStringLiteral("stop failed: %1").arg(describeError(error)));
         }
         finishSoon();
     });
@@ -733,7 +797,7 @@ void ExtensionProvider::watchSocketFile()
         if (!m_finishing && inodeOf(m_server->fullServerName()) != m_socketInode) {
             // The user's directories are gone (a test or demo home was removed): end without
             // writing state, which would create them again.
-            kLog.info(QStringLiteral("the tunnel socket was removed; ending"));
+            kExtensionProviderLog.info(QStringLiteral("the tunnel socket was removed; ending"));
             m_engine->closeService();
             m_status = TunnelStatus::disconnected;
             finishSoon();

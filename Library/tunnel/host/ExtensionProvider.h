@@ -6,17 +6,25 @@
 // KelvraTunnelStateStore, serves the command channel, the latency probe and the
 // per-application filter status, the running configuration's Tailscale endpoints
 // (ZovavuTailscaleDaemon.h) and SSH sessions to their peers (ssh/ZovavuTailscaleSSHConnection.h).
+// From a start of the user's on, it acts on the on-demand mode and rules (ExtensionOnDemand.h):
+// their decisions start and stop the tunnel, and each is one journal line. A disconnect
+// decision does not stop a tunnel the user started on the same network; a change of the
+// network or of the rules lets it.
 //
 // Lifetime: one provider per user (a second start finds the lock taken and ends with
-// status 0). The process ends when the tunnel stops, when a start fails, when no start
-// arrives within kIdleLimit of launch, on SIGTERM/SIGINT (after stopping the tunnel) and
-// when its socket file disappears (its directory was removed).
+// status 0). The process ends when the user stops the tunnel, when a start fails or an
+// on-demand decision stops the tunnel while on-demand is off, when on-demand is turned off
+// while the tunnel is stopped, when no start arrives within kIdleLimit of launch, on
+// SIGTERM/SIGINT (after stopping the tunnel) and when its socket file disappears (its
+// directory was removed). While on-demand is on, a tunnel stopped by a decision leaves the
+// host running, waiting for the next decision.
 
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/host/OnDemandDecision.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,6 +42,7 @@ class QLocalServer;
 namespace kelvra {
 
 class ExtensionMemoryLimit;
+class ExtensionOnDemand;
 class ZovavuTailscaleDaemon;
 class ZovavuTailscaleSSHConnection;
 class RemoteControlListener;
@@ -50,6 +59,10 @@ public:
 
     // Serves until the tunnel stops; returns the process's exit status.
     int run();
+    // What run() does before its event loop: sets the engine up, takes the user's lock and
+    // starts serving. Returns the status to end with when it cannot serve (0: another host
+    // serves this user); none when it serves. For a caller that runs the event loop itself.
+    std::optional<int> start();
 
     // Provider callbacks. Each throws the failure it reports.
     virtual void startTunnel();
@@ -75,11 +88,17 @@ private:
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
-    // The configuration the engine runs: the stored one with the profile overrides applied.
-    QString withOverrides(const QString& configuration) const;
-    static QString packetTunnelOptions();
+    // The configuration the engine runs: the stored one with the packet-tunnel options and
+    // the profile overrides applied (RunningConfiguration.h).
+    QString runningConfiguration(const QString& configuration) const;
     void journalOnDemand(const QJsonObject& params);
+    void actOnDemand(const OnDemandDecision& decision);
+    void onDemandActiveChanged();
+    // Whether the host outlives a stopped tunnel.
+    bool onDemandKeepsHost() const;
     void setStatus(TunnelStatus status);
+    // Sends the status to every watcher.
+    void publishStatus();
     void journal(const QString& message) const;
     void finishSoon();
     void installSignalHandlers();
@@ -92,6 +111,9 @@ private:
     QLocalServer* m_server = nullptr;
     RemoteControlListener* m_remoteControl = nullptr;
     ExtensionMemoryLimit* m_memoryLimit = nullptr;
+    ExtensionOnDemand* m_onDemand = nullptr;
+    // The user started the tunnel, and the network has not changed since.
+    bool m_userStartedOnThisNetwork = false;
     // The running configuration's Tailscale endpoints, served from this machine's tailscaled.
     ZovavuTailscaleDaemon* m_tailscale = nullptr;
     // The configuration the engine runs, for the copy in a report.

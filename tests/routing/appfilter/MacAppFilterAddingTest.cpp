@@ -110,9 +110,9 @@ TEST(MacAppFilterAdding, AScriptIsRefusedWithTheCatalogsMessage)
 TEST(MacAppFilterAdding, AddingARuledProgramAgainKeepsItsPlaceIdAndDate)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterRule first = programRule(makeProgram(fixture.folder(), QStringLiteral("first")), KelvraAppFilterAction::vpn);
-    const KelvraAppFilterRule second = programRule(makeProgram(fixture.folder(), QStringLiteral("second")), KelvraAppFilterAction::vpn);
-    const KelvraAppFilterRule third = programRule(makeProgram(fixture.folder(), QStringLiteral("third")), KelvraAppFilterAction::vpn);
+    const KelvraAppFilterRule first = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("first")), KelvraAppFilterAction::vpn);
+    const KelvraAppFilterRule second = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("second")), KelvraAppFilterAction::vpn);
+    const KelvraAppFilterRule third = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("third")), KelvraAppFilterAction::vpn);
     fixture.saveRules({ first, second, third });
     KelvraMacAppFilterView& view = fixture.open();
 
@@ -186,7 +186,7 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
     editorRule.kind = Kind::application;
     editorRule.bundleIdentifier = QStringLiteral("editor.desktop");
     editorRule.bundlePath = entries + QStringLiteral("/elsewhere.desktop");
-    fixture.saveRules({ programRule(real, KelvraAppFilterAction::direct), editorRule });
+    fixture.saveRules({ inspectedProgramRule(real, KelvraAppFilterAction::direct), editorRule });
     KelvraMacAppFilterView& view = fixture.open();
 
     EXPECT_EQ(fixture.model().filteredPrograms(), QList { program(free) });

@@ -4,6 +4,7 @@
 
 #include "tests/routing/appfilter/MacAppFilterTestSupport.h"
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
@@ -24,7 +25,7 @@ namespace {
 
 class MacAppFilterEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", KELVRA_SYSTEM_BIN_FOR_TESTS); }
+    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8()); }
     void TearDown() override
     {
         try {

@@ -53,7 +53,7 @@ void someRules(MacAppFilterFixture& fixture)
     browser.bundleIdentifier = QStringLiteral("org.mozilla.firefox.desktop");
     browser.bundlePath = makeDesktopEntry(folder + QStringLiteral("/applications"), QStringLiteral("org.mozilla.firefox.desktop"),
         QStringLiteral("Firefox"), *browser.executablePath);
-    KelvraAppFilterRule curl = programRule(
+    KelvraAppFilterRule curl = inspectedProgramRule(
         QFile::exists(QStringLiteral("/usr/bin/curl")) ? QStringLiteral("/usr/bin/curl") : makeProgram(folder, QStringLiteral("curl")),
         KelvraAppFilterAction::vpn);
     KelvraAppFilterRule python = handRule(QStringLiteral("python3"), QStringLiteral("/usr/bin/python3"), KelvraAppFilterAction::block);

@@ -125,7 +125,7 @@ TEST(MacAppFilterRows, RowShowsTheRuleAndItsControlsFollowTheEditor)
 {
     MacAppFilterFixture fixture;
     const QString path = makeProgram(fixture.folder(), QStringLiteral("tool"));
-    const KelvraAppFilterRule rule = programRule(path, KelvraAppFilterAction::direct);
+    const KelvraAppFilterRule rule = inspectedProgramRule(path, KelvraAppFilterAction::direct);
     fixture.saveRules({ rule });
     KelvraMacAppFilterView& view = fixture.open();
     const QString row = QStringLiteral("kelvra.macAppFilter.rule.") + rule.identityKey();

@@ -78,7 +78,7 @@ TEST(MacAppFilterSaving, OutcomeOfEachTunnelState)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         MacAppFilterFixture fixture;
-        const KelvraAppFilterRule rule = programRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
+        const KelvraAppFilterRule rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
         fixture.saveRules({ rule });
         ScriptedTunnelControl& tunnel = fixture.tunnel();
         tunnel.setHasProfileNow(test.profile);
@@ -123,7 +123,7 @@ TEST(MacAppFilterSaving, OutcomeOfEachTunnelState)
 TEST(MacAppFilterSaving, PressingSaveTwiceQuicklySavesOnce)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterRule rule = programRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
+    const KelvraAppFilterRule rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
     fixture.saveRules({ rule });
     bool release = false;
     fixture.environment().applyRoutingPolicy = [&release](KelvraRoutingPolicy) -> QCoro::Task<void> {
@@ -148,7 +148,7 @@ TEST(MacAppFilterSaving, PressingSaveTwiceQuicklySavesOnce)
 TEST(MacAppFilterSaving, AFailedSaveKeepsTheDraftAndShowsTheError)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterRule rule = programRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
+    const KelvraAppFilterRule rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
     fixture.saveRules({ rule });
     KelvraMacAppFilterView& view = fixture.open();
     fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);

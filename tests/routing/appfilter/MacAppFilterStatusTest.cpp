@@ -19,7 +19,7 @@ using namespace kelvra::test;
 namespace {
 
 using State = KelvraMacAppFilterApplyState;
-using Kind = State::Kind;
+using StateKind = State::Kind;
 
 const QString kDigest = QString(64, QLatin1Char('a'));
 const QString kOtherDigest = QString(64, QLatin1Char('b'));
@@ -51,40 +51,40 @@ TEST(MacAppFilterStatus, ApplyStateOfEachSituation)
     const State::ExpectedDigest none { false, std::nullopt };
     const QList<Case> cases {
         { "unsaved changes win", { .unsavedChanges = true, .systemExtension = false, .unreadable = true, .expected = { true, {} } },
-            { Kind::unsavedChanges, {} } },
-        { "no system extension", { .systemExtension = false, .unreadable = true }, { Kind::editionUnsupported, {} } },
-        { "unreadable", { .unreadable = true, .expected = { true, {} } }, { Kind::unreadable, {} } },
-        { "snapshot fails", { .expected = { true, {} }, .connected = true }, { Kind::notApplied, QStringLiteral("saved_rules_invalid") } },
-        { "down, rules change routing", { .expected = digest }, { Kind::savedForNextConnection, {} } },
-        { "down, no routing change", { .expected = none }, { Kind::noRoutingChanges, {} } },
-        { "connected, no answer yet", { .expected = digest, .connected = true }, { Kind::checking, {} } },
+            { StateKind::unsavedChanges, {} } },
+        { "no system extension", { .systemExtension = false, .unreadable = true }, { StateKind::editionUnsupported, {} } },
+        { "unreadable", { .unreadable = true, .expected = { true, {} } }, { StateKind::unreadable, {} } },
+        { "snapshot fails", { .expected = { true, {} }, .connected = true }, { StateKind::notApplied, QStringLiteral("saved_rules_invalid") } },
+        { "down, rules change routing", { .expected = digest }, { StateKind::savedForNextConnection, {} } },
+        { "down, no routing change", { .expected = none }, { StateKind::noRoutingChanges, {} } },
+        { "connected, no answer yet", { .expected = digest, .connected = true }, { StateKind::checking, {} } },
         { "connected, answered nothing", { .expected = digest, .connected = true, .statusChecked = true },
-            { Kind::notApplied, QStringLiteral("extension_no_reply") } },
+            { StateKind::notApplied, QStringLiteral("extension_no_reply") } },
         { "no digest, old marker", { .expected = none, .connected = true, .report = report(marker), .statusChecked = true },
-            { Kind::previousRulesActive, {} } },
+            { StateKind::previousRulesActive, {} } },
         { "no digest, no marker", { .expected = none, .connected = true, .report = report(std::nullopt), .statusChecked = true },
-            { Kind::noRoutingChanges, {} } },
+            { StateKind::noRoutingChanges, {} } },
         { "other marker", { .expected = digest, .connected = true,
                               .report = report(KelvraAppFilterConfig::markerBase(kOtherDigest)), .statusChecked = true },
-            { Kind::previousRulesActive, {} } },
+            { StateKind::previousRulesActive, {} } },
         { "marker, not enforcing", { .expected = digest, .connected = true,
                                        .report = report(marker, kDigest, false, QStringLiteral("helper_timeout")), .statusChecked = true },
-            { Kind::notApplied, QStringLiteral("helper_timeout") } },
+            { StateKind::notApplied, QStringLiteral("helper_timeout") } },
         { "marker, other enforced digest", { .expected = digest, .connected = true,
                                                .report = report(marker, kOtherDigest, true, QStringLiteral("snapshot_hash_mismatch")),
                                                .statusChecked = true },
-            { Kind::notApplied, QStringLiteral("snapshot_hash_mismatch") } },
+            { StateKind::notApplied, QStringLiteral("snapshot_hash_mismatch") } },
         { "marker, nothing enforced", { .expected = digest, .connected = true,
                                           .report = report(marker, std::nullopt, true, QStringLiteral("edition_unsupported")),
                                           .statusChecked = true },
-            { Kind::notApplied, QStringLiteral("edition_unsupported") } },
+            { StateKind::notApplied, QStringLiteral("edition_unsupported") } },
         { "applied", { .expected = digest, .connected = true, .report = report(marker, kDigest, true), .statusChecked = true },
-            { Kind::applied, {} } },
+            { StateKind::applied, {} } },
         { "not attributed", { .expected = digest, .connected = true, .report = report(marker, kDigest, true, {}, 1), .statusChecked = true },
-            { Kind::appliedWithLimits, {} } },
+            { StateKind::appliedWithLimits, {} } },
         { "further limits", { .expected = digest, .connected = true, .report = report(marker, kDigest, true, {}, 0, 2),
                                 .statusChecked = true },
-            { Kind::appliedWithLimits, {} } },
+            { StateKind::appliedWithLimits, {} } },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -100,28 +100,28 @@ TEST(MacAppFilterStatus, SummaryTextAndColourOfEachState)
         QColor color;
     };
     const QList<Case> cases {
-        { { Kind::editionUnsupported, {} },
+        { { StateKind::editionUnsupported, {} },
             QStringLiteral("Not applied in this Kelvra version. App rules work only in Kelvra for Linux downloaded from the website "
                            "(it includes the Kelvra tunnel service and helper). You can prepare rules now."),
             KelvraColors::textSecondary() },
-        { { Kind::unreadable, {} },
+        { { StateKind::unreadable, {} },
             QStringLiteral("Saved app rules cannot be read. Existing VPN rules have not been changed. Recover the saved rules before "
                            "applying changes."),
             KelvraColors::error() },
-        { { Kind::unsavedChanges, {} }, QStringLiteral("There are unsaved changes."), KelvraColors::textSecondary() },
-        { { Kind::noRoutingChanges, {} }, QStringLiteral("No app rules change routing: all apps follow the routing mode."),
+        { { StateKind::unsavedChanges, {} }, QStringLiteral("There are unsaved changes."), KelvraColors::textSecondary() },
+        { { StateKind::noRoutingChanges, {} }, QStringLiteral("No app rules change routing: all apps follow the routing mode."),
             KelvraColors::textSecondary() },
-        { { Kind::savedForNextConnection, {} }, QStringLiteral("Saved. The rules apply when the VPN connects."),
+        { { StateKind::savedForNextConnection, {} }, QStringLiteral("Saved. The rules apply when the VPN connects."),
             KelvraColors::textSecondary() },
-        { { Kind::previousRulesActive, {} }, QStringLiteral("Saved, but the VPN still uses the previous rules. Apply now or reconnect."),
+        { { StateKind::previousRulesActive, {} }, QStringLiteral("Saved, but the VPN still uses the previous rules. Apply now or reconnect."),
             QColor(0xFBBF24) },
-        { { Kind::checking, {} }, QStringLiteral("Checking what the tunnel service uses…"), KelvraColors::textSecondary() },
-        { { Kind::applied, {} }, QStringLiteral("Applied: the tunnel service uses these rules for new connections."), QColor(0x22D6C2) },
-        { { Kind::appliedWithLimits, {} },
+        { { StateKind::checking, {} }, QStringLiteral("Checking what the tunnel service uses…"), KelvraColors::textSecondary() },
+        { { StateKind::applied, {} }, QStringLiteral("Applied: the tunnel service uses these rules for new connections."), QColor(0x22D6C2) },
+        { { StateKind::appliedWithLimits, {} },
             QStringLiteral("Applied with limits: some connections could not be attributed to an app and were sent through VPN. App "
                            "blocking cannot be guaranteed for these connections."),
             QColor(0xFBBF24) },
-        { { Kind::notApplied, QStringLiteral("service_not_running") }, QStringLiteral("Not applied: The VPN core is not running."),
+        { { StateKind::notApplied, QStringLiteral("service_not_running") }, QStringLiteral("Not applied: The VPN core is not running."),
             QColor(0xFF5D68) },
     };
     for (const Case& test : cases) {
@@ -164,7 +164,7 @@ class MacAppFilterStatusPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rule = programRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::direct);
+        rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::direct);
         fixture.saveRules({ rule });
         HelperServiceManager::shared().setRootHelperStatus(HelperServiceManager::Status::enabled);
     }

@@ -66,7 +66,7 @@ QString makeDesktopEntry(const QString& applications, const QString& id, const Q
     return path;
 }
 
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action)
+KelvraAppFilterRule inspectedProgramRule(const QString& path, KelvraAppFilterAction action)
 {
     return KelvraAppFilterCatalog::inspectExecutable(path, action);
 }

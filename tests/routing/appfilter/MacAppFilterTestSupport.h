@@ -43,7 +43,7 @@ QString makeScript(const QString& directory, const QString& name);
 QString makeDesktopEntry(const QString& applications, const QString& id, const QString& name, const QString& program);
 
 // A rule the catalog makes for the program at `path`.
-KelvraAppFilterRule programRule(const QString& path, KelvraAppFilterAction action);
+KelvraAppFilterRule inspectedProgramRule(const QString& path, KelvraAppFilterAction action);
 // An executable rule written by hand, for the texts of rows (nothing is read from disk).
 KelvraAppFilterRule handRule(const QString& name, const QString& path, KelvraAppFilterAction action);
 KelvraAppFilterPolicy policyOf(QList<KelvraAppFilterRule> rules);

@@ -105,7 +105,7 @@ void keepScreen(const QString& display, const QString& name)
     QProcessEnvironment grabEnvironment = QProcessEnvironment::systemEnvironment();
     grabEnvironment.insert(QStringLiteral("DISPLAY"), display);
     grab.setProcessEnvironment(grabEnvironment);
-    grab.start(QStringLiteral(KELVRA_SCREEN_GRAB_BIN), { picture });
+    grab.start(kelvra::test::buildTreePath(QStringLiteral("tests/shell/window/kelvra-screen-grab")), { picture });
     ASSERT_TRUE(grab.waitForFinished(15000));
     EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
 }
@@ -130,12 +130,12 @@ TEST(WindowUnderXvfbTest, TheEngineWindowOpensAndALaterLaunchHandsItAProfileFile
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("KELVRA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Program first(QStringLiteral(KELVRA_APP_BIN), { QStringLiteral("--engine-window") }, environment);
+    Program first(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), { QStringLiteral("--engine-window") }, environment);
     // The product window and the engine window, both "Kelvra".
     ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")) == 2; }, std::chrono::seconds(30)))
         << first.output().toStdString();
 
-    Program second(QStringLiteral(KELVRA_APP_BIN), { QStringLiteral("--engine-window"), home.filePath(QStringLiteral("x.bpf")) }, environment);
+    Program second(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), { QStringLiteral("--engine-window"), home.filePath(QStringLiteral("x.bpf")) }, environment);
     ASSERT_TRUE(second.process().waitForFinished(15000)) << second.output().toStdString();
     EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
     ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Import Profile")) == 1; }, std::chrono::seconds(15)))
@@ -154,7 +154,7 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KELVRA_HOME"), home.path());
-    Program service(QStringLiteral(KELVRA_DEMO_SERVICE_BIN),
+    Program service(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")),
         { QStringLiteral("--state"), home.filePath(QStringLiteral("demo-service.json")), QStringLiteral("--ready-file"),
             home.filePath(QStringLiteral("ready")) },
         environment);
@@ -173,7 +173,7 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
     environment.insert(QStringLiteral("KELVRA_URLTEST_HOST"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("KELVRA_URLTEST_TRACE_HOST"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("KELVRA_DEMO_LOOPBACK_PROBE"), QStringLiteral("1"));
-    Program first(QStringLiteral(KELVRA_APP_BIN), {}, environment);
+    Program first(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), {}, environment);
 
     std::optional<WindowInfo> window;
     ASSERT_TRUE(waitUntil(
@@ -189,7 +189,7 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
     EXPECT_GE(window->height, 640);
     EXPECT_TRUE(waitUntil([&] { return first.output().contains(QLatin1String("Here I stand")); })) << first.output().toStdString();
 
-    Program second(QStringLiteral(KELVRA_APP_BIN), {}, environment);
+    Program second(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), {}, environment);
     ASSERT_TRUE(second.process().waitForFinished(15000)) << second.output().toStdString();
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
@@ -206,7 +206,7 @@ TEST(WindowUnderXvfbTest, TheProgramShowsItsWindowAndASecondLaunchHandsOver)
     QProcessEnvironment grabEnvironment = QProcessEnvironment::systemEnvironment();
     grabEnvironment.insert(QStringLiteral("DISPLAY"), screen.display());
     grab.setProcessEnvironment(grabEnvironment);
-    grab.start(QStringLiteral(KELVRA_SCREEN_GRAB_BIN), { picture });
+    grab.start(kelvra::test::buildTreePath(QStringLiteral("tests/shell/window/kelvra-screen-grab")), { picture });
     ASSERT_TRUE(grab.waitForFinished(15000));
     EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
     const QImage image(picture);

@@ -1,5 +1,6 @@
 #pragma once
-// A throwaway OpenSSH server on 127.0.0.1 for end-to-end tests of SSH sessions: its own host
+// A throwaway OpenSSH server on 127.0.0.1 for end-to-end tests of SSH sessions and for the
+// demo's tailnet: its own host
 // key, user key, configuration, banner, authorized keys, pid file and log, all in a directory
 // of the test's; optionally a test ssh-agent holding the user key. It never reads or changes
 // the machine's own sshd configuration, keys or ~/.ssh. Everything it started is stopped in
@@ -20,9 +21,9 @@ public:
     // Why the tools are not there (sshd, ssh-keygen, ssh-agent, ssh-add), or none.
     static std::optional<QString> missingTools();
 
-    // Makes the keys and starts sshd in `directory` (created when missing). Check isRunning();
-    // failure() tells why it did not start.
-    explicit ThrowawaySshd(const QString& directory);
+    // Makes the keys and starts sshd in `directory` (created when missing), sending `banner`
+    // before authentication. Check isRunning(); failure() tells why it did not start.
+    explicit ThrowawaySshd(const QString& directory, const QString& banner = bannerText());
     ~ThrowawaySshd();
     ThrowawaySshd(const ThrowawaySshd&) = delete;
     ThrowawaySshd& operator=(const ThrowawaySshd&) = delete;
@@ -38,7 +39,7 @@ public:
     // The user key (no passphrase) and its public half; the public key is authorized.
     QString userKeyPath() const;
     QString userPublicKeyPath() const;
-    // The text of the banner sshd sends before authentication; it holds bannerURL().
+    // The tests' banner, sent before authentication; it holds bannerURL().
     static QString bannerText();
     static QString bannerURL();
 
@@ -61,6 +62,7 @@ private:
     bool startServer();
 
     QString m_directory;
+    QString m_banner;
     QString m_failure;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_server;

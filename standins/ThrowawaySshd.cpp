@@ -1,6 +1,6 @@
-#include "tests/support/ThrowawaySshd.h"
+#include "standins/ThrowawaySshd.h"
 
-#include "tests/support/TestSupport.h"
+#include "standins/EventLoopWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,8 +102,9 @@ QString ThrowawaySshd::bannerURL() { return QStringLiteral("https://login.exampl
 
 QString ThrowawaySshd::bannerText() { return QStringLiteral("To authenticate, visit:\n\n\t%1\n\n").arg(bannerURL()); }
 
-ThrowawaySshd::ThrowawaySshd(const QString& directory)
+ThrowawaySshd::ThrowawaySshd(const QString& directory, const QString& banner)
     : m_directory(directory)
+    , m_banner(banner)
 {
     if (const auto missing = missingTools()) {
         m_failure = *missing;
@@ -161,7 +162,7 @@ bool ThrowawaySshd::makeKeys()
     QFile::remove(m_directory + QStringLiteral("/authorized_keys"));
     if (!QFile::copy(userPublicKeyPath(), m_directory + QStringLiteral("/authorized_keys"))
         || !QFile::setPermissions(m_directory + QStringLiteral("/authorized_keys"), readable)
-        || !writeText(m_directory + QStringLiteral("/banner.txt"), bannerText(), readable)) {
+        || !writeText(m_directory + QStringLiteral("/banner.txt"), m_banner, readable)) {
         m_failure = QStringLiteral("cannot write the authorized keys or the banner in %1").arg(m_directory);
         return false;
     }
