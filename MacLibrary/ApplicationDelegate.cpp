@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/foundation/KelvraWheelGuard.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
@@ -10,6 +11,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/NativeCrashReporter.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/TerminationSignals.h"
 #include "Library/core/Variant.h"
 #include "Library/engine/ZovavuLocale.h"
 #include "Library/engine/ZovavuSetup.h"
@@ -72,11 +74,18 @@ void ApplicationDelegate::applicationDidFinishLaunching(const LaunchArguments& a
     removeStaleShareFiles();
 
     // The program keeps running in the tray when its last window closes; it ends only when
-    // something ends it.
+    // something ends it: Quit, a close without a tray, or the desktop's signal to end.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Scrolling a page never changes a value under the pointer.
+    KelvraWheelGuard::install();
+    QPointer<MacApplication> application(&m_application);
+    TerminationSignals::install(this, [application] {
+        if (application) {
+            application->terminate();
+        }
+    });
 
     DesktopNotifications::Environment notifications;
-    QPointer<MacApplication> application(&m_application);
     notifications.fallback = [application](const QString& title, const QString& body) {
         if (application && application->statusItem() && application->trayItemVisible()) {
             application->statusItem()->showMessage(title, body);

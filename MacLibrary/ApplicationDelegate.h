@@ -1,6 +1,7 @@
 #pragma once
 // The launch of the application process, in the order the program relies on:
-// did-finish-launching installs crash reporting, sets the engine up, prepares desktop
+// did-finish-launching installs crash reporting, sets the engine up, turns the desktop's
+// signals to end (SIGTERM, SIGINT, SIGHUP) into the scene's terminate, prepares desktop
 // notifications, starts the scene (tray item included, window shown or not), decides
 // between a hidden start at login and a visible one, and starts the launch task, which
 // schedules the update of remote engine profiles and, after a login launch, reconnects the

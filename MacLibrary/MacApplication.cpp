@@ -5,7 +5,9 @@
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHTerminalWindow.h"
+#include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/TimeLimit.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
@@ -15,6 +17,7 @@
 #include "MacLibrary/MacApplicationCommands.h"
 #include "MacLibrary/Editors/ProfileEditorWrapperView.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/WindowGeometryMemory.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -157,6 +160,8 @@ MainView* MacApplication::openEngineWindow()
         layout->setContentsMargins(0, 0, 0, 0);
         m_engineView = new MainView(*m_environments, EngineNotifications::shared(), window);
         layout->addWidget(m_engineView);
+        // Room for the sidebar and a dashboard of two card columns; then where the user left it.
+        WindowGeometryMemory::attach(window, QStringLiteral("kelvra.engineWindow.geometry"), engineWindowFirstSize);
     }
     QWidget* window = m_engineView->window();
     window->show();
@@ -349,13 +354,44 @@ bool MacApplication::hasVisibleWindows() const
 
 void MacApplication::terminate()
 {
-    kMacApplicationLog.info(QStringLiteral("terminating"));
     if (m_environment.terminate) {
+        kMacApplicationLog.info(QStringLiteral("terminating"));
         m_environment.terminate();
         return;
     }
-    // From the event loop, so the caller's own work (a close event, a menu action) ends first.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    // Quit, a close without a tray, a signal: whichever comes first ends the run; the
+    // others arrive while it ends and must not start it again.
+    if (std::exchange(m_ending, true)) {
+        return;
+    }
+    kMacApplicationLog.info(QStringLiteral("terminating"));
+    endRun();
+}
+
+QCoro::Task<void> MacApplication::endRun()
+{
+    // The windows go at once, so the program looks ended while the tunnel host stops.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isProgramWindow(widget)) {
+            widget->hide();
+        }
+    }
+    if (m_environment.endWithProgram) {
+        const QPointer<MacApplication> self(this);
+        try {
+            if (!co_await awaitWithin(kEndLimit, m_environment.endWithProgram())) {
+                kMacApplicationLog.warning(QStringLiteral("ending without waiting any longer for the tunnel host"));
+            }
+        } catch (const std::exception& error) {
+            kMacApplicationLog.warning(QStringLiteral("ending: %1").arg(describeError(error)));
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    // Not quit(): that asks every window to close first, and the main window only hides.
+    // From the event loop, so an end asked for before the loop runs still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void MacApplication::openSettings() { Q_EMIT m_environments->openSettings(); }

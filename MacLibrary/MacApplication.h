@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -46,8 +47,11 @@ public:
     struct Environment {
         // Makes the tray item (StatusBarController) once per run; empty: no tray item.
         std::function<std::unique_ptr<StatusItem>(ExtensionEnvironments&)> makeStatusItem;
-        // Ends the program; empty: the event loop is asked to quit.
+        // Ends the program; empty: the windows go at once, what ends with the program is
+        // awaited (for kEndLimit at the most) and the event loop ends with status 0.
         std::function<void()> terminate;
+        // What must not outlive the program (the tunnel host); empty: nothing.
+        std::function<QCoro::Task<void>()> endWithProgram;
         // The main window's content (the home screen under the set-up gate); empty: the
         // product's background and wordmark.
         std::function<QWidget*(ExtensionEnvironments&)> makeContent;
@@ -57,6 +61,9 @@ public:
     static inline const QString engineWindowName = QStringLiteral("engineMain");
     static constexpr QSize defaultSize = KelvraMainWindowFrame::defaultSize;
     static constexpr QSize minimumSize = KelvraMainWindowFrame::minimumSize;
+    static constexpr QSize engineWindowFirstSize { 1000, 720 };
+    // How long the end of the program waits for what ends with it.
+    static constexpr std::chrono::milliseconds kEndLimit { 800 };
 
     explicit MacApplication(Environment environment, QObject* parent = nullptr);
     ~MacApplication() override;
@@ -112,7 +119,9 @@ public:
     ActivationPolicy activationPolicy() const { return m_policy; }
     void setActivationPolicy(ActivationPolicy policy);
     bool hasVisibleWindows() const;
+    // Ends the program; later calls while it ends change nothing.
     void terminate();
+    bool isEnding() const { return m_ending; }
     // The Settings command.
     void openSettings();
 
@@ -127,6 +136,7 @@ private:
     QWidget* makeHomeRoot();
     void applyShowMenuBarExtra();
     void applySpeedMode();
+    QCoro::Task<void> endRun();
 
     Environment m_environment;
     ExtensionEnvironments* m_environments;
@@ -140,6 +150,7 @@ private:
     QPointer<MainView> m_engineView;
     std::unique_ptr<StatusItem> m_statusItem;
     bool m_initialized = false;
+    bool m_ending = false;
     bool m_showMenuBarExtra = false;
     int m_speedMode = 1;
     ActivationPolicy m_policy = ActivationPolicy::regular;

@@ -1,6 +1,6 @@
 #pragma once
 // The application's commands on every top-level window (main, editor and terminal
-// windows): "Settings" (Ctrl+,) asks the engine window for its settings page; "Quit Kelvra"
+// windows, and the sheets and dialogs over them, which take the keys while they show): "Settings" (Ctrl+,) asks the engine window for its settings page; "Quit Kelvra"
 // (Ctrl+Q) and "Close" (Ctrl+W) hide the program to the tray while the tray item is on and
 // kept in the background, otherwise they end the program and close the window.
 

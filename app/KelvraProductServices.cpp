@@ -42,6 +42,9 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment()
         FirstPaintReport::reportUsefulScreen(home->findChild<QWidget*>(QStringLiteral("kelvra.home.column")), "home");
         return home;
     };
+    // On this desktop no operating system keeps a tunnel for a program that has ended: the
+    // tunnel host ends with it (the user's wish to be connected stays for the next start).
+    environment.endWithProgram = []() -> QCoro::Task<void> { co_await TunnelControl::shared().stopAll(); };
     return environment;
 }
 

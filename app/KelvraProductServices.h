@@ -27,8 +27,8 @@ public:
     KelvraProductServices(const KelvraProductServices&) = delete;
     KelvraProductServices& operator=(const KelvraProductServices&) = delete;
 
-    // The parts of the scene that come from outside the shell: the tray item and how the
-    // program ends.
+    // The parts of the scene that come from outside the shell: the tray item, the home
+    // screen and what ends with the program.
     static MacApplication::Environment sceneEnvironment();
 
 private:

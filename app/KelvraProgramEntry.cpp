@@ -9,15 +9,28 @@
 #include "Library/core/ProgramModule.h"
 #include "Library/core/SystemLog.h"
 #include "MacLibrary/FirstPaintReport.h"
+#include "MacLibrary/LaunchArguments.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc, char** argv)
 {
     using namespace kelvra;
+    // A description or the version needs no display and shows nothing.
+    QStringList given;
+    for (int index = 1; index < argc; ++index) {
+        given.append(QString::fromLocal8Bit(argv[index]));
+    }
+    const LaunchArguments asked = LaunchArguments::parse(given);
+    if (asked.help || asked.version) {
+        const QString text = asked.help ? LaunchArguments::usage() : QStringLiteral("Kelvra %1\n").arg(KelvraUiConfig::versionFull());
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     KelvraEncryptedProfileProbe::prepareApplicationProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));

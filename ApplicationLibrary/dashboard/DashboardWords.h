@@ -39,7 +39,8 @@ public:
     // The profile card, its picker and the sharing of a profile.
     static inline const QString emptyProfiles = QStringLiteral("Empty profiles");
     static inline const QString local = QStringLiteral("Local");
-    static inline const QString iCloud = QStringLiteral("iCloud");
+    // A profile kept as a file in the profiles folder (the type the store calls iCloud).
+    static inline const QString folder = QStringLiteral("Folder");
     static inline const QString remote = QStringLiteral("Remote");
     static inline const QString profiles = QStringLiteral("Profiles");
     static inline const QString edit = QStringLiteral("Edit");
@@ -65,6 +66,12 @@ public:
     static inline const QString cancel = QStringLiteral("Cancel");
     static inline const QString noPrivacySettings
         = QStringLiteral("This desktop has no privacy settings to open. Allow the tunnel host to read your files, then start again.");
+    // A remote engine that cannot be reached: why, and the ways on.
+    static inline const QString secretRefused = QStringLiteral("The engine did not accept the secret.");
+    static inline const QString certificateNotVerified = QStringLiteral("The engine's certificate could not be verified.");
+    static inline const QString engineDoesNotAnswer = QStringLiteral("The engine does not answer.");
+    static inline const QString editServer = QStringLiteral("Edit Server");
+    static inline const QString tryAgain = QStringLiteral("Try Again");
     // Action phrases of failure alerts ("Failed to <action>").
     static inline const QString loadProfileList = QStringLiteral("load profile list");
     static inline const QString startService = QStringLiteral("start service");

@@ -75,7 +75,7 @@ QString ProfileDetailsRow::typeWord(ProfileType type)
     case ProfileType::local:
         return DashboardWords::local;
     case ProfileType::iCloud:
-        return DashboardWords::iCloud;
+        return DashboardWords::folder;
     case ProfileType::remote:
         return DashboardWords::remote;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The details line of an engine profile, shared by the profile card and the picker rows:
-// the type icon and word ("Local", "iCloud", "Remote"), and for a remote profile with an
+// the type icon and word ("Local", "Folder", "Remote"), and for a remote profile with an
 // update time, a clock and that time relative to now. Icons at 12 px in the secondary
 // colour; the words in the caption font, in the given colour.
 

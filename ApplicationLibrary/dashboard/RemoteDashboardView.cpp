@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/dashboard/DashboardCardGrid.h"
 #include "ApplicationLibrary/dashboard/DashboardProgress.h"
 #include "ApplicationLibrary/dashboard/DownloadTrafficCard.h"
+#include "ApplicationLibrary/dashboard/RemoteEngineFailureView.h"
 #include "ApplicationLibrary/dashboard/StatusCard.h"
 #include "ApplicationLibrary/dashboard/UploadTrafficCard.h"
 #include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
@@ -24,6 +25,7 @@ RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, Co
     , m_configuration(configuration)
     , m_stack(new QStackedLayout(this))
     , m_loading(dashboardProgress())
+    , m_failure(new RemoteEngineFailureView(environments, commandClient))
     , m_grid(new DashboardCardGrid([this](DashboardCard card) -> QWidget* {
         switch (card) {
         case DashboardCard::status:
@@ -45,9 +47,11 @@ RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, Co
 {
     setObjectName(QStringLiteral("dashboard.remote"));
     m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
     m_stack->addWidget(m_grid);
     if (commandClient) {
         connect(commandClient, &CommandClient::isConnectedChanged, this, &RemoteDashboardView::refresh);
+        connect(commandClient, &CommandClient::failureChanged, this, &RemoteDashboardView::refresh);
     }
     connect(configuration, &DashboardCardConfiguration::enabledCardsChanged, this, &RemoteDashboardView::refresh);
     connect(configuration, &DashboardCardConfiguration::cardOrderChanged, this, &RemoteDashboardView::refresh);
@@ -56,6 +60,8 @@ RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, Co
 }
 
 bool RemoteDashboardView::showsProgress() const { return m_stack->currentWidget() == m_loading; }
+
+bool RemoteDashboardView::showsFailure() const { return m_stack->currentWidget() == m_failure; }
 
 QList<DashboardCard> RemoteDashboardView::shownCards(const QList<DashboardCard>& orderedEnabledCards)
 {
@@ -77,7 +83,8 @@ void RemoteDashboardView::showEvent(QShowEvent* event)
 void RemoteDashboardView::refresh()
 {
     if (!m_client || !m_client->isConnected()) {
-        m_stack->setCurrentWidget(m_loading);
+        // A client that gave up says why; one that still tries shows that it does.
+        m_stack->setCurrentWidget(m_client && m_client->failure() ? m_failure : m_loading);
         return;
     }
     m_grid->setCards(m_configuration ? shownCards(m_configuration->orderedEnabledCards()) : QList<DashboardCard>());

@@ -1,6 +1,6 @@
 #pragma once
-// The dashboard of a remote engine: a centred progress indicator until its command client
-// is connected, then the status, connections, traffic and routing mode cards of the
+// The dashboard of a remote engine: a centred progress indicator while its command client
+// connects, why it cannot reach the engine once the client gave up, then the status, connections, traffic and routing mode cards of the
 // configuration (never the system proxy or profile card) over that client. It asks for
 // the shared client's connection when it appears and when the window becomes active.
 
@@ -27,6 +27,7 @@ public:
 
     DashboardCardGrid* grid() const { return m_grid; }
     bool showsProgress() const;
+    bool showsFailure() const;
     // The cards of the configuration this dashboard shows, in display order.
     static QList<DashboardCard> shownCards(const QList<DashboardCard>& orderedEnabledCards);
 
@@ -41,6 +42,7 @@ private:
     QPointer<DashboardCardConfiguration> m_configuration;
     QStackedLayout* m_stack;
     QWidget* m_loading;
+    QWidget* m_failure;
     DashboardCardGrid* m_grid;
 };
 

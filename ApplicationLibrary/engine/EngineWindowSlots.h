@@ -47,6 +47,8 @@ struct EngineWindowSlots {
     std::function<void(ExtensionEnvironments&)> switchToLocalDevice;
     std::function<void(QMenu*, ExtensionEnvironments&, const QList<RemoteServer>& servers)> fillRemoteControlMenu;
     std::function<QWidget*(CommandClient*)> makeRemoteUptimeText;
+    // Opens the editor of the server the engine windows control, in a sheet over the widget.
+    std::function<void(QWidget*, ExtensionEnvironments&)> editCurrentRemoteServer;
 
     // The slots of this run; the areas fill them before the window opens.
     static EngineWindowSlots& shared();

@@ -142,6 +142,10 @@ void LogDataModel::process()
 
 bool LogDataModel::processIncrementally(const LogBuffer& buffer, int level, const QString& searchText)
 {
+    // An emptied buffer (another engine, the engine's own clear) continues nothing shown.
+    if (buffer.clears != m_lastProcessedClears) {
+        return false;
+    }
     const qint64 difference = buffer.totalCount - m_lastProcessedTotal;
     if (difference == 0) {
         return true;
@@ -177,6 +181,7 @@ void LogDataModel::processFully(const LogBuffer& buffer, int level, const QStrin
     }
     m_hasProcessed = true;
     m_lastProcessedTotal = buffer.totalCount;
+    m_lastProcessedClears = buffer.clears;
     m_lastEffectiveLevel = level;
     m_lastSearchText = searchText;
     // Counted before the lists are published, so whoever reads them reads the new count.

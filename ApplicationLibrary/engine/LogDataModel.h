@@ -112,6 +112,7 @@ private:
     bool m_lastPaused = false;
     bool m_hasProcessed = false;
     qint64 m_lastProcessedTotal = 0;
+    quint64 m_lastProcessedClears = 0;
     std::optional<int> m_lastEffectiveLevel;
     QString m_lastSearchText;
 };

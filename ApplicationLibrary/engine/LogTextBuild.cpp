@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/engine/LogTextBuild.h"
 
 #include "ApplicationLibrary/engine/ANSIColors.h"
-#include "ApplicationLibrary/engine/ColorContrast.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 
 #include <QHash>
 

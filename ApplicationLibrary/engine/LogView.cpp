@@ -53,7 +53,7 @@ QStringList LogView::screenshotLines()
     return {
         QStringLiteral("(packet-tunnel) log server started"),
         QStringLiteral("INFO[0000] router: updated default interface en0, index 11"),
-        QStringLiteral("inbound/tun[0]: started at utun3"),
+        QStringLiteral("inbound/tun[0]: started at tun0"),
         QStringLiteral("Kelvra started (1.666s)"),
     };
 }

@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
 
+#include "ApplicationLibrary/foundation/ColorContrast.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -42,7 +44,8 @@ void AccentPlainButton::setUp(std::function<void()> action)
 
 QColor AccentPlainButton::foreground() const
 {
-    QColor color = palette().color(QPalette::Highlight);
+    // The desktop's highlight is made for selections behind text, not for text itself.
+    QColor color = ColorContrast::readableText(palette().color(QPalette::Highlight), palette());
     if (isDown() || !isEnabled()) {
         color.setAlphaF(0.55F);
     }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace kelvra {
@@ -107,6 +108,20 @@ QWidget* hiddenLabelsRow(const QString& title, QWidget* content)
     return row(plainLabel(title), content);
 }
 
+void setDescriptionText(QLabel* label, const QString& description)
+{
+    QString text = description;
+    text.replace(QStringLiteral("\n"), QStringLiteral("  \n"));
+    // In a right-to-left sentence a code word that starts with punctuation ("::/127") would
+    // otherwise come out reversed.
+    static const QRegularExpression codeWord(QStringLiteral("(`[^`]+`)"));
+    text.replace(codeWord, QStringLiteral("\u200E\\1\u200E"));
+    label->setTextFormat(Qt::MarkdownText);
+    label->setText(text);
+    label->setOpenExternalLinks(true);
+    label->setWordWrap(true);
+}
+
 QWidget* titleWithSubtitle(const QString& title, const QString& subtitle)
 {
     auto* widget = new QWidget;
@@ -118,7 +133,8 @@ QWidget* titleWithSubtitle(const QString& title, const QString& subtitle)
     FormTextStyle::alignLeading(titleLabel);
     layout->addWidget(titleLabel);
     layout->addStretch(1);
-    QLabel* subtitleLabel = plainLabel(KelvraBundleWords::standard(subtitle));
+    QLabel* subtitleLabel = plainLabel(QString());
+    setDescriptionText(subtitleLabel, KelvraBundleWords::standard(subtitle));
     subtitleLabel->setObjectName(QString::fromLatin1(FormRowNames::subtitle));
     subtitleLabel->setWordWrap(true);
     FormTextStyle::alignLeading(subtitleLabel);

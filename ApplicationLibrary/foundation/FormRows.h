@@ -31,8 +31,14 @@ QWidget* selectableLabelRow(const QString& title, const QString& symbol, const Q
 // so it is not shown twice.
 QWidget* hiddenLabelsRow(const QString& title, QWidget* content);
 
-// A localized title over a localized subtitle in the subheadline size and the secondary colour.
+// A localized title over a localized subtitle in the subheadline size and the secondary colour;
+// the subtitle is one of our descriptions, shown as described for setDescriptionText.
 QWidget* titleWithSubtitle(const QString& title, const QString& subtitle);
+
+// Shows one of the program's own descriptions (never data) in `label`: they are Markdown, with
+// setting names as code and option names in bold, and a single line feed breaks the line.
+// Code words read left to right in every language.
+void setDescriptionText(QLabel* label, const QString& description);
 
 // Gives a caller's widget the look and behaviour of a row's value text: the system fixed font
 // at the caption size and, for a label, plain text aligned to the trailing edge, wrapped and

@@ -7,7 +7,10 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvra {
 
@@ -67,7 +70,29 @@ KelvraLanguageBottomSheet::KelvraLanguageBottomSheet(const KelvraStrings& string
     layout->setContentsMargins(24, 0, 24, 32);
     layout->setSpacing(0);
     layout->addWidget(m_title);
-    layout->addWidget(new KelvraScrollArea(list), 1);
+    m_scroll = new KelvraScrollArea(list);
+    layout->addWidget(m_scroll, 1);
+}
+
+void KelvraLanguageBottomSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once the rows have their places: on the next turn of the event loop.
+    QPointer<KelvraLanguageBottomSheet> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) {
+            self->revealSelected();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void KelvraLanguageBottomSheet::revealSelected()
+{
+    const auto& languages = KelvraLanguage::allCases();
+    const auto selected = std::find(languages.begin(), languages.end(), m_selected);
+    if (selected != languages.end()) {
+        m_scroll->ensureWidgetVisible(m_rows.at(int(selected - languages.begin())), 0, rowHeight);
+    }
 }
 
 void KelvraLanguageBottomSheet::setStrings(const KelvraStrings& strings)

@@ -1,8 +1,9 @@
 #pragma once
 // The language picker: its title, then one 56-pixel row per interface language in table
 // order, labelled with the native name; the language in effect is drawn in the accent
-// colour. A tap on any row, the selected one included, reports that language; the sheet
-// neither saves the choice nor closes itself (its presenter does both).
+// colour, and the list opens scrolled to it. A tap on any row, the selected one included,
+// reports that language; the sheet neither saves the choice nor closes itself (its presenter
+// does both).
 
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/localization/KelvraStrings.h"
@@ -14,6 +15,7 @@
 
 namespace kelvra {
 
+class KelvraScrollArea;
 class KelvraTextLabel;
 class KelvraTextButton;
 
@@ -37,7 +39,13 @@ public:
 Q_SIGNALS:
     void languageTapped(kelvra::KelvraLanguage language);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void revealSelected();
+
+    KelvraScrollArea* m_scroll = nullptr;
     KelvraTextLabel* m_title;
     QList<KelvraTextButton*> m_rows;
     KelvraLanguage m_selected;

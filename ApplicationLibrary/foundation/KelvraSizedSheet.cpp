@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/foundation/KelvraSizedSheet.h"
 
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
+
 #include <QResizeEvent>
 
 namespace kelvra {
@@ -10,6 +12,9 @@ KelvraSizedSheet::KelvraSizedSheet(QWidget* content, QWidget* parent)
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetSize);
+    // Below content shorter than the sheet the product's background shows, never the
+    // dialog's light default.
+    KelvraAppBackground::attach(this);
     if (m_content) {
         m_content->setParent(this);
         m_content->show();

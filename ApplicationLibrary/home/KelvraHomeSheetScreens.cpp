@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/home/KelvraHomeSheetScreens.h"
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/home/KelvraHomeSheets.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
@@ -20,10 +21,8 @@
 namespace kelvra::KelvraHomeSheetScreens {
 namespace {
 
-std::function<void()> closing(KelvraHomeViewModel& model, KelvraHomeSheet sheet)
-{
-    return [&model, sheet] { model.setPresented(sheet, false); };
-}
+// Each screen's back action, as the sheets define it.
+std::function<void()> closing(KelvraHomeViewModel& model, KelvraHomeSheet sheet) { return KelvraHomeSheets::backAction(sheet, model); }
 
 } // namespace
 

@@ -26,7 +26,6 @@ QWidget* screenWithTopBarOnly(const QString& title, std::function<void()> onBack
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new KelvraScreenTopBar(title, std::move(onBack), QStringLiteral("kelvra.screen.back"), true, false));
     layout->addStretch(1);
-    screen->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     return screen;
 }
 
@@ -98,20 +97,31 @@ QString KelvraHomeSheets::title(KelvraHomeSheet sheet, KelvraHomeViewModel& mode
 
 std::function<void()> KelvraHomeSheets::backAction(KelvraHomeSheet sheet, KelvraHomeViewModel& model)
 {
-    if (sheet == KelvraHomeSheet::region) {
+    switch (sheet) {
+    case KelvraHomeSheet::region:
         return [&model] { model.closeRegionPicker(); };
+    case KelvraHomeSheet::diagnostics:
+        return [&model] { model.backFromDiagnostics(); };
+    case KelvraHomeSheet::licenses:
+        return [&model] { model.backFromLicenses(); };
+    default:
+        return [&model, sheet] { model.setPresented(sheet, false); };
     }
-    return [&model, sheet] { model.setPresented(sheet, false); };
 }
 
 QWidget* KelvraHomeSheets::content(KelvraHomeSheet sheet)
 {
+    QWidget* screen = screenFor(sheet);
+    // Every screen is a whole screen here: it fills the sheet, its background down to the
+    // bottom edge, whatever height its content asks for (a list asks for a row or two).
+    screen->setSizePolicy(screen->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    return screen;
+}
+
+QWidget* KelvraHomeSheets::screenFor(KelvraHomeSheet sheet)
+{
     if (const auto builder = m_builders.value(sheet)) {
-        QWidget* screen = builder(m_model);
-        // Another area's screen is a whole screen here: it fills the sheet, its background
-        // down to the bottom edge, whatever height its content asks for.
-        screen->setSizePolicy(screen->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        return screen;
+        return builder(m_model);
     }
     if (sheet == KelvraHomeSheet::region) {
         const KelvraHomeEnvironment& environment = m_model.environment();

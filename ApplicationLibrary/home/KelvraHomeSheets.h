@@ -38,6 +38,7 @@ private:
     void present(KelvraHomeSheet sheet, bool presented);
     QDialog* build(KelvraHomeSheet sheet);
     QWidget* content(KelvraHomeSheet sheet);
+    QWidget* screenFor(KelvraHomeSheet sheet);
 
     KelvraHomeViewModel& m_model;
     QWidget& m_host;

@@ -314,6 +314,18 @@ void KelvraHomeViewModel::openLicensesFromAbout()
     setPresented(KelvraHomeSheet::licenses, true);
 }
 
+void KelvraHomeViewModel::backFromDiagnostics()
+{
+    setPresented(KelvraHomeSheet::diagnostics, false);
+    setPresented(KelvraHomeSheet::support, true);
+}
+
+void KelvraHomeViewModel::backFromLicenses()
+{
+    setPresented(KelvraHomeSheet::licenses, false);
+    setPresented(KelvraHomeSheet::about, true);
+}
+
 void KelvraHomeViewModel::closeRegionPicker()
 {
     setPresented(KelvraHomeSheet::region, false);

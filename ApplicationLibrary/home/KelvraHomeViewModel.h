@@ -131,6 +131,9 @@ public:
     void handleSignedIn();
     void openDiagnosticsFromSupport();
     void openLicensesFromAbout();
+    // Back from a screen opened from another sheet returns to that sheet.
+    void backFromDiagnostics();
+    void backFromLicenses();
     // The region picker's back action: the sheet closes and the extension profile reloads.
     void closeRegionPicker();
     // Stores the choice (even when unchanged), switches the screens' language, closes the sheet.

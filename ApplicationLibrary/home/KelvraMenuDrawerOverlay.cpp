@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvra {
@@ -67,6 +68,17 @@ KelvraMenuDrawerOverlay::KelvraMenuDrawerOverlay(KelvraStrings strings, KelvraLa
 
     QObject::connect(&m_appUpdates, &KelvraAppUpdateStore::updateURLChanged, this, &KelvraMenuDrawerOverlay::refreshUpdateLink);
     refreshUpdateLink();
+    // Escape closes the drawer as its close button does, wherever the keyboard is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, this, &KelvraMenuDrawerOverlay::dismiss);
+}
+
+void KelvraMenuDrawerOverlay::dismiss()
+{
+    if (m_actions.onDismiss) {
+        m_actions.onDismiss();
+    }
 }
 
 QString KelvraMenuDrawerOverlay::devicesTitle(KelvraLanguage language)
@@ -146,11 +158,7 @@ QWidget* KelvraMenuDrawerOverlay::buildHeader()
     m_close = new KelvraHitAreaButton(header);
     m_close->setFixedSize(closeSide, closeSide);
     m_close->setContent(symbol(QStringLiteral("xmark"), KelvraColors::textSecondary(), 17, m_close));
-    m_close->setAction([this] {
-        if (m_actions.onDismiss) {
-            m_actions.onDismiss();
-        }
-    });
+    m_close->setAction([this] { dismiss(); });
     row->addWidget(m_close, 0, Qt::AlignTop);
     return header;
 }

@@ -2,7 +2,7 @@
 // The main window's menu: over the whole home, a header with the wordmark, this build's
 // version, a link to a newer store version when one is known and a close button, then one
 // row per product screen. Each row runs one closure of the home, which closes the menu and
-// opens the screen's sheet. Every time the drawer shows, it asks the update store for a
+// opens the screen's sheet; the close button and Escape close it. Every time the drawer shows, it asks the update store for a
 // check (the store decides whether one is due).
 
 #include "ApplicationLibrary/home/KelvraMenuGlyphKind.h"
@@ -78,6 +78,7 @@ protected:
 private:
     QWidget* buildHeader();
     void buildRows();
+    void dismiss();
     void refreshUpdateLink();
 
     KelvraStrings m_strings;

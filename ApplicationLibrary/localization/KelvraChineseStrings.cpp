@@ -109,6 +109,7 @@ KelvraStrings chinese()
             .notGranted = text("Not granted"),
             .appLogs = text("应用日志"),
             .copy = text("复制"),
+            .copied = text("已复制到剪贴板"),
             .clear = text("清除"),
             .refresh = text("刷新"),
         },

@@ -106,6 +106,7 @@ KelvraStrings english()
             .notGranted = text("Not granted"),
             .appLogs = text("App logs"),
             .copy = text("Copy"),
+            .copied = text("Copied to the clipboard"),
             .clear = text("Clear"),
             .refresh = text("Refresh"),
         },

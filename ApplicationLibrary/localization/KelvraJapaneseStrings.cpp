@@ -77,6 +77,7 @@ KelvraStrings japanese(KelvraStrings s)
     support.notGranted = text("未許可");
     support.appLogs = text("アプリのログ");
     support.copy = text("コピー");
+    support.copied = text("クリップボードにコピーしました");
     support.clear = text("消去");
     support.refresh = text("更新");
 

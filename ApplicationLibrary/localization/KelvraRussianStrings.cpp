@@ -108,6 +108,7 @@ KelvraStrings russian()
             .notGranted = text("Not granted"),
             .appLogs = text("Журнал приложения"),
             .copy = text("Копировать"),
+            .copied = text("Скопировано в буфер обмена"),
             .clear = text("Очистить"),
             .refresh = text("Обновить"),
         },

@@ -38,6 +38,8 @@ struct KelvraSupportStrings {
     QString notGranted;
     QString appLogs;
     QString copy;
+    // The toast after Copy.
+    QString copied;
     QString clear;
     QString refresh;
 

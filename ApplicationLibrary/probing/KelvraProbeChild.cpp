@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <net/if.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -148,6 +149,10 @@ bool acceptsRequest(const Request& request)
 
 void runChild()
 {
+    // A measurement nobody reads any more ends with the program that asked for it. The
+    // kernel tells the child when the thread that started it ends; that thread waits for
+    // the child, so it ends first only when the whole program does.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const KelvraProbeChildLimits limits = KelvraProbeChildLimits::fromEnvironment();
     armAlarm(limits.alarm);
     const auto request = decodeRequest(readRequestBytes());

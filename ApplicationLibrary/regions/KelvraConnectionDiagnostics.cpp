@@ -55,7 +55,8 @@ QString connectionInterface(std::optional<TunnelStatus> status)
         return QStringLiteral("Establishing");
     }
     if (status == TunnelStatus::connected || status == TunnelStatus::reasserting) {
-        return QStringLiteral("utun");
+        // The engine's tunnel interface on Linux.
+        return QStringLiteral("tun");
     }
     return kUnknown;
 }

@@ -37,6 +37,9 @@ KelvraRegionManager::KelvraRegionManager(KelvraRegionEnvironment environment, QO
     KelvraAccountStore& account = m_environment.account;
     QObject::connect(&account, &KelvraAccountStore::accountChanged, this, &KelvraRegionManager::reset);
     QObject::connect(&account, &KelvraAccountStore::signedIn, this, [this] { refresh(); });
+    // Signed out, the public catalog serves as at a fresh start; only after the sign-out has
+    // removed the account's profile, so the new one is not removed with it.
+    QObject::connect(&account, &KelvraAccountStore::signedOut, this, [this] { refresh(); });
     // The routing store proves new rule sets with the link of the region the user will use.
     const auto updateProbeLink = [this] {
         m_environment.routing.setProbeLink(m_selectedRegion ? std::optional(m_selectedRegion->server.vlessUri) : std::nullopt);

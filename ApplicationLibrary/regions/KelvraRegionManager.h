@@ -7,7 +7,8 @@
 // engine profile, and the routing policy re-applied to it, under one first-in-first-out
 // import lock). The front keeps the published values, the selection and its restoration,
 // and the order of the steps. The account store's accountChanged signal resets it; its
-// signedIn signal starts the load of the new account's regions.
+// signedIn signal starts the load of the new account's regions, its signedOut signal the
+// load of the public catalog.
 //
 // Every long operation captures the operation generation (and, where it has one, the
 // account generation) and re-checks it after each suspension; a stale operation publishes

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/routing/KelvraRoutingRuleRow.h"
 #include "ApplicationLibrary/routing/KelvraRoutingWords.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,6 +40,12 @@ void paintField(QWidget* field)
     field->setPalette(palette);
     field->setFont(KelvraTypography::bodyLarge());
     field->setMinimumHeight(KelvraRoutingRulesEditor::fieldHeight);
+    // A picker's list is a window of its own, which takes no palette from the picker.
+    if (auto* picker = qobject_cast<QComboBox*>(field)) {
+        picker->view()->setPalette(palette);
+        picker->view()->window()->setPalette(palette);
+        picker->view()->setFont(KelvraTypography::bodyLarge());
+    }
 }
 
 // A picker's caption on the leading side, the picker after it.

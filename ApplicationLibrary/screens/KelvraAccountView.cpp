@@ -14,7 +14,6 @@
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "ApplicationLibrary/screens/KelvraToastText.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -100,6 +99,7 @@ void KelvraAccountView::refreshSignOutDialog()
 {
     if (!m_model->showSignOutDialog()) {
         if (m_signOutDialog) {
+            // The dialog's own button may be what asked for this.
             m_signOutDialog->hide();
             m_signOutDialog->deleteLater();
             m_signOutDialog = nullptr;
@@ -110,31 +110,23 @@ void KelvraAccountView::refreshSignOutDialog()
         return;
     }
     const KelvraAuthStrings& auth = m_model->strings().auth;
-    // The title goes into the box as well: a window title is not always shown on Linux desktops.
-    auto* box = new QMessageBox(QMessageBox::Warning, auth.signOutTitle, auth.signOutTitle, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("kelvra.account.signOutDialog"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(auth.signOutMessage);
-    QPushButton* confirm = box->addButton(auth.signOutConfirm, QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("kelvra.account.signOutConfirm"));
-    QPushButton* cancel = box->addButton(auth.cancel, QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("kelvra.account.signOutCancel"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    // Whichever way the box closes, the model hears it once; the box is gone by then.
-    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
-        if (m_signOutDialog == box) {
-            m_signOutDialog = nullptr;
-            box->deleteLater();
-            if (box->clickedButton() == confirm) {
-                m_model->confirmSignOut();
-            } else {
-                m_model->cancelSignOut();
-            }
-        }
-    });
-    m_signOutDialog = box;
-    box->open();
+    // The same dark confirmation over the screen as the account deletion's.
+    m_signOutDialog = new KelvraConfirmDialog(
+        {
+            .title = auth.signOutTitle,
+            .message = auth.signOutMessage,
+            .confirmTitle = auth.signOutConfirm,
+            .cancelTitle = auth.cancel,
+            .destructive = true,
+            .onDismiss = [this] { m_model->cancelSignOut(); },
+            .onConfirm = [this] { m_model->confirmSignOut(); },
+        },
+        this);
+    m_signOutDialog->setObjectName(QStringLiteral("kelvra.account.signOutDialog"));
+    m_signOutDialog->confirmButton()->button()->setObjectName(QStringLiteral("kelvra.account.signOutConfirm"));
+    m_signOutDialog->cancelButton()->setObjectName(QStringLiteral("kelvra.account.signOutCancel"));
+    m_signOutDialog->show();
+    m_toastOverlay->raise();
 }
 
 void KelvraAccountView::refreshDeleteDialog()

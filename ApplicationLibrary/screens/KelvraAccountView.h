@@ -9,7 +9,6 @@
 
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,7 +37,7 @@ public:
                       KelvraDelayScheduler toastScheduler = {});
 
     KelvraAccountViewModel* model() const { return m_model; }
-    QMessageBox* signOutDialog() const { return m_signOutDialog; }
+    KelvraConfirmDialog* signOutDialog() const { return m_signOutDialog; }
     KelvraConfirmDialog* deleteDialog() const { return m_deleteDialog; }
 
 private:
@@ -53,7 +52,7 @@ private:
     KelvraInfoCard* m_email = nullptr;
     KelvraSecondaryButton* m_signOut = nullptr;
     KelvraLoadingDestructiveButton* m_delete = nullptr;
-    QPointer<QMessageBox> m_signOutDialog;
+    QPointer<KelvraConfirmDialog> m_signOutDialog;
     QPointer<KelvraConfirmDialog> m_deleteDialog;
     QWidget* m_toastOverlay = nullptr;
 };

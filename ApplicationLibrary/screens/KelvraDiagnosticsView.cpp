@@ -69,6 +69,7 @@ KelvraDiagnosticsView::KelvraDiagnosticsView(const KelvraStrings& strings, Kelvr
     layout->addWidget(new KelvraScrollArea(content), 1);
 
     connect(m_model, &KelvraDiagnosticsViewModel::stateChanged, this, &KelvraDiagnosticsView::refresh);
+    kelvraToast(this, m_model->toast());
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/screens/KelvraToastText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@ KelvraDiagnosticsViewModel::KelvraDiagnosticsViewModel(KelvraLanguage language, 
     , m_scheduler(scheduler ? std::move(scheduler) : KelvraDelayScheduler(timerScheduler))
     , m_machine(std::move(machine))
     , m_logLines(KelvraDiagnosticsLogger::lines())
+    , m_toast(new KelvraToastText(this))
 {
     // Any change of the stores redraws the report at once, without waiting for a tick.
     connect(&regionManager, &KelvraRegionManager::selectedRegionChanged, this, &KelvraDiagnosticsViewModel::stateChanged);
@@ -62,6 +64,8 @@ void KelvraDiagnosticsViewModel::copy()
     // Whatever was there before, of any type, goes first.
     clipboard->clear();
     clipboard->setText(report());
+    // Nothing on the screen changes with a copy: the toast is the user's answer.
+    m_toast->setValue(m_strings.support.copied);
 }
 
 void KelvraDiagnosticsViewModel::clear()

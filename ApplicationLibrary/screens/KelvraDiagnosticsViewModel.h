@@ -21,6 +21,7 @@
 namespace kelvra {
 
 class KelvraAccountStore;
+class KelvraToastText;
 
 class KelvraDiagnosticsViewModel : public QObject {
     Q_OBJECT
@@ -47,8 +48,9 @@ public:
     QString report() const;
     bool canClear() const { return !m_logLines.isEmpty(); }
 
-    // Empties the clipboard, then puts the report on it as plain text.
+    // Empties the clipboard, then puts the report on it as plain text and says so in the toast.
     void copy();
+    KelvraToastText* toast() const { return m_toast; }
     void clear();
     // Re-reads the journal lines.
     void tick();
@@ -71,6 +73,7 @@ private:
     KelvraDelayScheduler m_scheduler;
     KelvraSystemInfo::Machine m_machine;
     QStringList m_logLines;
+    KelvraToastText* m_toast;
     // Changes at every appear and disappear, so a tick of an earlier showing does nothing.
     quint64 m_tickRun = 0;
     bool m_shown = false;

@@ -209,7 +209,7 @@ QCoro::Task<void> AppViewModel::installSystemExtension()
         result = co_await SystemExtension::install(false, false);
     } catch (const std::exception& error) {
         if (self) {
-            self->presentError(error, QStringLiteral("install system extension"));
+            self->presentError(error, QStringLiteral("install tunnel host"));
         }
         co_return;
     }
@@ -236,14 +236,14 @@ QCoro::Task<void> AppViewModel::updateSystemExtension()
         result = co_await SystemExtension::install(true, false);
     } catch (const std::exception& error) {
         if (self) {
-            self->presentError(error, QStringLiteral("update system extension"));
+            self->presentError(error, QStringLiteral("update tunnel host"));
         }
         co_return;
     }
     if (!self || !result) {
         co_return;
     }
-    setAlert(*result == int(SystemExtension::completed) ? notice("Update", "System Extension updated.")
+    setAlert(*result == int(SystemExtension::completed) ? notice("Update", "Tunnel host updated.")
                                                         : notice("Update", "Reboot required."));
 }
 
@@ -259,7 +259,7 @@ QCoro::Task<void> AppViewModel::uninstallSystemExtension()
         result = co_await SystemExtension::uninstall(*m_tunnel);
     } catch (const std::exception& error) {
         if (self) {
-            self->presentError(error, QStringLiteral("uninstall system extension"));
+            self->presentError(error, QStringLiteral("uninstall tunnel host"));
         }
         co_return;
     }
@@ -269,7 +269,7 @@ QCoro::Task<void> AppViewModel::uninstallSystemExtension()
     if (*result == int(SystemExtension::completed)) {
         m_systemExtensionInstalled = false;
         Q_EMIT changed();
-        setAlert(notice("Uninstall", "System Extension removed."));
+        setAlert(notice("Uninstall", "Tunnel host removed."));
     } else {
         setAlert(notice("Uninstall", "Reboot required."));
     }

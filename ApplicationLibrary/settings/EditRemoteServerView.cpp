@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
+#include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/storage/RemoteServerManager.h"
@@ -70,6 +71,18 @@ EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::opti
     connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     AlertPresenter::attach(this, this);
+}
+
+PlatformSheet* EditRemoteServerView::present(QWidget* parent, RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged)
+{
+    auto* editor = new EditRemoteServerView(store, std::move(origin), std::move(onChanged));
+    auto* container = new NavigationSheet(std::nullopt, NavigationSheet::SheetSize::large, false, {}, editor);
+    container->setMinimumSize(500, 400);
+    auto* sheet = new PlatformSheet(container, PlatformSheetSize::standard(), parent);
+    sheet->setObjectName(QStringLiteral("kelvra.remote.sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
 }
 
 QString EditRemoteServerView::title() const { return m_origin ? KelvraBundleWords::standard("Edit Server") : KelvraBundleWords::standard("New Server"); }

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace kelvra {
 
+class PlatformSheet;
 class RemoteServerManager;
 
 class EditRemoteServerView : public QWidget {
@@ -29,6 +30,9 @@ public:
     using OnChanged = std::function<QCoro::Task<void>()>;
 
     EditRemoteServerView(RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged, QWidget* parent = nullptr);
+
+    // The form in a sheet over `parent`'s window, deleted when it closes.
+    static PlatformSheet* present(QWidget* parent, RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged);
 
     // "Edit Server" or "New Server", localized.
     QString title() const;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -71,19 +70,6 @@ void PreferenceSwitchesView::buildForm()
                 }
             });
         section->setObjectName(m_name + QLatin1Char('.') + rows[row].preference->name());
-        // The descriptions are our own Markdown: names in bold, configuration words as code.
-        if (auto* subtitle = section->findChild<QLabel*>(QString::fromLatin1(FormRowNames::subtitle))) {
-            // A single line feed is a line break of its own in these texts.
-            QString text = subtitle->text().replace(QStringLiteral("\n"), QStringLiteral("  \n"));
-            // Code words read left to right in every language: in a right-to-left sentence,
-            // one that starts with punctuation ("::/127") would otherwise come out reversed.
-            static const QRegularExpression codeWord(QStringLiteral("(`[^`]+`)"));
-            text.replace(codeWord, QStringLiteral("\u200E\\1\u200E"));
-            subtitle->setTextFormat(Qt::MarkdownText);
-            subtitle->setText(text);
-            subtitle->setOpenExternalLinks(true);
-            subtitle->setWordWrap(true);
-        }
         m_form->add(section);
     }
     auto* reset = new AccentPlainButton(resetButtonLabel(), [model] {

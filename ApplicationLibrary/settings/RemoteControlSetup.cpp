@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/engine/RemoteControlSlot.h"
+#include "ApplicationLibrary/settings/EditRemoteServerView.h"
 #include "ApplicationLibrary/settings/RemoteControlMenuItems.h"
 #include "ApplicationLibrary/settings/RemoteControlView.h"
 #include "ApplicationLibrary/settings/RemoteUptimeText.h"
@@ -13,6 +14,33 @@
 #include <QPointer>
 
 namespace kelvra::RemoteControlSetup {
+namespace {
+
+QCoro::Task<void> followStoredServer(QPointer<RemoteServerManager> servers, QPointer<ExtensionEnvironments> engine)
+{
+    if (!servers || !engine || !engine->currentRemoteServer() || !engine->currentRemoteServer()->id) {
+        co_return;
+    }
+    const qint64 id = *engine->currentRemoteServer()->id;
+    QList<RemoteServer> stored;
+    try {
+        stored = co_await servers->list();
+    } catch (const std::exception&) {
+        // Unreadable now: the windows keep the record they have.
+        co_return;
+    }
+    if (!engine || !engine->currentRemoteServer() || engine->currentRemoteServer()->id != id) {
+        co_return;
+    }
+    const auto found = std::find_if(stored.begin(), stored.end(), [id](const RemoteServer& server) { return server.id == id; });
+    if (found == stored.end()) {
+        engine->selectLocalDevice();
+    } else {
+        engine->selectRemoteServer(*found);
+    }
+}
+
+} // namespace
 
 void install(ExtensionEnvironments& environments, RemoteServerManager& store, EngineNotifications& notifications, SettingsPageTable& pages)
 {
@@ -36,6 +64,11 @@ void install(ExtensionEnvironments& environments, RemoteServerManager& store, En
         }
     };
     slots.makeRemoteUptimeText = [](CommandClient* client) -> QWidget* { return new RemoteUptimeText(client); };
+    slots.editCurrentRemoteServer = [servers](QWidget* over, ExtensionEnvironments& engine) {
+        if (servers && engine.currentRemoteServer()) {
+            EditRemoteServerView::present(over, *servers, engine.currentRemoteServer(), {});
+        }
+    };
 
     QPointer<ExtensionEnvironments> engine(&environments);
     RemoteControlSlot::shared().selectedServer = [engine]() -> std::optional<QString> {
@@ -50,6 +83,9 @@ void install(ExtensionEnvironments& environments, RemoteServerManager& store, En
     });
 
     QObject::connect(&store, &RemoteServerManager::remoteServersUpdated, &notifications, &EngineNotifications::remoteServersUpdated);
+    // The engine windows follow an edit of the server they control (a corrected secret
+    // reaches the engine at once); a deleted one gives way to this device.
+    QObject::connect(&store, &RemoteServerManager::remoteServersUpdated, &environments, [servers, engine] { followStoredServer(servers, engine); });
     QObject::connect(&environments, &ExtensionEnvironments::currentRemoteServerChanged, &notifications,
         &EngineNotifications::currentRemoteServerChanged);
 }

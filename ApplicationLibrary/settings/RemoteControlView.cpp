@@ -6,7 +6,6 @@
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
-#include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/EditRemoteServerView.h"
@@ -188,17 +187,11 @@ void RemoteControlView::showEditor(std::optional<RemoteServer> server)
         return;
     }
     QPointer<RemoteControlView> self(this);
-    auto* editor = new EditRemoteServerView(m_store, std::move(server), [self]() -> QCoro::Task<void> {
+    m_sheet = EditRemoteServerView::present(this, m_store, std::move(server), [self]() -> QCoro::Task<void> {
         if (self) {
             co_await self->loadServers();
         }
     });
-    auto* container = new NavigationSheet(std::nullopt, NavigationSheet::SheetSize::large, false, {}, editor);
-    container->setMinimumSize(500, 400);
-    m_sheet = new PlatformSheet(container, PlatformSheetSize::standard(), this);
-    m_sheet->setObjectName(QStringLiteral("kelvra.remote.sheet"));
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet->open();
 }
 
 void RemoteControlView::rebuild()

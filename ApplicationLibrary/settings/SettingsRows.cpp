@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -27,16 +28,18 @@ AccentPlainButton* destructiveSymbolButton(const QString& title, const QString& 
                                            const QString& name)
 {
     QWidget* label = symbolLabel(title, symbol);
+    // The product's error red is made for its dark screens; on a form's page it moves until it reads.
+    const QColor error = ColorContrast::readableText(KelvraColors::error(), label->palette());
     if (auto* icon = label->findChild<QLabel*>(QString::fromLatin1(FormRowNames::symbol))) {
-        icon->setPixmap(KelvraIcons::tintedPixmap(symbol, KelvraColors::error(), QSize(16, 16), label->devicePixelRatioF()));
+        icon->setPixmap(KelvraIcons::tintedPixmap(symbol, error, QSize(16, 16), label->devicePixelRatioF()));
     }
     auto* button = accentPlainButton(ButtonRole::destructive, std::move(action), label);
     // After the button took the label: it colours its label in the accent colour.
     if (auto* text = label->findChild<QLabel*>(QString::fromLatin1(FormRowNames::title))) {
         QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, KelvraColors::error());
+        palette.setColor(QPalette::WindowText, error);
         text->setPalette(palette);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
     }
     button->setObjectName(name);
     return button;

@@ -67,7 +67,7 @@ FormSection* systemExtensionSection(AppViewModel* model)
         rows << actionButton(model, Action::installSystemExtension, QStringLiteral("Install"), QStringLiteral("lock.doc.fill"),
             &AppViewModel::installSystemExtension, QStringLiteral("systemExtension.install"));
     }
-    auto* section = headerSection(QStringLiteral("System Extension"), rows);
+    auto* section = headerSection(QStringLiteral("Tunnel Host"), rows);
     section->setObjectName(kSystemExtensionSectionsName + QStringLiteral("systemExtension"));
     return section;
 }
@@ -79,8 +79,9 @@ FormSection* helperServiceSection(AppViewModel* model)
     auto* section = new FormSection(KelvraBundleWords::standard(QStringLiteral("Helper Service")));
     section->setObjectName(kSystemExtensionSectionsName + QStringLiteral("helperService"));
     // The explanation under the title keeps its own letter case.
-    QLabel* explanation = localizedLabel(QStringLiteral(
-        "This helper service provides process lookup for `process_name` and `process_path` routing rules, and manages the working directory."));
+    QLabel* explanation = localizedLabel(QString());
+    setDescriptionText(explanation, KelvraBundleWords::standard(QStringLiteral(
+        "This helper service provides process lookup for `process_name` and `process_path` routing rules, and manages the working directory.")));
     explanation->setObjectName(kSystemExtensionSectionsName + QStringLiteral("helperService.explanation"));
     explanation->setWordWrap(true);
     QFont caption = explanation->font();

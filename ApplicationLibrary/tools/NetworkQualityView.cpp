@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -263,8 +264,10 @@ void NetworkQualityView::syncResults()
                 color = KelvraColors::danger();
             }
             row.accuracy->setText(text);
+            // The status colours are made for the product's dark screens; on this page's
+            // background they move until they read.
             QPalette palette = row.accuracy->palette();
-            palette.setColor(QPalette::WindowText, color);
+            palette.setColor(QPalette::WindowText, ColorContrast::readableText(color, palette));
             row.accuracy->setPalette(palette);
             row.accuracy->setVisible(true);
         } else {

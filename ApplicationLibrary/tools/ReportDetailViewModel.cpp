@@ -68,8 +68,10 @@ QList<ReportFileRow> ReportDetailViewModel::fileRows(const EngineReport& report)
         }
     } else {
         for (const OOMReportFile& file : OOMReportManager::listFiles(report)) {
+            // Files of unknown content (another engine's heap dumps) are listed only.
+            const bool text = file.kind == OOMReportFile::Kind::configuration || file.kind == OOMReportFile::Kind::memoryStatus;
             const ReportFileRow::Opens opens = file.kind == OOMReportFile::Kind::metadata ? ReportFileRow::Opens::metadata
-                : file.kind == OOMReportFile::Kind::configuration                       ? ReportFileRow::Opens::text
+                : text                                                                  ? ReportFileRow::Opens::text
                                                                                         : ReportFileRow::Opens::nothing;
             rows.append({ file.id, file.displayName, file.fileURL, opens, file.kind == OOMReportFile::Kind::configuration });
         }

@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tools/NetworkQualityView.h"
@@ -183,8 +184,10 @@ void STUNTestView::syncResults()
         row.value->setText(value.has ? value.text : (spinning ? QString() : QStringLiteral("-")));
         row.value->setVisible(value.has || !spinning);
         if (value.code) {
+            // The status colours are made for the product's dark screens; on this page's
+            // background they move until they read.
             QPalette palette = row.value->palette();
-            palette.setColor(QPalette::WindowText, natBehaviourColor(value.has ? *value.code : 0));
+            palette.setColor(QPalette::WindowText, ColorContrast::readableText(natBehaviourColor(value.has ? *value.code : 0), palette));
             row.value->setPalette(palette);
             row.row->setVisible(detection);
         }

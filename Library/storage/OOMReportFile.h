@@ -11,6 +11,8 @@ struct OOMReportFile {
     enum class Kind {
         metadata,
         configuration,
+        // memory.txt: the engine's memory figures at the report, as text.
+        memoryStatus,
         other,
     };
 

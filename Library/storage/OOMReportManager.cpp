@@ -16,6 +16,9 @@ OOMReportFile::Kind kindOf(const QString& name)
     if (name == ReportArchive::configFileName) {
         return OOMReportFile::Kind::configuration;
     }
+    if (name == ReportArchive::memoryStatusFileName) {
+        return OOMReportFile::Kind::memoryStatus;
+    }
     return OOMReportFile::Kind::other;
 }
 

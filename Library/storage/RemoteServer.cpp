@@ -45,7 +45,13 @@ Authority parseAuthority(const QString& authority)
         const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0) {
             if (authority.indexOf(QLatin1Char(':')) != colon) {
-                refuse(3, QStringLiteral("An IPv6 address must be written in brackets, as in https://[::1]:8443."));
+                // Only what could be an address of hex groups hears about brackets; other
+                // text with several colons is simply no server address.
+                static const QRegularExpression bareIPv6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+                if (bareIPv6.match(authority).hasMatch()) {
+                    refuse(3, QStringLiteral("An IPv6 address must be written in brackets, as in https://[::1]:8443."));
+                }
+                refuse(6, QStringLiteral("This is not a server's URL. Enter one as in https://host:8443."));
             }
             hasPort = true;
             portText = authority.mid(colon + 1);

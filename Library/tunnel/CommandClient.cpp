@@ -70,14 +70,15 @@ void CommandClient::connect()
     if (m_connected || m_connecting) {
         return;
     }
-    m_connecting = true;
+    setConnecting(true);
+    setFailure(std::nullopt);
     run(++m_attempt);
 }
 
 void CommandClient::disconnect()
 {
     ++m_attempt;
-    m_connecting = false;
+    setConnecting(false);
     m_socket.reset();
     setConnected(false);
 }
@@ -88,8 +89,11 @@ void CommandClient::setRemoteServer(std::optional<RemoteServer> server)
         return;
     }
     const bool wasActive = m_connected || m_connecting;
-    disconnect();
+    // The new engine is the target before anyone hears of the change: a page that asks for
+    // a connection while it redraws for the change must reach this engine, not the one before.
     m_remote = std::move(server);
+    disconnect();
+    setFailure(std::nullopt);
     // Nothing of the engine before may show as the new engine's.
     m_status.reset();
     m_uplinkHistory.clear();
@@ -127,12 +131,15 @@ void CommandClient::clearLogs()
 QCoro::Task<void> CommandClient::run(quint64 attempt)
 {
     QPointer<CommandClient> self(this);
+    // One engine per run: a change of target starts a run of its own.
+    const std::optional<RemoteServer> target = m_localOnly ? std::nullopt : m_remote;
     QJsonArray commands;
     for (ConnectionType type : m_types) {
         commands.append(TunnelCodec::commandName(commandOf(type)));
     }
     const QJsonObject params { { "commands", commands }, { "logMaxLines", m_logMaxLines },
         { "connectionStateFilter", int(m_stateFilter) }, { "connectionSort", int(m_sort) } };
+    std::optional<Failure> failure;
     for (int round = 0; round < kConnectAttempts; ++round) {
         if (round > 0) {
             co_await sleepFor(kRetryDelay);
@@ -141,8 +148,8 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
             co_return;
         }
         try {
-            auto socket = m_localOnly || !m_remote ? co_await TunnelSocket::connectToHost(std::chrono::seconds(2))
-                                                   : co_await TunnelSocket::connectToRemote(*m_remote, std::chrono::seconds(5));
+            auto socket = !target ? co_await TunnelSocket::connectToHost(std::chrono::seconds(2))
+                                  : co_await TunnelSocket::connectToRemote(*target, std::chrono::seconds(5));
             if (!self || m_attempt != attempt) {
                 co_return;
             }
@@ -161,17 +168,18 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
             if (!self || m_attempt != attempt) {
                 co_return;
             }
-            m_connecting = false;
             setConnected(m_socket && m_socket->isOpen());
+            setConnecting(false);
             co_return;
         } catch (const std::exception& error) {
             if (!self || m_attempt != attempt) {
                 co_return;
             }
             m_socket.reset();
+            const auto* tunnelError = dynamic_cast<const TunnelError*>(&error);
+            failure = Failure { tunnelError ? TunnelError::Code(tunnelError->code()) : TunnelError::notRunning, describeError(error) };
             // A refused certificate or secret stays refused; asking again only repeats it.
-            const auto* refused = dynamic_cast<const TunnelError*>(&error);
-            if (refused && (refused->code() == TunnelError::tlsFailed || refused->code() == TunnelError::authenticationFailed)) {
+            if (failure->code == TunnelError::tlsFailed || failure->code == TunnelError::authenticationFailed) {
                 kCommandClientLog.warning(QStringLiteral("remote engine refused: %1").arg(describeError(error)));
                 break;
             }
@@ -181,7 +189,8 @@ QCoro::Task<void> CommandClient::run(quint64 attempt)
         }
     }
     if (self && m_attempt == attempt) {
-        m_connecting = false;
+        setFailure(failure);
+        setConnecting(false);
     }
 }
 
@@ -239,6 +248,22 @@ void CommandClient::applyConnections(const ZovavuConnectionEvents& events)
 {
     m_connections = events.appliedTo(m_connections.value_or(QList<ZovavuConnection>()));
     Q_EMIT connectionsChanged();
+}
+
+void CommandClient::setFailure(std::optional<Failure> failure)
+{
+    if (m_failure != failure) {
+        m_failure = std::move(failure);
+        Q_EMIT failureChanged();
+    }
+}
+
+void CommandClient::setConnecting(bool connecting)
+{
+    if (m_connecting != connecting) {
+        m_connecting = connecting;
+        Q_EMIT isConnectingChanged();
+    }
 }
 
 void CommandClient::setConnected(bool connected)

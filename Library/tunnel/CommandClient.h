@@ -2,7 +2,8 @@
 // A client of the running engine's streams (status, groups, log, clash modes, connections,
 // outbounds) in kelvra-system, publishing what it receives. Each subscriber makes its own
 // client with its own log line limit. connect() is harmless when already connected and
-// gives up after a few attempts when no host answers; the client then stays disconnected.
+// gives up after a few attempts when no host answers (at once when a remote engine refuses
+// its secret or certificate); the client then stays disconnected and publishes why.
 // A client that is not local-only follows the engine the engine windows control
 // (CommandTarget::remoteServer()); a local-only one always reaches this device's engine.
 
@@ -13,6 +14,7 @@
 #include "Library/engine/ZovavuStatusMessage.h"
 #include "Library/storage/RemoteServer.h"
 #include "Library/tunnel/LogBuffer.h"
+#include "Library/tunnel/TunnelError.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -29,6 +31,7 @@ class TunnelSocket;
 class CommandClient : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(std::optional<kelvra::ZovavuStatusMessage> status READ status NOTIFY statusChanged)
     Q_PROPERTY(QList<double> uplinkHistory READ uplinkHistory NOTIFY statusChanged)
     Q_PROPERTY(QList<double> downlinkHistory READ downlinkHistory NOTIFY statusChanged)
@@ -45,6 +48,13 @@ public:
     enum class ConnectionType { status, groups, log, clashMode, connections, outbounds };
 
     static constexpr int kHistoryLength = 30;
+
+    // Why the client gave up connecting: the failure's kind and its description.
+    struct Failure {
+        TunnelError::Code code = TunnelError::notRunning;
+        QString description;
+        bool operator==(const Failure&) const = default;
+    };
 
     explicit CommandClient(QList<ConnectionType> types, int logMaxLines = 300, bool localOnly = false, QObject* parent = nullptr);
     ~CommandClient() override;
@@ -63,6 +73,9 @@ public:
     void clearLogs();
 
     bool isConnected() const { return m_connected; }
+    bool isConnecting() const { return m_connecting; }
+    // Set when the last connect gave up; cleared by the next connect and a new engine.
+    const std::optional<Failure>& failure() const { return m_failure; }
     bool localOnly() const { return m_localOnly; }
     std::optional<ZovavuStatusMessage> status() const { return m_status; }
     QList<double> uplinkHistory() const { return m_uplinkHistory; }
@@ -78,6 +91,8 @@ public:
 
 Q_SIGNALS:
     void isConnectedChanged();
+    void isConnectingChanged();
+    void failureChanged();
     void statusChanged();
     void groupsChanged();
     void outboundsChanged();
@@ -92,6 +107,8 @@ private:
     void handleEvent(const QString& name, const QJsonObject& data);
     void applyConnections(const ZovavuConnectionEvents& events);
     void setConnected(bool connected);
+    void setConnecting(bool connecting);
+    void setFailure(std::optional<Failure> failure);
 
     QList<ConnectionType> m_types;
     int m_logMaxLines;
@@ -103,6 +120,7 @@ private:
     quint64 m_attempt = 0;
     bool m_connecting = false;
     bool m_connected = false;
+    std::optional<Failure> m_failure;
     std::optional<ZovavuStatusMessage> m_status;
     QList<double> m_uplinkHistory;
     QList<double> m_downlinkHistory;

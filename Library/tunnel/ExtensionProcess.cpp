@@ -80,8 +80,9 @@ QCoro::Task<void> ensureRunning(CancellationToken token, std::chrono::millisecon
         throw TunnelError(TunnelError::launchFailed,
             QStringLiteral("The tunnel host kelvra-system was not found beside Kelvra. Set KELVRA_SYSTEM_BIN to its path."));
     }
-    // The host outlives the application like a system extension, so it must not hold the
-    // application's terminal or pipes; it logs to the system log.
+    // The host is a process of its own, as a system extension is: it must not hold the
+    // application's terminal or pipes, and it logs to the system log. The application ends
+    // it when it ends; one that was killed leaves it to end with its tunnel.
     QProcess launcher;
     launcher.setProgram(program);
     launcher.setStandardInputFile(QProcess::nullDevice());

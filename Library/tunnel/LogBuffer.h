@@ -1,6 +1,7 @@
 #pragma once
-// The log lines a command client keeps: the newest `limit` lines, oldest first, and the
-// number of lines appended so far (which keeps growing when old lines are dropped).
+// The log lines a command client keeps: the newest `limit` lines, oldest first, the number
+// of lines appended so far (which keeps growing when old lines are dropped), and how often
+// it was emptied (the lines counted before an emptying are gone, whatever the count says).
 
 #include <QList>
 #include <QString>
@@ -19,6 +20,7 @@ struct LogEntry {
 struct LogBuffer {
     QList<LogEntry> entries;
     qint64 totalCount = 0;
+    quint64 clears = 0;
 
     void append(const QList<LogEntry>& lines, int limit)
     {
@@ -29,7 +31,11 @@ struct LogBuffer {
             entries.remove(0, excess);
         }
     }
-    void clear() { entries.clear(); }
+    void clear()
+    {
+        entries.clear();
+        ++clears;
+    }
 
     bool operator==(const LogBuffer&) const = default;
 };

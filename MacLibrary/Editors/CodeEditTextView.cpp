@@ -3,6 +3,7 @@
 #include "MacLibrary/Editors/CodeEditEditorController.h"
 
 #include <QFontDatabase>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace kelvra {
@@ -39,6 +40,19 @@ void CodeEditTextView::updateFromBinding()
     if (m_controller) {
         m_controller->updateUndoState();
     }
+}
+
+void CodeEditTextView::replaceText(const QString& text)
+{
+    if (toPlainText() == text) {
+        return;
+    }
+    // Not setPlainText: that starts the undo history afresh.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 void CodeEditTextView::textDidChange()

@@ -30,6 +30,8 @@ public:
     void setEditable(bool editable);
     // Takes the binding's current value: replaces the text only when it differs.
     void updateFromBinding();
+    // Replaces the whole text as one edit the user can undo (Format), and tells the binding.
+    void replaceText(const QString& text);
 
 private:
     void textDidChange();

@@ -76,9 +76,8 @@ void ProfileEditorWrapperView::formatConfiguration()
         }
         std::optional<QString> formatted = co_await self->m_validation->format(text);
         if (self && formatted && self->m_text.value() == text) {
-            self->m_text.setValue(*formatted);
-            // An owner whose binding tells of no change still sees the formatted text here.
-            self->m_textView->updateFromBinding();
+            // As an edit of the user's, so Undo brings the text before the formatting back.
+            self->m_textView->replaceText(*formatted);
         }
     }(this, m_text.value());
 }

@@ -11,10 +11,13 @@ namespace kelvra::test {
 DemoServiceProcess::DemoServiceProcess(const QString& statePath)
 {
     const QString ready = statePath + QStringLiteral(".ready");
+    const QString stun = statePath + QStringLiteral(".stun");
     QFile::remove(ready);
+    QFile::remove(stun);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")), { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready });
+    m_process.start(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")),
+        { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready, QStringLiteral("--stun-file"), stun });
     if (!m_process.waitForStarted(5000)) {
         return;
     }
@@ -30,6 +33,12 @@ DemoServiceProcess::DemoServiceProcess(const QString& statePath)
     qputenv("KELVRA_URLTEST_HOST", "127.0.0.1");
     qputenv("KELVRA_URLTEST_TRACE_HOST", "127.0.0.1");
     qputenv("KELVRA_DEMO_LOOPBACK_PROBE", "1");
+    // The network tests of the engine's tools measure against the service too.
+    qputenv("KELVRA_NQ_CONFIG_URL", (m_address + QStringLiteral("/nq/config")).toUtf8());
+    QFile stunAddress(stun);
+    if (stunAddress.open(QIODevice::ReadOnly)) {
+        qputenv("KELVRA_STUN_SERVER", stunAddress.readAll().trimmed());
+    }
 }
 
 DemoServiceProcess::~DemoServiceProcess()

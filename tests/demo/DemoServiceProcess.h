@@ -12,7 +12,8 @@ namespace kelvra::test {
 class DemoServiceProcess {
 public:
     // Starts the service with its state in `statePath` and waits until it answers; every
-    // outside host of this process (API, rule sets, store lookup, check pages) points at it.
+    // outside host of this process (API, rule sets, store lookup, check pages, the network
+    // tests' configuration and STUN server) points at it.
     explicit DemoServiceProcess(const QString& statePath);
     ~DemoServiceProcess();
 

@@ -3,7 +3,7 @@
 // readable on light and dark backgrounds.
 
 #include "ApplicationLibrary/engine/ANSIColors.h"
-#include "ApplicationLibrary/engine/ColorContrast.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/engine/LogTextBuild.h"
 #include "ApplicationLibrary/engine/LogTextView.h"
 #include "tests/engine_screens/LogTestSupport.h"

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "tests/foundation/RenderSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,6 +126,26 @@ TEST(KelvraLanguageBottomSheetTest, ScrollsWhenTheRowsDoNotFit)
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->widget()->height(), 35 * 56);
+}
+
+} // namespace
+} // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(KelvraLanguageBottomSheetTest, OpensScrolledToTheLanguageInEffect)
+{
+    const KelvraLanguage last = KelvraLanguage::allCases().back();
+    KelvraLanguageBottomSheet sheet(KelvraStringCatalog::strings(last), last, {});
+    test::render(sheet, {420, 560});
+    auto* list = sheet.findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    KelvraTextButton* row = sheet.rows().back();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QRect shown(row->mapTo(list->viewport(), QPoint()), row->size());
+        return list->viewport()->rect().contains(shown);
+    })) << "the list opened at its top, the language in effect out of sight";
 }
 
 } // namespace

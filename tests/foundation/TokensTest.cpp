@@ -33,7 +33,7 @@ TEST(KelvraColorsTest, EveryTokenHasItsOpaqueSrgbValue)
         {"surfaceAlt", KelvraColors::surfaceAlt, 0x262C30}, {"accentAlt", KelvraColors::accentAlt, 0x22D6C2},
         {"accent", KelvraColors::accent, 0x22D6C2}, {"accentDark", KelvraColors::accentDark, 0x159D90},
         {"textPrimary", KelvraColors::textPrimary, 0xF1F5F9}, {"textSecondary", KelvraColors::textSecondary, 0xB7C0C4},
-        {"textTertiary", KelvraColors::textTertiary, 0x7D878C}, {"textMuted", KelvraColors::textMuted, 0x606A6F},
+        {"textTertiary", KelvraColors::textTertiary, 0x8A9499}, {"textMuted", KelvraColors::textMuted, 0x606A6F},
         {"highlight", KelvraColors::highlight, 0x22D6C2}, {"error", KelvraColors::error, 0xFF5D68},
         {"idle", KelvraColors::idle, 0x50585C}, {"connectDeep", KelvraColors::connectDeep, 0x159D90},
         {"connectMid", KelvraColors::connectMid, 0x22D6C2}, {"connectLight", KelvraColors::connectLight, 0x22D6C2},

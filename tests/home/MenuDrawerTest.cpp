@@ -94,6 +94,9 @@ TEST(MenuDrawer, EachRowClosesTheDrawerAndOpensItsSheetAtItsSize)
             EXPECT_NE(dialog->size(), KelvraSizedSheet::sheetSize) << "the language picker keeps its own size";
         } else {
             EXPECT_EQ(dialog->size(), KelvraSizedSheet::sheetSize);
+            auto* sized = qobject_cast<KelvraSizedSheet*>(dialog);
+            ASSERT_TRUE(sized);
+            EXPECT_EQ(sized->content()->geometry(), sized->rect()) << "the screen fills its sheet";
         }
         // Escape closes the sheet and clears its flag, nothing more.
         QTest::keyClick(dialog, Qt::Key_Escape);

@@ -175,6 +175,10 @@ TEST(ProfileEditorWrapperTest, FormatCases)
         EXPECT_EQ(compact.view->textView()->toPlainText(), compact.owner.text);
         QSignalSpy checked(compact.view->validation(), &ConfigurationValidation::checked);
         ASSERT_TRUE(checked.wait(5000)) << "a formatting is a change: it is checked";
+        // The formatting is one edit: Undo brings the text before it back.
+        compact.view->textView()->undo();
+        EXPECT_EQ(compact.view->textView()->toPlainText(), QStringLiteral(R"({"outbounds":[]})"));
+        EXPECT_EQ(compact.owner.text, QStringLiteral(R"({"outbounds":[]})"));
     }
     {
         Wrapper formatted(true, QStringLiteral("{\n  \"outbounds\": []\n}"));

@@ -110,11 +110,14 @@ TEST(ProfileSettingsTest, RowsPerKind)
 
 TEST(ProfileSettingsTest, IntervalTable)
 {
+    // Only digits can be typed (six at most); an empty field or 0 stores the default.
     const struct {
         const char* typed;
+        const char* shown;
         qint32 stored;
     } cases[] = {
-        { "abc", 60 }, { "", 60 }, { "0", 60 }, { "+", 60 }, { "2147483648", 60 }, { "+15", 15 }, { "-5", -5 }, { "90", 90 },
+        { "abc", "30", 30 }, { "", "", 60 }, { "0", "0", 60 }, { "+", "0", 60 }, { "2147483648", "214748", 214748 },
+        { "+15", "15", 15 }, { "-5", "5", 5 }, { "-5abc0", "50", 50 }, { "90", "90", 90 },
     };
     Screen screen(profileOfType(ProfileType::remote, 30));
     auto* interval = screen.find<QLineEdit>(QStringLiteral("editProfile.autoUpdateInterval"));
@@ -122,6 +125,7 @@ TEST(ProfileSettingsTest, IntervalTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         typeInto(interval, QString::fromLatin1(c.typed));
+        EXPECT_EQ(interval->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(screen.view->profile().autoUpdateInterval, c.stored);
     }
 }

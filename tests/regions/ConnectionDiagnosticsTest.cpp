@@ -60,7 +60,7 @@ TEST(ConnectionDiagnostics, StatusLines)
     const Case cases[] = {
         { std::nullopt, "Unknown", "Unknown", "Unknown" }, { 0, "Invalid", "Stopped", "Unknown" },
         { 1, "Disconnected", "Stopped", "Unknown" }, { 2, "Connecting", "Starting", "Establishing" },
-        { 3, "Connected", "Running", "utun" }, { 4, "Connected", "Running", "utun" }, { 5, "Disconnecting", "Stopping", "Unknown" },
+        { 3, "Connected", "Running", "tun" }, { 4, "Connected", "Running", "tun" }, { 5, "Disconnecting", "Stopping", "Unknown" },
         { 9, "Unknown", "Unknown", "Unknown" },
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST(ConnectionDiagnostics, WholeReportOfAKnownState)
     EXPECT_TRUE(lines[22] == QLatin1String("Battery saver: on") || lines[22] == QLatin1String("Battery saver: off"));
     lines[22] = QStringLiteral("Battery saver");
     EXPECT_EQ(lines,
-        (QStringList { "Connection diagnostics", "Connection status: Connected", "Core status: Running", "Connection interface: utun",
+        (QStringList { "Connection diagnostics", "Connection status: Connected", "Core status: Running", "Connection interface: tun",
             "Selected region: Germany", "Selected latency: 0 ms", "Server endpoint: de.example.net:443", "App filter mode: Unknown",
             "Protected apps count: Unknown", "Current network: Unknown", "IPv4 available", "IPv6 available", "DNS mode: HTTPS (DoH)",
             "DNS server: 1.1.1.1", "UDP 443: blocked", "Route final outbound: proxy", "Traffic: tx=1024 rx=-1",

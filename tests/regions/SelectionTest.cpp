@@ -239,3 +239,25 @@ TEST(Selection, ASignInResetsTheManagerAndLoadsTheAccountsRegions)
     EXPECT_EQ(KelvraTunnelStateStore::shared().prepared().value_or(KelvraPreparedProfile()).ownerID, Sha256::hex("tok-ann"));
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
 }
+
+TEST(Selection, ASignOutLoadsThePublicCatalogAndPreparesAProfileAsAFreshStartDoes)
+{
+    RegionFixture fixture;
+    storeSession(fixture.server, QStringLiteral("token-1"));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kSelectionServers)));
+    fixture.server.on("GET", kServersPath,
+        FixtureResponse::json(200, serverList({ { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("fr"),
+                                        vlessLink(QStringLiteral("fr1.example.net")) } })));
+    KelvraRegionManager& manager = settledManager(fixture);
+    ASSERT_TRUE(manager.profileReady());
+    ASSERT_EQ(fixture.server.count(kServersPath), 0);
+
+    await(fixture.account().signOut());
+    // Without this the home waited for a profile nobody prepared, on "Preparing…" for good.
+    ASSERT_TRUE(waitUntil([&] { return manager.profileReady() && isSettled(manager); }, std::chrono::seconds(15)));
+    EXPECT_EQ(fixture.server.count(kServersPath), 1);
+    ASSERT_EQ(manager.regions().size(), 1);
+    EXPECT_EQ(manager.regions().first().server.id, QStringLiteral("fr-1"));
+    EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("fr-1"));
+    EXPECT_EQ(KelvraTunnelStateStore::shared().prepared().value_or(KelvraPreparedProfile()).ownerID, fixture.account().accountOwnerID());
+}

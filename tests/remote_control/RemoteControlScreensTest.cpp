@@ -173,6 +173,22 @@ TEST(RemoteServerURLTest, TypedURLsAreNormalisedOrRefusedWithAClearError)
             }
         }
     }
+    // The reason fits what was typed: only an address of hex groups hears about brackets.
+    const std::pair<const char*, const char*> reasons[] = {
+        { "https://::1:80", "brackets" },
+        { "fe80::1", "brackets" },
+        { "this: is not: a server", "not a server's URL" },
+        { "https://what:ever:else", "not a server's URL" },
+    };
+    for (const auto& [typed, reason] : reasons) {
+        SCOPED_TRACE(typed);
+        try {
+            RemoteServer::validateURL(QString::fromUtf8(typed));
+            ADD_FAILURE() << "accepted";
+        } catch (const DomainError& error) {
+            EXPECT_TRUE(error.description().contains(QLatin1String(reason))) << error.description().toStdString();
+        }
+    }
     RemoteServer unnamed;
     unnamed.url = QStringLiteral("https://[::1]:9443");
     EXPECT_EQ(unnamed.displayName(), QStringLiteral("[::1]:9443"));

@@ -15,7 +15,7 @@
 #include "tests/screens/AccountScreensSupport.h"
 #include "tests/screens/ScreensTestSupport.h"
 
-#include <QMessageBox>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,9 +59,9 @@ struct Account {
     KelvraLoadingButton* deleteButton() const { return child<KelvraLoadingButton>(*view, QStringLiteral("kelvra.account.delete")); }
     QWidget* signOutButton() const { return child<QWidget>(*view, QStringLiteral("kelvra.account.signOut")); }
 
-    QPushButton* signOutDialogButton(const QString& name) const
+    QAbstractButton* signOutDialogButton(const QString& name) const
     {
-        return view->signOutDialog() ? view->signOutDialog()->findChild<QPushButton*>(name) : nullptr;
+        return view->signOutDialog() ? view->signOutDialog()->findChild<QAbstractButton*>(name) : nullptr;
     }
 
     // The journal's "auth" lines from the deletion's first one on.
@@ -118,13 +118,15 @@ TEST(KelvraAccountViewTest, SignOutAsksFirstThenSignsOutAndGoesBack)
     screen.open();
     test::press(*screen.view, QStringLiteral("kelvra.account.signOut"));
     ASSERT_TRUE(screen.view->signOutDialog());
-    EXPECT_EQ(screen.view->signOutDialog()->text(), QStringLiteral("Sign out?"));
-    EXPECT_EQ(screen.view->signOutDialog()->informativeText(), QStringLiteral("Your session will be removed from this device."));
-    QPushButton* confirm = screen.signOutDialogButton(QStringLiteral("kelvra.account.signOutConfirm"));
-    QPushButton* cancel = screen.signOutDialogButton(QStringLiteral("kelvra.account.signOutCancel"));
+    // The dark confirmation over the screen, as the deletion's, not a light desktop box.
+    EXPECT_EQ(screen.view->signOutDialog()->fields().title, QStringLiteral("Sign out?"));
+    EXPECT_EQ(screen.view->signOutDialog()->fields().message, QStringLiteral("Your session will be removed from this device."));
+    EXPECT_TRUE(screen.view->signOutDialog()->fields().destructive);
+    EXPECT_TRUE(screen.view->signOutDialog()->isWindow() == false);
+    QAbstractButton* confirm = screen.signOutDialogButton(QStringLiteral("kelvra.account.signOutConfirm"));
+    QAbstractButton* cancel = screen.signOutDialogButton(QStringLiteral("kelvra.account.signOutCancel"));
     ASSERT_TRUE(confirm && cancel);
     EXPECT_EQ(confirm->text(), QStringLiteral("Sign out"));
-    EXPECT_EQ(screen.view->signOutDialog()->buttonRole(confirm), QMessageBox::DestructiveRole);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
 
     cancel->click();
@@ -244,10 +246,8 @@ TEST(KelvraAccountViewTest, Pictures)
         test::renderScreen(*screen.view, language, QStringLiteral("account-delete-failed"));
 
         test::press(*screen.view, QStringLiteral("kelvra.account.signOut"));
-        QMessageBox* box = screen.view->signOutDialog();
-        ASSERT_TRUE(box);
-        box->setLayoutDirection(test::direction(language));
-        test::saveScreenPng(box->grab().toImage(), QStringLiteral("account-sign-out-dialog-") + language.rawValue());
+        ASSERT_TRUE(screen.view->signOutDialog());
+        test::renderScreen(*screen.view, language, QStringLiteral("account-sign-out-dialog"));
         screen.signOutDialogButton(QStringLiteral("kelvra.account.signOutCancel"))->click();
     }
     test::await(screen.fixture.account().signOut());

@@ -665,7 +665,7 @@ TEST(AppSections, InstallUpdateUninstallAndTheHelper)
     QSignalSpy installedChanges(&SystemExtension::shared(), &SystemExtension::installedChanged);
     button("systemExtension.uninstall")->click();
     ASSERT_TRUE(waitUntil([&] { return page->model()->hasAlert(); }));
-    EXPECT_EQ(page->model()->alert()->message, QStringLiteral("System Extension removed."));
+    EXPECT_EQ(page->model()->alert()->message, QStringLiteral("Tunnel host removed."));
     EXPECT_EQ(door.calls().count(QStringLiteral("stopAll")), 1);
     EXPECT_FALSE(SystemExtension::shared().installed());
     EXPECT_EQ(installedChanges.count(), 1);

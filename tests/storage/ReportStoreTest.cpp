@@ -224,10 +224,10 @@ TEST(ReportManager, MarkReadWritesTheMarkerAndDeletesRemoveFolders)
         names.append(file.id);
         kinds.append(file.kind);
     }
-    EXPECT_EQ(names, (QStringList { QStringLiteral("metadata.json"), QStringLiteral("configuration.json"), QStringLiteral("heap.txt"),
-                         QStringLiteral("memory.txt") }));
+    EXPECT_EQ(names, (QStringList { QStringLiteral("metadata.json"), QStringLiteral("configuration.json"), QStringLiteral("memory.txt"),
+                         QStringLiteral("heap.txt") }));
     EXPECT_EQ(kinds, (QList<OOMReportFile::Kind> { OOMReportFile::Kind::metadata, OOMReportFile::Kind::configuration,
-                         OOMReportFile::Kind::other, OOMReportFile::Kind::other }));
+                         OOMReportFile::Kind::memoryStatus, OOMReportFile::Kind::other }));
 
     manager.markRead(report);
     EXPECT_TRUE(manager.reports()[1].isRead);

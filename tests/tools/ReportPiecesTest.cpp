@@ -205,17 +205,18 @@ TEST(ReportDetailView, OpeningMarksReadAndTheRowsOpenTheirPages)
         savePicture(metadata, QStringLiteral("metadata-page-") + language);
     }
 
-    // A memory report's other file is listed without a link; its configuration opens.
+    // A memory report's figures and configuration open as text.
     const EngineReport memory = loadedReport(environments, ReportType::oom, QStringLiteral("m1"));
     auto* memoryPage = new OOMReportDetailView(environments, memory);
     std::unique_ptr<QWidget> memoryStack(showInStack(memoryPage));
     ASSERT_TRUE(waitUntil([&] { return !memoryPage->model()->isLoading(); }));
     settle();
-    QWidget* other = memoryPage->findChild<QWidget*>(QStringLiteral("kelvra.reportDetail.file.memory.txt"));
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(qobject_cast<NavigationLink*>(other), nullptr);
     EXPECT_NE(memoryPage->findChild<NavigationLink*>(QStringLiteral("kelvra.reportDetail.file.configuration.json")), nullptr);
     savePicture(memoryPage, QStringLiteral("detail-oom-en"));
+    auto* figures = memoryPage->findChild<NavigationLink*>(QStringLiteral("kelvra.reportDetail.file.memory.txt"));
+    ASSERT_NE(figures, nullptr) << "the memory figures could not be opened";
+    figures->click();
+    ASSERT_TRUE(waitUntil([&] { return NavigationStackCompat::of(memoryPage)->currentPage() != memoryPage; }));
 }
 
 TEST(ReportDetailView, ShareOffersTheArchiveAndDeleteReturnsToTheList)

@@ -2,6 +2,7 @@
 // and without the server's alternate address, a silent server, and untrusted datagrams.
 
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/tools/STUNTestView.h"
 #include "ApplicationLibrary/tools/STUNTestViewModel.h"
@@ -368,7 +369,9 @@ TEST(STUNScreen, ShowsEveryStateAgainstLoopbackAndScriptedReports)
         EXPECT_EQ(stunCell(page, "latency"), QStringLiteral("31 ms"));
         auto* mapping = page->findChild<QWidget*>(QStringLiteral("kelvra.stunTest.natMapping"))->findChild<QLabel*>(QStringLiteral("kelvra.stunTest.value"));
         EXPECT_EQ(mapping->text(), QStringLiteral("Address and Port Dependent"));
-        EXPECT_EQ(mapping->palette().color(QPalette::WindowText), KelvraColors::danger());
+        // The danger colour, as dark as the page needs to read it.
+        EXPECT_EQ(mapping->palette().color(QPalette::WindowText), ColorContrast::readableText(KelvraColors::danger(), mapping->palette()));
+        EXPECT_GE(ColorContrast::ratio(mapping->palette().color(QPalette::WindowText), mapping->palette().color(QPalette::Window)), 4.5);
         savePicture(stack.get(), QStringLiteral("stun-running-%1").arg(language));
         // Leaving the page cancels the running test.
         stack->hide();

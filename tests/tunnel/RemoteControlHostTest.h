@@ -12,9 +12,6 @@
 
 namespace kelvra::test {
 
-// Runs a program to its end with `input` on its standard input; true when it exits with 0.
-bool runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {});
-
 class RemoteControlHostTest : public TunnelTest {
 protected:
     enum class KeyType { ec, rsa };

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 
 namespace kelvra::ProfileFormFields {
@@ -16,7 +18,8 @@ QComboBox* profileTypePicker(ProfileType selected)
 {
     auto* picker = new QComboBox;
     picker->addItem(ProfileWords::standard(QStringLiteral("Local")), static_cast<int>(ProfileType::local));
-    picker->addItem(ProfileWords::standard(QStringLiteral("iCloud")), static_cast<int>(ProfileType::iCloud));
+    // A file in the profiles folder on this computer (where the other platform has its cloud).
+    picker->addItem(ProfileWords::standard(QStringLiteral("Folder")), static_cast<int>(ProfileType::iCloud));
     picker->addItem(ProfileWords::standard(QStringLiteral("Remote")), static_cast<int>(ProfileType::remote));
     picker->setCurrentIndex(picker->findData(static_cast<int>(selected)));
     return picker;
@@ -40,7 +43,12 @@ QLineEdit* intervalField(const QString& name, std::function<qint32()> read, std:
 {
     const DeviceCensorship::ValueBinding<QString> text = DeviceCensorship::int32TextBinding(
         { std::move(read), [write = std::move(write)](const qint32& value) { write(value); } }, defaultInterval);
-    return textField(name, text.get(), QStringLiteral("In Minutes"), [text](const QString& typed) { text.set(typed); });
+    QLineEdit* field = textField(name, text.get(), QStringLiteral("In Minutes"), [text](const QString& typed) { text.set(typed); });
+    // A number of minutes: only digits can be typed, at most six (about two years).
+    static const QRegularExpression minutes(QStringLiteral("[0-9]{0,6}"));
+    field->setValidator(new QRegularExpressionValidator(minutes, field));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    return field;
 }
 
 QString iCloudFooterText(const QString& path)

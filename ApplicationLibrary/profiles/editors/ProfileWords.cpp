@@ -23,7 +23,7 @@ QStringList ProfileWords::texts()
         QStringLiteral("Do you want to save the changes you made?"), QStringLiteral("Don't Save"), QStringLiteral("Cancel"),
         // settings
         QStringLiteral("Edit Profile"), QStringLiteral("Name"), QStringLiteral("Required"), QStringLiteral("Type"),
-        QStringLiteral("Local"), QStringLiteral("iCloud"), QStringLiteral("Remote"), QStringLiteral("Path"), QStringLiteral("URL"),
+        QStringLiteral("Local"), QStringLiteral("Folder"), QStringLiteral("Remote"), QStringLiteral("Path"), QStringLiteral("URL"),
         QStringLiteral("Auto Update"), QStringLiteral("Auto Update Interval"), QStringLiteral("In Minutes"),
         QStringLiteral("File will be located at %1"), QStringLiteral("FileName"), QStringLiteral("Status"),
         QStringLiteral("Last Updated"), QStringLiteral("Never"),

@@ -3,6 +3,7 @@
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SystemLog.h"
+#include "Library/core/TerminationSignals.h"
 #include "Library/core/Variant.h"
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
@@ -33,7 +34,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -46,14 +46,6 @@ namespace kelvra {
 namespace {
 
 const SystemLog kExtensionProviderLog("ExtensionProvider");
-
-int signalPipe[2] = { -1, -1 };
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 quint64 inodeOf(const QString& path)
 {
@@ -766,20 +758,8 @@ void ExtensionProvider::finishSoon()
 
 void ExtensionProvider::installSignalHandlers()
 {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof(buffer)) > 0) {
-        }
+    TerminationSignals::install(this, [this] {
         kExtensionProviderLog.info(QStringLiteral("asked to end; stopping the tunnel"));
         try {
             stopTunnel();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace kelvra;
 using namespace kelvra::test;
@@ -85,7 +86,10 @@ TEST(MacAppFilterRecovery, AFailedMoveShowsTheStoresError)
 {
     // A home so deep that the rules file's path still fits the system's limit and the name
     // it would be moved to no longer does: the move fails, for root too.
-    QString deep = QDir::tempPath() + QStringLiteral("/kelvra-deep");
+    // A folder of this test's own: test programs of other builds may run beside it.
+    QTemporaryDir top(QDir::tempPath() + QStringLiteral("/kelvra-deep-XXXXXX"));
+    ASSERT_TRUE(top.isValid());
+    QString deep = top.path();
     const QString part = QStringLiteral("/") + QString(200, QLatin1Char('d'));
     while (deep.size() + part.size() + QStringLiteral("/shared").size() <= 4050) {
         deep += part;
@@ -106,7 +110,6 @@ TEST(MacAppFilterRecovery, AFailedMoveShowsTheStoresError)
     QFile broken(rulesFile());
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), kBroken.toUtf8()) << "the unreadable file is left as it was";
-    QDir(QDir::tempPath() + QStringLiteral("/kelvra-deep")).removeRecursively();
 }
 
 TEST(MacAppFilterSetUp, OutsideTheInstallFolderOnlyTheMoveMessageShows)

@@ -1,4 +1,4 @@
-#include "ApplicationLibrary/engine/ColorContrast.h"
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +66,12 @@ QColor adjustedForContrast(const QColor& color, const QColor& background, double
     }
     // No colour reaches it (a ratio above what black or white give): the stronger of the two.
     return ratio(Qt::white, background) >= ratio(Qt::black, background) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor readableText(const QColor& color, const QPalette& palette)
+{
+    const QColor onWindow = adjustedForContrast(color, palette.color(QPalette::Window), textRatio);
+    return adjustedForContrast(onWindow, palette.color(QPalette::Base), textRatio);
 }
 
 } // namespace kelvra::ColorContrast

@@ -1,0 +1,160 @@
+// Every sheet the home's menu drawer opens and every page the engine window's sidebar opens,
+// in the assembled program at their real size inside their window: each is kept as a PNG in
+// test-output/scenarios/ for a person to look at, each product sheet fills its sheet, and
+// every text on each reaches the contrast it needs against what it is drawn on.
+
+#include "ApplicationLibrary/foundation/KelvraSizedSheet.h"
+#include "ApplicationLibrary/home/KelvraConnectButton.h"
+#include "ApplicationLibrary/home/KelvraHomeView.h"
+#include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
+#include "ApplicationLibrary/foundation/KelvraMenuActionRow.h"
+#include "MacLibrary/MainView.h"
+#include "MacLibrary/MainViewModel.h"
+#include "MacLibrary/SidebarView.h"
+#include "tests/scenarios/ScenarioProgram.h"
+#include "tests/scenarios/ScenarioSteps.h"
+#include "tests/scenarios/TextContrast.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QMetaEnum>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window of `widget` kept as <name>.png, and every text on it readable.
+void keepAndRead(QWidget* widget, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QImage picture = saveWindowPng(widget, name);
+    const QList<ShownText> texts = shownTexts(widget, picture);
+    EXPECT_FALSE(texts.isEmpty()) << "no text was read";
+    const QString problems = unreadable(texts);
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+}
+
+TEST(ScreensScenario, EverySheetOfTheMenuDrawerFillsItsSheetAndCanBeRead)
+{
+    ScenarioProgram program;
+    ASSERT_TRUE(program.started());
+    KelvraHomeView& home = program.home();
+    ASSERT_TRUE(waitUntil([&] { return offersConnect(home); }, 120s));
+    keepAndRead(&home, QStringLiteral("home"));
+
+    click(waitForShown(QStringLiteral("kelvra.menu.open")));
+    auto* drawer = waitForShown<KelvraMenuDrawerOverlay>(QStringLiteral("kelvra.menu"));
+    ASSERT_NE(drawer, nullptr);
+    QStringList rows;
+    for (const KelvraMenuActionRow* row : drawer->rows()) {
+        rows.append(row->objectName().mid(QStringLiteral("kelvra.menu.").size()));
+    }
+    keepAndRead(drawer, QStringLiteral("home-menu-drawer"));
+    QTest::keyClick(drawer->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.menu")); })) << "Escape closes the drawer";
+
+    for (const QString& row : rows) {
+        openFromDrawer(row);
+        const QString sheet = QStringLiteral("kelvra.sheet.") + row;
+        auto* dialog = waitForShown<QDialog>(sheet);
+        ASSERT_NE(dialog, nullptr) << sheet.toStdString();
+        if (auto* sized = qobject_cast<KelvraSizedSheet*>(dialog)) {
+            EXPECT_EQ(sized->content()->geometry(), sized->rect()) << row.toStdString() << " fills its sheet";
+        }
+        keepAndRead(dialog, QStringLiteral("sheet-") + row);
+        closeSheet(sheet);
+    }
+
+    // The sheets that open from other sheets: sign-in, diagnostics, licences, the disclosure.
+    openFromDrawer(QStringLiteral("account"));
+    click(waitForShown(QStringLiteral("kelvra.account.signIn")));
+    keepAndRead(waitForShown(QStringLiteral("kelvra.sheet.auth")), QStringLiteral("sheet-auth"));
+    closeSheet(QStringLiteral("kelvra.sheet.auth"));
+    // Diagnostics: Copy says that it copied, and Back returns to Support.
+    openFromDrawer(QStringLiteral("support"));
+    click(waitForShown(QStringLiteral("kelvra.support.diagnostics")));
+    QWidget* diagnostics = waitForShown(QStringLiteral("kelvra.sheet.diagnostics"));
+    keepAndRead(diagnostics, QStringLiteral("sheet-diagnostics"));
+    click(shown(QStringLiteral("kelvra.diagnostics.copy")));
+    EXPECT_TRUE(waitUntil([&] { return visibleTexts(diagnostics).contains(QStringLiteral("Copied to the clipboard")); }))
+        << visibleTexts(diagnostics).join(QLatin1Char('|')).toStdString();
+    click(shown(QStringLiteral("kelvra.screen.back")));
+    EXPECT_NE(waitForShown(QStringLiteral("kelvra.sheet.support")), nullptr) << "Back from diagnostics returns to Support";
+    closeSheet(QStringLiteral("kelvra.sheet.support"));
+    openFromDrawer(QStringLiteral("about"));
+    click(waitForShown(QStringLiteral("kelvra.about.licenses")));
+    keepAndRead(waitForShown(QStringLiteral("kelvra.sheet.licenses")), QStringLiteral("sheet-licenses"));
+    click(shown(QStringLiteral("kelvra.screen.back")));
+    EXPECT_NE(waitForShown(QStringLiteral("kelvra.sheet.about")), nullptr) << "Back from the licences returns to About";
+    closeSheet(QStringLiteral("kelvra.sheet.about"));
+    click(home.connectButton());
+    keepAndRead(waitForShown(QStringLiteral("kelvra.sheet.vpnDisclosure")), QStringLiteral("sheet-vpn-disclosure"));
+    closeSheet(QStringLiteral("kelvra.sheet.vpnDisclosure"));
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// The texts of the settings page `page`, opened from the settings' own list.
+void keepSettingsPage(MainView& engine, const QString& link)
+{
+    auto* entry = waitForShown(link);
+    ASSERT_NE(entry, nullptr) << link.toStdString();
+    click(entry);
+    auto* back = waitForShown(QStringLiteral("kelvra.navigation.back"));
+    ASSERT_NE(back, nullptr) << link.toStdString();
+    keepAndRead(&engine, QStringLiteral("page-settings-") + link.mid(QStringLiteral("kelvra.settings.link.").size()));
+    click(back);
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.navigation.back")); }));
+}
+
+// A network test of the tools page, run against the demo service until its results show.
+void keepNetworkTest(MainView& engine, const QString& tool, const QString& view)
+{
+    click(waitForShown(QStringLiteral("kelvra.tools.") + tool));
+    click(waitForShown(view + QStringLiteral(".action")));
+    ASSERT_TRUE(waitUntil([&] { return shown(view + QStringLiteral(".results")) && !shown(view + QStringLiteral(".spinner")); }, 60s))
+        << tool.toStdString();
+    keepAndRead(&engine, QStringLiteral("page-tools-") + tool);
+    click(waitForShown(QStringLiteral("kelvra.navigation.back")));
+}
+
+TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
+{
+    ScenarioProgram program({ QStringLiteral("--engine-window") });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return program.engineWindow() && program.engineWindow()->isVisible(); }));
+    MainView& engine = *program.engineWindow();
+    connectFromTheHome(program);
+    const QMetaEnum names = QMetaEnum::fromType<NavigationPage>();
+    for (const NavigationPage page : engine.sidebar().pages()) {
+        pickPage(engine, page);
+        keepAndRead(&engine, QStringLiteral("page-") + QLatin1String(names.valueToKey(int(page))));
+    }
+
+    pickPage(engine, NavigationPage::settings);
+    QStringList links;
+    for (QWidget* link : engine.findChildren<QWidget*>()) {
+        if (link->objectName().startsWith(QLatin1String("kelvra.settings.link.")) && link->isVisibleTo(&engine)) {
+            links.append(link->objectName());
+        }
+    }
+    EXPECT_GE(links.size(), 5);
+    for (const QString& link : links) {
+        keepSettingsPage(engine, link);
+    }
+
+    pickPage(engine, NavigationPage::tools);
+    keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
+    keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
+}
+
+} // namespace
+} // namespace kelvra::test
