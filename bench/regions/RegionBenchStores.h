@@ -1,8 +1,7 @@
 #pragma once
 // What the region and home benchmarks stand on: a signed-out user's stores over the tests'
 // loopback fixture service, whose catalog lists 200 regions (or as many as asked for) that
-// all answer the latency probe at once, and the reporter that keeps each benchmark's rate
-// for the closing ratio.
+// all answer the latency probe at once.
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraApiClient.h"
@@ -14,8 +13,6 @@
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,31 +93,6 @@ struct RegionBenchStores {
             std::fprintf(stderr, "the regions did not load\n");
         }
     }
-};
-
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The time of one run of the first benchmark whose name starts with `prefix`; 0 without one.
-    double costMs(const std::string& prefix) const
-    {
-        for (const auto& [name, rate] : rates) {
-            if (name.rfind(prefix, 0) == 0 && rate > 0) {
-                return 1000.0 / rate;
-            }
-        }
-        return 0;
-    }
-    std::map<std::string, double> rates;
 };
 
 } // namespace kelvra::bench

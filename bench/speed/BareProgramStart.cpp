@@ -1,6 +1,7 @@
 #include "bench/speed/BareProgramStart.h"
 
 #include "bench/speed/ProgramRun.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include <QFileInfo>
 
@@ -24,7 +25,7 @@ void recordBareProgramStarts(const std::vector<double>& milliseconds)
 
 double bareProgramStartMs()
 {
-    const QString program = QStringLiteral(KELVRA_BARE_CORE_BIN_FOR_BENCH);
+    const QString program = bench::SpeedPrograms::bareCore();
     if (runs().empty() && QFileInfo(program).isExecutable()) {
         for (int i = 0; i < kRuns; ++i) {
             const ProgramRun run = runProgram(program, {}, QByteArray());

@@ -2,6 +2,7 @@
 
 #include "bench/speed/DesktopSession.h"
 #include "bench/speed/ProcessFacts.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include <QTemporaryDir>
 
@@ -11,7 +12,7 @@ BareWindowRun runBareWindow(const DesktopSession& session, const QByteArray& siz
 {
     using namespace std::chrono_literals;
     const QTemporaryDir home;
-    const auto program = session.launch(QStringLiteral(KELVRA_BARE_WINDOW_BIN_FOR_BENCH), { QString::fromLatin1(size) }, home.path());
+    const auto program = session.launch(bench::SpeedPrograms::bareWindow(), { QString::fromLatin1(size) }, home.path());
     BareWindowRun run;
     run.firstFrameMs = program->waitForReport("painted", 60s);
     if (run.firstFrameMs >= 0) {

@@ -7,7 +7,7 @@
 // (at most 2 from smallest to largest), so what the machine's caches do to a large text is
 // not counted against the code.
 
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
@@ -125,13 +125,13 @@ void routingRewriteTextAnchor(benchmark::State& state)
 BENCHMARK(routingRewriteTextAnchor)->Name("routing_rewrite_text_anchor")->Arg(10)->Arg(1000)->Arg(10000);
 
 // Per-entry cost is the inverse of the per-entry rate; with an anchor, ours relative to it.
-bench::GoalRow flatness(const bench::Rates& rates, const std::string& name, const std::string& anchor = {})
+bench::GoalRow flatness(const bench::Runs& runs, const std::string& name, const std::string& anchor = {})
 {
     double fastest = 0;
     double slowest = 0;
     for (const char* size : { "/10", "/1000", "/10000" }) {
-        const double anchorRate = anchor.empty() ? 1 : bench::rateOf(rates, anchor + size);
-        const double rate = anchorRate > 0 ? bench::rateOf(rates, name + size) / anchorRate : 0;
+        const double anchorRate = anchor.empty() ? 1 : bench::rateOf(runs, anchor + size);
+        const double rate = anchorRate > 0 ? bench::rateOf(runs, name + size) / anchorRate : 0;
         fastest = std::max(fastest, rate);
         slowest = slowest == 0 ? rate : std::min(slowest, rate);
     }
@@ -140,10 +140,10 @@ bench::GoalRow flatness(const bench::Rates& rates, const std::string& name, cons
     return { measure, ratio, 2, ratio / 2, "<= 2x", slowest > 0 && ratio <= 2 };
 }
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    return std::vector<bench::GoalRow> { flatness(rates, "catalog_encode"), flatness(rates, "catalog_decode"),
-        flatness(rates, "routing_rewrite"), flatness(rates, "routing_rewrite_text"),
-        flatness(rates, "routing_rewrite_text", "routing_rewrite_text_anchor") };
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    return std::vector<bench::GoalRow> { flatness(runs, "catalog_encode"), flatness(runs, "catalog_decode"),
+        flatness(runs, "routing_rewrite"), flatness(runs, "routing_rewrite_text"),
+        flatness(runs, "routing_rewrite_text", "routing_rewrite_text_anchor") };
 });
 
 } // namespace

@@ -4,7 +4,7 @@
 // text. Goal: at least 0.5 of the limit; the rate itself is printed, not judged (it says more
 // about the machine than about the code).
 
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
@@ -47,9 +47,9 @@ void configBuildLimit(benchmark::State& state)
 }
 BENCHMARK(configBuildLimit)->Name("config_build_limit");
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    const double ours = bench::rateOf(rates, "config_build");
-    const double limit = bench::rateOf(rates, "config_build_limit");
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    const double ours = bench::rateOf(runs, "config_build");
+    const double limit = bench::rateOf(runs, "config_build_limit");
     const double ratio = limit > 0 ? ours / limit : 0;
     return std::vector<bench::GoalRow> {
         { "config_build per second", ours, 0, 0, "-", false, "info" },

@@ -2,6 +2,7 @@
 
 #include "bench/speed/DelayedNetwork.h"
 #include "bench/speed/ProcessFacts.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -128,10 +129,10 @@ void LaunchedProgram::waitUntilIdle()
 
 std::unique_ptr<DesktopSession> DesktopSession::start(std::string& why)
 {
-    for (const char* program : { KELVRA_APP_BIN_FOR_BENCH, KELVRA_DEMO_SERVICE_BIN_FOR_BENCH, KELVRA_SYSTEM_BIN_FOR_BENCH,
-             KELVRA_BARE_WINDOW_BIN_FOR_BENCH, KELVRA_PREPARE_HOME_BIN_FOR_BENCH }) {
-        if (!QFileInfo(QString::fromLocal8Bit(program)).isExecutable()) {
-            why = std::string(program) + " is not built (scripts/bench builds it)";
+    for (const QString& program : { bench::SpeedPrograms::kelvra(), bench::SpeedPrograms::demoService(), bench::SpeedPrograms::kelvraSystem(),
+             bench::SpeedPrograms::bareWindow(), bench::SpeedPrograms::prepareHome() }) {
+        if (!QFileInfo(program).isExecutable()) {
+            why = program.toStdString() + " is not built (scripts/bench builds it)";
             return nullptr;
         }
     }
@@ -143,7 +144,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(std::string& why)
     QTemporaryDir& home = session->m_homes.emplace_back();
     const QString ready = home.filePath(QStringLiteral("ready"));
     QProcess& demo = session->m_demo;
-    demo.setProgram(QStringLiteral(KELVRA_DEMO_SERVICE_BIN_FOR_BENCH));
+    demo.setProgram(bench::SpeedPrograms::demoService());
     demo.setArguments({ QStringLiteral("--state"), home.filePath(QStringLiteral("demo-service.json")), QStringLiteral("--ready-file"), ready,
         QStringLiteral("--every-region-answers") });
     demo.setStandardErrorFile(QProcess::nullDevice());
@@ -194,7 +195,7 @@ QStringList DesktopSession::environment(const QString& home) const
         { "KELVRA_URLTEST_TRACE_HOST", QStringLiteral("127.0.0.1") },
         // The demo's servers listen on [::1]: latency is measured over the loopback interface.
         { "KELVRA_DEMO_LOOPBACK_PROBE", QStringLiteral("1") },
-        { "KELVRA_SYSTEM_BIN", QStringLiteral(KELVRA_SYSTEM_BIN_FOR_BENCH) },
+        { "KELVRA_SYSTEM_BIN", bench::SpeedPrograms::kelvraSystem() },
         { "KELVRA_FIRST_PAINT_FD", QString::number(kReportDescriptor) },
     };
     for (const auto& [name, value] : settings) {
@@ -229,7 +230,7 @@ bool DesktopSession::signInOnce(const QString& home, bool startedByUser)
 {
     const QString email = QStringLiteral("bench%1@example.com").arg(++m_signIns);
     QProcess helper;
-    helper.setProgram(QStringLiteral(KELVRA_PREPARE_HOME_BIN_FOR_BENCH));
+    helper.setProgram(bench::SpeedPrograms::prepareHome());
     helper.setArguments(startedByUser ? QStringList { email, QStringLiteral("--started-by-user") } : QStringList { email });
     helper.setEnvironment(environment(home));
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -258,7 +259,7 @@ QString DesktopSession::returningUserHome(bool startedByUser, std::string& why)
         return QString();
     }
     // One run loads the account's regions, caches them and prepares the region's profile.
-    const std::unique_ptr<LaunchedProgram> first = launch(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH), {}, home);
+    const std::unique_ptr<LaunchedProgram> first = launch(bench::SpeedPrograms::kelvra(), {}, home);
     if (first->waitForReport("useful", 60s) < 0) {
         why = "kelvra showed no home with the demo service";
         return QString();

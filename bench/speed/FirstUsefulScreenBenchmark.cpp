@@ -11,10 +11,10 @@
 #include "bench/speed/DesktopSession.h"
 #include "bench/speed/ProcessFacts.h"
 #include "bench/speed/ProgramRun.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string gSkipped = "not run";
 // Milliseconds to the home; the window's size in `size`.
 double firstUseful(const bench::DesktopSession& session, const QString& home, QByteArray& size)
 {
-    const auto program = session.launch(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH), {}, home);
+    const auto program = session.launch(bench::SpeedPrograms::kelvra(), {}, home);
     const double painted = program->waitForReport("painted", 60s, &size);
     return painted < 0 ? -1 : program->waitForReport("useful", 60s);
 }
@@ -67,7 +67,7 @@ void firstUsefulScreen(benchmark::State& state)
 }
 BENCHMARK(firstUsefulScreen)->Name("first_useful_screen")->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     const double bare = bench::median(gFigures.bareMs);
     const std::string skipped = gFigures.bareMs.empty() ? "skip: " + gSkipped : std::string();
     std::vector<bench::GoalRow> rows;

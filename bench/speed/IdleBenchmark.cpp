@@ -14,7 +14,8 @@
 #include "bench/speed/BareWindow.h"
 #include "bench/speed/DesktopSession.h"
 #include "bench/speed/ProcessFacts.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,7 +134,7 @@ std::unique_ptr<bench::LaunchedProgram> showHome(bench::DesktopSession& session,
     if (home.isEmpty()) {
         return nullptr;
     }
-    const QString program = QStringLiteral(KELVRA_APP_BIN_FOR_BENCH);
+    const QString program = bench::SpeedPrograms::kelvra();
     std::unique_ptr<bench::LaunchedProgram> shown
         = session.launch(program, connected ? QStringList { QStringLiteral("--launched-at-login") } : QStringList {}, home);
     if (connected) {
@@ -172,7 +173,7 @@ void idleWakeups(benchmark::State& state)
 }
 BENCHMARK(idleWakeups)->Name("idle_wakeups")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     std::vector<bench::GoalRow> rows;
     for (const bool connected : { false, true }) {
         const std::string state = connected ? "connected" : "not connected";

@@ -14,7 +14,7 @@
 // their machine code), is timed on its own row and kept out of the longest call.
 
 #include "bench/speed/RunDelay.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
@@ -108,7 +108,7 @@ double longestCallMs()
     return *at;
 }
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     const double ours = gOursSeconds > 0 ? double(gLines) / gOursSeconds : 0;
     const double limit = gLimitSeconds > 0 ? double(gLines) / gLimitSeconds : 0;
     const double ratio = limit > 0 ? ours / limit : 0;

@@ -8,7 +8,8 @@
 // 250 lines at the longest a line may be, escaped), whatever the size of the file.
 
 #include "bench/speed/ProgramRun.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 #include "Library/core/AtomicFile.h"
@@ -51,7 +52,7 @@ QByteArray journalOfSize(qint64 bytes)
 void journalOpen(benchmark::State& state)
 {
     const int mebibytes = int(state.range(0));
-    const QString program = QStringLiteral(KELVRA_JOURNAL_OPEN_BIN_FOR_BENCH);
+    const QString program = bench::SpeedPrograms::journalOpen();
     if (!QFileInfo(program).isExecutable()) {
         gSkipped = "bench_journal_open is not built (scripts/bench builds it)";
         state.SkipWithError(gSkipped.c_str());
@@ -81,7 +82,7 @@ void journalOpen(benchmark::State& state)
 }
 BENCHMARK(journalOpen)->Name("journal_open")->Arg(1)->Arg(10)->Arg(50)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     std::vector<bench::GoalRow> rows;
     for (const int mebibytes : { 1, 10, 50 }) {
         const std::string size = std::to_string(mebibytes) + " MiB";

@@ -12,7 +12,8 @@
 #include "bench/speed/BareProgramStart.h"
 #include "bench/speed/DelayedNetwork.h"
 #include "bench/speed/ProgramRun.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
@@ -56,7 +57,7 @@ Network& network()
         Network made;
         made.network = bench::DelayedNetwork::enter(made.why);
         Variant::useSystemExtension = true;
-        KelvraEncryptedProfileProbe::setOwnExecutable(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH));
+        KelvraEncryptedProfileProbe::setOwnExecutable(bench::SpeedPrograms::kelvra());
         KelvraEncryptedProfileProbe::setInterfaceLookup([] { return std::optional<QString>(bench::DelayedNetwork::clientInterface); });
         return made;
     }();
@@ -120,7 +121,7 @@ int runPass(const QList<KelvraServerProfile>& profiles, int answering = -1, doub
 void runPasses(benchmark::State& state, const std::function<QList<KelvraServerProfile>(bench::DelayedNetwork&)>& makeRegions, int* measured = nullptr,
     const std::function<void(const QList<KelvraServerProfile>&)>& run = {})
 {
-    if (!QFileInfo(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH)).isExecutable()) {
+    if (!QFileInfo(bench::SpeedPrograms::kelvra()).isExecutable()) {
         gSkipped = "kelvra is not built (scripts/bench builds it)";
         state.SkipWithError(("skipped, " + gSkipped).c_str());
         return;
@@ -184,8 +185,8 @@ void largeCatalogPass(benchmark::State& state)
 }
 BENCHMARK(largeCatalogPass)->Name("latency_pass_300")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    const double pass = bench::rateOf(rates, "latency_pass");
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    const double pass = bench::rateOf(runs, "latency_pass");
     const double bareStartMs = bench::bareProgramStartMs();
     const std::string skipped = gSkipped.empty() ? std::string() : "skip: " + gSkipped;
     const double passMs = pass > 0 ? 1000 / pass : 0;

@@ -7,7 +7,7 @@
 // (one frame at 60 Hz) for a page already shown.
 
 #include "bench/speed/MainThreadStalls.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
@@ -134,7 +134,7 @@ void pageSwitch(benchmark::State& state)
 }
 BENCHMARK(pageSwitch)->Name("page_switch")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     std::vector<bench::GoalRow> rows;
     for (const NavigationPage page : NavigationPages::allCases()) {
         const Visits visits = gVisits.count(page) ? gVisits[page] : Visits {};

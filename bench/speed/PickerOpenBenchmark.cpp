@@ -6,7 +6,7 @@
 
 #include "bench/regions/RegionBenchStores.h"
 #include "bench/speed/MainThreadStalls.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
@@ -90,7 +90,7 @@ void pickerOpen(benchmark::State& state)
 }
 BENCHMARK(pickerOpen)->Name("picker_open")->Arg(6)->Arg(300)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     std::vector<bench::GoalRow> rows;
     for (const int regions : { 6, 300 }) {
         const double ms = gLongestMs.count(regions) ? gLongestMs[regions] : 0;

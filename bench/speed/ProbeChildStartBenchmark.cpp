@@ -7,7 +7,8 @@
 
 #include "bench/speed/BareProgramStart.h"
 #include "bench/speed/ProgramRun.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include "ApplicationLibrary/probing/KelvraProbeDirectory.h"
 #include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
@@ -54,8 +55,8 @@ QByteArray request(const QString& directory)
 
 void probeChildStart(benchmark::State& state)
 {
-    const QString child = QStringLiteral(KELVRA_APP_BIN_FOR_BENCH);
-    const QString bare = QStringLiteral(KELVRA_BARE_CORE_BIN_FOR_BENCH);
+    const QString child = bench::SpeedPrograms::kelvra();
+    const QString bare = bench::SpeedPrograms::bareCore();
     if (!QFileInfo(child).isExecutable() || !QFileInfo(bare).isExecutable()) {
         gSkipped = "kelvra or bench_bare_core is not built (scripts/bench builds them)";
         state.SkipWithError(gSkipped.c_str());
@@ -85,7 +86,7 @@ void probeChildStart(benchmark::State& state)
 }
 BENCHMARK(probeChildStart)->Name("probe_child_start")->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates&) {
+const int goals = bench::addGoals([](const bench::Runs&) {
     if (gChildMs.empty()) {
         return std::vector<bench::GoalRow> { { "probe_child_start (ms; limit: bare Qt Core)", 0, 0, 0, "<= 1.3x", false, "skip: " + gSkipped } };
     }
