@@ -16,6 +16,8 @@
 
 #include "bench/harness/BenchHarness.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -15,6 +15,8 @@
 
 #include "bench/harness/BenchHarness.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
