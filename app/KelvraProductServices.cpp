@@ -1,18 +1,12 @@
 #include "app/KelvraProductServices.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
-#include "ApplicationLibrary/dashboard/DashboardSlots.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
-#include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
 #include "ApplicationLibrary/qr/QRScannerModule.h"
 #include "ApplicationLibrary/screens/KelvraLegalContent.h"
-#include "ApplicationLibrary/settings/RemoteControlSetup.h"
-#include "ApplicationLibrary/settings/SettingView.h"
-#include "ApplicationLibrary/tools/ToolsView.h"
-#include "ApplicationLibrary/settings/SettingsPageTable.h"
-#include "ApplicationLibrary/engine/EngineNotifications.h"
+#include "MacLibrary/EngineWindowPages.h"
+#include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -30,33 +24,7 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
     KelvraLegalContent::installPrivacyPolicySource();
-    // The engine window's pages built so far; the others show their title.
-    EngineWindowSlots& slots = EngineWindowSlots::shared();
-    DashboardSlots::install();
-    slots.makeLogs = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* { return new LogView(engine); };
-    slots.makeSettings = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
-        auto* settings = new SettingView(engine, TunnelControl::shared());
-        // The App page shows and changes the scene's tray preferences.
-        if (MacApplication* scene = MacApplication::shared()) {
-            settings->setTrayBindings(scene->environmentValues());
-        }
-        return settings;
-    };
-    slots.makeTools = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* {
-        QPointer<ExtensionEnvironments> guarded(&engine);
-        // A server is known by its id; one without (not yet saved) by its name.
-        ToolsView::ControlledServer remote = [guarded]() -> std::optional<QString> {
-            if (!guarded || !guarded->currentRemoteServer()) {
-                return std::nullopt;
-            }
-            const RemoteServer& server = *guarded->currentRemoteServer();
-            return server.id ? QString::number(*server.id) : server.displayName();
-        };
-        MacApplication* scene = MacApplication::shared();
-        return new ToolsView(engine, TunnelControl::shared(), std::move(remote), scene ? &scene->peerStore() : nullptr);
-    };
-    // Remote control: the toolbar's menu and uptime, and the "Remote Control" settings page.
-    RemoteControlSetup::install(environments, m_remoteServers.value, EngineNotifications::shared(), SettingsPageTable::shared());
+    EngineWindowPages::install(environments, m_remoteServers.value);
     // "Scan QR Code" of the new-profile menu opens the camera scanner, loaded at that moment.
     NewProfileMenuView::setScannerPresenter(
         [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerModule::present(parent, std::move(onScan)); });
@@ -68,7 +36,12 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment()
     environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
         return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
     };
-    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
+    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* {
+        auto* home = new KelvraHomeRoot(environments);
+        // The first useful screen is the home's column (the splash before it is waiting).
+        FirstPaintReport::reportUsefulScreen(home->findChild<QWidget*>(QStringLiteral("kelvra.home.column")), "home");
+        return home;
+    };
     // On this desktop no operating system keeps a tunnel for a program that has ended: the
     // tunnel host ends with it (the user's wish to be connected stays for the next start).
     environment.endWithProgram = []() -> QCoro::Task<void> { co_await TunnelControl::shared().stopAll(); };

@@ -40,12 +40,13 @@ quint16 closedPort()
 
 } // namespace
 
-KelvraDemoRegions::KelvraDemoRegions(QObject* parent) : QObject(parent)
+KelvraDemoRegions::KelvraDemoRegions(Reachability reachability, QObject* parent) : QObject(parent)
 {
     for (const Plan& plan : kPlans) {
+        const bool reachable = plan.reachable || reachability == Reachability::everyRegion;
         DemoRegion region { QString::fromLatin1(plan.id), QString::fromLatin1(plan.country), QString::fromLatin1(plan.code), plan.load,
-            QString::fromLatin1(plan.level), 0, plan.reachable };
-        if (plan.reachable) {
+            QString::fromLatin1(plan.level), 0, reachable };
+        if (reachable) {
             auto* listener = new QTcpServer(this);
             if (!listener->listen(QHostAddress::LocalHostIPv6, 0)) {
                 throw DomainError(QStringLiteral("KelvraDemo"), 1,

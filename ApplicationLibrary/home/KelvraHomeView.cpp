@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
@@ -51,7 +52,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     , m_model(new KelvraHomeViewModel(std::move(environment), this))
 {
     setObjectName(QStringLiteral("kelvra.home"));
-    KelvraGraphiteBackground::attach(this);
+    m_background = KelvraGraphiteBackground::attach(this);
     m_splash = new KelvraSplashView(m_model->strings().checkingRegions);
     m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
     m_stack = new QStackedLayout(this);
@@ -117,6 +118,11 @@ void KelvraHomeView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_drawer) {
         m_drawer->setGeometry(rect());
+    }
+    // Behind the splash, the home's own background is made while the start-up waits, so the
+    // first frame of the home only copies it.
+    if (!m_model->showsMainColumn()) {
+        m_background->prepare();
     }
 }
 

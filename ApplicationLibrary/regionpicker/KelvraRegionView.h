@@ -9,7 +9,6 @@
 #include "ApplicationLibrary/localization/KelvraStrings.h"
 #include "ApplicationLibrary/regions/KelvraReconnectHelper.h"
 
-#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +19,6 @@
 #include <optional>
 
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace kelvra {
 
@@ -28,6 +26,7 @@ class KelvraActivitySpinner;
 class KelvraCompactSecondaryButton;
 class KelvraRegionManager;
 class KelvraRegionTile;
+class KelvraRegionTileList;
 class KelvraScreenTopBar;
 class KelvraTextLabel;
 class TunnelControl;
@@ -51,8 +50,9 @@ public:
     // The tile's action: runs in a task of its own.
     QCoro::Task<void> selectRegion(KelvraRegionItem region);
 
-    KelvraRegionTile* tile(const QString& id) const { return m_tiles.value(id); }
-    // The tiles in list order.
+    // The tile of a region in view (a long list holds tiles only for the rows in view).
+    KelvraRegionTile* tile(const QString& id) const;
+    // The tiles in view, in list order.
     QList<KelvraRegionTile*> tiles() const;
     KelvraCompactSecondaryButton* recheckButton() const { return m_recheck; }
     KelvraTextLabel* cachedNote() const { return m_cachedNote; }
@@ -89,9 +89,7 @@ private:
     QWidget* m_cachedHolder = nullptr;
     KelvraTextLabel* m_cachedNote = nullptr;
     KelvraCompactSecondaryButton* m_recheck = nullptr;
-    QWidget* m_tileColumn = nullptr;
-    QVBoxLayout* m_tileLayout = nullptr;
-    QHash<QString, KelvraRegionTile*> m_tiles;
+    KelvraRegionTileList* m_tileList = nullptr;
     QPointer<QMessageBox> m_alert;
 };
 

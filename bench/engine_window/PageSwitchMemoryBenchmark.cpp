@@ -8,6 +8,8 @@
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -70,19 +72,9 @@ void switches(benchmark::State& state)
 }
 BENCHMARK(switches)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
+// The resident memory after 50 and after 500 page switches: pages kept once made, nothing
+// growing with the switches.
+const int summary = bench::addSummary([](const bench::Runs&) {
     Window window;
     window.switchPages(50);
     const qint64 after50 = residentKiB();
@@ -90,6 +82,7 @@ int main(int argc, char** argv)
     const qint64 after500 = residentKiB();
     std::printf("resident after 50 page switches %lld KiB   after 500 %lld KiB   ratio %.3f (500 / 50)\n", (long long)after50,
         (long long)after500, after50 ? double(after500) / double(after50) : 0.0);
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

@@ -1,4 +1,4 @@
-#include "MacLibrary/launch/FirstPaint.h"
+#include "MacLibrary/FirstPaint.h"
 
 #include <QApplication>
 #include <QEvent>

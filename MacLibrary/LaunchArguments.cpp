@@ -1,4 +1,4 @@
-#include "MacLibrary/launch/LaunchArguments.h"
+#include "MacLibrary/LaunchArguments.h"
 
 namespace kelvra {
 

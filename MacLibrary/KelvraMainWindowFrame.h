@@ -1,8 +1,7 @@
 #pragma once
-// The main window ("main") before any screen is in it: named, titled and sized, covered by
-// the product background, and never deleted by a close (the scene decides what a close
-// does). The launch makes it so the window is on screen before the program is loaded; the
-// scene makes it when the launch showed none.
+// The main window ("main") before any screen is in it: named, titled and sized, and never
+// deleted by a close (the scene decides what a close does). The scene makes it when the
+// window is first needed and fills it with the home at once.
 
 #include <QSize>
 #include <QString>

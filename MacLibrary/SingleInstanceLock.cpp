@@ -1,4 +1,4 @@
-#include "MacLibrary/launch/SingleInstanceLock.h"
+#include "MacLibrary/SingleInstanceLock.h"
 
 #include "Library/core/FilePath.h"
 
