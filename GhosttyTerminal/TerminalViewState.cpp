@@ -10,12 +10,14 @@ TerminalViewState::TerminalViewState(TerminalController::ConfigSource source, Te
     : QObject(parent)
     , m_controller(std::make_shared<TerminalController>(std::move(source), std::move(theme), std::move(configuration), kit))
 {
+    connect(&m_activity, &TerminalSurfaceActivity::willChange, this, &TerminalViewState::objectWillChange);
 }
 
 TerminalViewState::TerminalViewState(std::shared_ptr<TerminalController> controller, QObject* parent)
     : QObject(parent)
     , m_controller(std::move(controller))
 {
+    connect(&m_activity, &TerminalSurfaceActivity::willChange, this, &TerminalViewState::objectWillChange);
 }
 
 TerminalViewState::TerminalViewState(QObject* parent)
@@ -91,26 +93,22 @@ void TerminalViewState::terminalSurfaceDidClose(bool processAlive)
 void TerminalViewState::terminalSurfaceDidRingBell()
 {
     publish(m_bellCount, m_bellCount + 1, &TerminalViewState::bellCountChanged);
-    publish(m_lastBellAt, std::optional(QDateTime::currentDateTime()), &TerminalViewState::lastBellAtChanged);
+    m_activity.bellRang();
 }
 
 void TerminalViewState::terminalSurfaceDidRequestNotification(const QString& title, const QString& body)
 {
-    publish(m_lastDesktopNotificationTitle, std::optional(title), &TerminalViewState::lastDesktopNotificationTitleChanged);
-    publish(m_lastDesktopNotificationBody, std::optional(body), &TerminalViewState::lastDesktopNotificationBodyChanged);
-    publish(m_lastDesktopNotificationAt, std::optional(QDateTime::currentDateTime()),
-        &TerminalViewState::lastDesktopNotificationAtChanged);
+    m_activity.notificationRequested(title, body);
 }
 
 void TerminalViewState::terminalSurfaceDidChangeWorkingDirectory(const QString& path)
 {
-    publish(m_workingDirectory, std::optional(path), &TerminalViewState::workingDirectoryChanged);
+    m_activity.workingDirectoryChangedTo(path);
 }
 
 void TerminalViewState::terminalSurfaceCommandDidFinish(std::optional<qint64> exitCode, quint64 durationNanos)
 {
-    publish(m_lastCommandExitCode, exitCode, &TerminalViewState::lastCommandExitCodeChanged);
-    publish(m_lastCommandDurationNanos, std::optional(durationNanos), &TerminalViewState::lastCommandDurationNanosChanged);
+    m_activity.commandFinished(exitCode, durationNanos);
 }
 
 void TerminalViewState::terminalSurfaceDidAttach(const std::shared_ptr<TerminalSurface>& surface)
