@@ -42,15 +42,6 @@ Q_SIGNALS:
     void lastCommandDurationNanosChanged(const std::optional<quint64>& duration);
 
 private:
-    // Announces, stores and signals one published value.
-    template <typename Value, typename Signal>
-    void publish(Value& field, Value value, Signal signal)
-    {
-        Q_EMIT willChange();
-        field = std::move(value);
-        Q_EMIT(this->*signal)(field);
-    }
-
     std::optional<QDateTime> m_lastBellAt;
     std::optional<QString> m_lastDesktopNotificationTitle;
     std::optional<QString> m_lastDesktopNotificationBody;

@@ -1,6 +1,7 @@
 #include "GhosttyTerminal/TerminalViewState.h"
 
 #include "GhosttyTerminal/TerminalDebugLog.h"
+#include "GhosttyTerminal/TerminalPublishedValue.h"
 #include "GhosttyTerminal/TerminalSurface.h"
 
 namespace kelvra {
@@ -70,17 +71,17 @@ bool TerminalViewState::sendText(const QString& text)
 
 void TerminalViewState::terminalSurfaceDidChangeTitle(const QString& title)
 {
-    publish(m_title, title, &TerminalViewState::titleChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_title, title, &TerminalViewState::titleChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidResizeGrid(const TerminalGridMetrics& metrics)
 {
-    publish(m_surfaceSize, std::optional(metrics), &TerminalViewState::surfaceSizeChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_surfaceSize, std::optional(metrics), &TerminalViewState::surfaceSizeChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidChangeFocus(bool focused)
 {
-    publish(m_isFocused, focused, &TerminalViewState::isFocusedChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_isFocused, focused, &TerminalViewState::isFocusedChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidClose(bool processAlive)
@@ -92,7 +93,7 @@ void TerminalViewState::terminalSurfaceDidClose(bool processAlive)
 
 void TerminalViewState::terminalSurfaceDidRingBell()
 {
-    publish(m_bellCount, m_bellCount + 1, &TerminalViewState::bellCountChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_bellCount, m_bellCount + 1, &TerminalViewState::bellCountChanged);
     m_activity.bellRang();
 }
 

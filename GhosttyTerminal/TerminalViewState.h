@@ -100,15 +100,6 @@ Q_SIGNALS:
     void controllerChanged();
 
 private:
-    // Announces, stores and signals one published value.
-    template <typename Value, typename Signal>
-    void publish(Value& field, Value value, Signal signal)
-    {
-        Q_EMIT objectWillChange();
-        field = std::move(value);
-        Q_EMIT(this->*signal)(field);
-    }
-
     QString m_title;
     std::optional<TerminalGridMetrics> m_surfaceSize;
     bool m_isFocused = false;

@@ -19,6 +19,7 @@ public:
 
     void feed(const QByteArray& bytes);
     const TerminalLines& lines() const { return m_lines; }
+    TerminalScreen& screen() { return m_screen; }
     VTerm* vterm() const { return m_vterm; }
 
 private:

@@ -5,8 +5,7 @@
 #include "GhosttyTerminal/TerminalHostOutput.h"
 #include "GhosttyTerminal/TerminalMetrics.h"
 #include "GhosttyTerminal/TerminalProgramOutput.h"
-#include "GhosttyTerminal/TerminalScreen.h"
-#include "GhosttyTerminal/TerminalScrollback.h"
+#include "tests/ghostty_terminal/FedTerminalScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,13 @@ using namespace kelvra;
 
 namespace {
 
-struct ProgramTerminal : TerminalScreen::Delegate {
+struct ProgramTerminal {
     QByteArray replies;
     QList<char> reads;
     QList<QByteArray> writes;
-    VTerm* vterm = vterm_new(3, 20);
-    TerminalScrollback scrollback;
-    TerminalScreen screen { vterm, scrollback, *this };
+    test::FedTerminalScreen fed { 3, 20 };
+    VTerm* vterm = fed.vterm();
+    TerminalScreen& screen = fed.screen();
     TerminalActionQueue actions;
     TerminalKitSettings settings = [] {
         TerminalKitSettings made;
@@ -32,13 +31,7 @@ struct ProgramTerminal : TerminalScreen::Delegate {
     TerminalProgramOutput output { vterm, screen, actions, host, metrics,
         { [this](char selector) { reads.append(selector); }, [this](const QByteArray& text) { writes.append(text); } } };
 
-    ProgramTerminal()
-    {
-        vterm_set_utf8(vterm, 1);
-        host.attach(vterm);
-        screen.reset();
-    }
-    ~ProgramTerminal() { vterm_free(vterm); }
+    ProgramTerminal() { host.attach(vterm); }
 
     TerminalKitSurfaceConfig config()
     {
@@ -60,13 +53,6 @@ struct ProgramTerminal : TerminalScreen::Delegate {
         });
         return tags;
     }
-
-    void screenDamaged(int, int) override { }
-    void screenCursorMoved(VTermPos, VTermPos, bool) override { }
-    void screenPropertyChanged(VTermProp, const VTermValue&) override { }
-    void screenBell() override { }
-    void screenLinePushed() override { }
-    void screenLinePopped() override { }
 };
 
 } // namespace
