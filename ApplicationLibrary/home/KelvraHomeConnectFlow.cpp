@@ -86,19 +86,12 @@ QCoro::Task<void> KelvraHomeConnectFlow::awaitWithinLimit(std::chrono::milliseco
 
 QCoro::Task<void> KelvraHomeConnectFlow::connectButtonTapped(KelvraConnectButtonState state)
 {
-    QPointer<KelvraHomeConnectFlow> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     const TunnelStatus status = tunnel.status();
     logConnect(QStringLiteral("connect_button_pressed status=%1").arg(rawValue(status)));
 
     if (tunnel.isBusy() || status == TunnelStatus::connecting || status == TunnelStatus::reasserting) {
-        try {
-            co_await awaitWithinLimit(limits().stopLimit, tunnel.stopAll());
-        } catch (...) {
-            if (self && !isCancellation(std::current_exception())) {
-                setConnectError(describeError(std::current_exception()));
-            }
-        }
+        co_await stopWithinLimit(tunnel.stopAll());
         co_return;
     }
     if (status == TunnelStatus::connected) {
@@ -272,11 +265,13 @@ QCoro::Task<void> KelvraHomeConnectFlow::waitForTunnelStatus()
     }
 }
 
-QCoro::Task<bool> KelvraHomeConnectFlow::stopTunnel()
+QCoro::Task<bool> KelvraHomeConnectFlow::stopTunnel() { return stopWithinLimit(m_environment.tunnel.stop()); }
+
+QCoro::Task<bool> KelvraHomeConnectFlow::stopWithinLimit(QCoro::Task<void> stop)
 {
     QPointer<KelvraHomeConnectFlow> self(this);
     try {
-        co_await awaitWithinLimit(limits().stopLimit, m_environment.tunnel.stop());
+        co_await awaitWithinLimit(limits().stopLimit, std::move(stop));
     } catch (...) {
         if (self && !isCancellation(std::current_exception())) {
             setConnectError(describeError(std::current_exception()));

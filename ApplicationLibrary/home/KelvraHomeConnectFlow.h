@@ -66,6 +66,8 @@ private:
     // True when the operation ended well within `limit` and the part is still there.
     QCoro::Task<bool> runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation);
     QCoro::Task<void> awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation);
+    // `stop` within the stop limit; a failure shows unless it was a cancellation.
+    QCoro::Task<bool> stopWithinLimit(QCoro::Task<void> stop);
     QCoro::Task<void> reconnectAfterProfileListChange(quint64 generation);
 
     const KelvraHomeEnvironment& m_environment;
