@@ -6,6 +6,7 @@
 
 #include "ApplicationLibrary/regions/KelvraLatencyTestMode.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/CancelledError.h"
 #include "Library/core/TimeLimit.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/TunnelControl.h"
@@ -19,12 +20,17 @@ using Pass = KelvraLatencyPasses::Pass;
 
 // True when no tunnel of the product is installed, or the installed one is neither starting,
 // running nor stopping; throws when the installed configuration cannot be read.
-QCoro::Task<bool> installedTunnelIdle(TunnelControl& tunnel)
+// The caller stops waiting after its limit, and this goes on alone: the tunnel control may
+// be gone by the time the load ends.
+QCoro::Task<bool> installedTunnelIdle(QPointer<TunnelControl> tunnel)
 {
-    if (!co_await tunnel.load()) {
+    if (!co_await tunnel->load()) {
         co_return true;
     }
-    const TunnelStatus status = tunnel.status();
+    if (!tunnel) {
+        throw CancelledError();
+    }
+    const TunnelStatus status = tunnel->status();
     co_return status == TunnelStatus::disconnected || status == TunnelStatus::invalid;
 }
 
@@ -32,7 +38,7 @@ QCoro::Task<bool> installedTunnelIdle(TunnelControl& tunnel)
 QCoro::Task<bool> tunnelIdle(const KelvraRegionEnvironment& environment)
 {
     try {
-        const std::optional<bool> idle = co_await awaitWithin(environment.tunnelQueryLimit, installedTunnelIdle(environment.tunnel));
+        const std::optional<bool> idle = co_await awaitWithin(environment.tunnelQueryLimit, installedTunnelIdle(&environment.tunnel));
         co_return idle.value_or(false);
     } catch (const std::exception&) {
         co_return false;
