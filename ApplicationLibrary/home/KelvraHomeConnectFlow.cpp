@@ -1,12 +1,10 @@
-// A press of the connect button: cancel a start under way, stop a running tunnel, show the
-// VPN disclosure before the first connection, say why nothing can start yet, or start the
-// tunnel with the profile preparation and watch it come up.
-
-#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
+#include "ApplicationLibrary/home/KelvraHomeConnectFlow.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
+#include "ApplicationLibrary/localization/KelvraStringCatalog.h"
+#include "ApplicationLibrary/regions/KelvraReconnectHelper.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
 #include "Library/core/CancellableSleep.h"
@@ -44,36 +42,41 @@ bool awaitsApproval(std::exception_ptr error)
 // The start's preparation failed to give the selected region an engine profile.
 DomainError preparationFailure(const QString& description) { return DomainError(QStringLiteral("KelvraProfile"), 1, description); }
 
-// Counts a running preparation for as long as it lives; `count` belongs to `owner`, which
-// may go while the preparation waits.
+// Counts a running preparation for as long as it lives. It shares the count, because a
+// preparation may end after the flow that started it is gone.
 class PreparationMark {
 public:
-    PreparationMark(const QObject* owner, int& count) : m_owner(owner), m_count(count) { ++m_count; }
-    ~PreparationMark()
-    {
-        if (m_owner) {
-            --m_count;
-        }
-    }
+    explicit PreparationMark(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+    ~PreparationMark() { --*m_count; }
     PreparationMark(const PreparationMark&) = delete;
     PreparationMark& operator=(const PreparationMark&) = delete;
 
 private:
-    QPointer<const QObject> m_owner;
-    int& m_count;
+    std::shared_ptr<int> m_count;
 };
 
 } // namespace
 
-void KelvraHomeViewModel::logButtonState()
+KelvraHomeConnectFlow::KelvraHomeConnectFlow(const KelvraHomeEnvironment& environment, const KelvraLanguage& language, QObject* parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_language(language)
 {
-    const TunnelStatus status = m_environment.tunnel.status();
-    logConnect(QStringLiteral("button_state_resolved status=%1 mode=%2")
-                   .arg(rawValue(status))
-                   .arg(journalName(connectButtonState(status).buttonMode)));
 }
 
-QCoro::Task<void> KelvraHomeViewModel::awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation)
+KelvraHomeConnectFlow::~KelvraHomeConnectFlow() { m_lifetime.cancel(); }
+
+KelvraStrings KelvraHomeConnectFlow::strings() const { return KelvraStringCatalog::strings(m_language); }
+
+void KelvraHomeConnectFlow::setConnectError(std::optional<QString> text)
+{
+    if (m_connectError != text) {
+        m_connectError = std::move(text);
+        Q_EMIT connectErrorChanged();
+    }
+}
+
+QCoro::Task<void> KelvraHomeConnectFlow::awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation)
 {
     const QString timedOut = strings().connectionError;
     if (!co_await awaitWithin(limit, std::move(operation))) {
@@ -81,34 +84,20 @@ QCoro::Task<void> KelvraHomeViewModel::awaitWithinLimit(std::chrono::millisecond
     }
 }
 
-void KelvraHomeViewModel::connectButtonAction(KelvraConnectButtonState state) { connectButtonTapped(std::move(state)); }
-
-QCoro::Task<void> KelvraHomeViewModel::rerunConnectAction()
+QCoro::Task<void> KelvraHomeConnectFlow::connectButtonTapped(KelvraConnectButtonState state)
 {
-    co_await connectButtonTapped(connectButtonState());
-}
-
-QCoro::Task<void> KelvraHomeViewModel::connectButtonTapped(KelvraConnectButtonState state)
-{
-    QPointer<KelvraHomeViewModel> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     const TunnelStatus status = tunnel.status();
     logConnect(QStringLiteral("connect_button_pressed status=%1").arg(rawValue(status)));
 
     if (tunnel.isBusy() || status == TunnelStatus::connecting || status == TunnelStatus::reasserting) {
-        try {
-            co_await awaitWithinLimit(limits().stopLimit, tunnel.stopAll());
-        } catch (...) {
-            if (self && !isCancellation(std::current_exception())) {
-                setConnectError(describeError(std::current_exception()));
-            }
-        }
+        co_await stopWithinLimit(tunnel.stopAll());
         co_return;
     }
     if (status == TunnelStatus::connected) {
         logConnect(QStringLiteral("disconnect_button_pressed"));
         logConnect(QStringLiteral("disconnect_toggle_called"));
-        setLastDisconnectReason(kUserRequested);
+        m_environment.diagnostics.lastDisconnectReason = kUserRequested;
         co_await toggleTunnel();
         co_return;
     }
@@ -116,7 +105,7 @@ QCoro::Task<void> KelvraHomeViewModel::connectButtonTapped(KelvraConnectButtonSt
         co_return;
     }
     if (!KelvraVPNDisclosure::accepted()) {
-        setPresented(KelvraHomeSheet::vpnDisclosure, true);
+        Q_EMIT disclosureRequired();
         co_return;
     }
     switch (state.buttonMode) {
@@ -135,7 +124,7 @@ QCoro::Task<void> KelvraHomeViewModel::connectButtonTapped(KelvraConnectButtonSt
     }
 }
 
-QCoro::Task<void> KelvraHomeViewModel::toggleTunnel()
+QCoro::Task<void> KelvraHomeConnectFlow::toggleTunnel()
 {
     setConnectError(std::nullopt);
     const TunnelStatus status = m_environment.tunnel.status();
@@ -146,12 +135,12 @@ QCoro::Task<void> KelvraHomeViewModel::toggleTunnel()
     }
 }
 
-QCoro::Task<void> KelvraHomeViewModel::stopTunnelForToggle()
+QCoro::Task<void> KelvraHomeConnectFlow::stopTunnelForToggle()
 {
-    QPointer<KelvraHomeViewModel> self(this);
+    QPointer<KelvraHomeConnectFlow> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_stop_requested"));
-    setLastDisconnectReason(kUserRequested);
+    m_environment.diagnostics.lastDisconnectReason = kUserRequested;
     if (!co_await runStartOrStop(limits().stopLimit, tunnel.stop())) {
         co_return;
     }
@@ -161,9 +150,9 @@ QCoro::Task<void> KelvraHomeViewModel::stopTunnelForToggle()
     }
 }
 
-QCoro::Task<void> KelvraHomeViewModel::startTunnelForToggle()
+QCoro::Task<void> KelvraHomeConnectFlow::startTunnelForToggle()
 {
-    QPointer<KelvraHomeViewModel> self(this);
+    QPointer<KelvraHomeConnectFlow> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_start_requested"));
     const bool started = co_await runStartOrStop(limits().startLimit, tunnel.connect([self]() -> QCoro::Task<void> {
@@ -184,9 +173,9 @@ QCoro::Task<void> KelvraHomeViewModel::startTunnelForToggle()
 // A failed start or stop: the reason under the button, the report's last connect error, the
 // journal line, and the approval settings when the tunnel service waits for the user. A
 // cancelled one ends silently.
-QCoro::Task<bool> KelvraHomeViewModel::runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation)
+QCoro::Task<bool> KelvraHomeConnectFlow::runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation)
 {
-    QPointer<KelvraHomeViewModel> self(this);
+    QPointer<KelvraHomeConnectFlow> self(this);
     std::exception_ptr error;
     try {
         co_await awaitWithinLimit(limit, std::move(operation));
@@ -212,10 +201,10 @@ QCoro::Task<bool> KelvraHomeViewModel::runStartOrStop(std::chrono::milliseconds 
     co_return false;
 }
 
-QCoro::Task<void> KelvraHomeViewModel::prepareForConnect()
+QCoro::Task<void> KelvraHomeConnectFlow::prepareForConnect()
 {
-    QPointer<KelvraHomeViewModel> self(this);
-    PreparationMark mark(this, m_connectPreparations);
+    QPointer<KelvraHomeConnectFlow> self(this);
+    PreparationMark mark(m_connectPreparations);
     KelvraRegionManager& regions = m_environment.regions;
     if (!regions.profileReady()) {
         co_await regions.refresh();
@@ -229,9 +218,9 @@ QCoro::Task<void> KelvraHomeViewModel::prepareForConnect()
     co_await regions.applyRoutingPolicy(m_environment.routing.policy());
 }
 
-QCoro::Task<void> KelvraHomeViewModel::waitForTunnelStatus()
+QCoro::Task<void> KelvraHomeConnectFlow::waitForTunnelStatus()
 {
-    QPointer<KelvraHomeViewModel> self(this);
+    QPointer<KelvraHomeConnectFlow> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     const CancellationToken lifetime = m_lifetime;
     for (int waits = 0;;) {
@@ -273,6 +262,46 @@ QCoro::Task<void> KelvraHomeViewModel::waitForTunnelStatus()
         logVpn(QStringLiteral("tun_failed reason=start_timeout"));
         // The user pressed Connect and nothing came of it: say so under the button.
         setConnectError(strings().connectionError);
+    }
+}
+
+QCoro::Task<bool> KelvraHomeConnectFlow::stopTunnel() { return stopWithinLimit(m_environment.tunnel.stop()); }
+
+QCoro::Task<bool> KelvraHomeConnectFlow::stopWithinLimit(QCoro::Task<void> stop)
+{
+    QPointer<KelvraHomeConnectFlow> self(this);
+    try {
+        co_await awaitWithinLimit(limits().stopLimit, std::move(stop));
+    } catch (...) {
+        if (self && !isCancellation(std::current_exception())) {
+            setConnectError(describeError(std::current_exception()));
+        }
+        co_return false;
+    }
+    co_return true;
+}
+
+void KelvraHomeConnectFlow::handleProfileListRevisionChange(qint64 revision)
+{
+    if (revision <= 0) {
+        return;
+    }
+    reconnectAfterProfileListChange(m_environment.tunnel.generation());
+}
+
+// A start's own preparation may change the profile list; the tunnel it is starting then
+// takes the new profile anyway, so restarting it would only break the start.
+QCoro::Task<void> KelvraHomeConnectFlow::reconnectAfterProfileListChange(quint64 generation)
+{
+    QPointer<KelvraHomeConnectFlow> self(this);
+    QPointer<TunnelControl> tunnel(&m_environment.tunnel);
+    co_await tunnel->reload();
+    if (!self || !tunnel || tunnel->generation() != generation || tunnel->isBusy() || *m_connectPreparations > 0) {
+        co_return;
+    }
+    if (tunnel->hasProfile() && isActive(tunnel->status())) {
+        co_await KelvraReconnectHelper::reconnect(
+            *tunnel, KelvraReconnectReason::subscriptionProfileUpdate, limits().reconnect, m_lifetime);
     }
 }
 

@@ -1,14 +1,10 @@
-// The banner's "disconnect and refresh": stop the tunnel that carries no traffic and load
-// the regions anew, so the user can connect again with fresh server profiles. It never
-// reconnects by itself; while it runs the banner is busy and further presses are ignored.
-
-#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
+#include "ApplicationLibrary/home/KelvraHomeRecovery.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
+#include "ApplicationLibrary/home/KelvraHomeConnectFlow.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
-#include "Library/core/CancelledError.h"
-#include "Library/tunnel/TunnelControl.h"
 
 #include <QPointer>
 
@@ -26,31 +22,30 @@ QString recoveryReason(std::optional<KelvraDataPlaneHealth::Issue> issue)
 
 } // namespace
 
-void KelvraHomeViewModel::startDisconnectAndRefresh() { disconnectAndRefresh(); }
+KelvraHomeRecovery::KelvraHomeRecovery(const KelvraHomeEnvironment& environment, KelvraHomeConnectFlow& connect, QObject* parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_connect(connect)
+{
+}
 
-QCoro::Task<void> KelvraHomeViewModel::disconnectAndRefresh()
+QCoro::Task<void> KelvraHomeRecovery::disconnectAndRefresh()
 {
     if (m_recoveryBusy) {
         co_return;
     }
     setRecoveryBusy(true);
-    QPointer<KelvraHomeViewModel> self(this);
+    QPointer<KelvraHomeRecovery> self(this);
     const std::optional<KelvraDataPlaneHealth::Issue> issue = m_environment.dataPlane.issue();
     KelvraDiagnosticsLogger::log(QStringLiteral("recovery"), QStringLiteral("disconnect_and_refresh_requested issue=") + rawValue(issue));
-    setLastDisconnectReason(recoveryReason(issue));
+    m_environment.diagnostics.lastDisconnectReason = recoveryReason(issue);
 
-    try {
-        co_await awaitWithinLimit(limits().stopLimit, m_environment.tunnel.stop());
-    } catch (...) {
-        if (self) {
-            if (!isCancellation(std::current_exception())) {
-                setConnectError(describeError(std::current_exception()));
-            }
-            setRecoveryBusy(false);
-        }
+    const bool stopped = co_await m_connect.stopTunnel();
+    if (!self) {
         co_return;
     }
-    if (!self) {
+    if (!stopped) {
+        setRecoveryBusy(false);
         co_return;
     }
     QPointer<KelvraRegionManager> regions(&m_environment.regions);
@@ -61,6 +56,14 @@ QCoro::Task<void> KelvraHomeViewModel::disconnectAndRefresh()
     }
     if (self) {
         setRecoveryBusy(false);
+    }
+}
+
+void KelvraHomeRecovery::setRecoveryBusy(bool busy)
+{
+    if (m_recoveryBusy != busy) {
+        m_recoveryBusy = busy;
+        Q_EMIT recoveryBusyChanged();
     }
 }
 
