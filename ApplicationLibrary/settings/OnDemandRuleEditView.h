@@ -3,15 +3,13 @@
 // interface type, its network conditions, its probe URL and, for the evaluate-connection
 // action, its ordered connection rules (each edited in a sheet of its own). It works on a
 // copy and hands it to `onSave` only on Create or Save, which an unacceptable probe URL
-// disables; any other way of closing is Cancel, whatever was changed meanwhile.
+// disables (RuleEditSheet.h).
 
+#include "ApplicationLibrary/settings/RuleEditSheet.h"
 #include "Library/storage/OnDemandRule.h"
-
-#include <QWidget>
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +17,7 @@ class QVBoxLayout;
 
 namespace kelvra {
 
-class OnDemandRuleEditView : public QWidget {
+class OnDemandRuleEditView : public RuleEditSheet {
     Q_OBJECT
 
 public:
@@ -31,13 +29,16 @@ public:
     const OnDemandRule& rule() const { return m_rule; }
     bool isProbeURLValid() const;
 
+protected:
+    bool isAcceptable() const override { return isProbeURLValid(); }
+    void deliver() override;
+
 private:
     void showActionFooter();
     void showProbeState();
     void showConnectionRules();
     void editConnectionRule(const EvaluateConnectionRule& rule, bool isNew);
     QWidget* connectionRuleRow(int index);
-    void save();
 
     OnDemandRule m_rule;
     std::function<void(OnDemandRule)> m_onSave;

@@ -1,25 +1,28 @@
 #pragma once
-// The network-quality test's reports as events of the tunnel protocol: kelvra-system sends
-// them on the connection that started the test ("networkQuality.progress",
-// "networkQuality.result", "networkQuality.error" {"message": text or null}).
+// The network-quality test's reports as events of the tunnel protocol (ToolTestCodec.h):
+// "networkQuality.progress", "networkQuality.result", "networkQuality.error".
 
 #include "Library/engine/ZovavuNetworkQualityTest.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
-#include <QJsonObject>
-#include <QString>
+namespace kelvra {
 
-namespace kelvra::NetworkQualityCodec {
+struct NetworkQualityCodec {
+    using Handler = ZovavuNetworkQualityTestHandler;
 
-inline const QString progressEvent = QStringLiteral("networkQuality.progress");
-inline const QString resultEvent = QStringLiteral("networkQuality.result");
-inline const QString errorEvent = QStringLiteral("networkQuality.error");
+    static inline const QString progressEvent = QStringLiteral("networkQuality.progress");
+    static inline const QString resultEvent = QStringLiteral("networkQuality.result");
+    static inline const QString errorEvent = QStringLiteral("networkQuality.error");
 
-QJsonObject encode(const ZovavuNetworkQualityProgress& progress);
-QJsonObject encode(const ZovavuNetworkQualityResult& result);
-QJsonObject encodeError(const std::optional<QString>& message);
+    static QJsonObject encode(const ZovavuNetworkQualityProgress& progress);
+    static QJsonObject encode(const ZovavuNetworkQualityResult& result);
+    static ZovavuNetworkQualityProgress decodeProgress(const QJsonObject& data);
+    static ZovavuNetworkQualityResult decodeResult(const QJsonObject& data);
 
-// Hands one event to the handler; returns whether it ended the test (result or error).
-// Events of other names are ignored.
-bool deliver(ZovavuNetworkQualityTestHandler& handler, const QString& name, const QJsonObject& data);
+    static bool deliver(Handler& handler, const QString& name, const QJsonObject& data)
+    {
+        return ToolTestCodec::deliver<NetworkQualityCodec>(handler, name, data);
+    }
+};
 
-} // namespace kelvra::NetworkQualityCodec
+} // namespace kelvra

@@ -1,24 +1,28 @@
 #pragma once
-// The STUN test's reports as events of the tunnel protocol: kelvra-system sends them on the
-// connection that started the test ("stun.progress", "stun.result", "stun.error"
-// {"message": text or null}).
+// The STUN test's reports as events of the tunnel protocol (ToolTestCodec.h):
+// "stun.progress", "stun.result", "stun.error".
 
 #include "Library/engine/ZovavuSTUNTest.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
-#include <QJsonObject>
-#include <QString>
+namespace kelvra {
 
-namespace kelvra::STUNTestCodec {
+struct STUNTestCodec {
+    using Handler = ZovavuSTUNTestHandler;
 
-inline const QString progressEvent = QStringLiteral("stun.progress");
-inline const QString resultEvent = QStringLiteral("stun.result");
-inline const QString errorEvent = QStringLiteral("stun.error");
+    static inline const QString progressEvent = QStringLiteral("stun.progress");
+    static inline const QString resultEvent = QStringLiteral("stun.result");
+    static inline const QString errorEvent = QStringLiteral("stun.error");
 
-QJsonObject encode(const ZovavuSTUNTestProgress& progress);
-QJsonObject encode(const ZovavuSTUNTestResult& result);
+    static QJsonObject encode(const ZovavuSTUNTestProgress& progress);
+    static QJsonObject encode(const ZovavuSTUNTestResult& result);
+    static ZovavuSTUNTestProgress decodeProgress(const QJsonObject& data);
+    static ZovavuSTUNTestResult decodeResult(const QJsonObject& data);
 
-// Hands one event to the handler; returns whether it ended the test (result or error).
-// Events of other names are ignored.
-bool deliver(ZovavuSTUNTestHandler& handler, const QString& name, const QJsonObject& data);
+    static bool deliver(Handler& handler, const QString& name, const QJsonObject& data)
+    {
+        return ToolTestCodec::deliver<STUNTestCodec>(handler, name, data);
+    }
+};
 
-} // namespace kelvra::STUNTestCodec
+} // namespace kelvra

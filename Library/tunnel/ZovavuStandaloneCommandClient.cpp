@@ -25,9 +25,12 @@ std::optional<RemoteServer>& selectedRemote()
     return server;
 }
 
-QString lostMessage() { return QStringLiteral("kelvra-system closed the connection before the test ended."); }
-
 } // namespace
+
+QString ZovavuStandaloneCommandClient::lostTestMessage()
+{
+    return QStringLiteral("kelvra-system closed the connection before the test ended.");
+}
 
 QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(const char* name, QJsonObject params)
 {
@@ -101,17 +104,14 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 {
     const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
         { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
-    co_return co_await startSession(m_remote, QStringLiteral("command.startNetworkQualityTest"), params,
-        [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
-        [handler] { handler->onError(lostMessage()); });
+    co_return co_await startToolTest<NetworkQualityCodec>(m_remote, QStringLiteral("command.startNetworkQualityTest"), params, handler);
 }
 
 QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> ZovavuStandaloneCommandClient::startSTUNTest(QString server, QString outboundTag,
     std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    co_return co_await startSession(m_remote, QStringLiteral("command.startSTUNTest"), { { "server", server }, { "outbound", outboundTag } },
-        [handler](const QString& name, const QJsonObject& data) { return STUNTestCodec::deliver(*handler, name, data); },
-        [handler] { handler->onError(lostMessage()); });
+    co_return co_await startToolTest<STUNTestCodec>(m_remote, QStringLiteral("command.startSTUNTest"),
+        { { "server", server }, { "outbound", outboundTag } }, handler);
 }
 
 QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> ZovavuStandaloneCommandClient::subscribeTailscaleStatus(

@@ -18,6 +18,7 @@
 #include "standins/FixtureStunServer.h"
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
 #include <QElapsedTimer>
@@ -34,33 +35,7 @@ using namespace kelvra::test;
 
 namespace {
 
-struct STUNRecorder : ZovavuSTUNTestHandler {
-    QMutex mutex;
-    QList<ZovavuSTUNTestProgress> progress;
-    std::optional<ZovavuSTUNTestResult> result;
-    std::optional<std::optional<QString>> error;
-
-    void onProgress(const ZovavuSTUNTestProgress& p) override
-    {
-        QMutexLocker lock(&mutex);
-        progress.append(p);
-    }
-    void onResult(const ZovavuSTUNTestResult& r) override
-    {
-        QMutexLocker lock(&mutex);
-        result = r;
-    }
-    void onError(const std::optional<QString>& message) override
-    {
-        QMutexLocker lock(&mutex);
-        error = message;
-    }
-    bool ended()
-    {
-        QMutexLocker lock(&mutex);
-        return result.has_value() || error.has_value();
-    }
-};
+using STUNRecorder = ToolTestRecorder<ZovavuSTUNTestHandler>;
 
 std::shared_ptr<STUNRecorder> runAgainst(const QString& server, std::chrono::seconds limit = std::chrono::seconds(30))
 {
@@ -199,12 +174,6 @@ struct STUNServiceCalls {
     bool released = false;
 };
 
-struct FakeSTUNSession : ZovavuSTUNTestSession {
-    explicit FakeSTUNSession(int* closed) : closed(closed) {}
-    ~FakeSTUNSession() override { ++*closed; }
-    int* closed;
-};
-
 void useFakeSTUNService(STUNTestViewModel& model, STUNServiceCalls& calls)
 {
     model.setServiceStart([&calls](QString, QString tag, std::shared_ptr<ZovavuSTUNTestHandler> handler)
@@ -214,7 +183,7 @@ void useFakeSTUNService(STUNTestViewModel& model, STUNServiceCalls& calls)
         while (calls.hold && !calls.released) {
             co_await sleepFor(std::chrono::milliseconds(10));
         }
-        co_return std::make_shared<FakeSTUNSession>(&calls.closed);
+        co_return std::make_shared<CountingSession>(&calls.closed);
     });
 }
 
@@ -419,27 +388,14 @@ TEST(STUNScreen, ShowsEveryStateAgainstLoopbackAndScriptedReports)
 
 namespace {
 
-const QString kSTUNHostConfiguration = QStringLiteral(
-    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
-    R"("outbounds":[{"type":"direct","tag":"direct"},{"type":"vless","tag":"proxy","server":"127.0.0.1","server_port":9,"uuid":"bf000d23-0752-40b4-affe-68f7707a9661"}]})");
 
 } // namespace
 
 TEST(STUNWithTheHost, DefaultRunsOnTheHostAProxyOutboundEndsInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     FixtureStunServer server;
-    Profile profile;
-    profile.id = ProfileManager::blocking::nextID();
-    profile.name = QStringLiteral("stun");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
-    profile = ProfileManager::blocking::create(profile);
-    profile.write(kSTUNHostConfiguration);
-    SharedPreferences::selectedProfileID.set(*profile.id);
-    ExtensionEnvironments environments;
-    ExtensionTunnelControl tunnel(environments);
-    await(tunnel.connect({}));
-    ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    ToolTestHost host;
+    ASSERT_NO_FATAL_FAILURE(host.start(QStringLiteral("stun"), kToolTestHostConfiguration));
 
     for (const QString& tag : { QString(), QStringLiteral("direct"), QStringLiteral("proxy") }) {
         SCOPED_TRACE(tag.toStdString());
