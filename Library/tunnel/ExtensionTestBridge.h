@@ -4,8 +4,7 @@
 // (main) thread as an event of the tunnel protocol.
 
 #include "Library/engine/ZovavuTailscale.h"
-#include "Library/tunnel/NetworkQualityCodec.h"
-#include "Library/tunnel/STUNTestCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QPointer>

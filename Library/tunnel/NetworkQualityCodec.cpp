@@ -1,7 +1,12 @@
-#include "Library/tunnel/NetworkQualityCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
 namespace kelvra {
 
+template <> const QString NetworkQualityCodec::progressEvent = QStringLiteral("networkQuality.progress");
+template <> const QString NetworkQualityCodec::resultEvent = QStringLiteral("networkQuality.result");
+template <> const QString NetworkQualityCodec::errorEvent = QStringLiteral("networkQuality.error");
+
+template <>
 QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityResult& result)
 {
     return { { "idleLatencyMs", result.idleLatencyMs }, { "downloadCapacity", result.downloadCapacity },
@@ -10,6 +15,7 @@ QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityResult& result
         { "downloadRPMAccuracy", result.downloadRPMAccuracy }, { "uploadRPMAccuracy", result.uploadRPMAccuracy } };
 }
 
+template <>
 QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityProgress& progress)
 {
     QJsonObject object = encode(static_cast<const ZovavuNetworkQualityResult&>(progress));
@@ -17,6 +23,7 @@ QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityProgress& prog
     return object;
 }
 
+template <>
 ZovavuNetworkQualityResult NetworkQualityCodec::decodeResult(const QJsonObject& data)
 {
     const auto int32 = [&](const char* key) { return qint32(data.value(QLatin1String(key)).toInt()); };
@@ -36,6 +43,7 @@ ZovavuNetworkQualityResult NetworkQualityCodec::decodeResult(const QJsonObject& 
     return result;
 }
 
+template <>
 ZovavuNetworkQualityProgress NetworkQualityCodec::decodeProgress(const QJsonObject& data)
 {
     ZovavuNetworkQualityProgress progress;

@@ -2,10 +2,9 @@
 
 #include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionChannel.h"
-#include "Library/tunnel/NetworkQualityCodec.h"
-#include "Library/tunnel/STUNTestCodec.h"
 #include "Library/tunnel/TailscaleCodec.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"

@@ -13,21 +13,21 @@
 namespace kelvra::test {
 namespace {
 
-using Recorder = ToolTestRecorder<ZovavuSTUNTestHandler>;
+using RunRecorder = ToolTestRecorder<ZovavuSTUNTestHandler>;
 
 TEST(ToolTestRun, RunsOnceAndNotWithoutAHandler)
 {
     FixtureStunServer server;
     auto test = ZovavuNewSTUNTest();
     test->start(server.server(), nullptr);
-    auto first = std::make_shared<Recorder>();
+    auto first = std::make_shared<RunRecorder>();
     test->start(server.server(), first);
     ASSERT_TRUE(waitUntil([&] { return first->ended(); }, std::chrono::seconds(30)));
     {
         QMutexLocker lock(&first->mutex);
         EXPECT_TRUE(first->result.has_value());
     }
-    auto second = std::make_shared<Recorder>();
+    auto second = std::make_shared<RunRecorder>();
     test->start(server.server(), second);
     QMutexLocker lock(&second->mutex);
     ASSERT_TRUE(second->error.has_value());
