@@ -21,6 +21,7 @@
 #include "Library/tunnel/TestsThroughService.h"
 #include "standins/FixtureServer.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/support/CountingSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -253,17 +254,17 @@ struct ServiceCalls {
     std::optional<QString> failWith;
 };
 
-void useFakeService(NetworkQualityViewModel& model, ServiceCalls& calls, int& closed)
+void useFakeService(NetworkQualityViewModel& model, ServiceCalls& calls, const std::shared_ptr<int>& closed)
 {
     model.setConfigURL(QStringLiteral("https://quality.test/config"));
-    model.setServiceStart([&calls, &closed](QString, QString tag, bool, qint32, bool, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+    model.setServiceStart([&calls, closed](QString, QString tag, bool, qint32, bool, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
                               -> QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> {
         calls.tags.append(tag);
         calls.handlers.append(handler);
         if (calls.failWith) {
             throw std::runtime_error(calls.failWith->toStdString());
         }
-        co_return std::make_shared<CountingSession>(&closed);
+        co_return std::make_shared<CountingSession>(closed);
     });
 }
 
@@ -273,7 +274,7 @@ TEST(NetworkQualityModel, MeteredNetworkAsksFirstAndContinueRunsOnTheSamePath)
 {
     // Declared before the model: the model's end closes the running session, which counts.
     ServiceCalls calls;
-    int closed = 0;
+    const auto closed = std::make_shared<int>(0);
     NetworkQualityViewModel model;
     useFakeService(model, calls, closed);
     int checks = 0;
@@ -302,7 +303,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
 {
     NetworkQualityViewModel model;
     ServiceCalls calls;
-    int closed = 0;
+    const auto closed = std::make_shared<int>(0);
     useFakeService(model, calls, closed);
     model.setMeteredCheck([]() -> QCoro::Task<bool> { co_return false; });
 
@@ -311,7 +312,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     model.beginTest(true); // stops the first run (its session closes)
     ASSERT_TRUE(waitUntil([&] { return calls.handlers.size() == 2; }));
     QTest::qWait(50);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(*closed, 1);
 
     ZovavuNetworkQualityProgress old;
     old.phase = ZovavuNetworkQualityPhaseUpload;

@@ -17,6 +17,7 @@
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "standins/FixtureStunServer.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/support/CountingSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -169,7 +170,7 @@ namespace {
 struct STUNServiceCalls {
     QList<QString> tags;
     QList<std::shared_ptr<ZovavuSTUNTestHandler>> handlers;
-    int closed = 0;
+    std::shared_ptr<int> closed = std::make_shared<int>(0);
     bool hold = false; // the start waits until released
     bool released = false;
 };
@@ -183,7 +184,7 @@ void useFakeSTUNService(STUNTestViewModel& model, STUNServiceCalls& calls)
         while (calls.hold && !calls.released) {
             co_await sleepFor(std::chrono::milliseconds(10));
         }
-        co_return std::make_shared<CountingSession>(&calls.closed);
+        co_return std::make_shared<CountingSession>(calls.closed);
     });
 }
 
@@ -243,7 +244,7 @@ TEST(STUNModel, CancelWhileStartingClosesTheLateSessionAndDropsReports)
     model.cancel();
     EXPECT_FALSE(model.isRunning());
     calls.released = true;
-    ASSERT_TRUE(waitUntil([&] { return calls.closed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *calls.closed == 1; }));
     calls.handlers[0]->onProgress({ ZovavuSTUNPhaseBinding, QStringLiteral("198.51.100.7:4000"), 5, 0, 0 });
     QTest::qWait(50);
     EXPECT_EQ(model.phase(), -1);

@@ -1,11 +1,10 @@
 #pragma once
 // What the tests of the tool tests (network quality, STUN) share: a recorder of a test's
-// reports, a stand-in session that counts its closing, and kelvra-system started with a
-// profile selected, for the runs through the host.
+// reports and kelvra-system started with a profile selected, for the runs through the host
+// (a stand-in run inside the host is tests/support/CountingSession.h).
 
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "Library/tunnel/ZovavuTestSession.h"
 
 #include <QList>
 #include <QMutex>
@@ -43,13 +42,6 @@ struct ToolTestRecorder : Handler {
         QMutexLocker lock(&mutex);
         return result.has_value() || error.has_value();
     }
-};
-
-// A run "inside the host" that counts in `closed` when it is closed.
-struct CountingSession : ZovavuTestSession {
-    explicit CountingSession(int* closed) : closed(closed) {}
-    ~CountingSession() override { ++*closed; }
-    int* closed;
 };
 
 // kelvra-system serving a tunnel of `configuration`, selected as the profile `name`.

@@ -5,6 +5,7 @@
 #include "ApplicationLibrary/tools/STUNTestViewModel.h"
 #include "Library/engine/ZovavuSTUNTest.h"
 #include "standins/FixtureStunServer.h"
+#include "tests/support/CountingSession.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolTestBase.h"
 
@@ -37,18 +38,18 @@ TEST(ToolTestRun, RunsOnceAndNotWithoutAHandler)
 
 TEST(ToolTestRun, TheModelDropsReportsOfAnEarlierRun)
 {
-    int closed = 0;
+    const auto closed = std::make_shared<int>(0);
     QList<std::shared_ptr<ZovavuSTUNTestHandler>> handlers;
     STUNTestViewModel model;
     model.setServiceStart([&](QString, QString, std::shared_ptr<ZovavuSTUNTestHandler> handler)
                               -> QCoro::Task<std::shared_ptr<ZovavuTestSession>> {
         handlers.append(handler);
-        co_return std::make_shared<CountingSession>(&closed);
+        co_return std::make_shared<CountingSession>(closed);
     });
     model.start(true);
     model.start(true);
     ASSERT_TRUE(waitUntil([&] { return handlers.size() == 2; }));
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(*closed, 1);
     handlers.first()->onResult({ QStringLiteral("198.51.100.1:1"), 5, 1, 1, true });
     handlers.last()->onProgress({ ZovavuSTUNPhaseBinding, QStringLiteral("203.0.113.7:4000"), 9, 0, 0 });
     ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuSTUNPhaseBinding; }));
@@ -56,7 +57,7 @@ TEST(ToolTestRun, TheModelDropsReportsOfAnEarlierRun)
     EXPECT_TRUE(model.isRunning());
     handlers.last()->onError(QStringLiteral("gone"));
     ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
-    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(*closed, 2);
     ASSERT_TRUE(model.alert().has_value());
     EXPECT_EQ(model.alert()->message, QStringLiteral("gone"));
 }

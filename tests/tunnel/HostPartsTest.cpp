@@ -38,8 +38,8 @@ TEST(ExtensionEndpoint, OneHostPerUserSamePeersAndTheSocketFileWatched)
     QSignalSpy accepted(first.get(), &ExtensionEndpoint::connectionAccepted);
     std::unique_ptr<TunnelSocket> client = await(TunnelSocket::connectToHost(5s));
     ASSERT_TRUE(client);
-    ASSERT_TRUE(accepted.wait(5000));
-    EXPECT_EQ(accepted.first().first().value<TunnelSocket*>()->parent(), first.get());
+    ASSERT_TRUE(accepted.count() > 0 || accepted.wait(5000));
+    EXPECT_EQ(first->findChildren<TunnelSocket*>().size(), 1);
 
     // Another file in its place is not ours to remove, and the watch notices it.
     QSignalSpy removed(first.get(), &ExtensionEndpoint::socketFileRemoved);
