@@ -5,7 +5,7 @@
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterEnvironment.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
 #include "ApplicationLibrary/screens/KelvraAboutView.h"
 #include "ApplicationLibrary/screens/KelvraAccountView.h"
@@ -65,7 +65,7 @@ QHash<KelvraHomeSheet, KelvraHomeSheetBuilder> standard()
             closing(model, Sheet::appFilter));
     };
     builders[Sheet::macAppFilter] = [](KelvraHomeViewModel& model) -> QWidget* {
-        return new KelvraMacAppFilterView(model.strings(), KelvraMacAppFilterEnvironment::shared(), closing(model, Sheet::macAppFilter));
+        return new KelvraMacAppFilterView(model.strings(), KelvraAppFilterEditorEnvironment::shared(), closing(model, Sheet::macAppFilter));
     };
     return builders;
 }
