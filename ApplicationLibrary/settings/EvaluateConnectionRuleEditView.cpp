@@ -39,9 +39,7 @@ QWidget* listBody(QVBoxLayout*& entries, QWidget* addRow, QWidget* below = nullp
 
 EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectionRule rule, std::function<void(EvaluateConnectionRule)> onSave,
                                                                QWidget* parent)
-    : RuleEditSheet(QStringLiteral("kelvra.settings.connectionRule"), parent)
-    , m_rule(std::move(rule))
-    , m_onSave(std::move(onSave))
+    : RuleEditor(QStringLiteral("kelvra.settings.connectionRule"), std::move(rule), std::move(onSave), parent)
 {
     QVBoxLayout* column = this->column();
 
@@ -166,13 +164,6 @@ void EvaluateConnectionRuleEditView::showRule()
         }
     }
     m_save->setEnabled(canSave());
-}
-
-void EvaluateConnectionRuleEditView::deliver()
-{
-    if (m_onSave) {
-        m_onSave(m_rule);
-    }
 }
 
 } // namespace kelvra

@@ -19,7 +19,7 @@ namespace kelvra {
 class FormSection;
 class StringListAddRow;
 
-class EvaluateConnectionRuleEditView : public RuleEditSheet {
+class EvaluateConnectionRuleEditView : public RuleEditor<EvaluateConnectionRule> {
     Q_OBJECT
 
 public:
@@ -29,20 +29,16 @@ public:
     static EvaluateConnectionRuleEditView* present(QWidget* parent, EvaluateConnectionRule rule,
                                                    std::function<void(EvaluateConnectionRule)> onSave);
 
-    const EvaluateConnectionRule& rule() const { return m_rule; }
     bool canSave() const;
 
 protected:
     bool isAcceptable() const override { return canSave(); }
-    void deliver() override;
 
 private:
     void addDomain();
     void addDNSServer();
     void showRule();
 
-    EvaluateConnectionRule m_rule;
-    std::function<void(EvaluateConnectionRule)> m_onSave;
     QComboBox* m_action = nullptr;
     QLabel* m_actionFooter = nullptr;
     QVBoxLayout* m_domains = nullptr;

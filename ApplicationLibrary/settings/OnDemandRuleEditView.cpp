@@ -24,9 +24,7 @@
 namespace kelvra {
 
 OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew, QWidget* parent)
-    : RuleEditSheet(QStringLiteral("kelvra.settings.onDemandRule"), parent)
-    , m_rule(std::move(rule))
-    , m_onSave(std::move(onSave))
+    : RuleEditor(QStringLiteral("kelvra.settings.onDemandRule"), std::move(rule), std::move(onSave), parent)
     , m_isNew(isNew)
 {
     QVBoxLayout* column = this->column();
@@ -194,13 +192,6 @@ void OnDemandRuleEditView::editConnectionRule(const EvaluateConnectionRule& rule
         }
         self->showConnectionRules();
     });
-}
-
-void OnDemandRuleEditView::deliver()
-{
-    if (m_onSave) {
-        m_onSave(m_rule);
-    }
 }
 
 } // namespace kelvra

@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace kelvra {
 
-class OnDemandRuleEditView : public RuleEditSheet {
+class OnDemandRuleEditView : public RuleEditor<OnDemandRule> {
     Q_OBJECT
 
 public:
@@ -26,12 +26,10 @@ public:
     // Opens the editor in a window-modal sheet over `parent`'s window.
     static OnDemandRuleEditView* present(QWidget* parent, OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew);
 
-    const OnDemandRule& rule() const { return m_rule; }
     bool isProbeURLValid() const;
 
 protected:
     bool isAcceptable() const override { return isProbeURLValid(); }
-    void deliver() override;
 
 private:
     void showActionFooter();
@@ -40,8 +38,6 @@ private:
     void editConnectionRule(const EvaluateConnectionRule& rule, bool isNew);
     QWidget* connectionRuleRow(int index);
 
-    OnDemandRule m_rule;
-    std::function<void(OnDemandRule)> m_onSave;
     bool m_isNew;
     QComboBox* m_action = nullptr;
     QComboBox* m_interface = nullptr;

@@ -2,8 +2,8 @@
 // What the on-demand rule editors share (OnDemandRuleEditView, EvaluateConnectionRuleEditView):
 // a sheet over a copy of a rule, with children named after the editor, an action picker, a
 // probe URL field, rows rebuilt as the copy changes, and the bar with Cancel and a confirm
-// button. Confirming hands the copy on only while it is acceptable; any other way of closing
-// is Cancel, whatever was changed meanwhile.
+// button. Confirming hands the copy on (RuleEditor) only while it is acceptable; any other
+// way of closing is Cancel, whatever was changed meanwhile.
 
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 
@@ -70,6 +70,33 @@ private:
     QString m_name;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column = nullptr;
+};
+
+// A sheet editing a copy of a `Rule`, which confirming hands to `onSave`.
+template <typename Rule>
+class RuleEditor : public RuleEditSheet {
+public:
+    const Rule& rule() const { return m_rule; }
+
+protected:
+    RuleEditor(const QString& name, Rule rule, std::function<void(Rule)> onSave, QWidget* parent)
+        : RuleEditSheet(name, parent)
+        , m_rule(std::move(rule))
+        , m_onSave(std::move(onSave))
+    {
+    }
+
+    void deliver() override
+    {
+        if (m_onSave) {
+            m_onSave(m_rule);
+        }
+    }
+
+    Rule m_rule;
+
+private:
+    std::function<void(Rule)> m_onSave;
 };
 
 } // namespace kelvra

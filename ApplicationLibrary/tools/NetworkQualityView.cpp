@@ -62,13 +62,7 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, Netw
     addActionSection();
 
     // Results.
-    struct ResultLine {
-        const char* title;
-        const char* symbol;
-        qint32 phase;
-        const char* name;
-    };
-    const ResultLine resultLines[] = {
+    const FigureLine lines[] = {
         { "Idle Latency", "timer", ZovavuNetworkQualityPhaseIdle, "idleLatency" },
         { "Download", "arrow.down.circle", ZovavuNetworkQualityPhaseDownload, "download" },
         { "Download RPM", "arrow.down.to.line", ZovavuNetworkQualityPhaseDownload, "downloadRPM" },
@@ -76,18 +70,13 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, Netw
         { "Upload RPM", "arrow.up.to.line", ZovavuNetworkQualityPhaseUpload, "uploadRPM" },
     };
     QList<QWidget*> rows;
-    for (const ResultLine& line : resultLines) {
-        const FigureCell figure = figureCell();
-        figure.cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(line.name)));
-        ResultRow row;
-        row.ownPhase = line.phase;
-        row.spinner = figure.spinner;
-        row.value = figure.value;
-        row.accuracy = plainTextLabel(QString());
+    for (const FigureLine& line : lines) {
+        ResultRow row { figureRow(line), plainTextLabel(QString()) };
+        row.figure.cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(line.name)));
         row.accuracy->setObjectName(QStringLiteral("kelvra.networkQuality.accuracy"));
         row.accuracy->setFont(FormTextStyle::monospacedCaption());
-        figure.cell->layout()->addWidget(row.accuracy);
-        rows.append(selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), figure.cell));
+        row.figure.cell->layout()->addWidget(row.accuracy);
+        rows.append(row.figure.row);
         m_rows.append(row);
     }
     m_results = headerSection(QStringLiteral("Results"), rows);
@@ -148,13 +137,13 @@ void NetworkQualityView::syncResults()
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const ResultRow& row = m_rows[i];
         const Figure& figure = figures[i];
-        const bool ownPhase = phase == row.ownPhase;
+        const bool ownPhase = phase == row.figure.ownPhase;
         const bool active = ownPhase || (i > 0 && transferring);
         const bool spinning = active && running;
         const bool hasValue = figure.number > 0;
-        row.spinner->setVisible(spinning);
-        row.value->setText(hasValue ? figure.text : (spinning ? QString() : QStringLiteral("-")));
-        row.value->setVisible(hasValue || !spinning);
+        row.figure.spinner->setVisible(spinning);
+        row.figure.value->setText(hasValue ? figure.text : (spinning ? QString() : QStringLiteral("-")));
+        row.figure.value->setVisible(hasValue || !spinning);
         if (done && figure.accuracy && hasValue) {
             QString text;
             QColor color;

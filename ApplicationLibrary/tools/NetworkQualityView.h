@@ -29,10 +29,8 @@ protected:
 
 private:
     struct ResultRow {
-        QLabel* value = nullptr;
+        FigureRow figure;
         QLabel* accuracy = nullptr;
-        QWidget* spinner = nullptr;
-        qint32 ownPhase = 0;
     };
 
     NetworkQualityView(ExtensionEnvironments* environments, NetworkQualityViewModel* model, QWidget* parent);

@@ -55,26 +55,15 @@ STUNTestView::STUNTestView(ExtensionEnvironments* environments, STUNTestViewMode
     addActionSection();
 
     // Results.
-    struct ResultLine {
-        const char* title;
-        const char* symbol;
-        qint32 phase;
-        const char* name;
-    };
-    const ResultLine lines[] = {
+    const FigureLine lines[] = {
         { "External Address", "network", ZovavuSTUNPhaseBinding, "externalAddress" },
         { "Latency", "timer", ZovavuSTUNPhaseBinding, "latency" },
         { "NAT Mapping", "arrow.left.arrow.right", ZovavuSTUNPhaseNATMapping, "natMapping" },
         { "NAT Filtering", "line.3.horizontal.decrease", ZovavuSTUNPhaseNATFiltering, "natFiltering" },
     };
     QList<QWidget*> rows;
-    for (const ResultLine& line : lines) {
-        const FigureCell figure = figureCell();
-        ResultRow row;
-        row.ownPhase = line.phase;
-        row.spinner = figure.spinner;
-        row.value = figure.value;
-        row.row = selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), figure.cell);
+    for (const FigureLine& line : lines) {
+        const FigureRow row = figureRow(line);
         row.row->setObjectName(QStringLiteral("kelvra.stunTest.%1").arg(QLatin1String(line.name)));
         rows.append(row.row);
         m_rows.append(row);
@@ -113,7 +102,7 @@ void STUNTestView::syncResults()
         { m_model->natFiltering() > 0, ZovavuFormatNATFiltering(m_model->natFiltering()), m_model->natFiltering() },
     };
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const ResultRow& row = m_rows[i];
+        const FigureRow& row = m_rows[i];
         const auto& value = values[i];
         const bool spinning = phase == row.ownPhase && running;
         row.spinner->setVisible(spinning);

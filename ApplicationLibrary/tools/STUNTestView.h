@@ -30,20 +30,13 @@ protected:
     void loadSettings() override;
 
 private:
-    struct ResultRow {
-        QWidget* row = nullptr;
-        QLabel* value = nullptr;
-        QWidget* spinner = nullptr;
-        qint32 ownPhase = 0;
-    };
-
     STUNTestView(ExtensionEnvironments* environments, STUNTestViewModel* model, QWidget* parent);
     void syncResults();
 
     STUNTestViewModel* m_model;
     QLineEdit* m_server = nullptr;
     FormSection* m_results = nullptr;
-    QList<ResultRow> m_rows; // address, latency, mapping, filtering
+    QList<FigureRow> m_rows; // address, latency, mapping, filtering
     QWidget* m_unsupported = nullptr;
 };
 

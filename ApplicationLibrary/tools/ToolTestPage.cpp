@@ -92,9 +92,10 @@ void ToolTestPage::addActionSection()
     connect(m_model, &ToolTestViewModel::isRunningChanged, this, [this] { setTestButtonLabel(m_button->label(), m_model->isRunning()); });
 }
 
-ToolTestPage::FigureCell ToolTestPage::figureCell()
+ToolTestPage::FigureRow ToolTestPage::figureRow(const FigureLine& line)
 {
-    FigureCell figure;
+    FigureRow figure;
+    figure.ownPhase = line.phase;
     figure.cell = new QWidget;
     auto* layout = new QHBoxLayout(figure.cell);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +110,7 @@ ToolTestPage::FigureCell ToolTestPage::figureCell()
     figure.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(figure.spinner);
     layout->addWidget(figure.value);
+    figure.row = selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), figure.cell);
     return figure;
 }
 

@@ -35,11 +35,20 @@ public:
     void setThroughService(std::function<bool()> throughService) { m_throughService = std::move(throughService); }
 
 protected:
-    // A figure's cell: a spinner while its phase runs, then the value, right-aligned.
-    struct FigureCell {
+    // What the page shows of one figure: its title and symbol, and the phase that measures it.
+    struct FigureLine {
+        const char* title;
+        const char* symbol;
+        qint32 phase;
+        const char* name;
+    };
+    // A figure's row: in its cell a spinner while its phase runs, then the value, right-aligned.
+    struct FigureRow {
+        QWidget* row = nullptr;
         QWidget* cell = nullptr;
         QLabel* value = nullptr;
         QWidget* spinner = nullptr;
+        qint32 ownPhase = 0;
     };
 
     // `name` is the page's object name, the prefix of its children's; the page takes `model`.
@@ -51,7 +60,7 @@ protected:
     QWidget* outboundRow();
     // Adds the "Action" section with the start and cancel button.
     void addActionSection();
-    FigureCell figureCell();
+    FigureRow figureRow(const FigureLine& line);
 
     virtual void startRun(bool throughService) = 0;
     virtual void loadSettings() = 0;

@@ -19,6 +19,15 @@ using namespace std::chrono_literals;
 constexpr qint64 kLimit = 1024;
 const HttpDownload::Limits kLimits { kLimit, 30s };
 
+// The address of a page that `server` never answers.
+QUrl hangingPage(FixtureServer& server)
+{
+    FixtureResponse hang;
+    hang.hang = true;
+    server.on("GET", QStringLiteral("/hang"), hang);
+    return QUrl(server.baseUrl().toString() + QStringLiteral("/hang"));
+}
+
 TEST(HttpDownload, EndsEachKindOfAnswerAsItCame)
 {
     FixtureServer server;
@@ -70,11 +79,7 @@ TEST(HttpDownload, NoServerIsAnAnswerWithoutStatus)
 TEST(HttpDownload, AServerThatNeverAnswersTimesOut)
 {
     FixtureServer server;
-    FixtureResponse hang;
-    hang.hang = true;
-    server.on("GET", QStringLiteral("/hang"), hang);
-    const HttpDownload::Answer answer =
-        await(HttpDownload::get(QUrl(server.baseUrl().toString() + QStringLiteral("/hang")), { kLimit, 100ms }));
+    const HttpDownload::Answer answer = await(HttpDownload::get(hangingPage(server), { kLimit, 100ms }));
     EXPECT_EQ(answer.ending, HttpDownload::Ending::timedOut);
     EXPECT_TRUE(answer.body.isEmpty());
 }
@@ -82,10 +87,7 @@ TEST(HttpDownload, AServerThatNeverAnswersTimesOut)
 TEST(HttpDownload, CancellingAbortsTheRequestAndThrowsCancelled)
 {
     FixtureServer server;
-    FixtureResponse hang;
-    hang.hang = true;
-    server.on("GET", QStringLiteral("/hang"), hang);
-    const QUrl address(server.baseUrl().toString() + QStringLiteral("/hang"));
+    const QUrl address = hangingPage(server);
 
     CancellationToken before;
     before.cancel();
