@@ -30,7 +30,7 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
     KelvraLegalContent::installPrivacyPolicySource();
-    // The engine window's pages built so far; the others show their title.
+    // The engine window's pages: logs, settings and tools here; the dashboard and its pieces come from its own area.
     EngineWindowSlots& slots = EngineWindowSlots::shared();
     DashboardSlots::install();
     slots.makeLogs = [](ExtensionEnvironments& engine, const EngineWindowContext&) -> QWidget* { return new LogView(engine); };

@@ -243,7 +243,7 @@ void logURLTestResult(const KelvraProfileLatency& record, const KelvraServerProf
     KelvraDiagnosticsLogger::log(QStringLiteral("latency"),
         QStringLiteral("urltest_result profileId=") + record.profileId + QStringLiteral(" delay_ms=")
             + (result.latencyMs ? QString::number(*result.latencyMs) : QStringLiteral("nil")) + QStringLiteral(" status=")
-            + result.diagnosticStatus.value_or(QStringLiteral("unknown")));
+            + textOf(result.diagnosticStatus).value_or(QStringLiteral("unknown")));
     KelvraDiagnosticsLogger::logLatencyProbe(KelvraLatencyProbeLogLine::urlTest(record, profile, parsed, startNs, endNs));
 }
 

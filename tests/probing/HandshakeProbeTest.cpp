@@ -85,7 +85,7 @@ void expectLineOfResult(const Probe& done, const KelvraLatencyProbeRequest& prob
     EXPECT_EQ(field(done, "probe_id"), QStringLiteral("probe-1"));
     EXPECT_EQ(field(done, "measured_ms"), done.result.latencyMs ? QString::number(*done.result.latencyMs) : QStringLiteral("nil"));
     EXPECT_EQ(field(done, "result"), done.result.latencyMs ? QStringLiteral("success") : QStringLiteral("failure"));
-    EXPECT_EQ(field(done, "reason"), *done.result.diagnosticStatus);
+    EXPECT_EQ(field(done, "reason"), done.result.diagnosticStatus->text());
     EXPECT_LE(field(done, "start_ns").toULongLong(), field(done, "end_ns").toULongLong());
     EXPECT_EQ(eventNames(done).mid(0, 1), QStringList { QStringLiteral("setup") });
 }

@@ -99,7 +99,7 @@ protected:
 
 QString statusOf(const ProbeResults& results, const char* id)
 {
-    return results.value(QString::fromLatin1(id)).result.diagnosticStatus.value_or(QString());
+    return textOf(results.value(QString::fromLatin1(id)).result.diagnosticStatus).value_or(QString());
 }
 
 } // namespace
@@ -399,7 +399,7 @@ TEST(ProbeResult, QualityFromTheStatusAndTheDelay)
         const KelvraProfileLatency result = probeResult(QStringLiteral("p"), c.status, c.milliseconds, QStringLiteral("b"), QStringLiteral("g"));
         EXPECT_EQ(result.result.quality, c.quality) << c.status.toStdString() << " " << c.milliseconds.value_or(-1);
         EXPECT_EQ(result.result.latencyMs, c.status == KelvraProbeStatus::authenticatedHttps ? c.milliseconds : std::nullopt);
-        EXPECT_EQ(result.result.diagnosticStatus, c.status);
+        EXPECT_EQ(textOf(result.result.diagnosticStatus), c.status);
         EXPECT_FALSE(result.result.error);
     }
 }

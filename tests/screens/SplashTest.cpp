@@ -69,10 +69,17 @@ TEST(KelvraSplashViewTest, Pictures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         for (const auto& [name, message] : {std::pair {"empty", QString()}, std::pair {"long", c.longMessage}}) {
+            SCOPED_TRACE(name);
             KelvraSplashView splash(message);
             splash.setLayoutDirection(test::direction(c.value));
-            test::saveScreenPng(test::render(splash, kSplashWindowSize),
-                                QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
+            const QImage picture = test::render(splash, kSplashWindowSize);
+            test::saveScreenPng(picture, QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
+            EXPECT_EQ(picture.size(), kSplashWindowSize);
+            test::expectShown(picture, splash, {QStringLiteral("kelvra.splash.wordmark"), QStringLiteral("kelvra.splash.progress")});
+            // The version and the message (when there is one) in their own colours.
+            test::expectTextsDrawn(picture, splash);
+            EXPECT_EQ(splash.messageLabel()->isVisible(), !message.isEmpty());
+            EXPECT_GT(test::countPixels(picture, KelvraColors::accent(), test::areaIn(splash, *splash.progressLine())), 0);
         }
     }
 }
