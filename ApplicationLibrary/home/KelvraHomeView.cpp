@@ -171,7 +171,7 @@ QWidget* KelvraHomeView::buildConnectionSection()
     row->addWidget(m_card, 1);
     row->addWidget(m_button);
 
-    m_traffic = new KelvraTrafficPanel(environment.commandClient, state.coreReady, rawValue(state.serviceStatus));
+    m_traffic = new KelvraTrafficPanel(environment.commandClient, state.coreReady, state.serviceStatus);
 
     auto* section = new QWidget;
     auto* layout = new QVBoxLayout(section);
@@ -193,7 +193,7 @@ void KelvraHomeView::refresh()
     const KelvraConnectButtonState state = model.connectButtonState();
     m_card->update(state, model.strings(), model.appliedTunnel());
     m_button->update(state, environment.tunnel.isBusy());
-    m_traffic->update(state.coreReady, rawValue(state.serviceStatus));
+    m_traffic->update(state.coreReady, state.serviceStatus);
     if (state.coreReady && environment.commandClient && !environment.commandClient->isConnected()) {
         environment.commandClient->connect();
     }

@@ -136,10 +136,10 @@ QCoro::Task<void> AppViewModel::storeShowMenuBarExtra(bool show)
     co_await SharedPreferences::showMenuBarExtra.setAsync(show);
 }
 
-QCoro::Task<void> AppViewModel::storeMenuBarExtraSpeedMode(int mode)
+QCoro::Task<void> AppViewModel::storeMenuBarExtraSpeedMode(MenuBarExtraSpeedMode mode)
 {
     m_environment.trayBindings.menuBarExtraSpeedMode.setValue(mode);
-    co_await SharedPreferences::menuBarExtraSpeedMode.setAsync(mode);
+    co_await SharedPreferences::menuBarExtraSpeedMode.setAsync(qint64(mode));
 }
 
 QCoro::Task<void> AppViewModel::storeMenuBarExtraInBackground(bool inBackground)

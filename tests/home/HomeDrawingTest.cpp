@@ -128,7 +128,7 @@ TEST(HomeInstruments, AccentsByStatusAndEngine)
         KelvraConnectionStatusCard card(buttonState, strings, home.fixture.manager(), ready, {});
         EXPECT_EQ(card.accent(), item.cardAccent);
         EXPECT_EQ(card.statusTitle()->color(), item.titleColor);
-        KelvraTrafficPanel panel(nullptr, item.coreReady, rawValue(item.status));
+        KelvraTrafficPanel panel(nullptr, item.coreReady, item.status);
         EXPECT_EQ(panel.accent(), item.panelAccent);
     }
 }
@@ -342,7 +342,7 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.isConnected() && peer.subscribed(); }));
 
-    KelvraTrafficPanel panel(&client, true, 3);
+    KelvraTrafficPanel panel(&client, true, TunnelStatus::connected);
     ZovavuStatusMessage status;
     status.trafficAvailable = true;
     status.downlink = 1'572'864;
@@ -360,11 +360,11 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     saveHomePng(renderWidget(panel), QStringLiteral("home-traffic-en"));
 
     const QString zeroSpeed = ZovavuFormatBytes(0) + QStringLiteral("/s");
-    panel.update(false, 3);
+    panel.update(false, TunnelStatus::connected);
     EXPECT_EQ(panel.downloadSpeed()->text(), zeroSpeed) << "the engine not ready";
     EXPECT_EQ(panel.uploadTotal()->text(), ZovavuFormatBytes(0));
 
-    panel.update(true, 3);
+    panel.update(true, TunnelStatus::connected);
     status.trafficAvailable = false;
     peer.send(status);
     ASSERT_TRUE(waitUntil([&] { return client.status() == status; }));
