@@ -228,7 +228,8 @@ QString tagSuffix(const QString& profileID)
 KelvraLatencyResult resultOfOutcome(const URLTestOutcome& outcome, bool cancelled)
 {
     if (outcome.delay && *outcome.delay > 0) {
-        return { connectionQualityFromLatency(*outcome.delay), qint64(*outcome.delay), std::nullopt, QStringLiteral("urltest_success") };
+        return { connectionQualityFromLatency(*outcome.delay), qint64(*outcome.delay), std::nullopt,
+            KelvraLatencyStatus::fromText(QStringLiteral("urltest_success")) };
     }
     if (cancelled) {
         return KelvraLatencyResult::unavailable(QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled"));

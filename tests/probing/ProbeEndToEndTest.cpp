@@ -53,7 +53,7 @@ TEST(ProbeEndToEnd, LiveServersMeasuredAndADeadOneFailedThroughTheParent)
         EXPECT_GE(*result.latencyMs, 0);
     }
     EXPECT_EQ(results.value(QStringLiteral("us")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt, std::nullopt, KelvraProbeStatus::authenticatedProbeFailed }));
+        (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::authenticatedProbeFailed) }));
     EXPECT_EQ(textOf(results.value(QStringLiteral("xx")).result.diagnosticStatus), KelvraProbeStatus::unmeasuredInvalidProfile);
     EXPECT_EQ(results.value(QStringLiteral("xx")).result.quality, KelvraConnectionQuality::medium);
     for (const KelvraProfileLatency& result : results) {

@@ -118,9 +118,9 @@ exec sleep 30)");
     const auto elapsed = Clock::now() - started;
 
     EXPECT_EQ(results.value(QStringLiteral("a")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::excellent, 42, std::nullopt, KelvraProbeStatus::authenticatedHttps }));
+        (KelvraLatencyResult { KelvraConnectionQuality::excellent, 42, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::authenticatedHttps) }));
     EXPECT_EQ(results.value(QStringLiteral("b")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::medium, std::nullopt, std::nullopt, KelvraProbeStatus::unmeasuredProcess }));
+        (KelvraLatencyResult { KelvraConnectionQuality::medium, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::unmeasuredProcess) }));
     // The frame was heard as it arrived, on the probe's thread; the rest after the kill.
     ASSERT_EQ(heard.count(), 2);
     EXPECT_EQ(heard.results[0].profileId, QStringLiteral("a"));

@@ -104,8 +104,8 @@ TEST(ExtensionProbe, ReadingAnAnswer)
     const KelvraLatencyResult mismatch = KelvraLatencyResult::unavailable(QStringLiteral("TCP connect failed"),
         QStringLiteral("probe_correlation_mismatch"));
     const Case cases[] = {
-        { "measured", answer(true, 42), { Q::excellent, 42, std::nullopt, QStringLiteral("tcp_handshake") }, "success", "tcp_handshake" },
-        { "5 ms", answer(true, 5), { Q::medium, std::nullopt, std::nullopt, QStringLiteral("tcp_interceptor_suspected") }, "success",
+        { "measured", answer(true, 42), { Q::excellent, 42, std::nullopt, KelvraLatencyStatus::fromText(QStringLiteral("tcp_handshake")) }, "success", "tcp_handshake" },
+        { "5 ms", answer(true, 5), { Q::medium, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(QStringLiteral("tcp_interceptor_suspected")) }, "success",
             "tcp_handshake" },
         { "batch id in other letter case", otherCase, mismatch, "failure", "probe_correlation_mismatch" },
         { "other generation", otherGeneration, mismatch, "failure", "probe_correlation_mismatch" },

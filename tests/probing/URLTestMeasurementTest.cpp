@@ -125,7 +125,7 @@ TEST(URLTestMeasurement, NothingToMeasureStartsNoEngineAndWritesNoLine)
     EXPECT_EQ(invalid.heard, (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     for (const KelvraProfileLatency& record : invalid.results) {
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("Invalid VLESS profile"), QStringLiteral("urltest_invalid_profile") }));
+                                     QStringLiteral("Invalid VLESS profile"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_invalid_profile")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-invalid-"))) << record.probeID.toStdString();
         EXPECT_EQ(record.batchID, QStringLiteral("batch-7"));
         EXPECT_EQ(record.measurementGeneration, QStringLiteral("gen-2"));
@@ -334,7 +334,7 @@ TEST(URLTestMeasurement, RefusedRequestsAndAFailedEngine)
         }
         SCOPED_TRACE(record.profileId.toStdString());
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("URLTest request failed"), QStringLiteral("urltest_request_failed") }));
+                                     QStringLiteral("URLTest request failed"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_request_failed")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-") + record.profileId + QLatin1Char('-')));
         EXPECT_EQ(test::fieldValue(lineOf(record), "reason"), QStringLiteral("urltest_request_failed"));
     }
@@ -354,7 +354,7 @@ TEST(URLTestMeasurement, RefusedRequestsAndAFailedEngine)
     for (int i = 0; i < 5; ++i) {
         const KelvraProfileLatency record = results.value(QStringLiteral("p%1").arg(i));
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("URLTest service unavailable"), QStringLiteral("urltest_service_error") }));
+                                     QStringLiteral("URLTest service unavailable"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_service_error")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-service-error-")));
     }
     EXPECT_TRUE(KelvraDiagnosticsLogger::lines().isEmpty());

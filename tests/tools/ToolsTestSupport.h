@@ -5,10 +5,10 @@
 #include "Library/storage/EngineReport.h"
 
 #include <QImage>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
-class QMessageBox;
 class QWidget;
 
 namespace kelvra::test {
