@@ -44,15 +44,22 @@ bool awaitsApproval(std::exception_ptr error)
 // The start's preparation failed to give the selected region an engine profile.
 DomainError preparationFailure(const QString& description) { return DomainError(QStringLiteral("KelvraProfile"), 1, description); }
 
-// Counts a running preparation for as long as it lives.
+// Counts a running preparation for as long as it lives; `count` belongs to `owner`, which
+// may go while the preparation waits.
 class PreparationMark {
 public:
-    explicit PreparationMark(int& count) : m_count(count) { ++m_count; }
-    ~PreparationMark() { --m_count; }
+    PreparationMark(const QObject* owner, int& count) : m_owner(owner), m_count(count) { ++m_count; }
+    ~PreparationMark()
+    {
+        if (m_owner) {
+            --m_count;
+        }
+    }
     PreparationMark(const PreparationMark&) = delete;
     PreparationMark& operator=(const PreparationMark&) = delete;
 
 private:
+    QPointer<const QObject> m_owner;
     int& m_count;
 };
 
@@ -208,7 +215,7 @@ QCoro::Task<bool> KelvraHomeViewModel::runStartOrStop(std::chrono::milliseconds 
 QCoro::Task<void> KelvraHomeViewModel::prepareForConnect()
 {
     QPointer<KelvraHomeViewModel> self(this);
-    PreparationMark mark(m_connectPreparations);
+    PreparationMark mark(this, m_connectPreparations);
     KelvraRegionManager& regions = m_environment.regions;
     if (!regions.profileReady()) {
         co_await regions.refresh();

@@ -67,7 +67,12 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     const QUuid accountGeneration = m_account.generation();
     const QString ownerID = m_account.accountOwnerID();
 
+    // The manager that owns this preparation may go while it waits (the program quits).
+    const QPointer<KelvraProfilePreparation> self(this);
     AsyncMutex::Guard importLock = co_await m_importMutex->lock();
+    if (!self) {
+        throw CancelledError();
+    }
     m_account.ensureCurrent(accountGeneration, cancellation);
     if (!isCurrent()) {
         logProfile(QStringLiteral("profile_import_skipped source=%1 reason=superseded").arg(sourceText));
@@ -80,14 +85,19 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     const ParsedVlessUri link = parseLink(region);
     const KelvraRoutingPolicy routing = m_routing.policy();
     const KelvraProfileImporter::Configuration configuration = co_await buildConfiguration(link, id, source, routing);
+    if (!self) {
+        throw CancelledError();
+    }
     const bool changed = co_await importConfiguration(configuration, id, source, accountGeneration, cancellation);
+    if (!self) {
+        throw CancelledError();
+    }
     if (!isCurrent()) {
         logProfile(QStringLiteral("profile_operation_cancelled source=%1 reason=generation_changed_after_import").arg(sourceText));
         throw CancelledError();
     }
     publishRecord(region, link, configuration, ownerID, routing.revision);
 
-    const QPointer<KelvraProfilePreparation> self(this);
     Q_EMIT prepared(region, source, changed);
     if (!self) {
         co_return;
@@ -118,6 +128,7 @@ ParsedVlessUri KelvraProfilePreparation::parseLink(const KelvraRegionItem& regio
 QCoro::Task<KelvraProfileImporter::Configuration> KelvraProfilePreparation::buildConfiguration(ParsedVlessUri link, QString id, Source source,
     KelvraRoutingPolicy routing)
 {
+    const QPointer<KelvraProfilePreparation> self(this);
     std::exception_ptr failure;
     try {
         KelvraProfileImporter::Configuration configuration = co_await KelvraProfileImporter::prepareConfiguration(link, routing, appFilter());
@@ -125,6 +136,9 @@ QCoro::Task<KelvraProfileImporter::Configuration> KelvraProfilePreparation::buil
         co_return configuration;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        throw CancelledError();
     }
     const QString reason = describeError(failure);
     m_diagnostics.lastProfileImportError = reason;
@@ -137,13 +151,20 @@ QCoro::Task<bool> KelvraProfilePreparation::importConfiguration(KelvraProfileImp
     QUuid accountGeneration, CancellationToken cancellation)
 {
     logProfile(QStringLiteral("native_profile_import_start id=") + id);
+    const QPointer<KelvraProfilePreparation> self(this);
     std::exception_ptr failure;
     try {
         const bool changed = co_await KelvraProfileImporter::importProfile(configuration.text, KelvraProfileImporter::productProfileName);
+        if (!self) {
+            throw CancelledError();
+        }
         m_account.ensureCurrent(accountGeneration, cancellation);
         co_return changed;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        std::rethrow_exception(failure);
     }
     const QString reason = describeError(failure);
     Q_EMIT importFailed();
@@ -183,7 +204,11 @@ QCoro::Task<void> KelvraProfilePreparation::applyRoutingPolicy(KelvraRoutingPoli
     const QUuid accountGeneration = m_account.generation();
     const qint64 routingGeneration = ++m_routingApplicationGeneration;
 
+    const QPointer<KelvraProfilePreparation> self(this);
     AsyncMutex::Guard importLock = co_await m_importMutex->lock();
+    if (!self) {
+        throw CancelledError();
+    }
     checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
     const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
     if (record && record->ownerID == m_account.accountOwnerID()) {
@@ -212,11 +237,15 @@ QCoro::Task<void> KelvraProfilePreparation::reapplyToPreparedProfile(KelvraPrepa
     QUuid accountGeneration, qint64 routingGeneration, CancellationToken cancellation)
 {
     const KelvraProfileImporter::AppFilterInput filter = appFilter();
+    const QPointer<KelvraProfilePreparation> self(this);
     const QString digest = co_await KelvraProfileImporter::reapplyPolicies(policy, filter.policy, filter.usable, cancellation);
 
     std::optional<QString> revision;
     std::exception_ptr failure;
     try {
+        if (!self) {
+            throw CancelledError();
+        }
         checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
         revision = m_routing.save(policy);
     } catch (...) {

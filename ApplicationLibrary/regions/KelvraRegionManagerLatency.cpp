@@ -7,9 +7,12 @@
 #include "ApplicationLibrary/regions/KelvraLatencyTestMode.h"
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/CancelledError.h"
 #include "Library/core/TimeLimit.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/TunnelControl.h"
+
+#include <QPointer>
 
 namespace kelvra {
 
@@ -23,6 +26,7 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
     }
     // A test harness measures on its own; the selection and the start-up preparation
     // still need to happen without a measurement.
+    const QPointer<KelvraRegionManager> self(this);
     if (KelvraLatencyTestMode::isActive(m_environment.launchArguments())) {
         restoreSelection();
         if (prepareAfterPass) {
@@ -35,6 +39,9 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
     setRegions(KelvraLatencyPasses::checking(m_regions));
     const KelvraLatencyPasses::Results results = co_await m_latency.measure(pass, m_list.profiles(),
         [this, pass](const KelvraProfileLatency& result) { commitLatencyResult(result, pass); }, cancellation);
+    if (!self) {
+        co_return;
+    }
     if (!passIsCurrent(pass, cancellation)) {
         finishLatencyPass(pass, cancellation);
         co_return;
@@ -43,14 +50,18 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
     m_latency.complete(pass);
 
     if (Variant::useSystemExtension && pass.startup && !co_await applyStartupFallback(pass, cancellation)) {
-        finishLatencyPass(pass, cancellation);
+        if (self) {
+            finishLatencyPass(pass, cancellation);
+        }
         co_return;
     }
     restoreSelection();
     if (prepareAfterPass) {
         co_await prepareAtStartup(generation, cancellation);
     }
-    finishLatencyPass(pass, cancellation);
+    if (self) {
+        finishLatencyPass(pass, cancellation);
+    }
 }
 
 bool KelvraRegionManager::passIsCurrent(const Pass& pass, const CancellationToken& cancellation) const
@@ -84,8 +95,9 @@ void KelvraRegionManager::finishLatencyPass(const Pass& pass, const Cancellation
 QCoro::Task<bool> KelvraRegionManager::applyStartupFallback(Pass pass, CancellationToken cancellation)
 {
     m_latency.settleStartupSelection();
+    const QPointer<KelvraRegionManager> self(this);
     const bool idle = co_await tunnelIdle();
-    if (!passIsCurrent(pass, cancellation)) {
+    if (!self || !passIsCurrent(pass, cancellation)) {
         co_return false;
     }
     if (KelvraRegionStorage::selectedRegionID() != pass.savedRegionID) {
@@ -106,12 +118,17 @@ namespace {
 
 // True when no tunnel of the product is installed, or the installed one is neither starting,
 // running nor stopping; throws when the installed configuration cannot be read.
-QCoro::Task<bool> installedTunnelIdle(TunnelControl& tunnel)
+// The caller stops waiting after its limit, and this goes on alone: the tunnel control may
+// be gone by the time the load ends.
+QCoro::Task<bool> installedTunnelIdle(QPointer<TunnelControl> tunnel)
 {
-    if (!co_await tunnel.load()) {
+    if (!co_await tunnel->load()) {
         co_return true;
     }
-    const TunnelStatus status = tunnel.status();
+    if (!tunnel) {
+        throw CancelledError();
+    }
+    const TunnelStatus status = tunnel->status();
     co_return status == TunnelStatus::disconnected || status == TunnelStatus::invalid;
 }
 
@@ -121,7 +138,7 @@ QCoro::Task<bool> installedTunnelIdle(TunnelControl& tunnel)
 QCoro::Task<bool> KelvraRegionManager::tunnelIdle()
 {
     try {
-        const std::optional<bool> idle = co_await awaitWithin(m_environment.tunnelQueryLimit, installedTunnelIdle(m_environment.tunnel));
+        const std::optional<bool> idle = co_await awaitWithin(m_environment.tunnelQueryLimit, installedTunnelIdle(&m_environment.tunnel));
         co_return idle.value_or(false);
     } catch (const std::exception&) {
         co_return false;

@@ -9,6 +9,8 @@
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
 #include "Library/core/CancelledError.h"
 
+#include <QPointer>
+
 namespace kelvra {
 
 using namespace KelvraRegionJournal;
@@ -62,14 +64,19 @@ QCoro::Task<void> KelvraRegionManager::prepareAtStartup(qint64 generation, Cance
     }
     logProfile(QStringLiteral("profile_prepare_region_selected id=") + choice->region.server.id);
     setProfileReady(false);
+    const QPointer<KelvraRegionManager> self(this);
     try {
         co_await prepareProfile(choice->region, Source::startup, KelvraProfilePreparation::selectionKind(choice->kind), generation, cancellation);
     } catch (const CancelledError&) {
         // Superseded by a newer operation, which reports its own outcome.
     } catch (...) {
-        setProfilePrepareError(describeError(std::current_exception()));
+        if (self) {
+            setProfilePrepareError(describeError(std::current_exception()));
+        }
     }
-    setIsPreparingProfile(false);
+    if (self) {
+        setIsPreparingProfile(false);
+    }
 }
 
 QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Source source, SelectionKind kind, qint64 generation,

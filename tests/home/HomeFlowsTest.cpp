@@ -210,6 +210,24 @@ TEST(HomeConnect, ASecondPressWhileConnectedStopsTheTunnel)
             QStringLiteral("[vpn] vpn_stopped") }));
 }
 
+// The home goes (its window closed, the program quits) while a start's preparation waits for
+// the profile lock: the preparation and the press end without touching it again.
+TEST(HomeConnect, AHomeThatGoesWhileTheStartPreparesIsNotTouchedAgain)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    const std::shared_ptr<AsyncMutex> lock = home.fixture.account().productProfileLock();
+    AsyncMutex::Guard held = await(lock->lock());
+    KelvraHomeViewModel& model = *home.model;
+    auto press = model.connectButtonTapped(model.connectButtonState());
+    ASSERT_TRUE(waitUntil([&] { return lock->waiting() == 1; }));
+    home.model.reset();
+    const auto scribble = scribbleOver<KelvraHomeViewModel>();
+    held.release();
+    await(std::move(press));
+    EXPECT_FALSE(lock->isLocked());
+}
+
 TEST(HomeConnect, CountryDirectWithoutRuleSetsFailsTheStartWithTheRoutingError)
 {
     ScriptedHome home;

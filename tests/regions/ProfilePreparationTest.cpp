@@ -114,3 +114,36 @@ TEST(ProfilePreparation, ANewerRegionOperationStopsItBeforeAndAfterTheImport)
     EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
     EXPECT_EQ(prepared.count(), 0);
 }
+
+// The region manager, and its preparation with it, may go while a preparation or a routing
+// application waits: each ends as cancelled and stores nothing.
+TEST(ProfilePreparation, OneWhoseOwnerGoesWhileItWaitsEndsCancelledAndStoresNothing)
+{
+    struct Case {
+        const char* name;
+        bool lockHeld;
+        bool routing;
+    };
+    for (const Case& c : { Case { "preparing, while the configuration is built", false, false },
+             Case { "preparing, while the profile lock is held", true, false },
+             Case { "applying routing, while the profile lock is held", true, true } }) {
+        SCOPED_TRACE(c.name);
+        RegionFixture fixture;
+        const std::shared_ptr<AsyncMutex> lock = fixture.account().productProfileLock();
+        std::optional<AsyncMutex::Guard> held;
+        if (c.lockHeld) {
+            held = await(lock->lock());
+        }
+        const QString revision = fixture.routing().policy().revision;
+        auto preparation = std::make_unique<KelvraProfilePreparation>(fixture.environment());
+        auto running = c.routing ? preparation->applyRoutingPolicy(fixture.routing().policy(), {})
+                                 : preparation->prepare(netherlands(), Source::startup, SelectionKind::best, [] { return true; }, {});
+        preparation.reset();
+        const auto scribble = scribbleOver<KelvraProfilePreparation>();
+        held.reset();
+        EXPECT_THROW(await(std::move(running)), CancelledError);
+        EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
+        EXPECT_EQ(fixture.routing().policy().revision, revision);
+        EXPECT_FALSE(lock->isLocked());
+    }
+}

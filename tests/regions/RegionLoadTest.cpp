@@ -70,6 +70,37 @@ QStringList withoutBatches(QStringList entries)
 
 } // namespace
 
+// The manager goes (the program quits) while it loads: the load, its latency pass and the
+// results the probe still sends end without touching it.
+TEST(RegionLoad, AManagerThatGoesWhileLoadingIsNotTouchedAgain)
+{
+    for (const bool whileFetching : { true, false }) {
+        SCOPED_TRACE(whileFetching ? "while the account's list is fetched" : "while measuring");
+        RegionFixture fixture;
+        storeSession(fixture.server, QStringLiteral("token-1"));
+        fixture.server.on("GET", kVpnProfilesPath, FixtureResponse { 200, {}, serverList(kAccountServers), whileFetching ? 200ms : 0ms });
+        fixture.probe.hold();
+        fixture.manager();
+        if (whileFetching) {
+            ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kVpnProfilesPath) == 1; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !fixture.probe.calls().isEmpty(); }));
+        }
+        fixture.destroyManager();
+        const auto scribble = scribbleOver<KelvraRegionManager>();
+        fixture.probe.release();
+        if (whileFetching) {
+            // The list arrives for a manager that is gone: nothing is measured for it.
+            ASSERT_TRUE(waitUntil([&] { return !KelvraCatalogCache::load().value_or(QList<KelvraServerProfile>()).isEmpty(); }));
+            EXPECT_TRUE(fixture.probe.calls().isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return fixture.probe.answered() == 1; }));
+            // The results were handed to the main thread before the probe answered.
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+}
+
 TEST(RegionLoad, SignedInTheAccountProfilesAreShownCachedAndPrepared)
 {
     RegionFixture fixture;
@@ -266,6 +297,7 @@ TEST(RegionLoad, RegionNamesStartInTheInterfaceLanguage)
 
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.currentLanguage(), KelvraLanguage(KelvraLanguage::en));
+    ASSERT_FALSE(manager.regions().isEmpty());
     EXPECT_EQ(manager.regions().last().countryName, QStringLiteral("Poland"));
 
     const KelvraRegionItem before = manager.regions().last();
