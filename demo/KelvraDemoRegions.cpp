@@ -28,6 +28,12 @@ constexpr Plan kPlans[] = {
     { "sg-1", "Singapore", "sg", 0, "", false },
 };
 
+DomainError cannotListen(const QString& reason)
+{
+    return DomainError(QStringLiteral("KelvraDemo"), 1,
+        QStringLiteral("Cannot listen on [::1]: %1. The demo needs IPv6 on the loopback interface.").arg(reason));
+}
+
 // A port nothing listens on: taken, then let go again.
 quint16 closedPort()
 {
@@ -49,8 +55,7 @@ KelvraDemoRegions::KelvraDemoRegions(Reachability reachability, QObject* parent)
         if (reachable) {
             auto* listener = new QTcpServer(this);
             if (!listener->listen(QHostAddress::LocalHostIPv6, 0)) {
-                throw DomainError(QStringLiteral("KelvraDemo"), 1,
-                    QStringLiteral("Cannot listen on [::1]: %1. The demo needs IPv6 on the loopback interface.").arg(listener->errorString()));
+                throw cannotListen(listener->errorString());
             }
             connect(listener, &QTcpServer::newConnection, listener, [listener] {
                 while (QTcpSocket* socket = listener->nextPendingConnection()) {

@@ -10,12 +10,12 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/regions/KelvraRegionError.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionTile.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionTileList.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "Library/core/CancelledError.h"
-#include "Library/core/DomainError.h"
 #include "Library/tunnel/TunnelControl.h"
 
 #include <QMessageBox>
@@ -215,7 +215,7 @@ QCoro::Task<void> KelvraRegionView::selectRegion(KelvraRegionItem region)
         if (runs) {
             const bool restarted = tunnel && co_await KelvraReconnectHelper::reconnect(*tunnel, KelvraReconnectReason::regionChange, limits);
             if (!restarted) {
-                throw DomainError(QStringLiteral("KelvraRegion"), 2, QStringLiteral("Region reconnect failed"));
+                throw KelvraRegionError::reconnectFailed();
             }
         }
         logRegion(QStringLiteral("region_profile_import_success"));

@@ -58,7 +58,7 @@ QJsonObject encode(const ZovavuTailscaleStatusUpdate& update)
             groups.append(QJsonObject { { "userID", group.userID }, { "loginName", group.loginName }, { "displayName", group.displayName },
                 { "profilePicURL", group.profilePicURL }, { "peers", peers } });
         }
-        endpoints.append(QJsonObject { { "endpointTag", endpoint.endpointTag }, { "backendState", endpoint.backendState },
+        endpoints.append(QJsonObject { { "endpointTag", endpoint.endpointTag }, { "backendState", endpoint.backendState.text() },
             { "authURL", endpoint.authURL }, { "networkName", endpoint.networkName }, { "magicDNSSuffix", endpoint.magicDNSSuffix },
             { "self", encodeOptional(endpoint.self_) }, { "exitNode", encodeOptional(endpoint.exitNode) }, { "userGroups", groups },
             { "keyAuth", endpoint.keyAuth } });
@@ -71,7 +71,7 @@ ZovavuTailscaleStatusUpdate decodeStatusUpdate(const QJsonObject& data)
     ZovavuTailscaleStatusUpdate update;
     for (const QJsonValue& endpointValue : data.value(QLatin1String("endpoints")).toArray()) {
         const QJsonObject e = endpointValue.toObject();
-        ZovavuTailscaleEndpointStatus endpoint { text(e, "endpointTag"), text(e, "backendState"), text(e, "authURL"), text(e, "networkName"),
+        ZovavuTailscaleEndpointStatus endpoint { text(e, "endpointTag"), ZovavuTailscaleBackendState::fromText(text(e, "backendState")), text(e, "authURL"), text(e, "networkName"),
             text(e, "magicDNSSuffix"), decodeOptional(e.value(QLatin1String("self"))), decodeOptional(e.value(QLatin1String("exitNode"))), {},
             flag(e, "keyAuth") };
         for (const QJsonValue& groupValue : e.value(QLatin1String("userGroups")).toArray()) {

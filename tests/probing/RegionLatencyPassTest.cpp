@@ -91,11 +91,11 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
     }, std::chrono::seconds(30)));
 
     const KelvraRegionItem de = *region(manager, "de-1");
-    EXPECT_EQ(de.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps);
+    EXPECT_EQ(textOf(de.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedHttps);
     EXPECT_EQ(de.quality, KelvraConnectionQuality::excellent);
     EXPECT_TRUE(de.latencyMs);
     const KelvraRegionItem us = *region(manager, "us-1");
-    EXPECT_EQ(us.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedProbeFailed);
+    EXPECT_EQ(textOf(us.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedProbeFailed);
     EXPECT_EQ(us.quality, KelvraConnectionQuality::unavailable);
     EXPECT_FALSE(us.latencyMs);
 }
@@ -134,7 +134,7 @@ TEST(RegionLatencyPass, ACatalogLargerThanOneProbeRunIsMeasuredWhole)
     ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPasses().passCompleted(); }, std::chrono::seconds(120)));
 
     for (const KelvraRegionItem& item : manager.regions()) {
-        EXPECT_EQ(item.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();
+        EXPECT_EQ(textOf(item.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();
         EXPECT_TRUE(item.latencyMs) << item.server.id.toStdString();
     }
 }

@@ -70,7 +70,7 @@ TEST(LatencyPass, ResultsStreamIntoTheRegionsAndEndTheMeasurement)
     EXPECT_EQ(germany.quality, Quality::excellent);
     EXPECT_EQ(germany.latencyMs, 120);
     EXPECT_EQ(regionOf(manager, QStringLiteral("nl-1")).quality, Quality::unavailable);
-    EXPECT_EQ(regionOf(manager, QStringLiteral("nl-1")).latencyDiagnosticStatus, QStringLiteral("authenticated_probe_failed"));
+    EXPECT_EQ(textOf(regionOf(manager, QStringLiteral("nl-1")).latencyDiagnosticStatus), QStringLiteral("authenticated_probe_failed"));
     EXPECT_TRUE(regionOf(manager, QStringLiteral("nl-1")).available);
 
     // The journal redacts the batch's UUID; the rest of each line stands as written.
@@ -167,7 +167,7 @@ TEST(LatencyPass, AUserPickDuringThePassEndsItWithoutFallbackOrPreparation)
     EXPECT_FALSE(journalEntries(QStringLiteral("latency")).filter(QStringLiteral("latency_result_ignored profileId=fr-1")).isEmpty());
     for (const KelvraRegionItem& region : manager.regions()) {
         EXPECT_EQ(region.quality, Quality::unavailable);
-        EXPECT_EQ(region.latencyDiagnosticStatus, QStringLiteral("measurement_superseded"));
+        EXPECT_EQ(textOf(region.latencyDiagnosticStatus), QStringLiteral("measurement_superseded"));
     }
     EXPECT_TRUE(manager.profileReady());
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("nl-1"));

@@ -27,7 +27,9 @@ KelvraRegionItem region(const QString& id, Quality quality = Quality::checking, 
     item.server.vlessUri = connectable ? vlessLink(id + QStringLiteral(".example.net")) : QString();
     item.quality = quality;
     item.latencyMs = latency;
-    item.latencyDiagnosticStatus = std::move(status);
+    if (status) {
+        item.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(std::move(*status));
+    }
     return KelvraRegionChoice::withAvailability(item);
 }
 
