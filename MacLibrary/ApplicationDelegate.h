@@ -12,7 +12,7 @@
 
 #include "Library/tunnel/ExtensionProfile.h"
 #include "MacLibrary/DesktopNotifications.h"
-#include "MacLibrary/launch/LaunchArguments.h"
+#include "MacLibrary/LaunchArguments.h"
 
 #include <QCoroTask>
 #include <QObject>

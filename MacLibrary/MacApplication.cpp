@@ -99,8 +99,7 @@ QWidget* MacApplication::openMainWindow()
     if (m_mainWindow) {
         return m_mainWindow;
     }
-    QWidget* window = m_environment.launchWindow ? m_environment.launchWindow.data() : KelvraMainWindowFrame::make();
-    m_environment.launchWindow = nullptr;
+    QWidget* window = KelvraMainWindowFrame::make();
     KelvraMainWindowFrame::setContent(window, makeHomeRoot());
     m_mainWindow = window;
     QPointer<MacApplication> self(this);

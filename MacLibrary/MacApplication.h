@@ -18,7 +18,7 @@
 #include "MacLibrary/MacApplicationActivation.h"
 #include "MacLibrary/MacApplicationWindowGroups.h"
 #include "MacLibrary/StatusItem.h"
-#include "MacLibrary/launch/KelvraMainWindowFrame.h"
+#include "MacLibrary/KelvraMainWindowFrame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -61,9 +61,6 @@ public:
         // The main window's content (the home screen under the set-up gate); empty: the
         // product's background and wordmark.
         std::function<QWidget*(ExtensionEnvironments&)> makeContent;
-        // The main window the launch already showed (KelvraMainWindowFrame), taken as the
-        // main window when it is first needed; null: the window is made then.
-        QPointer<QWidget> launchWindow;
         // The builder of the engine window's pages from other areas, living as long as the
         // scene; the engine window never opens without one.
         EngineWindowPages* enginePages = nullptr;

@@ -146,26 +146,36 @@ void MainView::handleURL(const QString& url) { m_model->handleURL(url); }
 void MainView::showPage()
 {
     const NavigationPage page = m_model->selection();
-    // The old page goes with its stack: whatever it made lives only while it is selected.
+    // A page shown before is kept, hidden, and shown again as the user left it at its root:
+    // made anew at every selection, a page and its rows were built again each time the user
+    // came back to it. A hidden page's streams stop with it (each page stops them when hidden).
     if (m_detail) {
         m_detail->hide();
-        m_detail->deleteLater();
     }
-    auto* stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_pages, m_context));
-    stack->setObjectName(QStringLiteral("engine.detail"));
-    m_detailColumn->layout()->addWidget(stack);
+    NavigationStackCompat* stack = m_keptPages.value(page);
+    if (!stack) {
+        stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_pages, m_context));
+        stack->setObjectName(QStringLiteral("engine.detail"));
+        m_detailColumn->layout()->addWidget(stack);
+        m_keptPages.insert(page, stack);
+        // Pages the user pops (or pushes) inside the settings are the path from now on; the
+        // window's own settings of the path are not echoed back.
+        connect(stack, &NavigationStackCompat::pathChanged, this, [this, stack] {
+            if (!m_applyingPath && m_detail == stack && m_model->selection() == NavigationPage::settings && m_settingsPath != stack->path()) {
+                m_settingsPath = stack->path();
+                Q_EMIT settingsNavigationPathChanged();
+            }
+        });
+    }
     m_detail = stack;
-    if (page == NavigationPage::settings && !m_settingsPath.isEmpty()) {
+    m_applyingPath = true;
+    if (page == NavigationPage::settings) {
         stack->setPath(m_settingsPath);
+    } else {
+        stack->popToRoot();
     }
-    // Pages the user pops (or pushes) inside the settings are the path from now on; the
-    // window's own settings of the path are not echoed back.
-    connect(stack, &NavigationStackCompat::pathChanged, this, [this, stack] {
-        if (!m_applyingPath && m_detail == stack && m_model->selection() == NavigationPage::settings && m_settingsPath != stack->path()) {
-            m_settingsPath = stack->path();
-            Q_EMIT settingsNavigationPathChanged();
-        }
-    });
+    m_applyingPath = false;
+    stack->show();
 }
 
 void MainView::selectionChanged(NavigationPage page)

@@ -9,7 +9,7 @@
 // line feed (at most kMaxMessageBytes); the first answers "ok" and a line feed. A peer of
 // another user is refused.
 
-#include "MacLibrary/launch/SingleInstanceLock.h"
+#include "MacLibrary/SingleInstanceLock.h"
 
 #include <QObject>
 #include <QStringList>

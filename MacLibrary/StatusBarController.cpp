@@ -131,7 +131,7 @@ void StatusBarController::setSpeedMode(MenuBarExtraSpeedMode mode)
 void StatusBarController::restartStatusStream()
 {
     if (m_shown) {
-        m_stream->restart();
+        m_stream->restart(isVisible());
     }
 }
 

@@ -13,10 +13,11 @@ StatusBarSpeedStream::StatusBarSpeedStream(ExtensionEnvironments& environments, 
 
 StatusBarSpeedStream::~StatusBarSpeedStream() { drop(); }
 
-void StatusBarSpeedStream::restart()
+void StatusBarSpeedStream::restart(bool shownInTray)
 {
     ExtensionProfile* profile = m_environments.extensionProfile();
-    const bool runs = m_mode != MenuBarExtraSpeedMode::iconOnly && profile
+    // A speed nobody can see (a desktop without a tray) is not worth a wake-up a second.
+    const bool runs = shownInTray && m_mode != MenuBarExtraSpeedMode::iconOnly && profile
         && (profile->status() == TunnelStatus::connected || profile->status() == TunnelStatus::reasserting);
     if (runs) {
         if (!m_client) {

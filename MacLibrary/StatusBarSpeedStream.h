@@ -27,7 +27,7 @@ public:
     MenuBarExtraSpeedMode mode() const { return m_mode; }
     void setMode(MenuBarExtraSpeedMode mode) { m_mode = mode; }
     // Starts or stops the stream for the mode and the tunnel's status now.
-    void restart();
+    void restart(bool shownInTray);
     // Ends the stream and its client.
     void drop();
     CommandClient* client() const { return m_client; }

@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
+#include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
@@ -30,7 +31,12 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatfo
     environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
         return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
     };
-    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* { return new KelvraHomeRoot(environments); };
+    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* {
+        auto* home = new KelvraHomeRoot(environments);
+        // The first useful screen is the home's column (the splash before it is waiting).
+        FirstPaintReport::reportUsefulScreen(home->findChild<QWidget*>(QStringLiteral("kelvra.home.column")), "home");
+        return home;
+    };
     // On this desktop no operating system keeps a tunnel for a program that has ended: the
     // tunnel host ends with it (the user's wish to be connected stays for the next start).
     environment.endWithProgram = []() -> QCoro::Task<void> { co_await TunnelControl::shared().stopAll(); };

@@ -1,35 +1,59 @@
-// The program module's entry points (KelvraProgramModule), called by the launch in main.cpp.
+// The program module's entry (KelvraProgramModule), called by kelvra's main() for every
+// command line but the probe child's.
 
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
+#include "app/KelvraProgramModule.h"
 #include "app/KelvraRunningProgram.h"
+#include "Library/core/ProgramModule.h"
 #include "Library/core/SystemLog.h"
-#include "MacLibrary/launch/KelvraLaunch.h"
+#include "MacLibrary/FirstPaintReport.h"
+#include "MacLibrary/LaunchArguments.h"
 
 #include <QApplication>
+#include <QTimer>
 
-extern "C" __attribute__((visibility("default"))) void kelvraRunProbeChild()
-{
-    kelvra::KelvraEncryptedProfileProbe::runChild();
-}
+#include <chrono>
+#include <cstdio>
 
-extern "C" __attribute__((visibility("default"))) void kelvraStartProgram(kelvra::KelvraLaunch& launch)
+extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc, char** argv)
 {
     using namespace kelvra;
+    // A description or the version needs no display and shows nothing.
+    QStringList given;
+    for (int index = 1; index < argc; ++index) {
+        given.append(QString::fromLocal8Bit(argv[index]));
+    }
+    const LaunchArguments asked = LaunchArguments::parse(given);
+    if (asked.help || asked.version) {
+        const QString text = asked.help ? LaunchArguments::usage() : QStringLiteral("Kelvra %1\n").arg(KelvraUiConfig::versionFull());
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     KelvraEncryptedProfileProbe::prepareApplicationProcess();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvra"));
     QApplication::setApplicationVersion(KelvraUiConfig::version());
+    // The desktop entry's name: the desktop matches windows and notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
+    FirstPaintReport::installFromEnvironment();
+    // No screen waits for its background's texture: it shows the texture's light until then.
+    KelvraAppBackground::setMakesPicturesAside(true);
     const QStringList arguments = QApplication::arguments().mid(1);
 
     // A second launch brings the first one forward and ends.
-    auto instance = std::make_unique<SingleInstance>(std::move(launch.lock));
+    auto instance = std::make_unique<SingleInstance>(SingleInstanceLock::take());
     if (!instance->becomePrimary()) {
         if (SingleInstance::handOver(arguments)) {
-            launch.exitCode = 0;
-            return;
+            return 0;
         }
         SystemLog("Application").error(QStringLiteral("another Kelvra is running but does not answer"));
-        launch.exitCode = 1;
-        return;
+        return 1;
     }
-    launch.program = std::make_unique<KelvraRunningProgram>(std::move(instance), launch.window, arguments);
+    const KelvraRunningProgram program(std::move(instance), arguments);
+    // The start-up (its longest wait, the splash's, is seven seconds) touched most of the
+    // program's code once; what it needs from then on comes back at its next use.
+    QTimer::singleShot(std::chrono::seconds(10), [] { ProgramModule::releaseCodePages(KelvraProgramModule::fileName); });
+    return QApplication::exec();
 }

@@ -10,9 +10,7 @@
 #include "MacLibrary/StandaloneApplicationDelegate.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 #include <memory>
 
@@ -20,13 +18,11 @@ namespace kelvra {
 
 class KelvraRunningProgram : public QObject {
 public:
-    // `instance`: already the primary one. `launchWindow`: the main window the launch
-    // showed, or null. `arguments`: the command line without the program name.
-    KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, QPointer<QWidget> launchWindow, const QStringList& arguments);
+    // `instance`: already the primary one. `arguments`: the command line without the
+    // program name.
+    KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, const QStringList& arguments);
 
 private:
-    static MacApplication::Environment sceneEnvironment(QPointer<QWidget> launchWindow, KelvraPlatformServices& platform);
-
     std::unique_ptr<SingleInstance> m_instance;
     KelvraPlatformServices m_platform;
     MacApplication m_scene;

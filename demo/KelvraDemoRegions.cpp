@@ -28,6 +28,12 @@ constexpr Plan kPlans[] = {
     { "sg-1", "Singapore", "sg", 0, "", false },
 };
 
+DomainError cannotListen(const QString& reason)
+{
+    return DomainError(QStringLiteral("KelvraDemo"), 1,
+        QStringLiteral("Cannot listen on [::1]: %1. The demo needs IPv6 on the loopback interface.").arg(reason));
+}
+
 // A port nothing listens on: taken, then let go again.
 quint16 closedPort()
 {
@@ -40,16 +46,16 @@ quint16 closedPort()
 
 } // namespace
 
-KelvraDemoRegions::KelvraDemoRegions(QObject* parent) : QObject(parent)
+KelvraDemoRegions::KelvraDemoRegions(Reachability reachability, QObject* parent) : QObject(parent)
 {
     for (const Plan& plan : kPlans) {
+        const bool reachable = plan.reachable || reachability == Reachability::everyRegion;
         DemoRegion region { QString::fromLatin1(plan.id), QString::fromLatin1(plan.country), QString::fromLatin1(plan.code), plan.load,
-            QString::fromLatin1(plan.level), 0, plan.reachable };
-        if (plan.reachable) {
+            QString::fromLatin1(plan.level), 0, reachable };
+        if (reachable) {
             auto* listener = new QTcpServer(this);
             if (!listener->listen(QHostAddress::LocalHostIPv6, 0)) {
-                throw DomainError(QStringLiteral("KelvraDemo"), 1,
-                    QStringLiteral("Cannot listen on [::1]: %1. The demo needs IPv6 on the loopback interface.").arg(listener->errorString()));
+                throw cannotListen(listener->errorString());
             }
             connect(listener, &QTcpServer::newConnection, listener, [listener] {
                 while (QTcpSocket* socket = listener->nextPendingConnection()) {

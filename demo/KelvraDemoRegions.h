@@ -2,7 +2,8 @@
 // The demo's servers: one TCP listener per region on [::1] (the latency probe refuses IPv4
 // loopback), so every latency figure the application shows is a real handshake with a
 // socket of this process. One region has no listener at all: it shows how an unreachable
-// server looks. Listeners accept, read and drop what arrives; no traffic is carried.
+// server looks (unless every region is asked to answer, as the start-up benchmarks do).
+// Listeners accept, read and drop what arrives; no traffic is carried.
 
 #include <QJsonArray>
 #include <QList>
@@ -27,8 +28,14 @@ class KelvraDemoRegions : public QObject {
     Q_OBJECT
 
 public:
+    enum class Reachability {
+        // One region refuses every connection.
+        oneUnreachable,
+        everyRegion,
+    };
+
     // Opens the listeners; throws when [::1] cannot be listened on.
-    explicit KelvraDemoRegions(QObject* parent = nullptr);
+    explicit KelvraDemoRegions(Reachability reachability = Reachability::oneUnreachable, QObject* parent = nullptr);
 
     const QList<DemoRegion>& regions() const { return m_regions; }
 

@@ -2,6 +2,7 @@
 // beside the application. Never started by kelvra itself.
 //
 //   kelvra-demo-service [--port <port>] [--state <file>] [--ready-file <file>] [--stun-file <file>]
+//                       [--every-region-answers]
 //
 // Listens on 127.0.0.1 (a free port unless one is given) and prints its address; with
 // --ready-file it also writes the address there once it answers, for scripts to wait on.
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
     const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("File that keeps accounts and sessions."), QStringLiteral("file"));
     const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File that receives the address once the service answers."), QStringLiteral("file"));
     const QCommandLineOption stunOption(QStringLiteral("stun-file"), QStringLiteral("File that receives the STUN server's address."), QStringLiteral("file"));
-    parser.addOptions({ portOption, stateOption, readyOption, stunOption });
+    const QCommandLineOption everyRegionOption(QStringLiteral("every-region-answers"), QStringLiteral("No region is unreachable on purpose."));
+    parser.addOptions({ portOption, stateOption, readyOption, stunOption, everyRegionOption });
     parser.process(application);
 
     bool portValid = false;
@@ -54,7 +56,8 @@ int main(int argc, char** argv)
     }
     kelvra::quitOnSignals(application);
     try {
-        kelvra::demo::KelvraDemoRegions regions;
+        kelvra::demo::KelvraDemoRegions regions(parser.isSet(everyRegionOption) ? kelvra::demo::KelvraDemoRegions::Reachability::everyRegion
+                                                                                : kelvra::demo::KelvraDemoRegions::Reachability::oneUnreachable);
         kelvra::demo::KelvraDemoService service(regions, parser.value(stateOption), printLine);
         kelvra::test::FixtureServer server { quint16(port) };
         if (server.port() == 0) {

@@ -59,8 +59,9 @@ KelvraAccountStore::KelvraAccountStore(Environment environment, QObject* parent)
     if (!m_removeProductProfile) {
         throw std::invalid_argument("KelvraAccountStore needs the removal of the product profile");
     }
-    if (std::optional<AuthSession> stored = KelvraAuthStorage::load(); stored && stored->isValid()) {
-        m_session = std::move(stored);
+    m_storedAtStart = KelvraAuthStorage::load();
+    if (m_storedAtStart && m_storedAtStart->isValid()) {
+        m_session = m_storedAtStart;
     }
     writeOwner();
     // Started from the event loop, once the store exists: the restore may sign out, and the
@@ -92,7 +93,9 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
     // The store may go while the account is asked for (the program quits).
     const QPointer<KelvraAccountStore> self(this);
     logAuth(QStringLiteral("Restore session start"));
-    const std::optional<AuthSession> stored = KelvraAuthStorage::load();
+    // What the store read from the keychain a moment ago, when it was made: each read is a
+    // round trip to the Secret Service that the main thread waits for.
+    const std::optional<AuthSession> stored = std::exchange(m_storedAtStart, std::nullopt);
     if (!stored) {
         logAuth(QStringLiteral("Restore session: no stored session"));
         markRestored();
@@ -129,7 +132,11 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
         if (details.session.expiresAt) {
             merged.expiresAt = details.session.expiresAt;
         }
-        KelvraAuthStorage::save(merged);
+        // Written only when the service changed something: a keychain write at every start
+        // costs the main thread a round trip for nothing.
+        if (merged != *stored) {
+            KelvraAuthStorage::save(merged);
+        }
         setSession(merged);
     } catch (...) {
         failure = std::current_exception();

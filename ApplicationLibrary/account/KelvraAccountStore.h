@@ -124,6 +124,8 @@ private:
     std::function<QCoro::Task<void>()> m_removeProductProfile;
     std::shared_ptr<AsyncMutex> m_productProfileLock = std::make_shared<AsyncMutex>();
     std::optional<AuthSession> m_session;
+    // The session kept in storage as the store found it when it was made; the restore reads it.
+    std::optional<AuthSession> m_storedAtStart;
     bool m_sessionRestored = false;
     QList<KelvraAccountDevice> m_devices;
     qint64 m_deviceLimit = 3;

@@ -1,13 +1,12 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 
+#include "ApplicationLibrary/account/KelvraJournalFileTail.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BackgroundFileWriter.h"
 #include "Library/core/Error.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/JournalLine.h"
 #include "Library/core/SystemLog.h"
-
-#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -18,45 +17,38 @@ namespace {
 
 const SystemLog kKelvraDiagnosticsJournalLog("KelvraDiagnosticsJournal");
 
-std::optional<QStringList> gLines;
+// Whatever the file holds, no more is read than the journal can keep: its lines at the
+// longest a line may be, every character escaped ("\u001f"), with quotes and a comma.
+constexpr qint64 kMostRead = qint64(maximumLines) * (6 * JournalLine::maximumLength + 3);
 
-std::optional<QStringList> decodedLines(const QByteArray& data)
-{
-    const nlohmann::json value = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (!value.is_array()) {
-        return std::nullopt;
-    }
+// Guarded by mutex().
+struct State {
+    // The lines read from the file once it has been read, and every line added since.
     QStringList lines;
-    for (const nlohmann::json& entry : value) {
-        if (!entry.is_string()) {
-            return std::nullopt;
-        }
-        lines.append(QString::fromStdString(entry.get<std::string>()));
-    }
-    return lines;
+    bool fileRead = false;
+    // Cleared before the file was read: what it held is gone too.
+    bool cleared = false;
+};
+
+State& state()
+{
+    static State instance;
+    return instance;
 }
 
-// A missing or unreadable file gives an empty journal; a malformed one too, and it is kept
-// aside, so that the next line written does not destroy it.
-QStringList readFile()
+// The file's newest lines; none when it is damaged, after it was kept aside so that the next
+// write does not destroy it. A missing or unreadable file gives none of its lines.
+QStringList fileLines()
 {
-    QByteArray data;
     QString path;
+    std::optional<KelvraJournalFileTail::Tail> tail;
     try {
         path = filePath();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        data = file.readAll();
+        tail = KelvraJournalFileTail::read(path, maximumLines, kMostRead);
     } catch (const std::exception&) {
         return {};
     }
-    if (data.trimmed().isEmpty()) {
-        return {};
-    }
-    std::optional<QStringList> decoded = decodedLines(data);
-    if (!decoded) {
+    if (!tail) {
         try {
             kKelvraDiagnosticsJournalLog.warning(QStringLiteral("the journal is not readable; kept it as %1").arg(AtomicFile::setAside(path)));
         } catch (const std::exception& error) {
@@ -64,19 +56,29 @@ QStringList readFile()
         }
         return {};
     }
-    QStringList lines = std::move(*decoded);
-    if (lines.size() > maximumLines) {
-        lines = lines.mid(lines.size() - maximumLines);
-    }
-    return lines;
+    return tail->lines;
 }
 
-QStringList& lines()
+void keepNewest(QStringList& lines)
 {
-    if (!gLines) {
-        gLines = readFile();
+    if (lines.size() > maximumLines) {
+        lines.erase(lines.begin(), lines.begin() + (lines.size() - maximumLines));
     }
-    return *gLines;
+}
+
+// Lock held. The lines added before the file was read come after its lines.
+void takeFileLines(QStringList read)
+{
+    State& current = state();
+    if (current.fileRead) {
+        return;
+    }
+    current.fileRead = true;
+    if (!current.cleared) {
+        read.append(current.lines);
+        keepNewest(read);
+        current.lines = std::move(read);
+    }
 }
 
 QByteArray encoded(const QStringList& lines)
@@ -94,11 +96,30 @@ BackgroundFileWriter& theWriter()
     return instance;
 }
 
-// The copy shares the lines' storage until the next change, so handing it over is cheap.
-void store(const QStringList& lines)
+// On the writer's thread: the file is read there before its first rewrite (a journal of any
+// size never stalls the thread that logs), and each write takes the newest lines then.
+QByteArray contentToWrite()
 {
-    theWriter().submit(BackgroundFileWriter::Path(filePath), [lines] { return encoded(lines); });
+    bool read = false;
+    {
+        const std::lock_guard lock(mutex());
+        read = state().fileRead;
+    }
+    if (!read) {
+        QStringList lines = fileLines();
+        const std::lock_guard lock(mutex());
+        takeFileLines(std::move(lines));
+    }
+    QStringList lines;
+    {
+        const std::lock_guard lock(mutex());
+        // Shares the lines' storage until the next change; encoded without the lock.
+        lines = state().lines;
+    }
+    return encoded(lines);
 }
+
+void store() { theWriter().submit(BackgroundFileWriter::Path(filePath), contentToWrite); }
 
 } // namespace
 
@@ -112,20 +133,28 @@ QString filePath() { return FilePath::sharedDirectory() + QLatin1Char('/') + fil
 
 void appendLocked(const QString& line)
 {
-    QStringList& current = lines();
-    if (current.size() > maximumLines - 1) {
-        current.erase(current.begin(), current.begin() + (current.size() - (maximumLines - 1)));
-    }
-    current.append(JournalLine::capped(line));
-    store(current);
+    QStringList& lines = state().lines;
+    lines.append(JournalLine::capped(line));
+    keepNewest(lines);
+    store();
 }
 
-QStringList linesLocked() { return lines(); }
+QStringList linesLocked()
+{
+    // Asked for before the writer read the file: read here, under the lock, as little as the
+    // writer would.
+    if (!state().fileRead) {
+        takeFileLines(fileLines());
+    }
+    return state().lines;
+}
 
 void clearLocked()
 {
-    lines().clear();
-    store({});
+    State& current = state();
+    current.lines.clear();
+    current.cleared = !current.fileRead;
+    store();
 }
 
 void flush() { theWriter().flush(); }

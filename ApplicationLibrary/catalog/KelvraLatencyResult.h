@@ -2,6 +2,7 @@
 // The outcome of one latency measurement.
 
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/catalog/KelvraLatencyStatus.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ struct KelvraLatencyResult {
     std::optional<qint64> latencyMs;
     std::optional<QString> error;
     // How the result was obtained, such as "tcp_handshake".
-    std::optional<QString> diagnosticStatus;
+    std::optional<KelvraLatencyStatus> diagnosticStatus;
 
     // A handshake of 8 ms or less is taken as answered by a local interceptor, not the server.
     static KelvraLatencyResult fromTcpHandshake(qint64 milliseconds);

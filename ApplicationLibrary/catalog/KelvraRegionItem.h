@@ -3,6 +3,7 @@
 // with and the measurement state the region manager keeps up to date.
 
 #include "ApplicationLibrary/catalog/KelvraConnectionQuality.h"
+#include "ApplicationLibrary/catalog/KelvraLatencyStatus.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ struct KelvraRegionItem {
     // Updated in place by the region manager.
     KelvraConnectionQuality quality = KelvraConnectionQuality::checking;
     std::optional<qint64> latencyMs;
-    std::optional<QString> latencyDiagnosticStatus;
+    std::optional<KelvraLatencyStatus> latencyDiagnosticStatus;
     bool available = false;
 
     bool operator==(const KelvraRegionItem&) const = default;

@@ -49,12 +49,14 @@ const json udp443Block = { { "network", "udp" }, { "port", 443 }, { "outbound", 
 void addCustomRules(const QList<KelvraRoutingRule>& rules, RuleLists& lists)
 {
     for (const KelvraRoutingRule& stored : rules) {
-        const KelvraRoutingRule checked = KelvraRoutingRule::validated(stored.kind, stored.value, stored.action);
+        // Checked without making a rule: a fresh id for each was a call for random bytes to
+        // the system per rule.
+        const QString checked = KelvraRoutingRule::normalizedValue(stored.kind, stored.value);
         KelvraRoutingRule written = stored;
         // A range goes out with its canonical prefix, so one stored before prefixes were
         // normalised cannot make the engine refuse the configuration.
         if (stored.kind == KelvraRoutingRule::Kind::ipCIDR) {
-            written.value = checked.value;
+            written.value = checked;
         }
         lists.addRouteRule(written.routeRule());
         if (std::optional<json> dnsRule = written.dnsRule()) {

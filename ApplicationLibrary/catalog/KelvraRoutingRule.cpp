@@ -127,15 +127,19 @@ QString rawValue(Kind kind) { return kindTable.rawValue(kind); }
 
 std::optional<Kind> routingRuleKindFromRawValue(const QString& text) { return kindTable.fromRawValue(text); }
 
+QString KelvraRoutingRule::normalizedValue(Kind kind, const QString& value)
+{
+    const QString normalized = value.trimmed().toLower();
+    if (kind == Kind::ipCIDR) {
+        return normalizedRange(normalized);
+    }
+    checkDomainName(normalized);
+    return normalized;
+}
+
 KelvraRoutingRule KelvraRoutingRule::validated(Kind kind, const QString& value, KelvraRoutingAction action)
 {
-    QString normalized = value.trimmed().toLower();
-    if (kind == Kind::ipCIDR) {
-        normalized = normalizedRange(normalized);
-    } else {
-        checkDomainName(normalized);
-    }
-    return { QUuid::createUuid(), kind, normalized, action };
+    return { QUuid::createUuid(), kind, normalizedValue(kind, value), action };
 }
 
 nlohmann::json KelvraRoutingRule::routeRule() const

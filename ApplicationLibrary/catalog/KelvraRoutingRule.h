@@ -27,6 +27,8 @@ struct KelvraRoutingRule {
     // ranges the prefix length in plain decimal (10.0.0.0/08 becomes 10.0.0.0/8), so that
     // every stored range is one the engine reads. Throws KelvraRoutingError invalidRule.
     static KelvraRoutingRule validated(Kind kind, const QString& value, KelvraRoutingAction action);
+    // The normalised value alone, for a rule that is only checked (no id is made).
+    static QString normalizedValue(Kind kind, const QString& value);
 
     // The rule's entry in the route rules, and in the DNS rules (none for ranges).
     nlohmann::json routeRule() const;

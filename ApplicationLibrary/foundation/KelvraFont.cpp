@@ -73,6 +73,13 @@ QFont KelvraFont::font(Design design, qreal size, Weight weight)
     return manrope;
 }
 
+QFont KelvraFont::emoji(qreal size)
+{
+    QFont font = regular(size);
+    font.setFamilies({ family(), emojiFamily });
+    return font;
+}
+
 QFont KelvraFont::regular(qreal size) { return font(Design::Default, size, Weight::Regular); }
 QFont KelvraFont::medium(qreal size) { return font(Design::Default, size, Weight::Medium); }
 QFont KelvraFont::semibold(qreal size) { return font(Design::Default, size, Weight::Semibold); }

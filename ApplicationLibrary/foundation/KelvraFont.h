@@ -18,6 +18,11 @@ public:
     // Serif and rounded requests get Manrope like the default design.
     static QFont font(Design design, qreal size, Weight weight);
 
+    // Manrope at `size`, then the desktop's colour emoji face for what Manrope lacks (flags):
+    // named, the face is used at once instead of after a search through every fallback
+    // font of the desktop, which took the home's first frame tens of milliseconds.
+    static QFont emoji(qreal size);
+
     static QFont regular(qreal size);
     static QFont medium(qreal size);
     static QFont semibold(qreal size);
@@ -28,6 +33,8 @@ public:
 
     // The family every Manrope face registers under.
     static QString family();
+    // The colour emoji family of the desktop (fonts-noto-color-emoji).
+    static inline const QString emojiFamily = QStringLiteral("Noto Color Emoji");
 };
 
 } // namespace kelvra

@@ -30,18 +30,24 @@ QString KelvraTextLabel::text() const
 
 void KelvraTextLabel::setText(const QString& text)
 {
-    m_runs = {KelvraTextRun {text, m_color}};
-    changed();
+    setRuns({ KelvraTextRun { text, m_color } });
 }
 
 void KelvraTextLabel::setRuns(const KelvraTextRuns& runs)
 {
+    // The same text again (a status that changed nothing shown) draws nothing.
+    if (runs == m_runs) {
+        return;
+    }
     m_runs = runs;
     changed();
 }
 
 void KelvraTextLabel::setColor(const QColor& color)
 {
+    if (color == m_color) {
+        return;
+    }
     // Runs that followed the label's colour follow the new one.
     for (KelvraTextRun& run : m_runs) {
         if (run.color == m_color) {

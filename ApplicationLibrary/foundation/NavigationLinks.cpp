@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <utility>
+
 namespace kelvra {
 
 namespace {
@@ -16,13 +18,34 @@ constexpr int chevronSize = 12;
 
 NavigationLink::NavigationLink(QWidget* label, QWidget* destination, QWidget* parent)
     : QAbstractButton(parent)
-    , m_destination(destination)
 {
+    adopt(destination);
+    setUp(label);
+}
+
+NavigationLink::NavigationLink(QWidget* label, std::function<QWidget*()> destination, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_build(std::move(destination))
+{
+    setUp(label);
+}
+
+void NavigationLink::adopt(QWidget* destination) const
+{
+    m_destination = destination;
     if (m_destination) {
-        m_destination->setParent(this);
+        m_destination->setParent(const_cast<NavigationLink*>(this));
         m_destination->hide();
     }
-    setUp(label);
+}
+
+QWidget* NavigationLink::destination() const
+{
+    // Built when first wanted: a page of links (the tools) made every page behind them too.
+    if (m_build) {
+        adopt(std::exchange(m_build, {})());
+    }
+    return m_destination;
 }
 
 NavigationLink::NavigationLink(QWidget* label, QVariant value, QWidget* parent)
@@ -59,8 +82,8 @@ void NavigationLink::follow()
     }
     if (m_value.isValid()) {
         stack->pushValue(m_value);
-    } else if (m_destination) {
-        stack->pushKept(m_destination, this);
+    } else if (QWidget* page = destination()) {
+        stack->pushKept(page, this);
     }
 }
 
@@ -86,7 +109,7 @@ void NavigationLink::paintEvent(QPaintEvent*)
 
 NavigationLink* destinationLink(const std::function<QWidget*()>& destination, QWidget* label)
 {
-    return new NavigationLink(label, destination ? destination() : nullptr);
+    return new NavigationLink(label, destination);
 }
 
 } // namespace kelvra

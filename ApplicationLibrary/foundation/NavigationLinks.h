@@ -1,8 +1,9 @@
 #pragma once
 // Links of a navigation stack: a clickable row showing the caller's label and a chevron that
-// pushes a page onto the stack it is shown in. `destinationLink` builds its page when the link
-// is built and pushes that same page each time; `valueLink` pushes a value whose page the
-// destination registered with `valueDestination` for the value's type builds.
+// pushes a page onto the stack it is shown in. `destinationLink` builds its page when it is
+// first wanted (the first push, or a look at destination()) and pushes that same page each
+// time; `valueLink` pushes a value whose page the destination registered with
+// `valueDestination` for the value's type builds.
 
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 
@@ -19,10 +20,13 @@ class NavigationLink : public QAbstractButton {
 public:
     // Pushes `destination` (kept by the link) when clicked.
     NavigationLink(QWidget* label, QWidget* destination, QWidget* parent = nullptr);
+    // Pushes the page `destination` builds, once, at the first click (kept by the link).
+    NavigationLink(QWidget* label, std::function<QWidget*()> destination, QWidget* parent = nullptr);
     // Pushes `value` when clicked.
     NavigationLink(QWidget* label, QVariant value, QWidget* parent = nullptr);
 
-    QWidget* destination() const { return m_destination; }
+    // The page, built now when it was not yet.
+    QWidget* destination() const;
     QVariant value() const { return m_value; }
 
     QSize sizeHint() const override;
@@ -34,8 +38,10 @@ protected:
 private:
     void setUp(QWidget* label);
     void follow();
+    void adopt(QWidget* destination) const;
 
-    QPointer<QWidget> m_destination;
+    mutable QPointer<QWidget> m_destination;
+    mutable std::function<QWidget*()> m_build;
     QVariant m_value;
     QWidget* m_label = nullptr;
 };

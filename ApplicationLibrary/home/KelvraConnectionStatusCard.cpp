@@ -72,8 +72,7 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
     , m_applied(std::move(applied))
     , m_title(new KelvraTextLabel(QString(), KelvraTypography::homeTitle(), KelvraColors::textPrimary()))
     , m_regionButton(new KelvraHitAreaButton)
-    , m_flag(new KelvraTextLabel(QString(), KelvraTextStyle(KelvraFont::font(KelvraFont::Design::Default, 27, KelvraFont::Weight::Regular)),
-          KelvraColors::textPrimary()))
+    , m_flag(new KelvraTextLabel(QString(), KelvraTextStyle(KelvraFont::emoji(27)), KelvraColors::textPrimary()))
     , m_name(new KelvraTextLabel(QString(), KelvraTypography::homeCaption(), KelvraColors::textPrimary()))
     , m_indicators(new RegionIndicators(nullptr))
 {
@@ -133,10 +132,15 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
 
 void KelvraConnectionStatusCard::update(KelvraConnectButtonState buttonState, KelvraStrings strings, std::optional<KelvraAppliedTunnel> applied)
 {
+    const QColor before = accent();
     m_state = std::move(buttonState);
     m_strings = std::move(strings);
     m_applied = std::move(applied);
     refresh();
+    // The card's own glass changes only with its accent; the labels draw their own changes.
+    if (accent() != before) {
+        QWidget::update();
+    }
 }
 
 bool KelvraConnectionStatusCard::coreReady() const
@@ -193,7 +197,6 @@ void KelvraConnectionStatusCard::refresh()
     m_flag->setText(displayedFlag());
     m_regionButton->setAccessibleName(name);
     static_cast<RegionIndicators*>(m_indicators)->setRegion(displayedRegion());
-    QWidget::update();
 }
 
 void KelvraConnectionStatusCard::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 
+#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
@@ -51,7 +52,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     , m_model(new KelvraHomeViewModel(std::move(environment), this))
 {
     setObjectName(QStringLiteral("kelvra.home"));
-    KelvraGraphiteBackground::attach(this);
+    m_background = KelvraGraphiteBackground::attach(this);
     m_splash = new KelvraSplashView(m_model->strings().checkingRegions);
     m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
     m_stack = new QStackedLayout(this);
@@ -59,8 +60,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     m_stack->addWidget(m_scroll);
 
     KelvraHomeViewModel& model = *m_model;
-    for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::connectErrorChanged,
-             &KelvraHomeViewModel::recoveryBusyChanged, &KelvraHomeViewModel::showsMainColumnChanged }) {
+    for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::startupPhaseChanged }) {
         QObject::connect(&model, signal, this, &KelvraHomeView::refresh);
     }
     QObject::connect(&model, &KelvraHomeViewModel::languageChanged, this, &KelvraHomeView::refreshTexts);
@@ -69,7 +69,8 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
         m_appUpdates = new KelvraAppUpdateStore(KelvraAppUpdateStore::Environment {}, this);
     }
     m_sheets = new KelvraHomeSheets(model, *this, model.environment().sheetBuilders);
-    QObject::connect(&model, &KelvraHomeViewModel::showMenuChanged, this, [this] { showMenuDrawer(m_model->showMenu()); });
+    KelvraHomeNavigation& navigation = model.navigation();
+    QObject::connect(&navigation, &KelvraHomeNavigation::showMenuChanged, this, [this, &navigation] { showMenuDrawer(navigation.showMenu()); });
     refresh();
 }
 
@@ -95,8 +96,9 @@ void KelvraHomeView::showMenuDrawer(bool shown)
         return;
     }
     KelvraHomeViewModel& model = *m_model;
-    auto open = [&model](KelvraHomeSheet sheet) { return [&model, sheet] { model.openFromDrawer(sheet); }; };
-    KelvraMenuDrawerOverlay::Actions actions { .onDismiss = [&model] { model.setShowMenu(false); },
+    KelvraHomeNavigation& navigation = model.navigation();
+    auto open = [&navigation](KelvraHomeSheet sheet) { return [&navigation, sheet] { navigation.openFromDrawer(sheet); }; };
+    KelvraMenuDrawerOverlay::Actions actions { .onDismiss = [&navigation] { navigation.setShowMenu(false); },
         .onAccountTap = open(KelvraHomeSheet::account),
         .onDevicesTap = open(KelvraHomeSheet::devices),
         .onLanguageTap = open(KelvraHomeSheet::language),
@@ -118,6 +120,11 @@ void KelvraHomeView::resizeEvent(QResizeEvent* event)
     if (m_drawer) {
         m_drawer->setGeometry(rect());
     }
+    // Behind the splash, the home's own background is made while the start-up waits, so the
+    // first frame of the home only copies it.
+    if (!m_model->showsMainColumn()) {
+        m_background->prepare();
+    }
 }
 
 QWidget* KelvraHomeView::buildColumn()
@@ -129,8 +136,9 @@ QWidget* KelvraHomeView::buildColumn()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_topBar = new KelvraTopBar([&model] { model.setShowMenu(true); },
-        [&model] { model.setPresented(KelvraHomeSheet::account, true); }, kTopBarTouchSize);
+    KelvraHomeNavigation& navigation = model.navigation();
+    m_topBar = new KelvraTopBar([&navigation] { navigation.setShowMenu(true); },
+        [&navigation] { navigation.setPresented(KelvraHomeSheet::account, true); }, kTopBarTouchSize);
     column->addSpacing(20);
     column->addWidget(m_topBar);
     column->addWidget(buildConnectionSection(), 1);
@@ -146,7 +154,7 @@ QWidget* KelvraHomeView::buildColumn()
     column->addWidget(m_errorHolder);
 
     m_banner = new KelvraDataPlaneIssueBanner(KelvraDataPlaneHealth::Issue::noTraffic, model.recoveryStrings(), false,
-        [&model] { model.setPresented(KelvraHomeSheet::region, true); }, [&model] { model.startDisconnectAndRefresh(); });
+        [&navigation] { navigation.setPresented(KelvraHomeSheet::region, true); }, [&model] { model.startDisconnectAndRefresh(); });
     column->addWidget(m_banner);
     return m_column;
 }
@@ -158,7 +166,7 @@ QWidget* KelvraHomeView::buildConnectionSection()
     const KelvraConnectButtonState state = model.connectButtonState();
 
     m_card = new KelvraConnectionStatusCard(state, model.strings(), environment.regions, model.appliedTunnel(),
-        [&model] { model.setPresented(KelvraHomeSheet::region, true); });
+        [&model] { model.navigation().setPresented(KelvraHomeSheet::region, true); });
     m_card->setMaximumWidth(statusCardMaximumWidth);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The button acts on the state it was drawn with, not on a newer one.

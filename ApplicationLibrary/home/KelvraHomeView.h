@@ -17,6 +17,7 @@ class QStackedLayout;
 
 namespace kelvra {
 
+class KelvraAppBackground;
 class KelvraAppUpdateStore;
 class KelvraConnectButton;
 class KelvraConnectionStatusCard;
@@ -73,6 +74,7 @@ private:
     void showMenuDrawer(bool shown);
 
     KelvraHomeViewModel* m_model;
+    KelvraAppBackground* m_background = nullptr;
     QStackedLayout* m_stack = nullptr;
     KelvraSplashView* m_splash = nullptr;
     KelvraScrollArea* m_scroll = nullptr;

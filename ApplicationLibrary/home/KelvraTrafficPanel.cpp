@@ -78,9 +78,13 @@ void KelvraTrafficPanel::update(bool connected, TunnelStatus serviceStatus)
     if (connected == m_connected && serviceStatus == m_serviceStatus) {
         return;
     }
+    const QColor before = accent();
     m_connected = connected;
     m_serviceStatus = serviceStatus;
     refresh();
+    if (accent() != before) {
+        QWidget::update();
+    }
 }
 
 std::optional<ZovavuStatusMessage> KelvraTrafficPanel::shownStatus() const
@@ -106,8 +110,8 @@ void KelvraTrafficPanel::refresh()
     m_downloadSpeed->setText(ZovavuFormatBytes(shown.downlink) + QStringLiteral("/s"));
     m_downloadTotal->setText(ZovavuFormatBytes(shown.downlinkTotal));
     m_uploadSpeed->setText(ZovavuFormatBytes(shown.uplink) + QStringLiteral("/s"));
+    // Each label draws its own change; the panel under them changes only with its accent.
     m_uploadTotal->setText(ZovavuFormatBytes(shown.uplinkTotal));
-    QWidget::update();
 }
 
 void KelvraTrafficPanel::paintEvent(QPaintEvent*)

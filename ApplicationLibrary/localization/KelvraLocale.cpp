@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace kelvra {
 
 namespace {
@@ -47,13 +49,21 @@ KelvraLocale KelvraLocale::fromPosixName(const QString& name)
 
 KelvraLocale KelvraLocale::current()
 {
+    QString name = QStringLiteral("C");
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty()) {
-            return fromPosixName(value);
+        if (const QString value = qEnvironmentVariable(variable); !value.isEmpty()) {
+            name = value;
+            break;
         }
     }
-    return fromPosixName(QStringLiteral("C"));
+    // Every word a screen shows asks for it: the name is parsed again only when it changed.
+    thread_local QString parsedName;
+    thread_local std::optional<KelvraLocale> parsed;
+    if (!parsed || name != parsedName) {
+        parsed = fromPosixName(name);
+        parsedName = name;
+    }
+    return *parsed;
 }
 
 } // namespace kelvra

@@ -13,7 +13,7 @@ KelvraProfileLatency probeResult(const QString& profileID, const QString& status
     const QString& batchID, const QString& generation)
 {
     KelvraLatencyResult result;
-    result.diagnosticStatus = status;
+    result.diagnosticStatus = KelvraLatencyStatus::fromText(status);
     if (status == KelvraProbeStatus::authenticatedHttps) {
         result.quality = connectionQualityFromLatency(milliseconds);
         result.latencyMs = milliseconds;

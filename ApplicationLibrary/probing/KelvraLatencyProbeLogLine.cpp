@@ -102,7 +102,7 @@ KelvraDiagnosticsLogger::LatencyProbeRecord urlTest(const KelvraProfileLatency& 
     record.endNs = endNs;
     record.measuredMs = latency.result.latencyMs;
     record.success = latency.result.latencyMs.has_value();
-    record.reason = latency.result.diagnosticStatus.value_or(QStringLiteral("urltest_unknown"));
+    record.reason = textOf(latency.result.diagnosticStatus).value_or(QStringLiteral("urltest_unknown"));
     return record;
 }
 

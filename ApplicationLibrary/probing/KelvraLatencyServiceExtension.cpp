@@ -72,7 +72,7 @@ KelvraLatencyResult readProbeResponse(const KelvraLatencyProbeResponse& response
     if (!belongsTo(response, request)) {
         const QString mismatch = QStringLiteral("probe_correlation_mismatch");
         KelvraDiagnosticsLogger::logLatencyProbe(KelvraLatencyProbeLogLine::extensionAnswer(request, response, false, mismatch));
-        return { KelvraConnectionQuality::unavailable, std::nullopt, QStringLiteral("TCP connect failed"), mismatch };
+        return KelvraLatencyResult::unavailable(QStringLiteral("TCP connect failed"), mismatch);
     }
     const QString reason = response.succeeded ? QStringLiteral("tcp_handshake")
                                               : response.reason.value_or(QStringLiteral("extension_probe_failed"));
@@ -80,8 +80,7 @@ KelvraLatencyResult readProbeResponse(const KelvraLatencyProbeResponse& response
     if (response.succeeded && !response.pathUsesVPN && response.latencyMs) {
         return KelvraLatencyResult::fromTcpHandshake(*response.latencyMs);
     }
-    return { KelvraConnectionQuality::unavailable, std::nullopt, QStringLiteral("Latency response failed"),
-        response.reason.value_or(reason) };
+    return KelvraLatencyResult::unavailable(QStringLiteral("Latency response failed"), response.reason.value_or(reason));
 }
 
 } // namespace kelvra::KelvraLatencyService

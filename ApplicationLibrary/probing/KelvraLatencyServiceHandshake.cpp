@@ -150,7 +150,7 @@ ProbeOutcome outcomeOf(const ZovavuHandshakeResult& handshake, bool pathUsesVPN)
         // Whole milliseconds from the connection's start to ready, cut, not rounded.
         const qint64 ready = eventTime(handshake, QStringLiteral("ready")).value_or(handshake.endNs);
         const KelvraLatencyResult result = KelvraLatencyResult::fromTcpHandshake((ready - handshake.connectionStartNs) / 1'000'000);
-        return { result, result.diagnosticStatus.value_or(QStringLiteral("tcp_handshake")) };
+        return { result, textOf(result.diagnosticStatus).value_or(QStringLiteral("tcp_handshake")) };
     }
     if (handshake.reason == QLatin1String("timeout")) {
         return failed("Latency probe timed out", "timeout");

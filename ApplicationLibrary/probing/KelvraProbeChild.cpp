@@ -16,19 +16,39 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <net/if.h>
-#include <condition_variable>
-#include <mutex>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kelvra::KelvraEncryptedProfileProbe {
 namespace {
 
 [[noreturn]] void finish(ExitCode code) { ::_exit(code); }
+
+[[noreturn]] void exitAtDeadline(int) { ::_exit(exitTempFail); }
+
+// The measurement's deadline: a timer whose signal ends the process with the protocol's code
+// for it, wherever the measurement is. Frames already written stay whole (each is one write).
+void armDeadline(std::chrono::milliseconds after)
+{
+    struct sigaction action {};
+    action.sa_handler = exitAtDeadline;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr);
+    sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGUSR1;
+    timer_t timer {};
+    itimerspec when {};
+    when.it_value.tv_sec = after.count() / 1000;
+    when.it_value.tv_nsec = (after.count() % 1000) * 1'000'000;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || ::timer_settime(timer, 0, &when, nullptr) != 0) {
+        finish(exitSoftware);
+    }
+}
 
 // SIGALRM at its default action ends the process wherever it is stuck.
 void armAlarm(std::chrono::milliseconds after)
@@ -148,40 +168,24 @@ void runChild()
         finish(exitSoftware);
     }
 
-    // The engine runs a Qt event loop on its own thread, which needs an application
-    // object; a core one, so the child never touches a display.
+    // The engine runs a Qt event loop on its own thread, which needs an application object;
+    // a core one, so the child never touches a display.
     static int argc = 1;
     static char name[] = "kelvra";
     static char* argv[] = { name, nullptr };
     static QCoreApplication application(argc, argv);
-    // These live until the process exits: the main thread never returns from here.
-    static FrameWriter writer(STDOUT_FILENO);
-    // The measuring thread's end, waited for on a condition variable: its timed wait wakes at
-    // the event itself (a semaphore's timed acquire polls and wakes late).
-    static std::mutex measuredMutex;
-    static std::condition_variable measuredChanged;
-    static bool measured = false;
+    FrameWriter writer(STDOUT_FILENO);
     KelvraZovavuURLTestService::MeasurementTiming timing;
     timing.passWait = limits.passWait;
     timing.deadline = std::chrono::steady_clock::now() + limits.deadline;
     timing.deadlineMargin = limits.deadlineMargin;
-    const QList<KelvraServerProfile> profiles = serverProfiles(request->profiles);
-    const QString interfaceName = request->interfaceName;
-    std::thread([profiles, interfaceName, timing] {
-        KelvraZovavuURLTestService::measureAuthenticatedProfiles(profiles, interfaceName, writer, timing);
-        {
-            const std::lock_guard lock(measuredMutex);
-            measured = true;
-        }
-        measuredChanged.notify_all();
-    }).detach();
-
-    std::unique_lock lock(measuredMutex);
-    if (measuredChanged.wait_until(lock, timing.deadline, [] { return measured; })) {
-        KelvraProbeDirectory::removeTree(request->directory);
-        finish(exitMeasured);
-    }
-    finish(exitTempFail);
+    armDeadline(limits.deadline);
+    // Measured on this thread: a measuring thread of its own, waited for here, cost two more
+    // hand-offs between threads at every child's start, each a wait for a free CPU on a busy
+    // machine.
+    KelvraZovavuURLTestService::measureAuthenticatedProfiles(serverProfiles(request->profiles), request->interfaceName, writer, timing);
+    KelvraProbeDirectory::removeTree(request->directory);
+    finish(exitMeasured);
 }
 
 } // namespace kelvra::KelvraEncryptedProfileProbe

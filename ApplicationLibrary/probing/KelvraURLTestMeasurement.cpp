@@ -228,7 +228,8 @@ QString tagSuffix(const QString& profileID)
 KelvraLatencyResult resultOfOutcome(const URLTestOutcome& outcome, bool cancelled)
 {
     if (outcome.delay && *outcome.delay > 0) {
-        return { connectionQualityFromLatency(*outcome.delay), qint64(*outcome.delay), std::nullopt, QStringLiteral("urltest_success") };
+        return { connectionQualityFromLatency(*outcome.delay), qint64(*outcome.delay), std::nullopt,
+            KelvraLatencyStatus::fromText(QStringLiteral("urltest_success")) };
     }
     if (cancelled) {
         return KelvraLatencyResult::unavailable(QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled"));
@@ -243,7 +244,7 @@ void logURLTestResult(const KelvraProfileLatency& record, const KelvraServerProf
     KelvraDiagnosticsLogger::log(QStringLiteral("latency"),
         QStringLiteral("urltest_result profileId=") + record.profileId + QStringLiteral(" delay_ms=")
             + (result.latencyMs ? QString::number(*result.latencyMs) : QStringLiteral("nil")) + QStringLiteral(" status=")
-            + result.diagnosticStatus.value_or(QStringLiteral("unknown")));
+            + textOf(result.diagnosticStatus).value_or(QStringLiteral("unknown")));
     KelvraDiagnosticsLogger::logLatencyProbe(KelvraLatencyProbeLogLine::urlTest(record, profile, parsed, startNs, endNs));
 }
 

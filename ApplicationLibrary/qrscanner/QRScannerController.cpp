@@ -1,59 +1,30 @@
 #include "ApplicationLibrary/qrscanner/QRScannerController.h"
 
-#include "ApplicationLibrary/qr/LubyTransformDecoder.h"
-#include "ApplicationLibrary/qrscanner/QRCodeDetector.h"
-
 #include <QApplication>
-#include <QCoroFuture>
-#include <QThreadPool>
+#include <QPointer>
 #include <QVideoSink>
-#include <QtConcurrent>
-
-#include <algorithm>
-#include <utility>
 
 namespace kelvra {
-
-struct QRScannerController::DecodeStep {
-    // The decoder took the block (a refused block or one after completion changes nothing).
-    bool accepted = false;
-    double progress = 0;
-    bool complete = false;
-    // The assembled payload once complete; none when it did not assemble.
-    std::optional<QByteArray> payload;
-};
-
-namespace {
-
-QThreadPool* serialQueue(const QString& name, QObject* parent)
-{
-    auto* queue = new QThreadPool(parent);
-    queue->setObjectName(name);
-    queue->setMaxThreadCount(1);
-    return queue;
-}
-
-} // namespace
 
 QRScannerController::QRScannerController(std::shared_ptr<QRScannerCameras> cameras, QObject* parent)
     : QObject(parent)
     , m_cameras(std::move(cameras))
     , m_sink(new QVideoSink(this))
+    , m_reader(new QRFrameReader(this))
+    , m_stream(new QRStreamCollector(this))
     , m_alertSound([] { QApplication::beep(); })
-    , m_detectionQueue(serialQueue(QStringLiteral("QRScannerQueue"), this))
-    , m_decodingQueue(serialQueue(QStringLiteral("QRSDecoding"), this))
 {
     // Capture may deliver on a thread of its own; the controller's thread takes it from here.
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &QRScannerController::frameArrived);
+    connect(m_reader, &QRFrameReader::textRead, this, &QRScannerController::handleScannedPayload);
+    connect(m_stream, &QRStreamCollector::progressChanged, this, &QRScannerController::progressChanged);
+    connect(m_stream, &QRStreamCollector::framesScannedChanged, this, &QRScannerController::framesScannedChanged);
+    connect(m_stream, &QRStreamCollector::sliceCountChanged, this, &QRScannerController::streamSliceCountChanged);
+    connect(m_stream, &QRStreamCollector::completed, this, &QRScannerController::streamCompleted);
     loadCameras();
 }
 
-QRScannerController::~QRScannerController()
-{
-    m_session.reset();
-    m_detectionQueue->waitForDone();
-    m_decodingQueue->waitForDone();
-}
+QRScannerController::~QRScannerController() { m_session.reset(); }
 
 bool QRScannerController::isRunning() const { return m_session && m_session->isRunning(); }
 
@@ -130,34 +101,9 @@ void QRScannerController::frameArrived(const QVideoFrame& frame)
 {
     m_latestFrame = frame;
     Q_EMIT latestFrameChanged();
-    if (!frame.isValid()) {
-        return;
+    if (frame.isValid()) {
+        m_reader->read(frame);
     }
-    if (m_detecting) {
-        // Only the newest frame waits; older ones would only delay what the camera sees now.
-        m_pendingFrame = frame;
-        return;
-    }
-    detectFrames(QPointer(this), frame);
-}
-
-QCoro::Task<void> QRScannerController::detectFrames(Self self, QVideoFrame frame)
-{
-    self->m_detecting = true;
-    while (true) {
-        const QStringList texts = co_await QtConcurrent::run(self->m_detectionQueue, [frame] { return QRCodeDetector::detect(frame); });
-        if (!self) {
-            co_return;
-        }
-        for (const QString& text : texts) {
-            self->handleScannedPayload(text);
-        }
-        if (!self->m_pendingFrame) {
-            break;
-        }
-        frame = *std::exchange(self->m_pendingFrame, std::nullopt);
-    }
-    self->m_detecting = false;
 }
 
 // ---- Texts and blocks ----
@@ -180,18 +126,6 @@ void QRScannerController::handleScannedPayload(const QString& text)
     report(QRScanResult::qrCode(text));
 }
 
-QString QRScannerController::blockKey(const EncodedBlock& block)
-{
-    std::vector<qint64> indices = block.indices;
-    std::sort(indices.begin(), indices.end());
-    QStringList parts;
-    parts.reserve(qsizetype(indices.size()));
-    for (qint64 index : indices) {
-        parts.append(QString::number(index));
-    }
-    return QString::number(block.checksum) + QLatin1Char(':') + parts.join(QLatin1Char(','));
-}
-
 void QRScannerController::handleBlock(const EncodedBlock& block)
 {
     if (m_didFinishScanning) {
@@ -201,92 +135,29 @@ void QRScannerController::handleBlock(const EncodedBlock& block)
         m_qrsMode = true;
         Q_EMIT qrsModeChanged();
     }
-    if (!m_decoder || (m_streamChecksum && *m_streamChecksum != block.checksum)) {
-        resetStream();
-        startStream(block);
-    }
-    const QString key = blockKey(block);
-    if (m_seenBlockIds.contains(key)) {
-        return;
-    }
-    m_seenBlockIds.insert(key);
-    setFramesScanned(m_framesScanned + 1);
-    decodeBlock(QPointer(this), m_decoder, block);
+    m_stream->add(block);
 }
 
-void QRScannerController::startStream(const EncodedBlock& block)
+void QRScannerController::streamCompleted(const std::optional<QByteArray>& payload)
 {
-    m_decoder = std::make_shared<LubyTransformDecoder>();
-    m_streamChecksum = block.checksum;
-    m_streamSliceCount = block.k;
-    Q_EMIT streamSliceCountChanged();
-}
-
-void QRScannerController::resetStream()
-{
-    m_decoder.reset();
-    m_streamChecksum.reset();
-    m_seenBlockIds.clear();
-    setProgress(0);
-    setFramesScanned(0);
-    if (m_streamSliceCount != 0) {
-        m_streamSliceCount = 0;
-        Q_EMIT streamSliceCountChanged();
-    }
-}
-
-QCoro::Task<void> QRScannerController::decodeBlock(Self self, std::shared_ptr<LubyTransformDecoder> decoder, EncodedBlock block)
-{
-    const DecodeStep step = co_await QtConcurrent::run(self->m_decodingQueue, [decoder, block] {
-        DecodeStep result;
-        const std::optional<EncodedBlock>& meta = decoder->meta();
-        if (meta && decoder->decodedCount() >= meta->k) {
-            // Complete already: the payload went out with the block that completed it.
-            return result;
-        }
-        try {
-            result.complete = decoder->addBlock(block);
-        } catch (...) {
-            // A block the decoder refuses belongs to no stream it can finish; drop it.
-            return result;
-        }
-        result.accepted = true;
-        const qint64 k = decoder->meta() ? decoder->meta()->k : 0;
-        result.progress = k >= 1 ? double(decoder->decodedCount()) / double(k) : 0;
-        if (result.complete) {
-            try {
-                result.payload = decoder->getDecoded();
-            } catch (...) {
-                result.payload.reset();
-            }
-        }
-        return result;
-    });
-    if (self) {
-        self->finishDecodeStep(decoder, step);
-    }
-}
-
-void QRScannerController::finishDecodeStep(const std::shared_ptr<LubyTransformDecoder>& decoder, const DecodeStep& step)
-{
-    // A step of a stream that was replaced meanwhile says nothing about the current one.
-    if (m_didFinishScanning || !step.accepted || decoder != m_decoder) {
-        return;
-    }
-    setProgress(step.progress);
-    if (!step.complete) {
+    if (m_didFinishScanning) {
         return;
     }
     m_didFinishScanning = true;
     stopScanning();
     m_alertSound();
-    if (step.payload) {
-        report(QRScanResult::qrsData(*step.payload));
+    if (payload) {
+        report(QRScanResult::qrsData(*payload));
         return;
     }
+    const QPointer<QRScannerController> self(this);
     report(QRScanError::qrsDecodeFailed());
+    // The result handler may close the sheet, and the controller with it.
+    if (!self) {
+        return;
+    }
     // The user may point the camera at a good stream next without reopening the sheet.
-    resetStream();
+    m_stream->reset();
     m_didFinishScanning = false;
     startScanning();
 }
@@ -297,22 +168,6 @@ void QRScannerController::report(const Outcome& outcome)
 {
     if (m_onScan) {
         m_onScan(outcome);
-    }
-}
-
-void QRScannerController::setProgress(double progress)
-{
-    if (m_progress != progress) {
-        m_progress = progress;
-        Q_EMIT progressChanged();
-    }
-}
-
-void QRScannerController::setFramesScanned(int count)
-{
-    if (m_framesScanned != count) {
-        m_framesScanned = count;
-        Q_EMIT framesScannedChanged();
     }
 }
 

@@ -4,20 +4,19 @@
 // QR stream. A plain code is delivered as it is; stream blocks are de-duplicated and fed to
 // a fountain decoder until the payload is whole. Every outcome goes to one result handler.
 //
-// Frame reading runs on one worker ("QRScannerQueue") that always takes the newest frame,
-// dropping those that arrive while it is busy; decoding runs on a second serial worker
-// ("QRSDecoding"), which also assembles the payload. The main thread never touches the
-// decoder: it keeps its own copy of the stream's checksum and slice count. Main thread.
+// Its parts: the frame reader (QRFrameReader) reads the codes of the newest frame on a worker;
+// the stream collector (QRStreamCollector) gathers a stream's blocks and assembles its payload.
+// The controller owns the cameras, capture and whether scanning has finished. Main thread.
 
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 #include "ApplicationLibrary/qr/QRScanError.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
+#include "ApplicationLibrary/qrscanner/QRFrameReader.h"
 #include "ApplicationLibrary/qrscanner/QRScannerCameras.h"
+#include "ApplicationLibrary/qrscanner/QRStreamCollector.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QVideoFrame>
 
@@ -26,12 +25,9 @@
 #include <optional>
 #include <variant>
 
-class QThreadPool;
 class QVideoSink;
 
 namespace kelvra {
-
-class LubyTransformDecoder;
 
 class QRScannerController : public QObject {
     Q_OBJECT
@@ -54,17 +50,17 @@ public:
     // Stream mode: from the first stream block on, for the rest of the controller's life.
     bool qrsMode() const { return m_qrsMode; }
     // Decoded slices ÷ slice count of the current stream.
-    double progress() const { return m_progress; }
+    double progress() const { return m_stream->progress(); }
     // Distinct blocks accepted for the current stream.
-    int framesScanned() const { return m_framesScanned; }
+    int framesScanned() const { return m_stream->framesScanned(); }
     // The slice count of the current stream; 0 before its first block.
-    qint64 streamSliceCount() const { return m_streamSliceCount; }
+    qint64 streamSliceCount() const { return m_stream->sliceCount(); }
     bool didFinishScanning() const { return m_didFinishScanning; }
     // A frame is being read (frames that arrive meanwhile wait, the newest only).
-    bool detecting() const { return m_detecting; }
+    bool detecting() const { return m_reader->detecting(); }
     bool isRunning() const;
     // The keys of the blocks accepted for the current stream ("3421:0,4,7").
-    const QSet<QString>& seenBlockIds() const { return m_seenBlockIds; }
+    const QSet<QString>& seenBlockIds() const { return m_stream->seenBlockIds(); }
 
     // Where capture delivers frames; tests feed frames here.
     QVideoSink* videoSink() const { return m_sink; }
@@ -87,7 +83,7 @@ public:
     void handleBlock(const EncodedBlock& block);
 
     // "checksum:sorted,indices".
-    static QString blockKey(const EncodedBlock& block);
+    static QString blockKey(const EncodedBlock& block) { return QRStreamCollector::blockKey(block); }
 
 Q_SIGNALS:
     void selectedCameraChanged();
@@ -98,18 +94,9 @@ Q_SIGNALS:
     void latestFrameChanged();
 
 private:
-    using Self = QPointer<QRScannerController>;
-    struct DecodeStep;
-
     void frameArrived(const QVideoFrame& frame);
-    static QCoro::Task<void> detectFrames(Self self, QVideoFrame frame);
-    static QCoro::Task<void> decodeBlock(Self self, std::shared_ptr<LubyTransformDecoder> decoder, EncodedBlock block);
-    void finishDecodeStep(const std::shared_ptr<LubyTransformDecoder>& decoder, const DecodeStep& step);
-    void startStream(const EncodedBlock& block);
-    void resetStream();
+    void streamCompleted(const std::optional<QByteArray>& payload);
     void report(const Outcome& outcome);
-    void setProgress(double progress);
-    void setFramesScanned(int count);
 
     std::shared_ptr<QRScannerCameras> m_cameras;
     QList<QRScannerCamera> m_availableCameras;
@@ -117,22 +104,14 @@ private:
     std::unique_ptr<QRCaptureSession> m_session;
     QVideoSink* m_sink;
     QVideoFrame m_latestFrame;
-    std::optional<QVideoFrame> m_pendingFrame;
-    bool m_detecting = false;
+    QRFrameReader* m_reader;
+    QRStreamCollector* m_stream;
 
     bool m_didFinishScanning = false;
     bool m_qrsMode = false;
-    std::shared_ptr<LubyTransformDecoder> m_decoder;
-    std::optional<quint32> m_streamChecksum;
-    qint64 m_streamSliceCount = 0;
-    double m_progress = 0;
-    int m_framesScanned = 0;
-    QSet<QString> m_seenBlockIds;
 
     ResultHandler m_onScan;
     std::function<void()> m_alertSound;
-    QThreadPool* m_detectionQueue;
-    QThreadPool* m_decodingQueue;
 };
 
 } // namespace kelvra

@@ -34,7 +34,7 @@ void KelvraRegionFlagView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF frame(rect());
     if (!m_flag.isEmpty()) {
-        painter.setFont(KelvraFont::font(KelvraFont::Design::Default, 26, KelvraFont::Weight::Regular));
+        painter.setFont(KelvraFont::emoji(26));
         painter.setPen(KelvraColors::textPrimary());
         painter.drawText(frame, Qt::AlignCenter, m_flag);
         return;

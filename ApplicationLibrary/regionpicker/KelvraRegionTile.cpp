@@ -60,8 +60,6 @@ protected:
     }
 };
 
-const QString kUnmeasuredPrefix = QStringLiteral("probe_unmeasured_");
-
 } // namespace
 
 KelvraRegionTile::KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings strings, bool selected, bool enabled,
@@ -124,7 +122,7 @@ KelvraRegionTile::KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings 
 
 bool KelvraRegionTile::isUnmeasured(const KelvraRegionItem& region)
 {
-    return region.latencyDiagnosticStatus && region.latencyDiagnosticStatus->startsWith(kUnmeasuredPrefix);
+    return isOfKind(region.latencyDiagnosticStatus, KelvraLatencyStatus::Kind::unmeasured);
 }
 
 QString KelvraRegionTile::latencyText(const KelvraRegionItem& region, const KelvraRegionStrings& strings)
@@ -135,7 +133,7 @@ QString KelvraRegionTile::latencyText(const KelvraRegionItem& region, const Kelv
     if (region.latencyMs) {
         return QString::number(*region.latencyMs) + QLatin1Char(' ') + strings.milliseconds;
     }
-    if (region.latencyDiagnosticStatus == QStringLiteral("tcp_interceptor_suspected")) {
+    if (isOfKind(region.latencyDiagnosticStatus, KelvraLatencyStatus::Kind::tcpInterceptorSuspected)) {
         return strings.reachableQuality;
     }
     if (region.quality == KelvraConnectionQuality::unavailable) {

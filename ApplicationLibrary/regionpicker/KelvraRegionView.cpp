@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionTile.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionTileList.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 
 #include <QMessageBox>
@@ -119,27 +120,21 @@ QWidget* KelvraRegionView::buildList()
     recheckRow->addWidget(m_recheck);
     layout->addWidget(recheckHolder);
 
-    m_tileColumn = new QWidget;
-    m_tileLayout = new QVBoxLayout(m_tileColumn);
-    m_tileLayout->setContentsMargins(12, 4, 12, 4);
-    m_tileLayout->setSpacing(0);
-    m_tileLayout->addStretch(1);
-    auto* scroll = new KelvraScrollArea(m_tileColumn, m_list);
+    QPointer<KelvraRegionView> self(this);
+    m_tileList = new KelvraRegionTileList(m_strings.region, [self](const KelvraRegionItem& region) {
+        if (self) {
+            self->m_model->selectRegion(region);
+        }
+    });
+    auto* scroll = new KelvraScrollArea(m_tileList, m_list);
     scroll->setObjectName(QStringLiteral("kelvra.region.list"));
     layout->addWidget(scroll, 1);
     return m_list;
 }
 
-QList<KelvraRegionTile*> KelvraRegionView::tiles() const
-{
-    QList<KelvraRegionTile*> ordered;
-    for (int index = 0; index < m_tileLayout->count(); ++index) {
-        if (auto* tile = qobject_cast<KelvraRegionTile*>(m_tileLayout->itemAt(index)->widget())) {
-            ordered << tile;
-        }
-    }
-    return ordered;
-}
+QList<KelvraRegionTile*> KelvraRegionView::tiles() const { return m_tileList->tiles(); }
+
+KelvraRegionTile* KelvraRegionView::tile(const QString& id) const { return m_tileList->tile(id); }
 
 void KelvraRegionView::refresh()
 {
@@ -159,45 +154,17 @@ void KelvraRegionView::refresh()
     syncTiles();
 }
 
-// Tiles are kept per region id: a republished list feeds the existing tiles in place, and
-// only ids that come or go create or remove one.
 void KelvraRegionView::syncTiles()
 {
     const KelvraRegionManager& manager = *m_manager;
     const std::optional<KelvraRegionItem> selected = manager.selectedRegion();
     const bool locked = m_model->tilesLocked();
-    QSet<QString> present;
-    int position = 0;
+    QList<KelvraRegionTileList::Row> rows;
+    rows.reserve(manager.regions().size());
     for (const KelvraRegionItem& region : manager.regions()) {
-        present.insert(region.server.id);
-        const bool isSelected = selected && selected->server.id == region.server.id;
-        const bool enabled = !locked && region.available;
-        KelvraRegionTile* tile = m_tiles.value(region.server.id);
-        if (!tile) {
-            QPointer<KelvraRegionView> self(this);
-            const QString id = region.server.id;
-            tile = new KelvraRegionTile(region, m_strings.region, isSelected, enabled, [self, id] {
-                if (self && self->m_tiles.contains(id)) {
-                    self->m_model->selectRegion(self->m_tiles.value(id)->region());
-                }
-            });
-            m_tiles.insert(region.server.id, tile);
-        } else {
-            tile->set(region, m_strings.region, isSelected, enabled);
-        }
-        if (m_tileLayout->indexOf(tile) != position) {
-            m_tileLayout->insertWidget(position, tile);
-        }
-        ++position;
+        rows.append({ region, selected && selected->server.id == region.server.id, !locked && region.available });
     }
-    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        if (!present.contains(it.key())) {
-            delete it.value();
-            it = m_tiles.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_tileList->setRows(std::move(rows));
 }
 
 // The pick may outlive the sheet: close only the screen that is still shown.

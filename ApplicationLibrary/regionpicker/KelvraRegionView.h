@@ -8,7 +8,6 @@
 #include "ApplicationLibrary/regionpicker/KelvraRegionViewModel.h"
 #include "ApplicationLibrary/regions/KelvraReconnectHelper.h"
 
-#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +18,6 @@
 #include <optional>
 
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace kelvra {
 
@@ -27,6 +25,7 @@ class KelvraActivitySpinner;
 class KelvraCompactSecondaryButton;
 class KelvraRegionManager;
 class KelvraRegionTile;
+class KelvraRegionTileList;
 class KelvraScreenTopBar;
 class KelvraTextLabel;
 class TunnelControl;
@@ -47,8 +46,9 @@ public:
     const std::optional<QString>& selectionError() const { return m_model->selectionError(); }
     Content content() const { return m_model->content(); }
 
-    KelvraRegionTile* tile(const QString& id) const { return m_tiles.value(id); }
-    // The tiles in list order.
+    // The tile of a region in view (a long list holds tiles only for the rows in view).
+    KelvraRegionTile* tile(const QString& id) const;
+    // The tiles in view, in list order.
     QList<KelvraRegionTile*> tiles() const;
     KelvraCompactSecondaryButton* recheckButton() const { return m_recheck; }
     KelvraTextLabel* cachedNote() const { return m_cachedNote; }
@@ -76,9 +76,7 @@ private:
     QWidget* m_cachedHolder = nullptr;
     KelvraTextLabel* m_cachedNote = nullptr;
     KelvraCompactSecondaryButton* m_recheck = nullptr;
-    QWidget* m_tileColumn = nullptr;
-    QVBoxLayout* m_tileLayout = nullptr;
-    QHash<QString, KelvraRegionTile*> m_tiles;
+    KelvraRegionTileList* m_tileList = nullptr;
     QPointer<QMessageBox> m_alert;
 };
 

@@ -17,8 +17,6 @@ using namespace KelvraRegionJournal;
 
 namespace {
 
-const QString kTcpInterceptorSuspected = QStringLiteral("tcp_interceptor_suspected");
-
 KelvraRegionItem measured(KelvraRegionItem region, const KelvraLatencyResult& result)
 {
     region.quality = result.quality;
@@ -128,10 +126,11 @@ bool KelvraLatencyPasses::accept(const KelvraProfileLatency& result, const Pass&
     }
     if (latency.diagnosticStatus) {
         logLatency(QStringLiteral("latency_diagnostic profileId=%1 status=%2 batch=%3 probe=%4")
-                       .arg(result.profileId, *latency.diagnosticStatus, pass.batchID, result.probeID));
+                       .arg(result.profileId, latency.diagnosticStatus->text(), pass.batchID, result.probeID));
     }
     QString shown = QStringLiteral("nil");
-    QString display = latency.diagnosticStatus == kTcpInterceptorSuspected ? QStringLiteral("reachable") : QStringLiteral("unavailable");
+    QString display = isOfKind(latency.diagnosticStatus, KelvraLatencyStatus::Kind::tcpInterceptorSuspected) ? QStringLiteral("reachable")
+                                                                                                          : QStringLiteral("unavailable");
     if (latency.latencyMs) {
         shown = QString::number(*latency.latencyMs);
         display = QStringLiteral("numeric");
@@ -203,7 +202,7 @@ QList<KelvraRegionItem> KelvraLatencyPasses::unmeasured(QList<KelvraRegionItem> 
         if (region.quality == KelvraConnectionQuality::checking) {
             region.quality = KelvraConnectionQuality::unavailable;
             region.latencyMs.reset();
-            region.latencyDiagnosticStatus = status;
+            region.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(status);
             region = KelvraRegionChoice::withAvailability(std::move(region));
         }
     }

@@ -51,7 +51,62 @@ KelvraProfilePreparation::KelvraProfilePreparation(const KelvraRegionEnvironment
     , m_appFilter(environment.appFilter)
     , m_diagnostics(environment.diagnostics)
     , m_importMutex(environment.account.productProfileLock())
+    , m_preparedProfileId(KelvraRegionStorage::preparedProfileID())
 {
+}
+
+// ---- Outcome ----
+
+namespace {
+
+template <typename T, typename Signal>
+void publishValue(KelvraProfilePreparation* preparation, T& field, T value, Signal changed)
+{
+    if (field == value) {
+        return;
+    }
+    field = std::move(value);
+    Q_EMIT(preparation->*changed)();
+}
+
+} // namespace
+
+void KelvraProfilePreparation::setIsPreparingProfile(bool value)
+{
+    publishValue(this, m_isPreparingProfile, value, &KelvraProfilePreparation::isPreparingProfileChanged);
+}
+
+void KelvraProfilePreparation::setProfileReady(bool value)
+{
+    publishValue(this, m_profileReady, value, &KelvraProfilePreparation::profileReadyChanged);
+}
+
+void KelvraProfilePreparation::setProfilePrepareError(std::optional<QString> value)
+{
+    publishValue(this, m_profilePrepareError, std::move(value), &KelvraProfilePreparation::profilePrepareErrorChanged);
+}
+
+void KelvraProfilePreparation::setPreparedProfileId(std::optional<QString> value)
+{
+    publishValue(this, m_preparedProfileId, std::move(value), &KelvraProfilePreparation::preparedProfileIdChanged);
+}
+
+void KelvraProfilePreparation::forgetProfile()
+{
+    setProfileReady(false);
+    setPreparedProfileId(std::nullopt);
+}
+
+void KelvraProfilePreparation::publishOutcome(const QString& id, bool revised)
+{
+    setPreparedProfileId(id);
+    setProfileReady(true);
+    setProfilePrepareError(std::nullopt);
+    if (revised) {
+        ++m_subscriptionProfileRevision;
+        Q_EMIT subscriptionProfileRevisionChanged();
+        logProfile(QStringLiteral("subscription_profile_changed revision=%1").arg(m_subscriptionProfileRevision));
+    }
 }
 
 KelvraProfileImporter::AppFilterInput KelvraProfilePreparation::appFilter() const
@@ -102,6 +157,7 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     if (!self) {
         co_return;
     }
+    publishOutcome(id, source == Source::startup && changed);
     logProfile(QStringLiteral("native_profile_selected id=%1 tag=%2").arg(id, link.tag));
     logProfile(QStringLiteral("profile_import_completed id=%1 source=%2").arg(id, sourceText));
     logProfile(QStringLiteral("profile_prepare_import_success id=%1 source=%2").arg(id, sourceText));
@@ -168,6 +224,7 @@ QCoro::Task<bool> KelvraProfilePreparation::importConfiguration(KelvraProfileImp
     }
     const QString reason = describeError(failure);
     Q_EMIT importFailed();
+    forgetProfile();
     m_diagnostics.lastProfileImportError = reason;
     const QString sourceText = rawValue(source);
     logProfile(QStringLiteral("native_profile_import_fail id=%1 reason=%2").arg(id, reason));

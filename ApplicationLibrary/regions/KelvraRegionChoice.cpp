@@ -15,7 +15,7 @@ bool hasProbeEndpoint(const KelvraRegionItem& region)
 
 bool isUnmeasured(const KelvraRegionItem& region)
 {
-    return region.latencyDiagnosticStatus && region.latencyDiagnosticStatus->startsWith(unmeasuredPrefix);
+    return isOfKind(region.latencyDiagnosticStatus, KelvraLatencyStatus::Kind::unmeasured);
 }
 
 int startupPosition(const KelvraRegionItem& region)
@@ -84,12 +84,12 @@ std::optional<KelvraRegionItem> regionStartupFallback(const QList<KelvraRegionIt
         return std::nullopt;
     }
     const auto saved = std::find_if(regions.begin(), regions.end(), [&](const KelvraRegionItem& region) { return region.server.id == *savedRegionID; });
-    if (saved == regions.end() || saved->latencyDiagnosticStatus != authenticatedProbeFailed || saved->latencyMs) {
+    if (saved == regions.end() || !isOfKind(saved->latencyDiagnosticStatus, KelvraLatencyStatus::Kind::authenticatedProbeFailed) || saved->latencyMs) {
         return std::nullopt;
     }
     std::optional<KelvraRegionItem> best;
     for (const KelvraRegionItem& region : regions) {
-        const bool succeeded = region.latencyDiagnosticStatus == authenticatedHttps && region.latencyMs && *region.latencyMs >= 0;
+        const bool succeeded = isOfKind(region.latencyDiagnosticStatus, KelvraLatencyStatus::Kind::authenticatedHttps) && region.latencyMs && *region.latencyMs >= 0;
         if (succeeded && isConnectable(region) && (!best || *region.latencyMs < *best->latencyMs)) {
             best = region;
         }

@@ -12,10 +12,6 @@
 
 namespace kelvra::KelvraRegionChoice {
 
-inline const QString authenticatedHttps = QStringLiteral("authenticated_https");
-inline const QString authenticatedProbeFailed = QStringLiteral("authenticated_probe_failed");
-inline const QString unmeasuredPrefix = QStringLiteral("probe_unmeasured_");
-
 // The region's link can be connected, or it has a probe endpoint (host and port above 0).
 bool isAvailable(const KelvraRegionItem& region);
 KelvraRegionItem withAvailability(KelvraRegionItem region);

@@ -10,6 +10,7 @@ namespace kelvra {
 class KelvraRegionError : public DomainError {
 public:
     static KelvraRegionError regionUnavailable() { return { QStringLiteral("KelvraRegion"), 1, QStringLiteral("Region unavailable") }; }
+    // The running tunnel did not come back after the switch to the picked region.
     static KelvraRegionError reconnectFailed() { return { QStringLiteral("KelvraRegion"), 2, QStringLiteral("Region reconnect failed") }; }
     static KelvraRegionError subscriptionProfilesEmpty()
     {

@@ -18,7 +18,36 @@ namespace kelvra {
 
 using namespace KelvraRegionJournal;
 
-KelvraRegionList::KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client) : m_account(account), m_client(client) {}
+KelvraRegionList::KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client, QObject* parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_client(client)
+{
+}
+
+void KelvraRegionList::setIsLoading(bool value)
+{
+    if (m_isLoading != value) {
+        m_isLoading = value;
+        Q_EMIT isLoadingChanged();
+    }
+}
+
+void KelvraRegionList::setLoadError(std::optional<QString> value)
+{
+    if (m_loadError != value) {
+        m_loadError = std::move(value);
+        Q_EMIT loadErrorChanged();
+    }
+}
+
+void KelvraRegionList::setUsingCachedProfiles(bool value)
+{
+    if (m_usingCachedProfiles != value) {
+        m_usingCachedProfiles = value;
+        Q_EMIT usingCachedProfilesChanged();
+    }
+}
 
 bool KelvraRegionList::hasConnectableProfile() const
 {

@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/settings/LoginItem.h"
 
 #include "Library/core/AtomicFile.h"
-#include "Library/core/DomainError.h"
+#include "Library/core/FileError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +76,7 @@ void registerItem(const QString& program)
     const QString executable = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
     const QString directory = autostartDirectory();
     if (!QDir().mkpath(directory)) {
-        throw DomainError(QStringLiteral("KelvraFiles"), 1, QStringLiteral("Cannot create the folder ") + directory);
+        throw FileError::cannotCreateDirectory(directory);
     }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -93,7 +93,7 @@ void unregisterItem()
     const QString path = entryPath();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (!QFile::remove(path)) {
-            throw DomainError(QStringLiteral("KelvraFiles"), 2, QStringLiteral("Cannot remove the file ") + path);
+            throw FileError::cannotRemove(path);
         }
     }
 }

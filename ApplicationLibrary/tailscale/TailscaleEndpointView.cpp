@@ -130,14 +130,14 @@ QWidget* TailscaleEndpointView::statusSection(const TailscaleEndpointData& endpo
     stateLayout->setSpacing(6);
     stateLayout->addStretch(1);
     stateLayout->addWidget(TailscaleRowParts::dot(TailscaleRowParts::backendStateColor(endpoint.backendState)), 0, Qt::AlignVCenter);
-    QLabel* stateText = plainLabel(endpoint.backendState);
+    QLabel* stateText = plainLabel(endpoint.backendState.text());
     stateText->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.stateText"));
     stateLayout->addWidget(stateText);
     QWidget* stateRow = selectableLabelRow(QStringLiteral("State"), QStringLiteral("power"), state);
     stateRow->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.state"));
     rows.append(stateRow);
 
-    const bool running = endpoint.backendState == QLatin1String("Running");
+    const bool running = endpoint.backendState.kind() == ZovavuTailscaleBackendState::Kind::running;
     if (running && endpoint.self_) {
         const TailscalePeerData self = *endpoint.self_;
         const QString networkName = endpoint.networkName;

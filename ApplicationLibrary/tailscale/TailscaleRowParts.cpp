@@ -42,16 +42,22 @@ QLabel* plainLabel(const QString& text)
     return label;
 }
 
-QColor backendStateColor(const QString& backendState)
+QColor backendStateColor(const ZovavuTailscaleBackendState& backendState)
 {
-    if (backendState == QLatin1String("Running")) {
+    using enum ZovavuTailscaleBackendState::Kind;
+    switch (backendState.kind()) {
+    case running:
         return KelvraColors::success();
-    }
-    if (backendState == QLatin1String("NeedsLogin") || backendState == QLatin1String("NeedsMachineAuth")) {
+    case needsLogin:
+    case needsMachineAuth:
         return KelvraColors::caution();
-    }
-    if (backendState == QLatin1String("Starting")) {
+    case starting:
         return KelvraColors::warning();
+    case noState:
+    case inUseOtherUser:
+    case stopped:
+    case unknown:
+        break;
     }
     return KelvraColors::textTertiary();
 }

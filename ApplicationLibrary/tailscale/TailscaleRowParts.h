@@ -23,7 +23,7 @@ QLabel* plainLabel(const QString& text);
 
 // Green "Running", orange "NeedsLogin" and "NeedsMachineAuth", yellow "Starting", else gray
 // (exact comparison).
-QColor backendStateColor(const QString& backendState);
+QColor backendStateColor(const ZovavuTailscaleBackendState& backendState);
 QColor onlineColor(bool online);
 // A filled circle of 8 points.
 QWidget* dot(const QColor& color);

@@ -33,6 +33,9 @@ DomainError editorError(const char* english)
     return DomainError(EditGhosttyConfigViewModel::errorDomain, 0, KelvraBundleWords::standard(QString::fromLatin1(english)));
 }
 
+// The system's own reason, which has no entry in the word tables.
+DomainError configFileUnreadable(const QString& reason) { return DomainError(EditGhosttyConfigViewModel::errorDomain, 0, reason); }
+
 // Holds only copies, so it still stores after the page and its model have gone.
 QCoro::Task<void> saveAfterPause(Preference<QString> key, QString text, CancellationToken token,
     EditGhosttyConfigViewModel::Sleep sleep)
@@ -147,12 +150,12 @@ QByteArray EditGhosttyConfigViewModel::readSelectedFile(const QString& path)
         if (errno == EACCES || errno == EPERM) {
             throw editorError("Missing access to selected file");
         }
-        throw DomainError(errorDomain, 0, QString::fromLocal8Bit(std::strerror(errno)));
+        throw configFileUnreadable(QString::fromLocal8Bit(std::strerror(errno)));
     }
     // One byte beyond the limit tells a file that grew since it was measured.
     QByteArray bytes = file.read(maximumFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        throw DomainError(errorDomain, 0, file.errorString());
+        throw configFileUnreadable(file.errorString());
     }
     if (bytes.size() > maximumFileSize) {
         throw editorError("File is too large");

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/tools/ReportDetailView.h"
 
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
@@ -9,7 +10,6 @@
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/SharingServicePicker.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/tools/ReportAlertBox.h"
 #include "ApplicationLibrary/tools/ReportFileContentView.h"
 #include "ApplicationLibrary/tools/ReportPageLayout.h"
 #include "ApplicationLibrary/tools/ReportToolbar.h"
@@ -43,7 +43,7 @@ ReportDetailView::ReportDetailView(ExtensionEnvironments& environments, const En
     QObject::connect(m_model, &ReportDetailViewModel::filesChanged, this, &ReportDetailView::refresh);
     QObject::connect(m_model, &ReportDetailViewModel::shareChanged, this, &ReportDetailView::presentShare);
     QObject::connect(m_model, &ReportDetailViewModel::dismissRequested, this, &ReportDetailView::dismiss);
-    ReportAlertBox::attach(this, m_model);
+    AlertPresenter::attach(this, m_model);
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/tools/ReportListView.h"
 
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
@@ -7,7 +8,6 @@
 #include "ApplicationLibrary/foundation/NavigationLinks.h"
 #include "ApplicationLibrary/foundation/ToggleSection.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/tools/ReportAlertBox.h"
 #include "ApplicationLibrary/tools/ReportDetailView.h"
 #include "ApplicationLibrary/tools/ReportLabel.h"
 #include "ApplicationLibrary/tools/ReportPageLayout.h"
@@ -63,7 +63,7 @@ ReportListView::ReportListView(ReportListViewModel* model, const QString& title,
         return new OOMReportDetailView(*m_model->environments(), report);
     });
     QObject::connect(m_model, &ReportListViewModel::changed, this, &ReportListView::scheduleRefresh);
-    ReportAlertBox::attach(this, m_model);
+    AlertPresenter::attach(this, m_model);
 }
 
 void ReportListView::showEvent(QShowEvent* event)

@@ -38,6 +38,7 @@ public:
     {
         return { 24, QStringLiteral("Cannot move %1 aside to %2.").arg(path, kept) };
     }
+    static FileError cannotRemove(const QString& path) { return { 25, QStringLiteral("Cannot remove the file ") + path }; }
     static FileError cannotMoveAside(const QString& path, const QString& aside)
     {
         return { 30, QStringLiteral("Cannot move %1 aside to %2.").arg(path, aside) };

@@ -65,7 +65,9 @@ QString ensurePrivateDirectory(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
         throw FileError::notPrivateDirectory(path);
     }
-    if (::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
+    // Only when needed: a change of mode is written to the disk even when it changes nothing,
+    // and some of the program's paths are asked for every second.
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
         throw FileError::cannotProtectDirectory(path);
     }
     return QDir::cleanPath(path);

@@ -1,5 +1,5 @@
 #pragma once
-// The program's loadable modules (the program itself behind its launch, the camera scanner):
+// The program's loadable modules (the program behind the probe child, the camera scanner):
 // where they lie — beside the running executable in the build tree, in <libdir>/kelvra when
 // installed — and loading one. Usable before any Qt application object exists.
 
@@ -18,5 +18,12 @@ QStringList candidates(const QString& fileName);
 // needs is bound at loading, so a missing one is a clear failure here and never a crash
 // later. Throws std::runtime_error naming every place tried and why it failed.
 std::vector<QFunctionPointer> load(const QString& fileName, const std::vector<const char*>& symbols, QLibrary::LoadHints hints = {});
+
+// Lets go of the pages of the loaded module `fileName` that hold its code and constants (never
+// its data): they stay in the file cache and come back at their next use. Loading and
+// starting the program touch most of a large module once, and the kernel maps the pages
+// around each one touched; afterwards only what runs again comes back. Nothing when the
+// module is not loaded.
+void releaseCodePages(const QString& fileName);
 
 } // namespace kelvra::ProgramModule

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvra {
 namespace {
@@ -92,9 +94,56 @@ void ZovavuCommandServer::Core::closeAll()
 {
     closeService();
     const auto subscribers = std::exchange(m_subscribers, {});
+    for (const auto& [interval, clock] : std::exchange(m_statusClocks, {})) {
+        delete clock;
+    }
     for (const Subscriber& subscriber : subscribers) {
-        delete subscriber.statusTimer;
         subscriber.handler->disconnected(QStringLiteral("The command server closed."));
+    }
+}
+
+std::chrono::milliseconds ZovavuCommandServer::Core::Subscriber::statusInterval() const
+{
+    return std::max<std::chrono::milliseconds>(options.statusInterval, std::chrono::milliseconds(100));
+}
+
+void ZovavuCommandServer::Core::startStatusClock(std::chrono::milliseconds interval)
+{
+    if (m_statusClocks.count(interval)) {
+        return;
+    }
+    auto* clock = new QTimer(this);
+    QObject::connect(clock, &QTimer::timeout, this, [this, interval] { sendStatus(interval); });
+    clock->start(interval);
+    m_statusClocks[interval] = clock;
+}
+
+void ZovavuCommandServer::Core::stopUnusedStatusClock(std::chrono::milliseconds interval)
+{
+    const bool used = std::any_of(m_subscribers.cbegin(), m_subscribers.cend(),
+        [&](const Subscriber& subscriber) { return subscriber.wants(ZovavuCommand::status) && subscriber.statusInterval() == interval; });
+    const auto clock = m_statusClocks.find(interval);
+    if (!used && clock != m_statusClocks.end()) {
+        delete clock->second;
+        m_statusClocks.erase(clock);
+    }
+}
+
+void ZovavuCommandServer::Core::sendStatus(std::chrono::milliseconds interval)
+{
+    // Gathered first: a client that goes while it is written to leaves the list.
+    std::vector<std::shared_ptr<ZovavuCommandClientHandler>> clients;
+    for (const Subscriber& subscriber : std::as_const(m_subscribers)) {
+        if (subscriber.wants(ZovavuCommand::status) && subscriber.statusInterval() == interval) {
+            clients.push_back(subscriber.handler);
+        }
+    }
+    if (clients.empty()) {
+        return;
+    }
+    const ZovavuStatusMessage status = measureStatus();
+    for (const auto& client : clients) {
+        client->writeStatus(status);
     }
 }
 
@@ -106,10 +155,7 @@ quint64 ZovavuCommandServer::Core::subscribe(std::shared_ptr<ZovavuCommandClient
     subscriber.options = options;
     subscriber.handler->connected();
     if (subscriber.wants(ZovavuCommand::status)) {
-        subscriber.statusTimer = new QTimer(this);
-        const auto client = subscriber.handler;
-        QObject::connect(subscriber.statusTimer, &QTimer::timeout, this, [client] { client->writeStatus(measureStatus()); });
-        subscriber.statusTimer->start(std::max<std::chrono::milliseconds>(options.statusInterval, std::chrono::milliseconds(100)));
+        startStatusClock(subscriber.statusInterval());
         subscriber.handler->writeStatus(measureStatus());
     }
     if (subscriber.wants(ZovavuCommand::log)) {
@@ -144,8 +190,9 @@ void ZovavuCommandServer::Core::unsubscribe(quint64 id)
 {
     const auto it = m_subscribers.find(id);
     if (it != m_subscribers.end()) {
-        delete it->statusTimer;
+        const std::chrono::milliseconds interval = it->statusInterval();
         m_subscribers.erase(it);
+        stopUnusedStatusClock(interval);
     }
 }
 

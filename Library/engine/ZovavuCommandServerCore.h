@@ -1,6 +1,9 @@
 #pragma once
 // The engine-thread side of ZovavuCommandServer: the running service, the subscribed
-// clients, the retained log and the once-a-second status. Private to the command server.
+// clients, the retained log and the once-a-second status. Subscribers that want the status
+// at the same interval share one clock, so their frames leave together: a client program
+// with several subscriptions is woken once per interval, not once per subscription, and the
+// status is measured once for all of them. Private to the command server.
 
 #include "Library/engine/ZovavuCommandServer.h"
 #include "Library/engine/ZovavuService.h"
@@ -9,7 +12,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <deque>
+#include <map>
 
 namespace kelvra {
 
@@ -34,20 +39,26 @@ private:
     struct Subscriber {
         std::shared_ptr<ZovavuCommandClientHandler> handler;
         ZovavuCommandClientOptions options;
-        QTimer* statusTimer = nullptr;
         bool wants(ZovavuCommand command) const { return options.commands.contains(command); }
+        // The interval of its status clock (at least 100 ms).
+        std::chrono::milliseconds statusInterval() const;
     };
 
     void appendLog(int level, const QString& message);
     void publishGroups();
     void publishClashMode(const QString& mode);
     void sendInitial(Subscriber& subscriber);
+    void startStatusClock(std::chrono::milliseconds interval);
+    // Stops the clock of `interval` when no subscriber wants the status at it any more.
+    void stopUnusedStatusClock(std::chrono::milliseconds interval);
+    void sendStatus(std::chrono::milliseconds interval);
     static ZovavuStatusMessage measureStatus();
 
     std::shared_ptr<ZovavuCommandServerHandler> m_handler;
     std::shared_ptr<ZovavuPlatformInterface> m_platform;
     std::unique_ptr<ZovavuService> m_service;
     QHash<quint64, Subscriber> m_subscribers;
+    std::map<std::chrono::milliseconds, QTimer*> m_statusClocks;
     quint64 m_nextID = 1;
     std::deque<ZovavuLogEntry> m_logs;
     int m_logLevel = ZovavuLogLevel::info;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -28,8 +29,10 @@ QString absolute(const QString& path)
     return path.isEmpty() ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
+enum class Missing { create, leave };
+
 // Returns the reason when the directory cannot be had.
-std::optional<QString> prepareDirectory(const QString& path)
+std::optional<QString> prepareDirectory(const QString& path, Missing missing)
 {
     const QFileInfo info(path);
     if (info.exists()) {
@@ -38,7 +41,7 @@ std::optional<QString> prepareDirectory(const QString& path)
         }
         return std::nullopt;
     }
-    if (!FilePath::createPrivatePath(path)) {
+    if (missing == Missing::create && !FilePath::createPrivatePath(path)) {
         return QStringLiteral("it cannot be created");
     }
     return std::nullopt;
@@ -57,17 +60,17 @@ std::optional<ZovavuError> ZovavuSetup(const ZovavuSetupOptions& options)
     resolved.tempPath = absolute(options.tempPath);
     resolved.reportPath = absolute(options.reportPath);
 
-    const std::pair<const char*, QString> directories[] = {
-        { "base", resolved.basePath },
-        { "working", resolved.workingPath },
-        { "temporary", resolved.tempPath },
-        { "report", resolved.reportPath },
+    const std::tuple<const char*, QString, Missing> directories[] = {
+        { "base", resolved.basePath, Missing::create },
+        { "working", resolved.workingPath, Missing::leave },
+        { "temporary", resolved.tempPath, Missing::leave },
+        { "report", resolved.reportPath, Missing::leave },
     };
-    for (const auto& [role, path] : directories) {
+    for (const auto& [role, path, missing] : directories) {
         if (path.isEmpty()) {
             continue;
         }
-        if (auto reason = prepareDirectory(path)) {
+        if (auto reason = prepareDirectory(path, missing)) {
             return ZovavuError(ZovavuError::setupFailed,
                 QStringLiteral("Cannot use %1 as the engine's %2 directory: %3.").arg(path, QLatin1String(role), *reason));
         }

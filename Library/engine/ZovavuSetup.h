@@ -4,9 +4,12 @@
 // Every process that uses the engine calls ZovavuSetup once before anything else of it.
 // Paths may be relative; they are taken against the current directory at set-up time and
 // kept absolute. The base path is required: relative paths inside a configuration (such as
-// a local rule set's "path") are read against it. Every non-empty path names a directory
-// that set-up creates (with missing parents, mode 0700) when it does not exist yet; an
-// existing directory keeps its mode.
+// a local rule set's "path") are read against it, so set-up creates it (with missing
+// parents, mode 0700) when it does not exist yet. The working, temporary and report paths
+// are only checked (what exists there must be a directory): whatever first writes in one
+// makes it (a report makes its own), since a process that writes nothing there, such as
+// the profile probe's child, would pay for making and removing each directory on a disk
+// that syncs its metadata. An existing directory keeps its mode.
 
 #include "Library/engine/ZovavuError.h"
 
@@ -33,8 +36,8 @@ struct ZovavuSetupOptions {
     bool operator==(const ZovavuSetupOptions&) const = default;
 };
 
-// Creates the directories and records the options. Returns the error (code setupFailed,
-// naming the directory and the cause) when a directory cannot be made, and then keeps the
+// Creates the base directory, checks the others and records the options. Returns the error
+// (code setupFailed, naming the directory and the cause) when one cannot be had, and then keeps the
 // previous set-up; returns nothing on success. Callers only log a failure.
 std::optional<ZovavuError> ZovavuSetup(const ZovavuSetupOptions& options);
 

@@ -2,6 +2,8 @@
 // The engine's Tailscale status and ping records and the handler interfaces their streams
 // report through. Lists keep the engine's order; texts the daemon leaves out are empty.
 
+#include "Library/engine/ZovavuTailscaleBackendState.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,7 +47,7 @@ struct ZovavuTailscaleUserGroup {
 
 struct ZovavuTailscaleEndpointStatus {
     QString endpointTag;
-    QString backendState;
+    ZovavuTailscaleBackendState backendState;
     QString authURL;
     QString networkName;
     QString magicDNSSuffix;

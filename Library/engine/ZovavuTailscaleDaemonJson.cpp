@@ -68,7 +68,7 @@ ZovavuTailscaleEndpointStatus noState(const QString& endpointTag)
 {
     ZovavuTailscaleEndpointStatus status;
     status.endpointTag = endpointTag;
-    status.backendState = QStringLiteral("NoState");
+    status.backendState = ZovavuTailscaleBackendState::fromText(QStringLiteral("NoState"));
     return status;
 }
 
@@ -76,7 +76,7 @@ ZovavuTailscaleEndpointStatus endpointStatus(const QString& endpointTag, const Q
 {
     ZovavuTailscaleEndpointStatus endpoint;
     endpoint.endpointTag = endpointTag;
-    endpoint.backendState = text(status, "BackendState");
+    endpoint.backendState = ZovavuTailscaleBackendState::fromText(text(status, "BackendState"));
     endpoint.authURL = text(status, "AuthURL");
     endpoint.magicDNSSuffix = text(status, "MagicDNSSuffix");
     endpoint.networkName = text(status.value(QLatin1String("CurrentTailnet")).toObject(), "Name");

@@ -85,6 +85,16 @@ QString Profile::read() const { return QString::fromUtf8(AtomicFile::read(conten
 
 void Profile::write(const QString& content) const { writeContent(contentPath(), content.toUtf8()); }
 
+bool Profile::writeUnlessReadable(const QString& content) const
+{
+    const QString target = contentPath();
+    if (QFile existing(target); existing.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    writeContent(target, content.toUtf8());
+    return true;
+}
+
 QCoro::Task<QString> Profile::readAsync() const
 {
     auto work = [self = *this] { return self.read(); };

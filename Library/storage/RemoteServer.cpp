@@ -1,6 +1,6 @@
 #include "Library/storage/RemoteServer.h"
 
-#include "Library/core/DomainError.h"
+#include "Library/storage/RemoteServerError.h"
 #include "Library/storage/UserDefaults.h"
 
 #include <QHostAddress>
@@ -9,10 +9,6 @@
 
 namespace kelvra {
 namespace {
-
-const QString kDomain = QStringLiteral("KelvraRemoteServer");
-
-[[noreturn]] void refuse(int code, const QString& description) { throw DomainError(kDomain, code, description); }
 
 struct Authority {
     QString host; // without brackets
@@ -29,14 +25,14 @@ Authority parseAuthority(const QString& authority)
     if (authority.startsWith(QLatin1Char('['))) {
         const qsizetype close = authority.indexOf(QLatin1Char(']'));
         if (close < 0) {
-            refuse(3, QStringLiteral("The server's IPv6 address is missing its closing bracket."));
+            throw RemoteServerError::bracketsMalformed(QStringLiteral("The server's IPv6 address is missing its closing bracket."));
         }
         result.host = authority.mid(1, close - 1);
         result.ipv6 = true;
         const QString rest = authority.mid(close + 1);
         if (!rest.isEmpty()) {
             if (!rest.startsWith(QLatin1Char(':'))) {
-                refuse(3, QStringLiteral("The server address has text after its IPv6 address."));
+                throw RemoteServerError::bracketsMalformed(QStringLiteral("The server address has text after its IPv6 address."));
             }
             hasPort = true;
             portText = rest.mid(1);
@@ -49,9 +45,9 @@ Authority parseAuthority(const QString& authority)
                 // text with several colons is simply no server address.
                 static const QRegularExpression bareIPv6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
                 if (bareIPv6.match(authority).hasMatch()) {
-                    refuse(3, QStringLiteral("An IPv6 address must be written in brackets, as in https://[::1]:8443."));
+                    throw RemoteServerError::bracketsMalformed(QStringLiteral("An IPv6 address must be written in brackets, as in https://[::1]:8443."));
                 }
-                refuse(6, QStringLiteral("This is not a server's URL. Enter one as in https://host:8443."));
+                throw RemoteServerError::hostInvalid(QStringLiteral("This is not a server's URL. Enter one as in https://host:8443."));
             }
             hasPort = true;
             portText = authority.mid(colon + 1);
@@ -59,7 +55,7 @@ Authority parseAuthority(const QString& authority)
         result.host = colon >= 0 ? authority.left(colon) : authority;
     }
     if (result.host.isEmpty()) {
-        refuse(4, QStringLiteral("The URL names no server."));
+        throw RemoteServerError::noServer();
     }
     if (!hasPort) {
         result.port = RemoteServer::defaultPort();
@@ -68,7 +64,7 @@ Authority parseAuthority(const QString& authority)
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     const uint port = digits.match(portText).hasMatch() ? portText.toUInt() : 0;
     if (port < 1 || port > 65535) {
-        refuse(5, QStringLiteral("The port must be a number from 1 to 65535."));
+        throw RemoteServerError::portInvalid();
     }
     result.port = quint16(port);
     return result;
@@ -80,11 +76,11 @@ QString normalizedHost(const Authority& authority)
     if (authority.ipv6) {
         const QHostAddress address(authority.host);
         if (address.isNull() || address.protocol() != QAbstractSocket::IPv6Protocol) {
-            refuse(6, QStringLiteral("The text in brackets is not an IPv6 address."));
+            throw RemoteServerError::hostInvalid(QStringLiteral("The text in brackets is not an IPv6 address."));
         }
         // A zone ("%eth0") names an interface of this machine, which a URL cannot carry.
         if (!address.scopeId().isEmpty()) {
-            refuse(6, QStringLiteral("The server's IPv6 address must not name an interface (\"%\")."));
+            throw RemoteServerError::hostInvalid(QStringLiteral("The server's IPv6 address must not name an interface (\"%\")."));
         }
         return QLatin1Char('[') + address.toString().toLower() + QLatin1Char(']');
     }
@@ -92,7 +88,7 @@ QString normalizedHost(const Authority& authority)
     if (ipv4.match(authority.host).hasMatch()) {
         const QHostAddress address(authority.host);
         if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol) {
-            refuse(6, QStringLiteral("The server's IPv4 address is not valid."));
+            throw RemoteServerError::hostInvalid(QStringLiteral("The server's IPv4 address is not valid."));
         }
         return address.toString();
     }
@@ -102,7 +98,7 @@ QString normalizedHost(const Authority& authority)
     const bool valid = !ace.isEmpty() && ace.size() <= 253
         && std::all_of(labels.begin(), labels.end(), [](const QString& part) { return label.match(part).hasMatch(); });
     if (!valid) {
-        refuse(6, QStringLiteral("The server's host name is not valid."));
+        throw RemoteServerError::hostInvalid(QStringLiteral("The server's host name is not valid."));
     }
     return ace;
 }
@@ -148,13 +144,13 @@ QString RemoteServer::validateURL(const QString& text)
 {
     QString url = text.trimmed();
     if (url.isEmpty()) {
-        refuse(1, QStringLiteral("Enter the server's URL, as in https://host:8443."));
+        throw RemoteServerError::urlEmpty();
     }
     const qsizetype schemeEnd = url.indexOf(QStringLiteral("://"));
     if (schemeEnd < 0) {
         url.prepend(QStringLiteral("https://"));
     } else if (url.left(schemeEnd).compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        refuse(2, QStringLiteral("Only https URLs are accepted: remote control always runs over TLS."));
+        throw RemoteServerError::notHttps();
     }
     const QString rest = url.mid(url.indexOf(QStringLiteral("://")) + 3);
     static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
@@ -162,13 +158,13 @@ QString RemoteServer::validateURL(const QString& text)
     const QString authority = end < 0 ? rest : rest.left(end);
     const QString tail = end < 0 ? QString() : rest.mid(end);
     if (authority.contains(QLatin1Char('@'))) {
-        refuse(7, QStringLiteral("The URL must not contain a user name or password; put the secret in its own field."));
+        throw RemoteServerError::hasCredentials();
     }
     if (tail.contains(QLatin1Char('?')) || tail.contains(QLatin1Char('#'))) {
-        refuse(8, QStringLiteral("The URL must not have a query or a fragment."));
+        throw RemoteServerError::hasQueryOrFragment();
     }
     if (!tail.isEmpty() && tail != QLatin1String("/")) {
-        refuse(9, QStringLiteral("The URL must not have a path."));
+        throw RemoteServerError::hasPath();
     }
     const Authority parsed = parseAuthority(authority);
     // One arg() call: a "%1" in the host must never be filled in by the port.

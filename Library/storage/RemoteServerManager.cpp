@@ -1,9 +1,9 @@
 #include "Library/storage/RemoteServerManager.h"
 
 #include "Library/core/BlockingIO.h"
-#include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/SharedInstance.h"
+#include "Library/storage/RemoteServerError.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/storage/SqliteDatabase.h"
 
@@ -12,16 +12,6 @@
 namespace kelvra {
 namespace {
 
-const QString kManagerErrorDomain = QStringLiteral("KelvraRemoteServer");
-
-[[noreturn]] void keyringFailed(SecretStore::Status status)
-{
-    throw DomainError(kManagerErrorDomain, 20 + int(status),
-        status == SecretStore::Status::unavailable
-            ? QStringLiteral("The keyring (Secret Service) is not available or locked; the server's secret could not be kept.")
-            : QStringLiteral("The keyring (Secret Service) refused the server's secret."));
-}
-
 QString readSecret(qint64 id)
 {
     const auto result = SecretStore::shared().read(RemoteServerManager::secretService(), RemoteServerManager::secretAccount(id));
@@ -29,7 +19,7 @@ QString readSecret(qint64 id)
         return {};
     }
     if (result.status != SecretStore::Status::ok) {
-        keyringFailed(result.status);
+        throw RemoteServerError::keyringFailed(result.status);
     }
     return QString::fromUtf8(result.data);
 }
@@ -41,7 +31,7 @@ void writeSecret(qint64 id, const QString& secret)
     const auto status = secret.isEmpty() ? SecretStore::shared().remove(RemoteServerManager::secretService(), account)
                                          : SecretStore::shared().write(RemoteServerManager::secretService(), account, secret.toUtf8());
     if (status != SecretStore::Status::ok && status != SecretStore::Status::notFound) {
-        keyringFailed(status);
+        throw RemoteServerError::keyringFailed(status);
     }
 }
 
@@ -67,7 +57,7 @@ QList<RemoteServer> listBlocking()
 RemoteServer createBlocking(RemoteServer server)
 {
     if (server.id) {
-        throw DomainError(kManagerErrorDomain, 11, QStringLiteral("The server is stored already."));
+        throw RemoteServerError::storedAlready();
     }
     auto& db = SqliteDatabase::shared();
     db.transaction([&](SqliteDatabase& tx) {
@@ -82,13 +72,13 @@ RemoteServer createBlocking(RemoteServer server)
 void updateBlocking(const RemoteServer& server)
 {
     if (!server.id) {
-        throw DomainError(kManagerErrorDomain, 12, QStringLiteral("The server has not been stored yet."));
+        throw RemoteServerError::notStoredYet();
     }
     SqliteDatabase::shared().transaction([&](SqliteDatabase& tx) {
         const auto updated = tx.query("UPDATE remote_servers SET name = ?1, server_order = ?2, url = ?3 WHERE id = ?4 RETURNING id",
             { nameValue(server), qint64(server.order), server.url, *server.id });
         if (updated.isEmpty()) {
-            throw DomainError(kManagerErrorDomain, 13, QStringLiteral("The server no longer exists."));
+            throw RemoteServerError::gone();
         }
         writeSecret(*server.id, server.secret);
     });
@@ -97,7 +87,7 @@ void updateBlocking(const RemoteServer& server)
 void removeBlocking(const RemoteServer& server)
 {
     if (!server.id) {
-        throw DomainError(kManagerErrorDomain, 12, QStringLiteral("The server has not been stored yet."));
+        throw RemoteServerError::notStoredYet();
     }
     writeSecret(*server.id, QString());
     SqliteDatabase::shared().query("DELETE FROM remote_servers WHERE id = ?1", { *server.id });

@@ -23,7 +23,7 @@ QCoro::Task<void> HelperServiceManager::registerRootHelper()
 
 QCoro::Task<void> HelperServiceManager::unregisterRootHelper()
 {
-    throw DomainError(QStringLiteral("KelvraHelper"), 2, QStringLiteral("This Kelvra build has no root helper to remove."));
+    throw KelvraHelperError::noRootHelperToRemove();
     co_return;
 }
 

@@ -1,5 +1,7 @@
 #include "Library/tunnel/TailscaleCodec.h"
 
+#include "Library/tunnel/ToolTestCodec.h"
+
 #include <QJsonArray>
 
 namespace kelvra::TailscaleCodec {
@@ -41,12 +43,6 @@ std::optional<ZovavuTailscalePeer> decodeOptional(const QJsonValue& value)
     return value.isObject() ? std::optional(decodePeer(value.toObject())) : std::nullopt;
 }
 
-std::optional<QString> message(const QJsonObject& data)
-{
-    const QJsonValue value = data.value(QLatin1String("message"));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
 } // namespace
 
 QJsonObject encode(const ZovavuTailscaleStatusUpdate& update)
@@ -62,7 +58,7 @@ QJsonObject encode(const ZovavuTailscaleStatusUpdate& update)
             groups.append(QJsonObject { { "userID", group.userID }, { "loginName", group.loginName }, { "displayName", group.displayName },
                 { "profilePicURL", group.profilePicURL }, { "peers", peers } });
         }
-        endpoints.append(QJsonObject { { "endpointTag", endpoint.endpointTag }, { "backendState", endpoint.backendState },
+        endpoints.append(QJsonObject { { "endpointTag", endpoint.endpointTag }, { "backendState", endpoint.backendState.text() },
             { "authURL", endpoint.authURL }, { "networkName", endpoint.networkName }, { "magicDNSSuffix", endpoint.magicDNSSuffix },
             { "self", encodeOptional(endpoint.self_) }, { "exitNode", encodeOptional(endpoint.exitNode) }, { "userGroups", groups },
             { "keyAuth", endpoint.keyAuth } });
@@ -75,7 +71,7 @@ ZovavuTailscaleStatusUpdate decodeStatusUpdate(const QJsonObject& data)
     ZovavuTailscaleStatusUpdate update;
     for (const QJsonValue& endpointValue : data.value(QLatin1String("endpoints")).toArray()) {
         const QJsonObject e = endpointValue.toObject();
-        ZovavuTailscaleEndpointStatus endpoint { text(e, "endpointTag"), text(e, "backendState"), text(e, "authURL"), text(e, "networkName"),
+        ZovavuTailscaleEndpointStatus endpoint { text(e, "endpointTag"), ZovavuTailscaleBackendState::fromText(text(e, "backendState")), text(e, "authURL"), text(e, "networkName"),
             text(e, "magicDNSSuffix"), decodeOptional(e.value(QLatin1String("self"))), decodeOptional(e.value(QLatin1String("exitNode"))), {},
             flag(e, "keyAuth") };
         for (const QJsonValue& groupValue : e.value(QLatin1String("userGroups")).toArray()) {
@@ -110,7 +106,7 @@ bool deliver(ZovavuTailscaleStatusHandler& handler, const QString& name, const Q
         return false;
     }
     if (name == errorEvent) {
-        handler.onError(message(data));
+        handler.onError(ToolTestCodec::decodeError(data));
         return true;
     }
     return false;
@@ -123,7 +119,7 @@ bool deliver(ZovavuTailscalePingHandler& handler, const QString& name, const QJs
         return false;
     }
     if (name == pingErrorEvent) {
-        handler.onError(message(data));
+        handler.onError(ToolTestCodec::decodeError(data));
         return true;
     }
     return false;

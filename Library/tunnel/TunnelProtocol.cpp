@@ -61,6 +61,12 @@ QJsonObject errorReply(qint64 id, const QString& domain, int code, const QString
         { "error", QJsonObject { { "domain", domain }, { "code", code }, { "description", description } } } };
 }
 
+DomainError replyError(const QJsonObject& error)
+{
+    return DomainError(error.value(QLatin1String("domain")).toString(QStringLiteral("KelvraTunnel")), error.value(QLatin1String("code")).toInt(),
+        error.value(QLatin1String("description")).toString());
+}
+
 QJsonObject event(const QString& name, const QJsonObject& data)
 {
     return { { "version", kVersion }, { "event", name }, { "data", data } };

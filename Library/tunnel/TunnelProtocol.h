@@ -64,6 +64,8 @@
 //   "logs.level" {"level"}, "clashMode.initialize" {"modes","current"},
 //   "clashMode.update" {"mode"}, "connections" (ZovavuConnectionEvents).
 
+#include "Library/core/DomainError.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -99,6 +101,8 @@ private:
 QJsonObject request(qint64 id, const QString& method, const QJsonObject& params);
 QJsonObject reply(qint64 id, const QJsonObject& result);
 QJsonObject errorReply(qint64 id, const QString& domain, int code, const QString& description);
+// The error a reply carries, as the host raised it (its domain "KelvraTunnel" when it names none).
+DomainError replyError(const QJsonObject& error);
 QJsonObject event(const QString& name, const QJsonObject& data);
 
 } // namespace kelvra::TunnelProtocol

@@ -285,9 +285,7 @@ QCoro::Task<QJsonObject> TunnelSocket::call(const QString& method, const QJsonOb
     }
     const QJsonObject message = **reply;
     if (message.contains(QLatin1String("error"))) {
-        const QJsonObject error = message.value(QLatin1String("error")).toObject();
-        throw DomainError(error.value(QLatin1String("domain")).toString(QStringLiteral("KelvraTunnel")),
-            error.value(QLatin1String("code")).toInt(), error.value(QLatin1String("description")).toString());
+        throw TunnelProtocol::replyError(message.value(QLatin1String("error")).toObject());
     }
     co_return message.value(QLatin1String("result")).toObject();
 }

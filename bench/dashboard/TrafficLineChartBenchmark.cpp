@@ -3,6 +3,8 @@
 
 #include "ApplicationLibrary/engine/TrafficLineChart.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,43 +41,14 @@ void draw(benchmark::State& state)
 }
 BENCHMARK(draw)->Name("chart_draw")->Arg(30)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
-// Prints the time of 3,000 values as a ratio to the time of 30.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const double perIteration = run.GetAdjustedRealTime();
-            if (run.benchmark_name().find("/30") != std::string::npos && run.benchmark_name().find("/3000") == std::string::npos) {
-                m_small = perIteration;
-            } else if (run.benchmark_name().find("/3000") != std::string::npos) {
-                m_large = perIteration;
-            }
-        }
+// The time of 3,000 values as a ratio to the time of 30.
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double small = bench::timeOf(runs, "chart_draw/30");
+    const double large = bench::timeOf(runs, "chart_draw/3000");
+    if (small > 0 && large > 0) {
+        std::printf("ratio 3000/30 values: %.1f (100 would be linear in the values)\n", large / small);
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_small > 0 && m_large > 0) {
-            std::printf("ratio 3000/30 values: %.1f (100 would be linear in the values)\n", m_large / m_small);
-        }
-    }
-
-private:
-    double m_small = 0;
-    double m_large = 0;
-};
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}

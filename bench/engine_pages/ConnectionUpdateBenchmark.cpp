@@ -10,6 +10,8 @@
 #include "ApplicationLibrary/engine/ConnectionListModel.h"
 #include "ApplicationLibrary/engine/ConnectionListViewModel.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -112,48 +114,14 @@ void copy(benchmark::State& state)
 BENCHMARK(update)->Name("update")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copy)->Name("copy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto rateOf = [&reporter](const std::string& name) {
-        for (const auto& [benchmarkName, rate] : reporter.rates) {
-            if (benchmarkName.rfind(name, 0) == 0) {
-                return rate;
-            }
-        }
-        return 0.0;
-    };
-    const double update = rateOf("update");
-    const double copy = rateOf("copy");
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double update = bench::rateOf(runs, "update");
+    const double copy = bench::rateOf(runs, "copy");
     if (update > 0 && copy > 0) {
         std::printf("connections update (%d, %d changed, with a search)  %8.3f ms   plain copy %8.3f ms   ratio %.1f (update / copy)\n",
             kConnections, kChanged, 1000.0 / update, 1000.0 / copy, copy / update);
     }
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

@@ -10,8 +10,9 @@
 #include "ApplicationLibrary/engine/LogViewModel.h"
 #include "Library/engine/ZovavuLogEntry.h"
 #include "Library/tunnel/CommandClient.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "tests/support/ScriptedCommandPeer.h"
+
+#include "bench/harness/BenchHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,35 +147,9 @@ void splitBaseline(benchmark::State& state)
 }
 BENCHMARK(splitBaseline)->Name("line_split_baseline")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // A home of its own: the scripted engine listens at this home's socket.
-    QTemporaryDir home;
-    qputenv("KELVRA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    const KelvraPlatformInstances platform;
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ingestMs = reporter.times["log_ingest/iterations:3/real_time"];
-    const double splitMs = reporter.times["line_split_baseline"];
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double ingestMs = bench::timeOf(runs, "log_ingest/iterations:3/real_time");
+    const double splitMs = bench::timeOf(runs, "line_split_baseline");
     const double lines = double(batches) * batchSize;
     if (ingestMs > 0 && splitMs > 0) {
         const double perSecond = lines / (ingestMs / 1000.0);
@@ -190,7 +165,9 @@ int main(int argc, char** argv)
                 100.0 * double(stageNanoseconds[2] - stageNanoseconds[1]) / total);
     if (brokenCap) {
         std::printf("a cap was broken: filtered above %d or shown above 1250\n", LogDataModel::filteredLimit);
-        return EXIT_FAILURE;
+        return false;
     }
-    return EXIT_SUCCESS;
-}
+    return true;
+});
+
+} // namespace

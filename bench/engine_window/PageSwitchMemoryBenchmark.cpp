@@ -5,10 +5,11 @@
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "tests/engine_window/TitleEnginePages.h"
+
+#include "bench/harness/BenchHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,6 @@ qint64 residentKiB()
 }
 
 struct Window {
-    KelvraPlatformInstances platform;
     ExtensionEnvironments environments;
     EngineNotifications notifications;
     test::TitleEnginePages pages;
@@ -74,19 +74,9 @@ void switches(benchmark::State& state)
 }
 BENCHMARK(switches)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
+// The resident memory after 50 and after 500 page switches: pages kept once made, nothing
+// growing with the switches.
+const int summary = bench::addSummary([](const bench::Runs&) {
     Window window;
     window.switchPages(50);
     const qint64 after50 = residentKiB();
@@ -94,6 +84,7 @@ int main(int argc, char** argv)
     const qint64 after500 = residentKiB();
     std::printf("resident after 50 page switches %lld KiB   after 500 %lld KiB   ratio %.3f (500 / 50)\n", (long long)after50,
         (long long)after500, after50 ? double(after500) / double(after50) : 0.0);
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

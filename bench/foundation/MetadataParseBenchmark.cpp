@@ -5,6 +5,8 @@
 
 #include "ApplicationLibrary/foundation/MetadataFormView.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
@@ -59,34 +61,14 @@ void parseLarge(benchmark::State& state)
 }
 BENCHMARK(parseLarge)->Name("parse_1MiB")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double large = bench::counterOf(runs, "parse_1MiB", "bytes_per_second");
+    const double small = bench::counterOf(runs, "parse_64KiB", "bytes_per_second");
+    if (large > 0 && small > 0) {
+        std::printf("1 MiB throughput %.1f MB/s, baseline 64 KiB %.1f MB/s, ratio %.3f (1 = linear)\n", large / 1e6, small / 1e6,
+                    large / small);
     }
-    std::map<std::string, double> rates;
-};
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto large = reporter.rates.find("parse_1MiB");
-    const auto small = reporter.rates.find("parse_64KiB");
-    if (large != reporter.rates.end() && small != reporter.rates.end() && small->second > 0) {
-        std::printf("1 MiB throughput %.1f MB/s, baseline 64 KiB %.1f MB/s, ratio %.3f (1 = linear)\n", large->second / 1e6,
-                    small->second / 1e6, large->second / small->second);
-    }
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,8 +12,11 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "bench/regions/RegionBenchStores.h"
+
+#include "bench/harness/BenchHarness.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,30 +106,24 @@ double measuredTickMilliseconds()
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns =
+        [] {
+            SecretStore::useInMemoryBackend();
+            Variant::useSystemExtension = true;
+            std::printf("home: %lld regions at %dx%d\n", qlonglong(home().manager->regions().size()), kWindow.width(), kWindow.height());
+        },
+    // The home and its stores go before the application does.
+    .afterRuns = [] { homeInstance().reset(); },
+});
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication application(argc, argv);
-    const KelvraPlatformInstances platform;
-    SecretStore::useInMemoryBackend();
-    Variant::useSystemExtension = true;
-    benchmark::Initialize(&argc, argv);
-    std::printf("home: %lld regions at %dx%d\n", qlonglong(home().manager->regions().size()), kWindow.width(), kWindow.height());
-    bench::RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double costMs = reporter.costMs("tick_and_repaint"); costMs > 0) {
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    if (const double costMs = bench::costMs(runs, "tick_and_repaint"); costMs > 0) {
         const double intervalMs = measuredTickMilliseconds();
         std::printf("tick and repaint          %8.3f ms   tick interval %8.1f ms   share %.3f %%   (goal: below 2 %%)\n", costMs,
             intervalMs, 100.0 * costMs / intervalMs);
     }
-    benchmark::Shutdown();
-    // The home and its stores go before the application does.
-    homeInstance().reset();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "standins/FixtureServer.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -119,36 +121,14 @@ void plainDownload(benchmark::State& state)
 }
 BENCHMARK(plainDownload)->Name("plain_download_baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto counter = run.counters.find("bits_per_second");
-            if (counter != run.counters.end()) {
-                rates[run.run_name.function_name] = counter->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double measured = bench::counterOf(runs, "network_quality_download", "bits_per_second");
+    const double baseline = bench::counterOf(runs, "plain_download_baseline", "bits_per_second");
+    if (measured > 0 && baseline > 0) {
+        std::printf("loopback download: measured %.0f Mbit/s, plain %.0f Mbit/s, ratio %.2f\n", measured / 1e6, baseline / 1e6,
+            measured / baseline);
     }
-
-    std::map<std::string, double> rates;
-};
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto measured = reporter.rates.find("network_quality_download");
-    const auto baseline = reporter.rates.find("plain_download_baseline");
-    if (measured != reporter.rates.end() && baseline != reporter.rates.end() && baseline->second > 0) {
-        std::printf("loopback download: measured %.0f Mbit/s, plain %.0f Mbit/s, ratio %.2f\n", measured->second / 1e6,
-            baseline->second / 1e6, measured->second / baseline->second);
-    }
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,6 +6,8 @@
 #include "ApplicationLibrary/probing/KelvraURLTestMeasurement.h"
 #include "ApplicationLibrary/probing/KelvraURLTestPages.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -79,34 +81,12 @@ void urlTestCall(benchmark::State& state)
 }
 BENCHMARK(urlTestCall)->Name("urltest_8_loopback_profiles")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Keeps the real time of one call for the share printed after the table.
-class ShareReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) {
-                secondsPerCall = run.GetAdjustedRealTime() / 1000.0;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double secondsPerCall = 0;
-};
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double secondsPerCall = bench::timeOf(runs, "urltest_8_loopback_profiles") / 1000.0;
+    const double limit = std::chrono::duration<double>(URLTestMeasurementSettings().groupWait).count();
+    std::printf("call %.3f s   group limit %.1f s   share %.4f   engines per call %.2f   measured %d of %d\n", secondsPerCall,
+        limit, secondsPerCall / limit, callsMade ? double(enginesMade) / callsMade : 0.0, measured, callsMade * kProfiles);
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("KELVRA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double limit = std::chrono::duration<double>(URLTestMeasurementSettings().groupWait).count();
-    std::printf("call %.3f s   group limit %.1f s   share %.4f   engines per call %.2f   measured %d of %d\n", reporter.secondsPerCall,
-        limit, reporter.secondsPerCall / limit, callsMade ? double(enginesMade) / callsMade : 0.0, measured, callsMade * kProfiles);
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,6 +13,8 @@
 #include "ApplicationLibrary/qr/LubyTransformEncoder.h"
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
@@ -121,44 +123,28 @@ void blocksBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(blocksBaseline)->Name("blocks_baseline");
-
-// Keeps the rate of every run so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& baseline)
+void printRatio(const bench::Runs& runs, const char* what, const std::string& measured, const std::string& baseline)
 {
-    const auto m = reporter.rates.find(measured);
-    const auto b = reporter.rates.find(baseline);
-    if (m == reporter.rates.end() || b == reporter.rates.end() || b->second <= 0) {
+    const double m = bench::rateOf(runs, measured);
+    const double b = bench::rateOf(runs, baseline);
+    if (m <= 0 || b <= 0) {
         return;
     }
-    std::printf("%-24s %12.1f /s   baseline %12.1f /s   ratio %.3f\n", what, m->second, b->second, m->second / b->second);
+    std::printf("%-24s %12.1f /s   baseline %12.1f /s   ratio %.3f\n", what, m, b, m / b);
 }
+
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns =
+        [] {
+            std::printf("64 KiB profile: %lld slices of %lld bytes (%lld bytes deflated)\n", qlonglong(encoder().k()),
+                qlonglong(sliceSize), qlonglong(encoder().bytes()));
+        },
+});
+
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    printRatio(runs, "frames generated", "frames_generated", "frames_baseline");
+    printRatio(runs, "blocks decoded", "blocks_decoded", "blocks_baseline");
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    std::printf("64 KiB profile: %lld slices of %lld bytes (%lld bytes deflated)\n", qlonglong(encoder().k()),
-                qlonglong(sliceSize), qlonglong(encoder().bytes()));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "frames generated", "frames_generated", "frames_baseline");
-    printRatio(reporter, "blocks decoded", "blocks_decoded", "blocks_baseline");
-    benchmark::Shutdown();
-    return 0;
-}

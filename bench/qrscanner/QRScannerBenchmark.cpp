@@ -16,6 +16,8 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -89,36 +91,13 @@ void scannerPipeline(benchmark::State& state)
 }
 BENCHMARK(scannerPipeline)->Name("scanner_pipeline")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double alone = reporter.times["reader_alone"];
-    const double pipeline = reporter.times["scanner_pipeline"];
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double alone = bench::timeOf(runs, "reader_alone");
+    const double pipeline = bench::timeOf(runs, "scanner_pipeline");
     if (alone > 0 && pipeline > 0) {
         std::printf("512 px frame: pipeline %.2f ms   reader alone %.2f ms   ratio %.2f\n", pipeline, alone, pipeline / alone);
     }
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the region and home benchmarks stand on: a signed-out user's stores over the tests'
-// loopback fixture service, whose catalog lists 200 regions that all answer the latency
-// probe at once, and the reporter that keeps each benchmark's rate for the closing ratio.
+// loopback fixture service, whose catalog lists 200 regions (or as many as asked for) that
+// all answer the latency probe at once.
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraApiClient.h"
@@ -13,8 +13,6 @@
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,12 +31,12 @@ namespace kelvra::bench {
 
 inline constexpr int kRegions = 200;
 
-inline QByteArray servers()
+inline QByteArray servers(int count)
 {
     static const char* const countries[][2] = { { "de", "Germany" }, { "fi", "Finland" }, { "nl", "Netherlands" }, { "jp", "Japan" },
         { "se", "Sweden" }, { "fr", "France" }, { "us", "United States" }, { "sg", "Singapore" } };
     nlohmann::json items = nlohmann::json::array();
-    for (int i = 0; i < kRegions; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto& country = countries[i % 8];
         const std::string id = std::string(country[0]) + "-" + std::to_string(i);
         items.push_back({ { "id", id }, { "country", country[1] }, { "country_code", country[0] },
@@ -73,7 +71,7 @@ inline bool spinUntil(const std::function<bool()>& condition, std::chrono::milli
     return condition();
 }
 
-// A signed-out user's region manager with 200 measured regions.
+// A signed-out user's region manager with `regions` measured regions.
 struct RegionBenchStores {
     test::FixtureServer server;
     KelvraApiClient client { KelvraApiClient::Settings { .apiBase = server.baseUrl() } };
@@ -84,42 +82,17 @@ struct RegionBenchStores {
     KelvraAppFilterStore appFilter { KelvraAppFilterStore::defaultFile() };
     std::unique_ptr<KelvraRegionManager> manager;
 
-    RegionBenchStores()
+    explicit RegionBenchStores(int regions = kRegions)
     {
         using namespace std::chrono_literals;
-        server.on("GET", QStringLiteral("/api/v2/servers"), test::FixtureResponse::json(200, servers()));
+        server.on("GET", QStringLiteral("/api/v2/servers"), test::FixtureResponse::json(200, servers(regions)));
         manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
             .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
             .diagnostics = diagnostics, .measureProfiles = measure });
-        if (!spinUntil([&] { return manager->regions().size() == kRegions && manager->profileReady() && !manager->isMeasuring(); }, 30s)) {
+        if (!spinUntil([&] { return manager->regions().size() == regions && manager->profileReady() && !manager->isMeasuring(); }, 30s)) {
             std::fprintf(stderr, "the regions did not load\n");
         }
     }
-};
-
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The time of one run of the first benchmark whose name starts with `prefix`; 0 without one.
-    double costMs(const std::string& prefix) const
-    {
-        for (const auto& [name, rate] : rates) {
-            if (name.rfind(prefix, 0) == 0 && rate > 0) {
-                return 1000.0 / rate;
-            }
-        }
-        return 0;
-    }
-    std::map<std::string, double> rates;
 };
 
 } // namespace kelvra::bench

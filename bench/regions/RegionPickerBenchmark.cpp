@@ -11,8 +11,11 @@
 #include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "bench/regions/RegionBenchStores.h"
+
+#include "bench/harness/BenchHarness.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
@@ -77,29 +80,23 @@ void publishedChange(benchmark::State& state)
 }
 BENCHMARK(publishedChange)->Name("published_change")->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-} // namespace
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns =
+        [] {
+            SecretStore::useInMemoryBackend();
+            Variant::useSystemExtension = true;
+            std::printf("regions: %lld in a %dx%d picker\n", qlonglong(regions().manager->regions().size()), kSheet.width(), kSheet.height());
+        },
+    .afterRuns = [] { regionsInstance().reset(); },
+});
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication application(argc, argv);
-    const KelvraPlatformInstances platform;
-    SecretStore::useInMemoryBackend();
-    Variant::useSystemExtension = true;
-    benchmark::Initialize(&argc, argv);
-    std::printf("regions: %lld in a %dx%d picker\n", qlonglong(regions().manager->regions().size()), kSheet.width(), kSheet.height());
-    bench::RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double build = reporter.costMs("build_picker");
-    const double change = reporter.costMs("published_change");
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double build = bench::costMs(runs, "build_picker");
+    const double change = bench::costMs(runs, "published_change");
     if (build > 0 && change > 0) {
         std::printf("published change %8.3f ms   build %8.3f ms   ratio %.2f %%   (goal: below 10 %%)\n", change, build, 100.0 * change / build);
     }
-    benchmark::Shutdown();
-    regionsInstance().reset();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

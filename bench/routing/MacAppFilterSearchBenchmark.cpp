@@ -12,7 +12,8 @@
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
+
+#include "bench/harness/BenchHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,6 @@ constexpr int kPrograms = 1000;
 constexpr int kApplications = 1000;
 
 struct World {
-    KelvraPlatformInstances platform;
     QTemporaryDir folder;
     std::unique_ptr<KelvraAppFilterStore> store;
     std::unique_ptr<KelvraRoutingStore> routing;
@@ -144,42 +144,21 @@ void searchKeystroke(benchmark::State& state)
 }
 BENCHMARK(searchKeystroke)->Name("search_keystroke")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// Keeps the real time of each benchmark for the share printed after the table.
-class ShareReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) {
-                (run.run_name.function_name == "editor_first_build" ? firstBuildMs : keystrokeMs) = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double firstBuildMs = 0;
-    double keystrokeMs = 0;
-};
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns =
+        [] {
+            Variant::useSystemExtension = true;
+            world = new World;
+        },
+    .afterRuns = [] { delete std::exchange(world, nullptr); },
+});
+
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double firstBuildMs = bench::timeOf(runs, "editor_first_build");
+    const double keystrokeMs = bench::timeOf(runs, "search_keystroke");
+    std::printf("first build %.1f ms   keystroke %.2f ms   share %.4f (goal below 0.10)   snapshots built by keystrokes %d\n",
+        firstBuildMs, keystrokeMs, firstBuildMs > 0 ? keystrokeMs / firstBuildMs : 0.0, snapshotsBuiltByKeystrokes);
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("KELVRA_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    Variant::useSystemExtension = true;
-    World made;
-    world = &made;
-    benchmark::Initialize(&argc, argv);
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("first build %.1f ms   keystroke %.2f ms   share %.4f (goal below 0.10)   snapshots built by keystrokes %d\n",
-        reporter.firstBuildMs, reporter.keystrokeMs, reporter.firstBuildMs > 0 ? reporter.keystrokeMs / reporter.firstBuildMs : 0.0,
-        snapshotsBuiltByKeystrokes);
-    world = nullptr;
-    benchmark::Shutdown();
-    return 0;
-}

@@ -25,7 +25,8 @@
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
+
+#include "bench/harness/BenchHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,50 +135,29 @@ void licenceBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(licenceBaseline)->Name("licence_baseline")->Unit(benchmark::kMillisecond);
-
-// Keeps the time of every run so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& baseline)
+void printRatio(const bench::Runs& runs, const char* what, const std::string& measured, const std::string& baseline)
 {
-    const auto m = reporter.times.find(measured);
-    const auto b = reporter.times.find(baseline);
-    if (m == reporter.times.end() || b == reporter.times.end() || b->second <= 0) {
+    const double m = bench::timeOf(runs, measured);
+    const double b = bench::timeOf(runs, baseline);
+    if (m <= 0 || b <= 0) {
         return;
     }
-    std::printf("%-20s %10.3f ms   baseline %10.3f ms   ratio %.1f\n", what, m->second, b->second, m->second / b->second);
+    std::printf("%-20s %10.3f ms   baseline %10.3f ms   ratio %.1f\n", what, m, b, m / b);
 }
+
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns =
+        [] {
+            fillJournals();
+            std::printf("journal: %lld lines; licence texts: %lld paragraphs\n", qlonglong(KelvraDiagnosticsLogger::lines().size()),
+                qlonglong(KelvraLicenseTexts::paragraphs().size()));
+        },
+});
+
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    printRatio(runs, "diagnostics report", "diagnostics_report", "diagnostics_baseline");
+    printRatio(runs, "licence texts", "licence_texts", "licence_baseline");
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // A home of its own, so nothing real is read or written.
-    QTemporaryDir home;
-    qputenv("KELVRA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    const KelvraPlatformInstances platform;
-    benchmark::Initialize(&argc, argv);
-    fillJournals();
-    std::printf("journal: %lld lines; licence texts: %lld paragraphs\n", qlonglong(KelvraDiagnosticsLogger::lines().size()),
-                qlonglong(KelvraLicenseTexts::paragraphs().size()));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "diagnostics report", "diagnostics_report", "diagnostics_baseline");
-    printRatio(reporter, "licence texts", "licence_texts", "licence_baseline");
-    benchmark::Shutdown();
-    return 0;
-}

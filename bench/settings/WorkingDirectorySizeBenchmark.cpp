@@ -4,6 +4,8 @@
 
 #include "ApplicationLibrary/settings/SettingsDirectories.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -73,36 +75,17 @@ void bareWalk(benchmark::State& state)
 }
 BENCHMARK(bareWalk)->Name("bare_walk")->Unit(benchmark::kMillisecond);
 
-// Keeps the rate of every run so that the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns = [] { std::printf("working directory: %d files in %d folders\n", folders * filesPerFolder, folders); },
+});
+
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double walk = bench::rateOf(runs, "size_walk");
+    const double bare = bench::rateOf(runs, "bare_walk");
+    if (walk > 0 && bare > 0) {
+        std::printf("%-24s %10.2f walks/s   baseline %10.2f walks/s   ratio %.3f\n", "size walk", walk, bare, walk / bare);
     }
-    std::map<std::string, double> rates;
-};
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    std::printf("working directory: %d files in %d folders\n", folders * filesPerFolder, folders);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto walk = reporter.rates.find("size_walk");
-    const auto bare = reporter.rates.find("bare_walk");
-    if (walk != reporter.rates.end() && bare != reporter.rates.end() && bare->second > 0) {
-        std::printf("%-24s %10.2f walks/s   baseline %10.2f walks/s   ratio %.3f\n", "size walk", walk->second, bare->second,
-                    walk->second / bare->second);
-    }
-    benchmark::Shutdown();
-    return 0;
-}

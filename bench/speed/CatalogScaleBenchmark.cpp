@@ -1,13 +1,18 @@
 // catalog_scale: the catalog cache encoded and decoded at 10, 1,000 and 10,000 servers, and
-// the routing rewrite of a configuration with 10, 1,000 and 10,000 custom rules. The cost per
-// entry must stay flat: each goal row is the largest per-entry cost over the smallest, at
-// most 2.
+// the routing rewrite of a configuration with 10, 1,000 and 10,000 custom rules, alone and with
+// the canonical text the profile is stored as. The cost per entry must stay flat: each goal
+// row is the largest per-entry cost over the smallest, at most 2. The rewrite with its text
+// has an anchor of the same shape measured beside it, nlohmann-json writing the routed
+// configuration at each size: its cost per entry relative to the anchor's must stay flat too
+// (at most 2 from smallest to largest), so what the machine's caches do to a large text is
+// not counted against the code.
 
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
+#include "Library/core/CanonicalJson.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,23 +97,53 @@ void routingRewrite(benchmark::State& state)
 }
 BENCHMARK(routingRewrite)->Name("routing_rewrite")->Arg(10)->Arg(1000)->Arg(10000);
 
-bench::GoalRow flatness(const bench::Rates& rates, const std::string& name)
+void routingRewriteText(benchmark::State& state)
+{
+    const KelvraRoutingPolicy policy = customRules(int(state.range(0)));
+    const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(servers(1).first().vlessUri));
+    const KelvraRoutingHosts hosts = KelvraRoutingHosts::current();
+    for (auto _ : state) {
+        const QByteArray text = CanonicalJson::write(policy.apply(base, hosts));
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(routingRewriteText)->Name("routing_rewrite_text")->Arg(10)->Arg(1000)->Arg(10000);
+
+// The anchor: the routed configuration of the same size written by nlohmann-json.
+void routingRewriteTextAnchor(benchmark::State& state)
+{
+    const nlohmann::json routed = customRules(int(state.range(0)))
+                                      .apply(KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(servers(1).first().vlessUri)),
+                                          KelvraRoutingHosts::current());
+    for (auto _ : state) {
+        const std::string text = routed.dump();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(routingRewriteTextAnchor)->Name("routing_rewrite_text_anchor")->Arg(10)->Arg(1000)->Arg(10000);
+
+// Per-entry cost is the inverse of the per-entry rate; with an anchor, ours relative to it.
+bench::GoalRow flatness(const bench::Runs& runs, const std::string& name, const std::string& anchor = {})
 {
     double fastest = 0;
     double slowest = 0;
     for (const char* size : { "/10", "/1000", "/10000" }) {
-        const double rate = bench::rateOf(rates, name + size);
+        const double anchorRate = anchor.empty() ? 1 : bench::rateOf(runs, anchor + size);
+        const double rate = anchorRate > 0 ? bench::rateOf(runs, name + size) / anchorRate : 0;
         fastest = std::max(fastest, rate);
         slowest = slowest == 0 ? rate : std::min(slowest, rate);
     }
-    // Per-entry cost is the inverse of the per-entry rate.
     const double ratio = slowest > 0 ? fastest / slowest : 0;
-    return { name + " per-entry cost, largest/smallest", ratio, 2, ratio / 2, "<= 2x", slowest > 0 && ratio <= 2 };
+    const std::string measure = anchor.empty() ? name + " per-entry cost, largest/smallest" : name + " per-entry cost vs json dump, largest/smallest";
+    return { measure, ratio, 2, ratio / 2, "<= 2x", slowest > 0 && ratio <= 2 };
 }
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    return std::vector<bench::GoalRow> { flatness(rates, "catalog_encode"), flatness(rates, "catalog_decode"),
-        flatness(rates, "routing_rewrite") };
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    return std::vector<bench::GoalRow> { flatness(runs, "catalog_encode"), flatness(runs, "catalog_decode"),
+        flatness(runs, "routing_rewrite"), flatness(runs, "routing_rewrite_text"),
+        flatness(runs, "routing_rewrite_text", "routing_rewrite_text_anchor") };
 });
 
 } // namespace

@@ -1,9 +1,10 @@
 // config_build: a region's link turned into the routed configuration text the engine runs
 // (parse, base configuration, routing rewrite with the settings it reads, canonical text and
 // digest), per second on one core; the limit is nlohmann-json parsing and dumping the same
-// text. Goals: at least 50,000 per second and at least 0.5 of the limit.
+// text. Goal: at least 0.5 of the limit; the rate itself is printed, not judged (it says more
+// about the machine than about the code).
 
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
@@ -46,12 +47,12 @@ void configBuildLimit(benchmark::State& state)
 }
 BENCHMARK(configBuildLimit)->Name("config_build_limit");
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    const double ours = bench::rateOf(rates, "config_build");
-    const double limit = bench::rateOf(rates, "config_build_limit");
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    const double ours = bench::rateOf(runs, "config_build");
+    const double limit = bench::rateOf(runs, "config_build_limit");
     const double ratio = limit > 0 ? ours / limit : 0;
     return std::vector<bench::GoalRow> {
-        { "config_build per second", ours, 50'000, ours / 50'000, ">= 50000/s", ours >= 50'000 },
+        { "config_build per second", ours, 0, 0, "-", false, "info" },
         { "config_build vs json parse+dump", ours, limit, ratio, ">= 0.5x", ratio >= 0.5 },
     };
 });

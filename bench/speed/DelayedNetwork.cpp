@@ -62,8 +62,24 @@ int makeTun(const QString& name, const QString& address, QString& why)
 
 } // namespace
 
+int DelayedNetwork::hostNamespace()
+{
+    static const int host = currentNamespace();
+    return host;
+}
+
+void DelayedNetwork::leave()
+{
+    if (hostNamespace() >= 0) {
+        ::setns(hostNamespace(), CLONE_NEWNET);
+    }
+}
+
+void DelayedNetwork::enterAgain() const { ::setns(m_clientNamespace, CLONE_NEWNET); }
+
 std::unique_ptr<DelayedNetwork> DelayedNetwork::enter(QString& why)
 {
+    hostNamespace();
     if (::unshare(CLONE_NEWNET) != 0) {
         why = failure("cannot create a network namespace");
         return nullptr;
@@ -117,6 +133,26 @@ quint16 DelayedNetwork::listen(std::chrono::microseconds roundTrip)
     m_listeners.push_back(fd);
     const quint16 port = ntohs(named.sin_port);
     m_relay.setRoundTrip(port, roundTrip);
+    return port;
+}
+
+quint16 DelayedNetwork::refusingPort()
+{
+    // A listener made and closed again leaves a port that was free and now has no socket.
+    const quint16 port = listen(std::chrono::microseconds(0));
+    if (port) {
+        ::close(m_listeners.back());
+        m_listeners.pop_back();
+    }
+    return port;
+}
+
+quint16 DelayedNetwork::silentPort()
+{
+    const quint16 port = refusingPort();
+    if (port) {
+        m_relay.dropPackets(port);
+    }
     return port;
 }
 

@@ -2,12 +2,18 @@
 // child (the kelvra program) against listeners in a network namespace of the benchmark's own
 // whose handshakes take 10, 15, … 165 ms (a relay over tun devices holds each listener's
 // packets for its round trip; netem is not needed). The limit is the largest round trip plus
-// one child start, measured in the same run as a pass over one region that answers at once.
-// Goal: at most 1.15 of the limit. A pass over 300 regions (more than one child takes) must
-// give every region a figure. Where no namespace can be made, both say so and are skipped.
+// the start of a bare program (BareProgramStart): what no pass can beat. Goal: at most 1.15
+// of the limit. The same 32 regions with one that refuses and one that never answers: the
+// time until every answering region has its figure, against the same limit (the two others
+// only end the pass when the probe gives up on them). A pass over 300 regions (more than one
+// child takes) must give every region a figure. Where no namespace can be made, they say so
+// and are skipped.
 
+#include "bench/speed/BareProgramStart.h"
 #include "bench/speed/DelayedNetwork.h"
-#include "bench/speed/SpeedGoals.h"
+#include "bench/speed/ProgramRun.h"
+#include "bench/harness/BenchHarness.h"
+#include "bench/speed/SpeedPrograms.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
@@ -17,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <map>
@@ -32,6 +39,7 @@ constexpr int kLargeCatalog = 300;
 std::chrono::milliseconds roundTripOf(int region) { return 10ms + 5ms * region; }
 
 int gLargeCatalogMeasured = -1;
+double gAnsweringMs = 0;
 // Why the passes did not run; "not run" until one tried.
 std::string gSkipped = "not run";
 
@@ -40,14 +48,16 @@ struct Network {
     QString why;
 };
 
-// Entered once, before the probe's thread exists, so the probe and its children run in it.
+// Entered once, before the probe's thread exists, so the probe and its children run in it;
+// the main thread is in it only while a pass runs (the other benchmarks reach the host's
+// loopback).
 Network& network()
 {
     static Network instance = [] {
         Network made;
         made.network = bench::DelayedNetwork::enter(made.why);
         Variant::useSystemExtension = true;
-        KelvraEncryptedProfileProbe::setOwnExecutable(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH));
+        KelvraEncryptedProfileProbe::setOwnExecutable(bench::SpeedPrograms::kelvra());
         KelvraEncryptedProfileProbe::setInterfaceLookup([] { return std::optional<QString>(bench::DelayedNetwork::clientInterface); });
         return made;
     }();
@@ -73,15 +83,31 @@ QList<KelvraServerProfile> regions(bench::DelayedNetwork& network, int count, co
 }
 
 // One pass as the region manager runs it (results accepted and journalled as they arrive);
-// the number of regions that got a figure.
-int runPass(const QList<KelvraServerProfile>& profiles)
+// the number of regions that got a figure. With `answering` set, the pass is cancelled once
+// that many regions have their figure, and `answeredMs` gets the time that took.
+int runPass(const QList<KelvraServerProfile>& profiles, int answering = -1, double* answeredMs = nullptr)
 {
     constexpr qint64 generation = 1;
     KelvraDiagnosticsState diagnostics;
     KelvraLatencyPasses passes(KelvraEncryptedProfileProbe::measureProfiles, 120s, 5s, diagnostics);
+    CancellationToken cancellation;
+    QElapsedTimer clock;
+    clock.start();
+    int figures = 0;
     const KelvraLatencyPasses::Pass pass = passes.begin(generation, profiles.size(), std::nullopt, 0);
     const KelvraLatencyPasses::Results results = QCoro::waitFor(passes.measure(
-        pass, profiles, [&](const KelvraProfileLatency& result) { passes.accept(result, pass, generation); }, CancellationToken()));
+        pass, profiles,
+        [&](const KelvraProfileLatency& result) {
+            passes.accept(result, pass, generation);
+            // Results of a batch may come on the probe's thread; the count is read after the pass.
+            if (result.result.latencyMs && ++figures == answering) {
+                if (answeredMs) {
+                    *answeredMs = double(clock.nsecsElapsed()) / 1e6;
+                }
+                cancellation.cancel();
+            }
+        },
+        cancellation));
     passes.complete(pass);
     int measured = 0;
     for (const KelvraProfileLatency& result : results) {
@@ -90,10 +116,12 @@ int runPass(const QList<KelvraServerProfile>& profiles)
     return measured;
 }
 
-// Runs passes over the regions `makeRegions` builds once; false when the network is missing.
-void runPasses(benchmark::State& state, const std::function<QList<KelvraServerProfile>(bench::DelayedNetwork&)>& makeRegions, int* measured = nullptr)
+// Runs passes over the regions `makeRegions` builds once (each with `run`, a whole pass by
+// default); skips when the network is missing.
+void runPasses(benchmark::State& state, const std::function<QList<KelvraServerProfile>(bench::DelayedNetwork&)>& makeRegions, int* measured = nullptr,
+    const std::function<void(const QList<KelvraServerProfile>&)>& run = {})
 {
-    if (!QFileInfo(QStringLiteral(KELVRA_APP_BIN_FOR_BENCH)).isExecutable()) {
+    if (!QFileInfo(bench::SpeedPrograms::kelvra()).isExecutable()) {
         gSkipped = "kelvra is not built (scripts/bench builds it)";
         state.SkipWithError(("skipped, " + gSkipped).c_str());
         return;
@@ -104,16 +132,19 @@ void runPasses(benchmark::State& state, const std::function<QList<KelvraServerPr
         return;
     }
     gSkipped.clear();
+    network().network->enterAgain();
     const QList<KelvraServerProfile> profiles = makeRegions(*network().network);
     for (auto _ : state) {
-        const int count = runPass(profiles);
-        if (measured) {
+        if (run) {
+            run(profiles);
+        } else if (const int count = runPass(profiles); measured) {
             *measured = count;
         }
         state.PauseTiming();
         network().network->drain();
         state.ResumeTiming();
     }
+    bench::DelayedNetwork::leave();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -125,11 +156,27 @@ void latencyPass(benchmark::State& state)
 }
 BENCHMARK(latencyPass)->Name("latency_pass")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void latencyPassLimit(benchmark::State& state)
+// The 32 regions, the first of them refusing and the second never answering.
+void latencyPassWithFailures(benchmark::State& state)
 {
-    runPasses(state, [](bench::DelayedNetwork& network) { return regions(network, 1, [](int) { return 0us; }); });
+    std::vector<double> answered;
+    runPasses(state, [](bench::DelayedNetwork& network) {
+        QList<KelvraServerProfile> profiles = regions(network, kRegions, [](int i) { return std::chrono::microseconds(roundTripOf(i)); });
+        const quint16 ports[] = { network.refusingPort(), network.silentPort() };
+        for (int i = 0; i < 2; ++i) {
+            const QString link = profiles[i].vlessUri;
+            const qsizetype colon = link.indexOf(QLatin1Char(':'), link.indexOf(QLatin1Char('@')));
+            profiles[i].vlessUri = link.left(colon + 1) + QString::number(ports[i]) + link.mid(link.indexOf(QLatin1Char('?')));
+        }
+        return profiles;
+    }, nullptr, [&](const QList<KelvraServerProfile>& profiles) {
+        double ms = 0;
+        runPass(profiles, kRegions - 2, &ms);
+        answered.push_back(ms);
+    });
+    gAnsweringMs = bench::median(answered);
 }
-BENCHMARK(latencyPassLimit)->Name("latency_pass_child_start")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(latencyPassWithFailures)->Name("latency_pass_refusing_and_silent")->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void largeCatalogPass(benchmark::State& state)
 {
@@ -138,22 +185,18 @@ void largeCatalogPass(benchmark::State& state)
 }
 BENCHMARK(largeCatalogPass)->Name("latency_pass_300")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    const double pass = bench::rateOf(rates, "latency_pass");
-    const double childStart = bench::rateOf(rates, "latency_pass_child_start");
-    if (pass <= 0 || childStart <= 0) {
-        const std::string why = "skip: " + (gSkipped.empty() ? std::string("its limit was not run") : gSkipped);
-        return std::vector<bench::GoalRow> {
-            { "latency_pass 32 regions (ms)", 0, 0, 0, "<= 1.15x", false, why },
-            { "latency_pass 300 regions measured", 0, kLargeCatalog, 0, "all", false, why },
-        };
-    }
-    const double passMs = 1000 / pass;
-    const double limitMs = double(roundTripOf(kRegions - 1).count()) + 1000 / childStart;
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    const double pass = bench::rateOf(runs, "latency_pass");
+    const double bareStartMs = bench::bareProgramStartMs();
+    const std::string skipped = gSkipped.empty() ? std::string() : "skip: " + gSkipped;
+    const double passMs = pass > 0 ? 1000 / pass : 0;
+    const double limitMs = double(roundTripOf(kRegions - 1).count()) + bareStartMs;
     const double measured = std::max(0, gLargeCatalogMeasured);
     return std::vector<bench::GoalRow> {
-        { "latency_pass 32 regions (ms; limit: rtt+child)", passMs, limitMs, passMs / limitMs, "<= 1.15x", passMs / limitMs <= 1.15 },
-        { "latency_pass 300 regions measured", measured, kLargeCatalog, measured / kLargeCatalog, "all", measured == kLargeCatalog },
+        { "latency_pass 32 regions (ms; limit: rtt+bare start)", passMs, limitMs, passMs / limitMs, "<= 1.15x", passMs / limitMs <= 1.15, skipped },
+        { "latency_pass 30 answering of 32, one refusing, one silent (ms)", gAnsweringMs, limitMs, gAnsweringMs / limitMs, "<= 1.15x",
+            gAnsweringMs / limitMs <= 1.15, skipped },
+        { "latency_pass 300 regions measured", measured, kLargeCatalog, measured / kLargeCatalog, "all", measured == kLargeCatalog, skipped },
     };
 });
 

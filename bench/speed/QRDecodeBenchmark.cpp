@@ -3,7 +3,7 @@
 // in megabytes of profile per second; the limit is zlib inflating the same deflated payload.
 // Goal: at least 100 MB/s.
 
-#include "bench/speed/SpeedGoals.h"
+#include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "ApplicationLibrary/qr/LubyTransformDecoder.h"
@@ -86,9 +86,9 @@ void qrDecodeLimit(benchmark::State& state)
 }
 BENCHMARK(qrDecodeLimit)->Name("qr_decode_limit");
 
-const int goals = bench::addGoals([](const bench::Rates& rates) {
-    const double ours = bench::rateOf(rates, "qr_decode") / 1e6;
-    const double limit = bench::rateOf(rates, "qr_decode_limit") / 1e6;
+const int goals = bench::addGoals([](const bench::Runs& runs) {
+    const double ours = bench::rateOf(runs, "qr_decode") / 1e6;
+    const double limit = bench::rateOf(runs, "qr_decode_limit") / 1e6;
     return std::vector<bench::GoalRow> {
         { "qr_decode MB/s (limit: zlib inflate)", ours, limit, limit > 0 ? ours / limit : 0, ">= 100 MB/s", ours >= 100 },
     };

@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPortCount = 65536;
 constexpr int kProtocolTCP = 6;
 constexpr int kProtocolUDP = 17;
+constexpr qint64 kDropped = -1;
 
 struct HeldPacket {
     Clock::time_point due;
@@ -62,6 +63,8 @@ void TunDelayRelay::setRoundTrip(quint16 port, std::chrono::microseconds roundTr
     m_roundTrips[port].store(roundTrip.count(), std::memory_order_release);
 }
 
+void TunDelayRelay::dropPackets(quint16 port) { m_roundTrips[port].store(kDropped, std::memory_order_release); }
+
 std::chrono::microseconds TunDelayRelay::roundTripOf(const char* packet, ssize_t size) const
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(packet);
@@ -99,7 +102,7 @@ void TunDelayRelay::run()
                 const std::chrono::microseconds roundTrip = roundTripOf(buffer, size);
                 if (roundTrip.count() == 0) {
                     writePacket(m_serverTun, buffer, size_t(size));
-                } else {
+                } else if (roundTrip.count() != kDropped) {
                     held.push({ Clock::now() + roundTrip, ++sequence, std::vector<char>(buffer, buffer + size) });
                 }
             }

@@ -24,6 +24,8 @@ public:
 
     // Any thread, any time; packets already held keep their time.
     void setRoundTrip(quint16 port, std::chrono::microseconds roundTrip);
+    // Packets bound for `port` are lost from now on.
+    void dropPackets(quint16 port);
 
 private:
     void run();
@@ -33,7 +35,7 @@ private:
     const int m_serverTun;
     const int m_wake;
     std::atomic<bool> m_stopping { false };
-    // Microseconds by server port.
+    // Microseconds by server port; kDropped loses the port's packets.
     std::unique_ptr<std::atomic<qint64>[]> m_roundTrips;
     std::thread m_thread;
 };

@@ -12,6 +12,8 @@
 #include "GhosttyTerminal/TerminalKit.h"
 #include "GhosttyTerminal/TerminalVtermSurface.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFontDatabase>
@@ -228,49 +230,24 @@ void repaintBaseline(benchmark::State& state)
     state.counters["runs"] = double(runs.size());
 }
 BENCHMARK(repaintBaseline)->Name("repaint_baseline")->Unit(benchmark::kMillisecond);
-
-// Keeps the rate of every run so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& measured, const std::string& baseline,
-    const char* goal)
+void printRatio(const bench::Runs& runs, const char* what, const std::string& measured, const std::string& baseline, const char* goal)
 {
-    const auto m = reporter.rates.find(measured);
-    const auto b = reporter.rates.find(baseline);
-    if (m == reporter.rates.end() || b == reporter.rates.end() || m->second <= 0) {
+    const double m = bench::rateOf(runs, measured);
+    const double b = bench::rateOf(runs, baseline);
+    if (m <= 0 || b <= 0) {
         return;
     }
-    std::printf("%-22s %10.2f /s   baseline %10.2f /s   speed ratio %.3f   time ratio %.3f   (%s)\n", what, m->second,
-        b->second, m->second / b->second, b->second / m->second, goal);
+    std::printf("%-22s %10.2f /s   baseline %10.2f /s   speed ratio %.3f   time ratio %.3f   (%s)\n", what, m, b, m / b, b / m, goal);
 }
+
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns = [] { std::printf("output: %lld bytes of coloured log lines\n", qlonglong(output().size())); },
+});
+
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    printRatio(runs, "output into the grid", "output_kit", "output_baseline", "goal: speed ratio at least 0.8");
+    printRatio(runs, "full repaint", "repaint_kit", "repaint_baseline", "goal: time ratio at most 1.5");
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::printf("output: %lld bytes of coloured log lines\n", qlonglong(output().size()));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "output into the grid", "output_kit", "output_baseline", "goal: speed ratio at least 0.8");
-    printRatio(reporter, "full repaint", "repaint_kit", "repaint_baseline", "goal: time ratio at most 1.5");
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,6 +6,8 @@
 #include "Library/core/RegularFiles.h"
 #include "Library/storage/ReportArchive.h"
 
+#include "bench/harness/BenchHarness.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -74,35 +76,13 @@ void copyFolder(benchmark::State& state)
 }
 BENCHMARK(copyFolder)->Name("copy_baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double measured = bench::timeOf(runs, "export");
+    const double baseline = bench::timeOf(runs, "copy_baseline");
+    if (measured > 0 && baseline > 0) {
+        std::printf("50 MiB report: export %.1f ms, folder copy %.1f ms, ratio %.2f\n", measured, baseline, measured / baseline);
     }
-
-    std::map<std::string, double> times;
-};
+    return true;
+});
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // A home of its own, so the benchmark never touches a real profile.
-    QTemporaryDir home;
-    qputenv("KELVRA_HOME", QFile::encodeName(home.path()));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto measured = reporter.times.find("export");
-    const auto baseline = reporter.times.find("copy_baseline");
-    if (measured != reporter.times.end() && baseline != reporter.times.end() && baseline->second > 0) {
-        std::printf("50 MiB report: export %.1f ms, folder copy %.1f ms, ratio %.2f\n", measured->second, baseline->second,
-                    measured->second / baseline->second);
-    }
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,8 +8,9 @@
 //                     old submenus deleted
 
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "MacLibrary/StatusBarController.h"
+
+#include "bench/harness/BenchHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,51 +111,17 @@ void fullRebuild(benchmark::State& state)
 }
 BENCHMARK(fullRebuild)->Name("full_rebuild")->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end() && !run.error_occurred) {
-                costs[run.benchmark_name()] = rate->second.value > 0 ? 1000.0 / rate->second.value : 0;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Milliseconds of one iteration of the benchmark whose name starts with `prefix`.
-    double costMs(const std::string& prefix) const
-    {
-        for (const auto& [name, cost] : costs) {
-            if (name.rfind(prefix, 0) == 0) {
-                return cost;
-            }
-        }
-        return 0;
-    }
-    std::map<std::string, double> costs;
-};
+const int program = bench::describeProgram(bench::BenchProgram {
+    .beforeRuns = [] { std::printf("groups: %d selectable of %d outbounds\n", kGroups, kOutbounds); },
+});
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir directory;
-    qputenv("KELVRA_HOME", directory.path().toUtf8());
-    QApplication application(argc, argv);
-    const KelvraPlatformInstances platform;
-    benchmark::Initialize(&argc, argv);
-    std::printf("groups: %d selectable of %d outbounds\n", kGroups, kOutbounds);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double update = reporter.costMs("in_place_update");
-    const double rebuild = reporter.costMs("full_rebuild");
+const int summary = bench::addSummary([](const bench::Runs& runs) {
+    const double update = bench::costMs(runs, "in_place_update");
+    const double rebuild = bench::costMs(runs, "full_rebuild");
     if (update > 0 && rebuild > 0) {
         std::printf("in-place update %8.3f ms   full rebuild %8.3f ms   ratio %.1f %% (update / rebuild)\n", update, rebuild, 100.0 * update / rebuild);
     }
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+});
+
+} // namespace

@@ -137,6 +137,40 @@ TEST(DiagnosticsJournal, KeepsTheNewest250LinesInAProtectedFile)
     EXPECT_EQ(posixMode(KelvraDiagnosticsJournal::filePath()), 0600);
 }
 
+// The file is read by the journal's writer before its first rewrite, whenever that comes:
+// lines logged before it was read follow its lines, and a clear before it was read removes
+// its lines too.
+TEST(DiagnosticsJournal, LinesLoggedBeforeTheFileWasReadFollowItsLines)
+{
+    QStringList old;
+    for (int i = 0; i < 20'000; ++i) {
+        old.append(QStringLiteral("12:00:00.000 [app] old %1").arg(i));
+    }
+    writeFile(old);
+    {
+        const std::lock_guard lock(KelvraDiagnosticsJournal::mutex());
+        KelvraDiagnosticsJournal::appendLocked(QStringLiteral("first new"));
+        KelvraDiagnosticsJournal::appendLocked(QStringLiteral("second new"));
+    }
+    const QStringList stored = fileLines();
+    ASSERT_EQ(stored.size(), 250);
+    EXPECT_EQ(stored.mid(0, 248), old.mid(old.size() - 248));
+    EXPECT_EQ(stored.mid(248), (QStringList { QStringLiteral("first new"), QStringLiteral("second new") }));
+    EXPECT_EQ(KelvraDiagnosticsLogger::lines(), stored);
+}
+
+TEST(DiagnosticsJournal, AClearBeforeTheFileWasReadRemovesItsLinesToo)
+{
+    writeFile({ QStringLiteral("old one"), QStringLiteral("old two") });
+    {
+        const std::lock_guard lock(KelvraDiagnosticsJournal::mutex());
+        KelvraDiagnosticsJournal::clearLocked();
+        KelvraDiagnosticsJournal::appendLocked(QStringLiteral("after the clear"));
+    }
+    EXPECT_EQ(fileLines(), QStringList { QStringLiteral("after the clear") });
+    EXPECT_EQ(KelvraDiagnosticsLogger::lines(), QStringList { QStringLiteral("after the clear") });
+}
+
 TEST(DiagnosticsJournal, MalformedFileStartsEmpty)
 {
     AtomicFile::write(KelvraDiagnosticsJournal::filePath(), R"(["fine", 7])");

@@ -31,15 +31,45 @@ TEST(CatalogRecords, SignalBarsPerQuality)
 
 TEST(CatalogRecords, TcpHandshakeOfEightMillisecondsOrLessIsAnInterceptor)
 {
-    EXPECT_EQ(KelvraLatencyResult::fromTcpHandshake(9),
-        (KelvraLatencyResult { Q::excellent, 9, std::nullopt, QStringLiteral("tcp_handshake") }));
-    EXPECT_EQ(KelvraLatencyResult::fromTcpHandshake(2500),
-        (KelvraLatencyResult { Q::slow, 2500, std::nullopt, QStringLiteral("tcp_handshake") }));
+    const auto handshake = KelvraLatencyStatus::fromText(QStringLiteral("tcp_handshake"));
+    EXPECT_EQ(KelvraLatencyResult::fromTcpHandshake(9), (KelvraLatencyResult { Q::excellent, 9, std::nullopt, handshake }));
+    EXPECT_EQ(KelvraLatencyResult::fromTcpHandshake(2500), (KelvraLatencyResult { Q::slow, 2500, std::nullopt, handshake }));
     for (qint64 ms : { 8, 0, -5 }) {
-        EXPECT_EQ(KelvraLatencyResult::fromTcpHandshake(ms),
-            (KelvraLatencyResult { Q::medium, std::nullopt, std::nullopt, QStringLiteral("tcp_interceptor_suspected") }))
+        const KelvraLatencyResult result = KelvraLatencyResult::fromTcpHandshake(ms);
+        EXPECT_EQ(result,
+            (KelvraLatencyResult { Q::medium, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(QStringLiteral("tcp_interceptor_suspected")) }))
             << ms;
+        EXPECT_EQ(result.diagnosticStatus->kind(), KelvraLatencyStatus::Kind::tcpInterceptorSuspected);
     }
+}
+
+// The measurement's word stays as it came (the journal writes it); only the words the screens
+// and the region choice act on have a kind of their own.
+TEST(CatalogRecords, LatencyStatusWordsAndTheirKinds)
+{
+    using K = KelvraLatencyStatus::Kind;
+    const std::vector<std::pair<const char*, K>> cases = {
+        { "tcp_handshake", K::tcpHandshake },
+        { "tcp_interceptor_suspected", K::tcpInterceptorSuspected },
+        { "authenticated_https", K::authenticatedHttps },
+        { "authenticated_probe_failed", K::authenticatedProbeFailed },
+        { "probe_unmeasured_service", K::unmeasured },
+        { "probe_unmeasured_a_reason_of_the_child", K::unmeasured },
+        { "probe_unmeasured", K::other },
+        { "Authenticated_https", K::other },
+        { "urltest_cancelled", K::other },
+        { "measurement_superseded", K::other },
+        { "", K::other },
+    };
+    for (const auto& [word, kind] : cases) {
+        SCOPED_TRACE(word);
+        const KelvraLatencyStatus status = KelvraLatencyStatus::fromText(QString::fromLatin1(word));
+        EXPECT_EQ(status.kind(), kind);
+        EXPECT_EQ(status.text(), QString::fromLatin1(word));
+        EXPECT_TRUE(isOfKind(status, kind));
+    }
+    EXPECT_FALSE(isOfKind(std::nullopt, K::other));
+    EXPECT_EQ(textOf(std::nullopt), std::nullopt);
 }
 
 TEST(CatalogRecords, MeasuredNeedsAQualityAndALatency)

@@ -200,7 +200,7 @@ TEST(DemoNamespaceTest, Inside)
             EXPECT_EQ(result.quality, KelvraConnectionQuality::unavailable);
             EXPECT_FALSE(result.latencyMs.has_value());
         } else {
-            EXPECT_EQ(result.diagnosticStatus, KelvraProbeStatus::authenticatedHttps);
+            EXPECT_EQ(textOf(result.diagnosticStatus), KelvraProbeStatus::authenticatedHttps);
             ASSERT_TRUE(result.latencyMs.has_value());
             EXPECT_GE(*result.latencyMs, 0);
             EXPECT_EQ(result.quality, KelvraConnectionQuality::excellent);

@@ -11,18 +11,21 @@
 
 using namespace kelvra;
 
-TEST(ZovavuSetup, CreatesMissingDirectoriesPrivateAndRecordsAbsolutePaths)
+TEST(ZovavuSetup, CreatesAMissingBasePrivateLeavesTheOtherDirectoriesToTheirWritersAndRecordsAbsolutePaths)
 {
     const QString home = test::home();
     ZovavuSetupOptions options;
-    options.basePath = FilePath::sharedDirectory();
+    options.basePath = home + QStringLiteral("/engine/base");
     options.workingPath = home + QStringLiteral("/engine/work");
     options.tempPath = home + QStringLiteral("/engine/temp");
+    options.reportPath = home + QStringLiteral("/engine/report");
     options.crashReportSource = QStringLiteral("Application");
     EXPECT_FALSE(ZovavuSetup(options).has_value());
 
-    EXPECT_EQ(test::posixMode(options.workingPath), 0700);
-    EXPECT_EQ(test::posixMode(options.tempPath), 0700);
+    EXPECT_EQ(test::posixMode(options.basePath), 0700);
+    for (const QString& path : { options.workingPath, options.tempPath, options.reportPath }) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
     EXPECT_EQ(ZovavuCurrentSetup(), options);
 }
 
@@ -44,10 +47,9 @@ TEST(ZovavuSetup, RelativePathsAreTakenAgainstTheCurrentDirectory)
     const ZovavuSetupOptions current = ZovavuCurrentSetup();
     const QString canonical = QDir(directory).canonicalPath();
     EXPECT_EQ(QFileInfo(current.basePath).canonicalFilePath(), canonical);
-    for (const QString& name : { QStringLiteral("work"), QStringLiteral("temp"), QStringLiteral("report") }) {
-        EXPECT_TRUE(QFileInfo(directory + QLatin1Char('/') + name).isDir()) << name.toStdString();
-    }
-    EXPECT_TRUE(QDir::isAbsolutePath(current.workingPath));
+    EXPECT_EQ(current.workingPath, canonical + QStringLiteral("/work"));
+    EXPECT_EQ(current.reportPath, canonical + QStringLiteral("/report"));
+    EXPECT_EQ(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(current.logMaxLines, 32);
 }
 

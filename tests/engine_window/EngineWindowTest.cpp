@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kelvra::test {
 namespace {
 
@@ -225,18 +227,26 @@ TEST(EngineWindowTest, DashboardItemsOnlyOnTheDashboardAndEachSheetRaisesTheVers
     ASSERT_TRUE(settle([&] { return itemsButton() != nullptr; }));
 }
 
-TEST(EngineWindowTest, EachPageIsBuiltAfreshAndFillsTheColumn)
+// A page is made the first time it is selected and kept: coming back shows the same page,
+// which stopped its stream while another page showed.
+TEST(EngineWindowTest, APageIsKeptAndFillsTheColumn)
 {
     WindowFixture fixture;
     fixture.loadProfile(TunnelStatus::connected);
     MainView& view = fixture.open();
+    const auto streamsConnections = [&] {
+        const QList<ScriptedCommandPeer::Subscription> subscriptions = fixture.peer.subscriptions();
+        return std::any_of(subscriptions.begin(), subscriptions.end(),
+            [](const ScriptedCommandPeer::Subscription& subscription) { return subscription.commands.contains(QStringLiteral("connections")); });
+    };
     view.model().setSelection(NavigationPage::connections);
-    ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr; }));
+    ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr && streamsConnections(); }));
     QPointer<QWidget> first = view.detail()->root();
     view.model().setSelection(NavigationPage::logs);
-    ASSERT_TRUE(settle([&] { return first.isNull(); }));
+    ASSERT_TRUE(settle([&] { return view.detail()->root() != first.data() && !streamsConnections(); }));
+    EXPECT_TRUE(first && !first->isVisible());
     view.model().setSelection(NavigationPage::connections);
-    ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr; }));
+    ASSERT_TRUE(settle([&] { return view.detail()->root() == first.data() && first->isVisible() && streamsConnections(); }));
     QWidget* column = view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"));
     EXPECT_TRUE(settle([&] { return view.detail()->size() == column->size(); })) << column->width() << "x" << column->height();
     // A page from another area is the one the window's page builder makes.

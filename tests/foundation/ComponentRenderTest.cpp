@@ -319,11 +319,11 @@ TEST(KelvraGraphiteTextureTest, ACoverIsTheSameWhateverThreadsMakeIt)
         KelvraGraphiteTexture::whole());
 }
 
-// The launch shows the light alone before the texture is made; the screens then lay the
-// texture over it. Over the whole window and block by block the two must look the same, so
-// the window does not jump in brightness when the first screen arrives: a block of the
-// texture differs from the light only by its clouds (at most 3.5 + 1.5 levels), the whole
-// window by almost nothing.
+// A background whose picture is made aside shows the light alone (with its shade) until the
+// picture comes. Over the whole window and block by block the two must look the same, so the
+// screen does not jump in brightness when the texture arrives: a block of the texture
+// differs from the light only by its clouds (at most 3.5 + 1.5 levels), the whole window by
+// almost nothing.
 TEST(KelvraAppBackgroundTest, TheLightAloneIsTheTexturesMean)
 {
     // The mean red, green and blue of `area` of `image`.
@@ -347,10 +347,15 @@ TEST(KelvraAppBackgroundTest, TheLightAloneIsTheTexturesMean)
     };
     for (const QSize size : {QSize(920, 760), QSize(1400, 500)}) {
         SCOPED_TRACE(size.width());
-        KelvraAppBackground textured;
-        KelvraAppBackground light(nullptr, {}, KelvraAppBackground::Detail::lightOnly);
-        const QImage full = render(textured, size, Qt::magenta);
-        const QImage quick = render(light, size, Qt::magenta);
+        QImage full;
+        {
+            KelvraAppBackground textured;
+            full = render(textured, size, Qt::magenta);
+        }
+        KelvraAppBackground::setMakesPicturesAside(true);
+        KelvraAppBackground waiting;
+        const QImage quick = render(waiting, size, Qt::magenta);
+        KelvraAppBackground::setMakesPicturesAside(false);
         savePng(quick, QStringLiteral("background-light-%1x%2").arg(size.width()).arg(size.height()));
         expectClose(mean(quick, quick.rect()), mean(full, full.rect()), 1.0);
         constexpr int blocks = 8;
@@ -388,6 +393,42 @@ TEST(KelvraAppBackgroundTest, ShownBackgroundsShareAPictureAndHiddenOnesLetItGo)
     EXPECT_EQ(KelvraAppBackground::picturesInUse(), 0);
     second.show();
     EXPECT_TRUE(test::waitUntil([] { return KelvraAppBackground::picturesInUse() == 1; })) << "made again when it shows";
+}
+
+// Made aside, a picture reaches the background that shows, which then draws the texture: the
+// same picture the background would have made on the spot. A background covered by another
+// screen makes its picture ahead when asked, so its first paint finds it.
+TEST(KelvraAppBackgroundTest, PicturesMadeAsideReachTheirBackgrounds)
+{
+    const QSize size(320, 200);
+    QImage onTheSpot;
+    {
+        QWidget screen;
+        KelvraAppBackground::attach(&screen);
+        onTheSpot = render(screen, size, Qt::magenta);
+    }
+    ASSERT_EQ(KelvraAppBackground::picturesInUse(), 0);
+    KelvraAppBackground::setMakesPicturesAside(true);
+    {
+        QWidget screen;
+        KelvraAppBackground::attach(&screen);
+        screen.resize(size);
+        screen.show();
+        ASSERT_TRUE(test::waitUntil([] { return KelvraAppBackground::picturesInUse() == 1; }));
+        EXPECT_EQ(render(screen, size, Qt::magenta), onTheSpot);
+    }
+    {
+        QWidget screen;
+        KelvraAppBackground* covered = KelvraAppBackground::attach(&screen);
+        auto* page = new QWidget(&screen);
+        page->setAttribute(Qt::WA_OpaquePaintEvent);
+        page->setGeometry(QRect(QPoint(), size));
+        screen.resize(size);
+        screen.show();
+        covered->prepare();
+        EXPECT_TRUE(test::waitUntil([] { return KelvraAppBackground::picturesInUse() == 1; }));
+    }
+    KelvraAppBackground::setMakesPicturesAside(false);
 }
 
 TEST(KelvraAppBackgroundTest, AttachedBackgroundFollowsItsScreenAndLetsTapsThrough)

@@ -123,7 +123,9 @@ TEST(NavigationStackTest, ValueLinksPushThePageTheRegisteredDestinationBuilds)
     EXPECT_EQ(stack.currentPage(), root);
 }
 
-TEST(NavigationStackTest, DestinationLinkBuildsItsPageWhenTheLinkIsBuilt)
+// The page is built when it is first wanted, once: a page of links does not build every page
+// behind them, and each push shows the same page.
+TEST(NavigationStackTest, DestinationLinkBuildsItsPageOnceWhenFirstFollowed)
 {
     int builds = 0;
     QPointer<QWidget> destination;
@@ -134,7 +136,7 @@ TEST(NavigationStackTest, DestinationLinkBuildsItsPageWhenTheLinkIsBuilt)
             return destination.data();
         },
         new QLabel(QStringLiteral("Details")));
-    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(builds, 0);
     auto* root = groupedForm({link});
     NavigationStackCompat stack(root);
     showStack(stack);

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -27,6 +28,22 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3);
 
 // The number of pixels in `area` that are within `tolerance` of `color`.
 int countPixels(const QImage& image, const QColor& color, QRect area = {}, int tolerance = 3);
+
+// Whether `area` of `image` holds more than one colour: something is drawn there.
+bool isDrawn(const QImage& image, QRect area);
+
+// The area `part` covers in a picture of `screen` (one of its descendants).
+QRect areaIn(const QWidget& screen, const QWidget& part);
+
+// Checks what a picture of `screen` shows of each descendant named in `names` (the first
+// visible one of each name): it is shown, lies wholly inside the picture (nothing cut off at
+// an edge) and is drawn (its area holds more than one colour).
+void expectShown(const QImage& picture, const QWidget& screen, const QStringList& names);
+
+// Checks that every visible text label of `screen` (of `within` only, when given: the rest
+// lies under a dimming layer) draws its text in its own colour, and that a label outside a
+// scrolled view lies wholly inside the picture.
+void expectTextsDrawn(const QImage& picture, const QWidget& screen, const QWidget* within = nullptr);
 
 // A left-button press and release at `position` of `widget`, delivered like a real click
 // to the child widget under that point.

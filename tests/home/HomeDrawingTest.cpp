@@ -282,14 +282,14 @@ TEST(HomeInstruments, TapsLandOnTheGlyphSquaresButNotOnTheWordmark)
     QWidget* bar = menu->parentWidget();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, menu->geometry().center().y()));
     QApplication::processEvents();
-    EXPECT_FALSE(home.model().showMenu());
-    EXPECT_FALSE(home.model().isPresented(KelvraHomeSheet::account));
+    EXPECT_FALSE(home.model().navigation().showMenu());
+    EXPECT_FALSE(home.model().navigation().isPresented(KelvraHomeSheet::account));
 
     QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(1, 46));
-    EXPECT_TRUE(home.model().showMenu()) << "a corner of the 48-point square, outside the 30-point glyph";
-    home.model().setShowMenu(false);
+    EXPECT_TRUE(home.model().navigation().showMenu()) << "a corner of the 48-point square, outside the 30-point glyph";
+    home.model().navigation().setShowMenu(false);
     QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(46, 1));
-    EXPECT_TRUE(home.model().isPresented(KelvraHomeSheet::account));
+    EXPECT_TRUE(home.model().navigation().isPresented(KelvraHomeSheet::account));
 }
 
 // Serves the command channel the way kelvra-system does, with status frames the test sends.

@@ -66,7 +66,7 @@ protected:
 
     static QString statusOf(const ProbeResults& results, const char* id)
     {
-        return results.value(QString::fromLatin1(id)).result.diagnosticStatus.value_or(QString());
+        return textOf(results.value(QString::fromLatin1(id)).result.diagnosticStatus).value_or(QString());
     }
 
     QTemporaryDir m_folder;

@@ -85,7 +85,7 @@ void expectLineOfResult(const Probe& done, const KelvraLatencyProbeRequest& prob
     EXPECT_EQ(field(done, "probe_id"), QStringLiteral("probe-1"));
     EXPECT_EQ(field(done, "measured_ms"), done.result.latencyMs ? QString::number(*done.result.latencyMs) : QStringLiteral("nil"));
     EXPECT_EQ(field(done, "result"), done.result.latencyMs ? QStringLiteral("success") : QStringLiteral("failure"));
-    EXPECT_EQ(field(done, "reason"), *done.result.diagnosticStatus);
+    EXPECT_EQ(field(done, "reason"), done.result.diagnosticStatus->text());
     EXPECT_LE(field(done, "start_ns").toULongLong(), field(done, "end_ns").toULongLong());
     EXPECT_EQ(eventNames(done).mid(0, 1), QStringList { QStringLiteral("setup") });
 }
@@ -162,7 +162,7 @@ TEST(HandshakeProbe, ALiveListenerIsMeasuredOverTheBoundInterface)
         EXPECT_EQ(done.result, KelvraLatencyResult::fromTcpHandshake(*done.result.latencyMs));
     } else {
         EXPECT_EQ(done.result, (KelvraLatencyResult { KelvraConnectionQuality::medium, std::nullopt, std::nullopt,
-                                   QStringLiteral("tcp_interceptor_suspected") }));
+                                   KelvraLatencyStatus::fromText(QStringLiteral("tcp_interceptor_suspected")) }));
     }
     expectLineOfResult(done, probeRequest, QStringLiteral("on"));
     const QString remote = test::testNetworkAddress + QLatin1Char(':') + QString::number(listener.port());
@@ -182,9 +182,9 @@ TEST(HandshakeProbe, RefusedUnreachableAndSilentEndpoints)
         GTEST_SKIP() << why.toStdString();
     }
     const KelvraLatencyResult connectFailed { KelvraConnectionQuality::unavailable, std::nullopt,
-        QStringLiteral("Latency connection failed"), QStringLiteral("tcp_connect_failed") };
+        QStringLiteral("Latency connection failed"), KelvraLatencyStatus::fromText(QStringLiteral("tcp_connect_failed")) };
     const KelvraLatencyResult timedOut { KelvraConnectionQuality::unavailable, std::nullopt, QStringLiteral("Latency probe timed out"),
-        QStringLiteral("timeout") };
+        KelvraLatencyStatus::fromText(QStringLiteral("timeout")) };
     struct Case {
         const char* name;
         KelvraLatencyProbeRequest request;
@@ -228,7 +228,7 @@ TEST(HandshakeProbe, AConnectionOverATunnelIsNoLatency)
     const Probe done = probe(probeRequest, { T::wiredEthernet, QStringLiteral("ktun0"), true });
 
     EXPECT_EQ(done.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                               QStringLiteral("Latency probe used a VPN path"), QStringLiteral("probe_path_uses_vpn") }));
+                               QStringLiteral("Latency probe used a VPN path"), KelvraLatencyStatus::fromText(QStringLiteral("probe_path_uses_vpn")) }));
     ASSERT_EQ(done.lines.size(), 1);
     EXPECT_EQ(field(done, "path_interface_name"), QStringLiteral("ktun0"));
     EXPECT_EQ(field(done, "path_interface_type"), QStringLiteral("other"));

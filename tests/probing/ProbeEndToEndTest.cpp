@@ -47,14 +47,14 @@ TEST(ProbeEndToEnd, LiveServersMeasuredAndADeadOneFailedThroughTheParent)
     ASSERT_EQ(results.size(), 4);
     for (const char* live : { "de", "jp" }) {
         const KelvraLatencyResult result = results.value(QString::fromLatin1(live)).result;
-        EXPECT_EQ(result.diagnosticStatus, KelvraProbeStatus::authenticatedHttps) << live;
+        EXPECT_EQ(textOf(result.diagnosticStatus), KelvraProbeStatus::authenticatedHttps) << live;
         EXPECT_EQ(result.quality, KelvraConnectionQuality::excellent) << live;
         ASSERT_TRUE(result.latencyMs) << live;
         EXPECT_GE(*result.latencyMs, 0);
     }
     EXPECT_EQ(results.value(QStringLiteral("us")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt, std::nullopt, KelvraProbeStatus::authenticatedProbeFailed }));
-    EXPECT_EQ(results.value(QStringLiteral("xx")).result.diagnosticStatus, KelvraProbeStatus::unmeasuredInvalidProfile);
+        (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::authenticatedProbeFailed) }));
+    EXPECT_EQ(textOf(results.value(QStringLiteral("xx")).result.diagnosticStatus), KelvraProbeStatus::unmeasuredInvalidProfile);
     EXPECT_EQ(results.value(QStringLiteral("xx")).result.quality, KelvraConnectionQuality::medium);
     for (const KelvraProfileLatency& result : results) {
         EXPECT_EQ(result.batchID, QStringLiteral("batch-9"));

@@ -99,7 +99,7 @@ protected:
 
 QString statusOf(const ProbeResults& results, const char* id)
 {
-    return results.value(QString::fromLatin1(id)).result.diagnosticStatus.value_or(QString());
+    return textOf(results.value(QString::fromLatin1(id)).result.diagnosticStatus).value_or(QString());
 }
 
 } // namespace
@@ -118,9 +118,9 @@ exec sleep 30)");
     const auto elapsed = Clock::now() - started;
 
     EXPECT_EQ(results.value(QStringLiteral("a")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::excellent, 42, std::nullopt, KelvraProbeStatus::authenticatedHttps }));
+        (KelvraLatencyResult { KelvraConnectionQuality::excellent, 42, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::authenticatedHttps) }));
     EXPECT_EQ(results.value(QStringLiteral("b")).result,
-        (KelvraLatencyResult { KelvraConnectionQuality::medium, std::nullopt, std::nullopt, KelvraProbeStatus::unmeasuredProcess }));
+        (KelvraLatencyResult { KelvraConnectionQuality::medium, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(KelvraProbeStatus::unmeasuredProcess) }));
     // The frame was heard as it arrived, on the probe's thread; the rest after the kill.
     ASSERT_EQ(heard.count(), 2);
     EXPECT_EQ(heard.results[0].profileId, QStringLiteral("a"));
@@ -399,7 +399,7 @@ TEST(ProbeResult, QualityFromTheStatusAndTheDelay)
         const KelvraProfileLatency result = probeResult(QStringLiteral("p"), c.status, c.milliseconds, QStringLiteral("b"), QStringLiteral("g"));
         EXPECT_EQ(result.result.quality, c.quality) << c.status.toStdString() << " " << c.milliseconds.value_or(-1);
         EXPECT_EQ(result.result.latencyMs, c.status == KelvraProbeStatus::authenticatedHttps ? c.milliseconds : std::nullopt);
-        EXPECT_EQ(result.result.diagnosticStatus, c.status);
+        EXPECT_EQ(textOf(result.result.diagnosticStatus), c.status);
         EXPECT_FALSE(result.result.error);
     }
 }

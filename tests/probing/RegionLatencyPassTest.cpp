@@ -87,15 +87,15 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
         const auto de = region(manager, "de-1");
         const auto us = region(manager, "us-1");
         return de && us && de->quality != KelvraConnectionQuality::checking && us->quality != KelvraConnectionQuality::checking
-            && manager.latencyPassCompleted();
+            && manager.latencyPasses().passCompleted();
     }, std::chrono::seconds(30)));
 
     const KelvraRegionItem de = *region(manager, "de-1");
-    EXPECT_EQ(de.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps);
+    EXPECT_EQ(textOf(de.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedHttps);
     EXPECT_EQ(de.quality, KelvraConnectionQuality::excellent);
     EXPECT_TRUE(de.latencyMs);
     const KelvraRegionItem us = *region(manager, "us-1");
-    EXPECT_EQ(us.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedProbeFailed);
+    EXPECT_EQ(textOf(us.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedProbeFailed);
     EXPECT_EQ(us.quality, KelvraConnectionQuality::unavailable);
     EXPECT_FALSE(us.latencyMs);
 }
@@ -131,10 +131,10 @@ TEST(RegionLatencyPass, ACatalogLargerThanOneProbeRunIsMeasuredWhole)
 
     ProbedRegions world;
     KelvraRegionManager& manager = world.manager;
-    ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPassCompleted(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPasses().passCompleted(); }, std::chrono::seconds(120)));
 
     for (const KelvraRegionItem& item : manager.regions()) {
-        EXPECT_EQ(item.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();
+        EXPECT_EQ(textOf(item.latencyDiagnosticStatus), KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();
         EXPECT_TRUE(item.latencyMs) << item.server.id.toStdString();
     }
 }

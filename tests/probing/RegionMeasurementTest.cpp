@@ -104,8 +104,8 @@ TEST(ExtensionProbe, ReadingAnAnswer)
     const KelvraLatencyResult mismatch = KelvraLatencyResult::unavailable(QStringLiteral("TCP connect failed"),
         QStringLiteral("probe_correlation_mismatch"));
     const Case cases[] = {
-        { "measured", answer(true, 42), { Q::excellent, 42, std::nullopt, QStringLiteral("tcp_handshake") }, "success", "tcp_handshake" },
-        { "5 ms", answer(true, 5), { Q::medium, std::nullopt, std::nullopt, QStringLiteral("tcp_interceptor_suspected") }, "success",
+        { "measured", answer(true, 42), { Q::excellent, 42, std::nullopt, KelvraLatencyStatus::fromText(QStringLiteral("tcp_handshake")) }, "success", "tcp_handshake" },
+        { "5 ms", answer(true, 5), { Q::medium, std::nullopt, std::nullopt, KelvraLatencyStatus::fromText(QStringLiteral("tcp_interceptor_suspected")) }, "success",
             "tcp_handshake" },
         { "batch id in other letter case", otherCase, mismatch, "failure", "probe_correlation_mismatch" },
         { "other generation", otherGeneration, mismatch, "failure", "probe_correlation_mismatch" },
@@ -266,10 +266,10 @@ TEST(RegionMeasurement, EndpointChecksAndTheWayToTheHandshake)
 
         // A handshake inside one machine normally takes under 8 ms; a busy machine may take longer.
         const bool handshake = QLatin1String(c.status) == QLatin1String("tcp_interceptor_suspected");
-        const QString status = handshake && result.diagnosticStatus == QStringLiteral("tcp_handshake") && QLatin1String(c.lineOwner) == QLatin1String("app")
+        const QString status = handshake && textOf(result.diagnosticStatus) == QStringLiteral("tcp_handshake") && QLatin1String(c.lineOwner) == QLatin1String("app")
             ? QStringLiteral("tcp_handshake")
             : QString::fromLatin1(c.status);
-        EXPECT_EQ(result.diagnosticStatus, status);
+        EXPECT_EQ(textOf(result.diagnosticStatus), status);
         if (QLatin1String(c.status) == QLatin1String("invalid_endpoint")) {
             EXPECT_EQ(result, kInvalidEndpoint);
             EXPECT_TRUE(door.calls().isEmpty());
@@ -361,7 +361,7 @@ TEST(RegionMeasurement, AProfileByItsLinkOrItsProbeAddress)
         EXPECT_EQ(record.batchID, QStringLiteral("batch-1"));
         EXPECT_EQ(record.probeID, QStringLiteral("probe-1"));
         EXPECT_EQ(record.measurementGeneration, QStringLiteral("gen-1"));
-        EXPECT_EQ(record.result.diagnosticStatus, QString::fromLatin1(c.status));
+        EXPECT_EQ(textOf(record.result.diagnosticStatus), QString::fromLatin1(c.status));
         if (c.lines == 0) {
             EXPECT_EQ(record.result, KelvraLatencyResult::unavailable(QStringLiteral("Invalid vless URI"), QStringLiteral("invalid_endpoint")));
         } else if (!c.regionName) {

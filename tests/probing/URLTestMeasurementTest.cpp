@@ -80,7 +80,7 @@ Call measure(const QList<KelvraServerProfile>& profiles, std::chrono::millisecon
     return call;
 }
 
-QString status(const Call& call, const char* id) { return call.results.value(QString::fromLatin1(id)).result.diagnosticStatus.value_or(QString()); }
+QString status(const Call& call, const char* id) { return textOf(call.results.value(QString::fromLatin1(id)).result.diagnosticStatus).value_or(QString()); }
 
 // The probe id prefix and an upper-case UUID after it.
 bool hasProbeID(const KelvraProfileLatency& record, const QString& prefix)
@@ -125,7 +125,7 @@ TEST(URLTestMeasurement, NothingToMeasureStartsNoEngineAndWritesNoLine)
     EXPECT_EQ(invalid.heard, (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     for (const KelvraProfileLatency& record : invalid.results) {
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("Invalid VLESS profile"), QStringLiteral("urltest_invalid_profile") }));
+                                     QStringLiteral("Invalid VLESS profile"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_invalid_profile")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-invalid-"))) << record.probeID.toStdString();
         EXPECT_EQ(record.batchID, QStringLiteral("batch-7"));
         EXPECT_EQ(record.measurementGeneration, QStringLiteral("gen-2"));
@@ -146,14 +146,13 @@ TEST(URLTestMeasurement, LiveServersSucceedClosedPortsTimeOutAndEachLeavesTwoLin
     ASSERT_EQ(call.results.size(), 3);
     for (const char* live : { "de", "us" }) {
         const KelvraLatencyResult result = call.results.value(QString::fromLatin1(live)).result;
-        EXPECT_EQ(result.diagnosticStatus, QStringLiteral("urltest_success")) << live;
+        EXPECT_EQ(textOf(result.diagnosticStatus), QStringLiteral("urltest_success")) << live;
         EXPECT_EQ(result.quality, KelvraConnectionQuality::excellent) << live;
         ASSERT_TRUE(result.latencyMs) << live;
         EXPECT_GT(*result.latencyMs, 0);
         EXPECT_FALSE(result.error);
     }
-    EXPECT_EQ(call.results.value(QStringLiteral("jp")).result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable,
-                                                                   std::nullopt, QStringLiteral("URLTest timed out"), QStringLiteral("urltest_timeout") }));
+    EXPECT_EQ(call.results.value(QStringLiteral("jp")).result, KelvraLatencyResult::unavailable(QStringLiteral("URLTest timed out"), QStringLiteral("urltest_timeout")));
     EXPECT_EQ(call.heard, (QStringList { QStringLiteral("de"), QStringLiteral("jp"), QStringLiteral("us") }));
     EXPECT_EQ(ZovavuCommandServer::current(), nullptr);
 
@@ -163,7 +162,7 @@ TEST(URLTestMeasurement, LiveServersSucceedClosedPortsTimeOutAndEachLeavesTwoLin
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-") + record.profileId + QLatin1Char('-')));
         const QString delay = record.result.latencyMs ? QString::number(*record.result.latencyMs) : QStringLiteral("nil");
         EXPECT_EQ(urlTestResultLines().filter(QStringLiteral("profileId=") + record.profileId + QStringLiteral(" delay_ms=") + delay
-                                               + QStringLiteral(" status=") + *record.result.diagnosticStatus)
+                                               + QStringLiteral(" status=") + record.result.diagnosticStatus->text())
                       .size(),
             1);
         const test::ProbeLineFields fields = lineOf(record);
@@ -185,7 +184,7 @@ TEST(URLTestMeasurement, LiveServersSucceedClosedPortsTimeOutAndEachLeavesTwoLin
         EXPECT_EQ(test::fieldValue(fields, "state_events"), QStringLiteral("-"));
         EXPECT_EQ(test::fieldValue(fields, "measured_ms"), delay);
         EXPECT_EQ(test::fieldValue(fields, "result"), record.result.latencyMs ? QStringLiteral("success") : QStringLiteral("failure"));
-        EXPECT_EQ(test::fieldValue(fields, "reason"), *record.result.diagnosticStatus);
+        EXPECT_EQ(test::fieldValue(fields, "reason"), record.result.diagnosticStatus->text());
     }
 }
 
@@ -228,7 +227,7 @@ TEST(URLTestMeasurement, GroupsOfFourCountOnlyParseableProfiles)
     // One group start per group, shared by its records.
     QMap<QString, QString> startOf;
     for (const KelvraProfileLatency& record : call.records.mid(1)) {
-        EXPECT_EQ(record.result.diagnosticStatus, QStringLiteral("urltest_success")) << record.profileId.toStdString();
+        EXPECT_EQ(textOf(record.result.diagnosticStatus), QStringLiteral("urltest_success")) << record.profileId.toStdString();
         startOf.insert(record.profileId, test::fieldValue(lineOf(record), "start_ns"));
     }
     EXPECT_EQ(QSet<QString>({ startOf[QStringLiteral("p0")], startOf[QStringLiteral("p1")], startOf[QStringLiteral("p2")], startOf[QStringLiteral("p3")] }).size(), 1);
@@ -262,7 +261,7 @@ TEST(URLTestMeasurement, QualityOfADelay)
         SCOPED_TRACE(testing::Message() << (c.delay ? *c.delay : -1) << (c.cancelled ? " cancelled" : ""));
         const KelvraLatencyResult result = resultOfOutcome({ c.delay, std::nullopt }, c.cancelled);
         EXPECT_EQ(result.quality, c.quality);
-        EXPECT_EQ(result.diagnosticStatus, QString::fromLatin1(c.status));
+        EXPECT_EQ(textOf(result.diagnosticStatus), QString::fromLatin1(c.status));
         const bool measured = c.delay && *c.delay > 0;
         EXPECT_EQ(result.latencyMs, measured ? std::optional<qint64>(*c.delay) : std::nullopt);
         EXPECT_EQ(result.error.has_value(), !measured);
@@ -301,14 +300,13 @@ TEST(URLTestMeasurement, CancellingDuringTheSecondOfThreeGroups)
     }
     for (const char* id : { "p6", "p7" }) {
         const KelvraProfileLatency record = call.results.value(QString::fromLatin1(id));
-        EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled") }));
+        EXPECT_EQ(record.result, KelvraLatencyResult::unavailable(QStringLiteral("Latency refresh cancelled"), QStringLiteral("urltest_cancelled")));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-") + record.profileId + QLatin1Char('-'))) << id;
         EXPECT_EQ(lineOf(record).size(), 24) << id;
     }
     for (const char* id : { "p8", "p9" }) {
         const KelvraProfileLatency record = call.results.value(QString::fromLatin1(id));
-        EXPECT_EQ(record.result.diagnosticStatus, QStringLiteral("urltest_cancelled")) << id;
+        EXPECT_EQ(textOf(record.result.diagnosticStatus), QStringLiteral("urltest_cancelled")) << id;
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-cancelled-"))) << id;
         EXPECT_TRUE(lineOf(record).isEmpty()) << id;
     }
@@ -336,7 +334,7 @@ TEST(URLTestMeasurement, RefusedRequestsAndAFailedEngine)
         }
         SCOPED_TRACE(record.profileId.toStdString());
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("URLTest request failed"), QStringLiteral("urltest_request_failed") }));
+                                     QStringLiteral("URLTest request failed"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_request_failed")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-") + record.profileId + QLatin1Char('-')));
         EXPECT_EQ(test::fieldValue(lineOf(record), "reason"), QStringLiteral("urltest_request_failed"));
     }
@@ -352,11 +350,11 @@ TEST(URLTestMeasurement, RefusedRequestsAndAFailedEngine)
         [&heard](const KelvraProfileLatency& record) { heard.append(record.profileId); }, {}, failing);
     ASSERT_EQ(results.size(), 6);
     EXPECT_EQ(heard.first(), QStringLiteral("broken"));
-    EXPECT_EQ(results.value(QStringLiteral("broken")).result.diagnosticStatus, QStringLiteral("urltest_invalid_profile"));
+    EXPECT_EQ(textOf(results.value(QStringLiteral("broken")).result.diagnosticStatus), QStringLiteral("urltest_invalid_profile"));
     for (int i = 0; i < 5; ++i) {
         const KelvraProfileLatency record = results.value(QStringLiteral("p%1").arg(i));
         EXPECT_EQ(record.result, (KelvraLatencyResult { KelvraConnectionQuality::unavailable, std::nullopt,
-                                     QStringLiteral("URLTest service unavailable"), QStringLiteral("urltest_service_error") }));
+                                     QStringLiteral("URLTest service unavailable"), KelvraLatencyStatus::fromText(QStringLiteral("urltest_service_error")) }));
         EXPECT_TRUE(hasProbeID(record, QStringLiteral("urltest-service-error-")));
     }
     EXPECT_TRUE(KelvraDiagnosticsLogger::lines().isEmpty());
@@ -403,7 +401,7 @@ TEST(URLTestMeasurement, DuplicateIDsAreMeasuredOnceAndEqualTagsAreMadeDistinct)
     EXPECT_EQ(tags, (QStringList { QStringLiteral("kelvra-latency-a-b"), QStringLiteral("kelvra-latency-a-b-2"),
                         QStringLiteral("kelvra-latency-group-0-2") }));
     for (const KelvraProfileLatency& record : call.results) {
-        EXPECT_EQ(record.result.diagnosticStatus, QStringLiteral("urltest_success")) << record.profileId.toStdString();
+        EXPECT_EQ(textOf(record.result.diagnosticStatus), QStringLiteral("urltest_success")) << record.profileId.toStdString();
     }
 }
 
@@ -413,6 +411,6 @@ TEST(URLTestMeasurement, RunsOnAWorkerThreadForACoroutine)
     std::atomic<bool> onMainThread = false;
     const URLTestResults results = test::await(KelvraZovavuURLTestService::measureProfiles({ liveProfile(QStringLiteral("de"), live) }, QStringLiteral("b"),
         QStringLiteral("g"), [&](const KelvraProfileLatency&) { onMainThread = QThread::currentThread() == qApp->thread(); }));
-    EXPECT_EQ(results.value(QStringLiteral("de")).result.diagnosticStatus, QStringLiteral("urltest_success"));
+    EXPECT_EQ(textOf(results.value(QStringLiteral("de")).result.diagnosticStatus), QStringLiteral("urltest_success"));
     EXPECT_FALSE(onMainThread);
 }

@@ -26,7 +26,7 @@ KelvraProfileLatency resultOf(const KelvraLatencyPasses::Pass& pass, const QStri
     result.probeID = QStringLiteral("probe-") + profileID;
     result.result.latencyMs = milliseconds;
     result.result.quality = milliseconds ? KelvraConnectionQuality::excellent : KelvraConnectionQuality::unavailable;
-    result.result.diagnosticStatus = milliseconds ? QStringLiteral("authenticated_https") : QStringLiteral("authenticated_probe_failed");
+    result.result.diagnosticStatus = KelvraLatencyStatus::fromText(milliseconds ? QStringLiteral("authenticated_https") : QStringLiteral("authenticated_probe_failed"));
     result.result.error = std::move(error);
     return result;
 }
@@ -147,7 +147,7 @@ TEST(LatencyPasses, ResultsChangeOnlyTheRegionsTheyBelongTo)
     const QList<KelvraRegionItem> ended = KelvraLatencyPasses::unmeasured(measured, QStringLiteral("urltest_cancelled"));
     EXPECT_EQ(ended[0], measured[0]);
     EXPECT_EQ(ended[1].quality, KelvraConnectionQuality::unavailable);
-    EXPECT_EQ(ended[1].latencyDiagnosticStatus, QStringLiteral("urltest_cancelled"));
+    EXPECT_EQ(textOf(ended[1].latencyDiagnosticStatus), QStringLiteral("urltest_cancelled"));
     EXPECT_EQ(KelvraLatencyPasses::withResult(regions, resultOf(pass, QStringLiteral("nl-1"), 30))[1].latencyMs, 30);
 }
 

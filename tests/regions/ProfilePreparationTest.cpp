@@ -73,9 +73,13 @@ TEST(ProfilePreparation, PreparesInStepsWhatTheOneBuilderBuilds)
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(profileLines(),
         (QStringList { "profile_import_started", "profile_prepare_import_start", "region_selected", "vless_valid", "profile_json_built",
-            "native_profile_import_start", "native_profile_import_success", "native_profile_selected", "profile_import_completed",
-            "profile_prepare_import_success", "profile_ready_true", "config_prepared" }));
+            "native_profile_import_start", "native_profile_import_success", "subscription_profile_changed", "native_profile_selected",
+            "profile_import_completed", "profile_prepare_import_success", "profile_ready_true", "config_prepared" }));
     EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected best id=nl-1")), 0);
+    // A start-up preparation that changed the profile counts a revision of the account's profile.
+    EXPECT_TRUE(preparation.profileReady());
+    EXPECT_EQ(preparation.preparedProfileId(), QStringLiteral("nl-1"));
+    EXPECT_EQ(preparation.subscriptionProfileRevision(), 1);
 }
 
 TEST(ProfilePreparation, ALinkThatDoesNotParseStopsAtTheFirstStep)

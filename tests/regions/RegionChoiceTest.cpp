@@ -27,7 +27,9 @@ KelvraRegionItem region(const QString& id, Quality quality = Quality::checking, 
     item.server.vlessUri = connectable ? vlessLink(id + QStringLiteral(".example.net")) : QString();
     item.quality = quality;
     item.latencyMs = latency;
-    item.latencyDiagnosticStatus = std::move(status);
+    if (status) {
+        item.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(std::move(*status));
+    }
     return KelvraRegionChoice::withAvailability(item);
 }
 
@@ -149,7 +151,7 @@ TEST(RegionChoice, StartupChoiceTakesTheSavedRegionElseTheBestByQualityThenLaten
 TEST(RegionChoice, ServerLoadLevel)
 {
     const auto level = [](std::optional<double> mbps, std::optional<QString> text) {
-        return KelvraRegionManager::serverLoadLevel(mbps, text);
+        return KelvraRegionChoice::serverLoadLevel(mbps, text);
     };
     EXPECT_EQ(level(179.9, {}), 1);
     EXPECT_EQ(level(180, {}), 2);

@@ -103,7 +103,7 @@ TEST(RegionList, RegionsKeepTheirMeasurementByIdAndNumberACountryThatRepeats)
     KelvraRegionItem measured = list.regions({}, KelvraLanguage::en).at(2);
     measured.quality = KelvraConnectionQuality::good;
     measured.latencyMs = 420;
-    measured.latencyDiagnosticStatus = QStringLiteral("authenticated_https");
+    measured.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(QStringLiteral("authenticated_https"));
     const QList<KelvraRegionItem> regions = list.regions({ measured }, KelvraLanguage::ru);
 
     ASSERT_EQ(regions.size(), 3);

@@ -315,7 +315,7 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
         QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPublicServers)),
             FixtureResponse::json(200, serverList(kPublicServers.mid(2))), FixtureResponse::json(500, kServiceDown) });
     KelvraRegionManager& manager = settledManager(fixture);
-    const qint64 generation = manager.profileOperationGeneration();
+    const qint64 generation = manager.operations().generation();
     bool sawLoading = false;
     QObject::connect(&manager, &KelvraRegionManager::isLoadingChanged, [&] { sawLoading = sawLoading || manager.isLoading(); });
 
@@ -330,6 +330,6 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
     EXPECT_EQ(fixture.probe.calls().size(), 3);
 
     EXPECT_FALSE(sawLoading);
-    EXPECT_EQ(manager.profileOperationGeneration(), generation);
+    EXPECT_EQ(manager.operations().generation(), generation);
     EXPECT_EQ(journalEntries(QStringLiteral("profile")).filter(QStringLiteral("profile_prepare_start")).size(), 1);
 }

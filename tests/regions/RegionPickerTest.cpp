@@ -53,7 +53,9 @@ KelvraRegionItem item(KelvraConnectionQuality quality, std::optional<qint64> lat
     region.flagEmoji = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
     region.quality = quality;
     region.latencyMs = latency;
-    region.latencyDiagnosticStatus = std::move(status);
+    if (status) {
+        region.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(std::move(*status));
+    }
     region.available = true;
     return region;
 }

@@ -42,7 +42,7 @@ ScenarioProgram::ScenarioProgram(const QStringList& arguments)
         ADD_FAILURE() << "another program holds this home";
         return;
     }
-    m_program = std::make_unique<KelvraRunningProgram>(std::move(instance), nullptr, arguments);
+    m_program = std::make_unique<KelvraRunningProgram>(std::move(instance), arguments);
 }
 
 ScenarioProgram::~ScenarioProgram()

@@ -406,6 +406,18 @@ TEST(KelvraDevicesViewTest, ASessionThatRunsOutSwitchesToTheSignInPrompt)
     EXPECT_EQ(screen.backs, 0);
 }
 
+// Keeps the picture and checks what it must show: the window's size, the named parts drawn
+// and whole, every text in its colour.
+// Texts are checked in the whole screen, or in `textsWithin` alone when it dims the rest.
+void expectPicture(Devices& screen, KelvraLanguage language, const QString& name, const QStringList& parts, const QWidget* textsWithin = nullptr)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QImage picture = test::renderScreen(*screen.view, language, name);
+    EXPECT_EQ(picture.size(), test::mainWindowSize);
+    test::expectShown(picture, *screen.view, parts);
+    test::expectTextsDrawn(picture, *screen.view, textsWithin);
+}
+
 TEST(KelvraDevicesViewTest, Pictures)
 {
     Devices screen(fiveDevices(), 3);
@@ -413,22 +425,27 @@ TEST(KelvraDevicesViewTest, Pictures)
         SCOPED_TRACE(language.rawValue().toStdString());
         screen.serve(fiveDevices(), 3);
         screen.open(language);
-        test::renderScreen(*screen.view, language, QStringLiteral("devices-list"));
+        expectPicture(screen, language, QStringLiteral("devices-list"),
+                      {QStringLiteral("kelvra.devices.counts"), QStringLiteral("kelvra.devices.list"), QStringLiteral("kelvra.devices.row.disconnect")});
+        const QList<QWidget*> rows = screen.view->findChildren<QWidget*>(QStringLiteral("kelvra.devices.row"));
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](QWidget* row) { return row->isVisibleTo(screen.view.get()); }), fiveDevices().size());
         test::press(*screen.row(QStringLiteral("PHONE")), QStringLiteral("kelvra.devices.row.disconnect"));
-        test::renderScreen(*screen.view, language, QStringLiteral("devices-dialog"));
+        expectPicture(screen, language, QStringLiteral("devices-dialog"), {QStringLiteral("kelvra.devices.confirm")}, screen.view->confirmDialog());
         test::tap(screen.view->confirmDialog()->cancelButton());
 
         screen.serve({}, 3);
         test::await(screen.view->model()->loadDevices());
-        test::renderScreen(*screen.view, language, QStringLiteral("devices-empty"));
+        expectPicture(screen, language, QStringLiteral("devices-empty"), {QStringLiteral("kelvra.devices.empty")});
         screen.view->model()->toast()->setValue(KelvraDeviceLabels(language).disconnectFailed);
         QTest::qWait(300);
-        test::renderScreen(*screen.view, language, QStringLiteral("devices-toast"));
+        expectPicture(screen, language, QStringLiteral("devices-toast"), {QStringLiteral("kelvra.toast"), QStringLiteral("kelvra.toast.message")});
     }
     test::await(screen.fixture.account().signOut());
     for (const KelvraLanguage language : {KelvraLanguage::en, KelvraLanguage::ar, KelvraLanguage::ja, KelvraLanguage::ru}) {
         screen.open(language);
-        test::renderScreen(*screen.view, language, QStringLiteral("devices-signed-out"));
+        expectPicture(screen, language, QStringLiteral("devices-signed-out"),
+                      {QStringLiteral("kelvra.devices.signInPrompt"), QStringLiteral("kelvra.devices.signIn")});
+        EXPECT_FALSE(screen.shown(QStringLiteral("kelvra.devices.list")));
     }
 }
 

@@ -186,14 +186,25 @@ TEST(KelvraDiagnosticsViewTest, TheScreensTextsFollowTheLanguageAndTheReportStay
 TEST(KelvraDiagnosticsViewTest, Pictures)
 {
     Diagnostics screen(true);
+    // The window's size, the buttons and the report drawn whole, every text in its colour.
+    const auto expectPicture = [&screen](KelvraLanguage language, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage picture = test::renderScreen(*screen.view, language, name);
+        EXPECT_EQ(picture.size(), test::mainWindowSize);
+        test::expectShown(picture, *screen.view,
+                          {QStringLiteral("kelvra.diagnostics.copy"), QStringLiteral("kelvra.diagnostics.clear"), QStringLiteral("kelvra.diagnostics.report")});
+        test::expectTextsDrawn(picture, *screen.view);
+    };
     screen.open(KelvraLanguage::en);
-    test::renderScreen(*screen.view, KelvraLanguage::en, QStringLiteral("diagnostics-empty-journal"));
+    expectPicture(KelvraLanguage::en, QStringLiteral("diagnostics-empty-journal"));
     KelvraDiagnosticsLogger::log(QStringLiteral("auth"), QStringLiteral("Request email code start"));
     KelvraDiagnosticsLogger::log(QStringLiteral("connect"), QStringLiteral("connect_button_pressed status=1"));
     KelvraTunnelStateStore::shared().appendJournalLine(QStringLiteral("12:00:00.000 [tunnel] engine_started"));
     for (const KelvraLanguage language : {KelvraLanguage::en, KelvraLanguage::ar, KelvraLanguage::ja}) {
         screen.open(language);
-        test::renderScreen(*screen.view, language, QStringLiteral("diagnostics"));
+        SCOPED_TRACE(language.rawValue().toStdString());
+        expectPicture(language, QStringLiteral("diagnostics"));
+        EXPECT_TRUE(screen.report().contains(QStringLiteral("connect_button_pressed status=1")));
     }
 }
 

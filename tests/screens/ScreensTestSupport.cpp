@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace kelvra::test {
@@ -35,7 +37,8 @@ void ManualClock::advance(std::chrono::milliseconds step)
 
 void saveScreenPng(const QImage& image, const QString& name)
 {
-    image.save(outputDirectory(QStringLiteral("screens")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QString path = outputDirectory(QStringLiteral("screens")) + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
 }
 
 Qt::LayoutDirection direction(KelvraLanguage language)

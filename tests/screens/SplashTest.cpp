@@ -69,10 +69,25 @@ TEST(KelvraSplashViewTest, Pictures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         for (const auto& [name, message] : {std::pair {"empty", QString()}, std::pair {"long", c.longMessage}}) {
+            SCOPED_TRACE(name);
             KelvraSplashView splash(message);
             splash.setLayoutDirection(test::direction(c.value));
-            test::saveScreenPng(test::render(splash, kSplashWindowSize),
-                                QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
+            const QImage picture = test::render(splash, kSplashWindowSize);
+            test::saveScreenPng(picture, QStringLiteral("splash-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
+            EXPECT_EQ(picture.size(), kSplashWindowSize);
+            test::expectShown(picture, splash, {QStringLiteral("kelvra.splash.wordmark")});
+            // The version and the message (when there is one) in their own colours.
+            test::expectTextsDrawn(picture, splash);
+            EXPECT_EQ(splash.messageLabel()->isVisible(), !message.isEmpty());
+            // The line is drawn in the accent over its surroundings, wherever its moving
+            // segment happens to be: its strongest pixel lies nearer the accent than they do.
+            const QRect line = test::areaIn(splash, *splash.progressLine());
+            const QColor around = picture.pixelColor(line.center().x(), line.top() - 3);
+            const QColor strongest = test::strongestColor(picture, around, line);
+            const auto distance = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            };
+            EXPECT_LT(distance(strongest, KelvraColors::accent()), distance(around, KelvraColors::accent()));
         }
     }
 }

@@ -113,8 +113,15 @@ TEST(KelvraSupportViewTest, BackOnlyCallsBack)
 TEST(KelvraSupportViewTest, Pictures)
 {
     for (const KelvraLanguage language : {KelvraLanguage::en, KelvraLanguage::ar, KelvraLanguage::ja}) {
+        SCOPED_TRACE(language.rawValue().toStdString());
         Support screen(language);
-        test::renderScreen(*screen.view, language, QStringLiteral("support"));
+        const QImage picture = test::renderScreen(*screen.view, language, QStringLiteral("support"));
+        EXPECT_EQ(picture.size(), test::mainWindowSize);
+        test::expectShown(picture, *screen.view,
+                          {QStringLiteral("kelvra.screen.back"), QStringLiteral("kelvra.support.intro"),
+                           QStringLiteral("kelvra.support.diagnosticsDescription"), QStringLiteral("kelvra.support.diagnostics"),
+                           QStringLiteral("kelvra.support.email")});
+        test::expectTextsDrawn(picture, *screen.view);
     }
 }
 

@@ -1,8 +1,8 @@
 // The first-paint report: one line with the window's size once the first shown window has
 // painted, written to the descriptor the variable names and then closed; nothing without it.
 
-#include "MacLibrary/launch/FirstPaint.h"
-#include "MacLibrary/launch/FirstPaintReport.h"
+#include "MacLibrary/FirstPaint.h"
+#include "MacLibrary/FirstPaintReport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

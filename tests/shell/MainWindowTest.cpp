@@ -3,9 +3,7 @@
 // leaves the program running without a window or a visible tray item.
 
 #include "Library/core/Variant.h"
-#include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
-#include "MacLibrary/launch/KelvraMainWindowFrame.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,21 +82,6 @@ TEST_F(MainWindowTest, WindowIsTheProductWindowAtItsDesignSize)
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("kelvra.home.wordmark")), nullptr);
     EXPECT_EQ(fixture->scene().mainWindow(), window.data());
     savePng(window, QStringLiteral("main-window"));
-}
-
-// The launch shows the window with the background's light before the program is loaded; the
-// scene takes that window as it is, and the light goes once the screens cover it (kept, it
-// would be painted again under every change of the screens).
-TEST(MainWindowLaunchTest, TheSceneTakesTheLaunchsWindowAndItsLightGoes)
-{
-    QPointer<QWidget> shown = KelvraMainWindowFrame::make();
-    shown->show();
-    ASSERT_EQ(shown->findChildren<KelvraAppBackground*>(Qt::FindDirectChildrenOnly).size(), 1);
-    SceneFixture fixture(true, shown);
-    EXPECT_EQ(fixture.scene().mainWindow(), shown.data());
-    EXPECT_TRUE(shown->isVisible());
-    EXPECT_TRUE(shown->findChildren<KelvraAppBackground*>(Qt::FindDirectChildrenOnly).isEmpty());
-    EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("kelvra.home.wordmark")), nullptr);
 }
 
 TEST_F(MainWindowTest, CloseHidesAndShowMainWindowBringsItBack)

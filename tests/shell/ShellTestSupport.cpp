@@ -15,10 +15,9 @@ void savePng(QWidget* widget, const QString& name)
     widget->grab().save(outputDirectory(QStringLiteral("shell")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-SceneFixture::SceneFixture(bool withTray, QWidget* launchWindow)
+SceneFixture::SceneFixture(bool withTray)
 {
     MacApplication::Environment environment;
-    environment.launchWindow = launchWindow;
     if (withTray) {
         auto record = tray;
         environment.makeStatusItem = [record](ExtensionEnvironments&) { return std::make_unique<FakeStatusItem>(record); };

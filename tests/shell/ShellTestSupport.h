@@ -44,8 +44,7 @@ struct FakeStatusItem : StatusItem {
 // program only counts.
 class SceneFixture {
 public:
-    // `launchWindow`: the main window a launch already showed, for the scene to take.
-    explicit SceneFixture(bool withTray = true, QWidget* launchWindow = nullptr);
+    explicit SceneFixture(bool withTray = true);
     ~SceneFixture();
 
     MacApplication& scene() { return *m_scene; }

@@ -183,7 +183,10 @@ QCoro::Task<std::optional<KelvraAppFilterStatus>> ScriptedTunnelControl::request
     } catch (...) {
         co_return std::nullopt;
     }
-    co_return m_appFilterStatus;
+    // QCoro's promise moves from any non-const lvalue handed to co_return, so the scripted
+    // report goes out as a copy: otherwise only the first request would see it.
+    std::optional<KelvraAppFilterStatus> status = m_appFilterStatus;
+    co_return status;
 }
 
 } // namespace kelvra::test

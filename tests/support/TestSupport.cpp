@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -69,6 +71,17 @@ QString outputDirectory(const QString& area)
     const QString path = root + QLatin1Char('/') + area;
     QDir().mkpath(path);
     return path;
+}
+
+int distinctColours(const QImage& image, int step)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += step) {
+        for (int x = 0; x < image.width(); x += step) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return int(colours.size());
 }
 
 int posixMode(const QString& path)

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <functional>
 
+class QImage;
+
 namespace kelvra::test {
 
 // Runs the coroutine to completion in a nested event loop and returns its value or
@@ -69,6 +71,10 @@ std::unique_ptr<std::array<char, sizeof(Owner)>> scribbleOver()
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
+
+// The number of different colours among every `step`-th pixel of every `step`-th row: an
+// empty or one-colour picture has one or two.
+int distinctColours(const QImage& image, int step = 7);
 
 // Makes `language` (a raw value: "en", "ar", "ja") the system language of the standard word
 // lookups and the default locale, and gives new widgets its direction.

@@ -69,7 +69,8 @@ Outcome run(ZovavuTailscaleLocalRequest::Kind kind, const QByteArray& method, co
 TEST(TailscaleDaemonJson, StatusBecomesSortedUserGroupsWithSelfExitNodeAndTimes)
 {
     const auto status = fixtureStatus();
-    EXPECT_EQ(status.backendState, QStringLiteral("Running"));
+    EXPECT_EQ(status.backendState.text(), QStringLiteral("Running"));
+    EXPECT_EQ(status.backendState.kind(), ZovavuTailscaleBackendState::Kind::running);
     EXPECT_EQ(status.networkName, QStringLiteral("alice@example.com"));
     EXPECT_TRUE(status.authURL.isEmpty());
     ASSERT_EQ(status.userGroups.size(), 3);
@@ -131,6 +132,36 @@ TEST(TailscaleDaemonJson, EndpointTagsOfAConfigurationAndTheFQDNForm)
     EXPECT_EQ(ZovavuFormatFQDN(QStringLiteral("host.tail.ts.net.")), QStringLiteral("host.tail.ts.net"));
     EXPECT_EQ(ZovavuFormatFQDN(QStringLiteral("host..")), QStringLiteral("host."));
     EXPECT_EQ(ZovavuFormatFQDN(QString()), QString());
+}
+
+// The daemon's word is kept as it came; only an exact word is a known state.
+TEST(TailscaleDaemonJson, BackendStatesAreTheDaemonsExactWords)
+{
+    using Kind = ZovavuTailscaleBackendState::Kind;
+    const struct {
+        const char* word;
+        Kind kind;
+    } cases[] = {
+        { "NoState", Kind::noState },
+        { "InUseOtherUser", Kind::inUseOtherUser },
+        { "NeedsLogin", Kind::needsLogin },
+        { "NeedsMachineAuth", Kind::needsMachineAuth },
+        { "Stopped", Kind::stopped },
+        { "Starting", Kind::starting },
+        { "Running", Kind::running },
+        { "running", Kind::unknown },
+        { " Running", Kind::unknown },
+        { "", Kind::unknown },
+        { "Sleeping", Kind::unknown },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const ZovavuTailscaleEndpointStatus status = ZovavuTailscaleDaemonJson::endpointStatus(
+            QStringLiteral("ep"), QJsonObject { { "BackendState", QString::fromLatin1(c.word) } });
+        EXPECT_EQ(status.backendState.kind(), c.kind);
+        EXPECT_EQ(status.backendState.text(), QString::fromLatin1(c.word));
+    }
+    EXPECT_EQ(ZovavuTailscaleDaemonJson::noState(QStringLiteral("ep")).backendState.kind(), Kind::noState);
 }
 
 TEST(TailscaleCodec, StatusAndPingSurviveTheTunnelProtocol)

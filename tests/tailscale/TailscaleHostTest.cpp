@@ -26,7 +26,7 @@ namespace {
 QString stateOf(const TailscaleStatusViewModel& model, const QString& tag)
 {
     const auto endpoint = model.endpoint(tag);
-    return endpoint ? endpoint->backendState : QStringLiteral("<none>");
+    return endpoint ? endpoint->backendState.text() : QStringLiteral("<none>");
 }
 
 QJsonObject jsonBody(const FixtureRequest& request) { return QJsonDocument::fromJson(request.body).object(); }

@@ -75,7 +75,7 @@ TailscaleEndpointData endpointWith(const QString& tag, QList<TailscalePeerData> 
 {
     TailscaleEndpointData endpoint;
     endpoint.endpointTag = tag;
-    endpoint.backendState = QStringLiteral("Running");
+    endpoint.backendState = ZovavuTailscaleBackendState::fromText(QStringLiteral("Running"));
     endpoint.userGroups.append({ 1, QStringLiteral("a@x"), QString(), QString(), peers });
     return endpoint;
 }
@@ -234,9 +234,9 @@ TEST(TailscaleStatusRecords, DisplayNamesExitNodeOptionsAndLookups)
     starts.release();
     ASSERT_TRUE(waitUntil([&] { return starts.statusHandler != nullptr; }));
     TailscaleEndpointData twin = endpointWith(QStringLiteral("a"), {});
-    twin.backendState = QStringLiteral("Second");
+    twin.backendState = ZovavuTailscaleBackendState::fromText(QStringLiteral("Second"));
     starts.statusHandler->onStatusUpdate({ { endpointWith(QStringLiteral("a"), {}), twin } });
-    EXPECT_EQ(model.endpoint(QStringLiteral("a"))->backendState, QStringLiteral("Running"));
+    EXPECT_EQ(model.endpoint(QStringLiteral("a"))->backendState.text(), QStringLiteral("Running"));
     EXPECT_FALSE(model.endpoint(QStringLiteral("b")).has_value());
 }
 

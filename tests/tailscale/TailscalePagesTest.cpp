@@ -123,7 +123,7 @@ TEST(TailscaleEndpointPage, StatesDecideTheRowsAndTheDot)
     TailscaleEndpointData needsLogin = fixtureEndpoint(QStringLiteral("status-needs-login.json"));
     TailscaleEndpointData running = fixtureEndpoint();
     TailscaleEndpointData lowerCase = fixtureEndpoint();
-    lowerCase.backendState = QStringLiteral("running");
+    lowerCase.backendState = ZovavuTailscaleBackendState::fromText(QStringLiteral("running"));
     TailscaleEndpointData badURL = needsLogin;
     badURL.authURL = QStringLiteral("file:///etc/passwd");
     const struct {
@@ -143,7 +143,7 @@ TEST(TailscaleEndpointPage, StatesDecideTheRowsAndTheDot)
         QApplication::processEvents();
         auto texts = named<QLabel>(page, "kelvra.tailscale.endpoint.stateText");
         ASSERT_FALSE(texts.isEmpty());
-        EXPECT_EQ(texts.last()->text(), c.endpoint.backendState);
+        EXPECT_EQ(texts.last()->text(), c.endpoint.backendState.text());
         QWidget* state = named(page, "kelvra.tailscale.endpoint.state").last();
         EXPECT_EQ(named(state, "kelvra.tailscale.dot").first()->property("dotColor").value<QColor>(), c.dot);
         EXPECT_EQ(shown(page, "kelvra.tailscale.endpoint.thisDevice"), c.thisDevice);

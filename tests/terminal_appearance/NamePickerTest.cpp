@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/terminalappearance/ThemePickerView.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/foundation/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/terminal_appearance/AppearanceTestSupport.h"
 
@@ -69,6 +70,41 @@ QStringList checkedNames(const NamePickerView& picker)
         }
     }
     return names;
+}
+
+// Keeps the picture of the stack showing `picker` and checks what it must show: the window's
+// size, the search field and the first rows drawn inside it, only rows that match the
+// search, and the current name's check mark when its row is in view.
+void expectPickerPicture(NavigationStackCompat& stack, const NamePickerView& picker, const QString& name, const QString& current)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QImage picture = saveSshPicture(&stack, name);
+    QWidget* window = stack.window();
+    ASSERT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+    EXPECT_EQ(window->size(), QSize(420, 560));
+    const auto areaOf = [window](const QWidget* part) { return areaIn(*window, *part); };
+    ASSERT_TRUE(picker.searchField()->isVisible());
+    EXPECT_TRUE(picture.rect().contains(areaOf(picker.searchField())));
+    EXPECT_TRUE(isDrawn(picture, areaOf(picker.searchField())));
+    const QList<QAbstractButton*> shown = rows(picker);
+    ASSERT_FALSE(shown.isEmpty()) << "an empty picker";
+    const QString search = picker.searchField()->text();
+    int inView = 0;
+    for (QAbstractButton* row : shown) {
+        const QString rowName = row->property("name").toString();
+        EXPECT_TRUE(search.isEmpty() || rowName.contains(search, Qt::CaseInsensitive)) << rowName.toStdString();
+        const QRect area = areaOf(row) & picture.rect();
+        if (row->isVisible() && area.height() == row->height()) {
+            EXPECT_TRUE(isDrawn(picture, area)) << rowName.toStdString();
+            ++inView;
+        }
+        if (rowName == current && area.height() == row->height()) {
+            const auto* mark = row->findChild<QLabel*>(picker.objectName() + QStringLiteral(".checkmark"));
+            ASSERT_NE(mark, nullptr) << "the current name carries no check mark";
+            EXPECT_TRUE(isDrawn(picture, areaOf(mark) & picture.rect()));
+        }
+    }
+    EXPECT_GT(inView, 0);
 }
 
 } // namespace
@@ -207,18 +243,22 @@ TEST(Pickers, Pictures)
         for (const auto scheme : { ThemePickerView::Scheme::light, ThemePickerView::Scheme::dark }) {
             NavigationStackCompat stack(new QWidget);
             const bool light = scheme == ThemePickerView::Scheme::light;
-            stack.push(new ThemePickerView(scheme, light ? QStringLiteral("Alabaster") : QStringLiteral("Afterglow"), [](const QString&) {}));
+            const QString current = light ? QStringLiteral("Alabaster") : QStringLiteral("Afterglow");
+            stack.push(new ThemePickerView(scheme, current, [](const QString&) {}));
             stack.resize(420, 560);
-            saveSshPicture(&stack, QStringLiteral("theme-picker-%1-%2").arg(light ? QStringLiteral("light") : QStringLiteral("dark"), language));
             auto* picker = static_cast<ThemePickerView*>(stack.currentPage());
+            expectPickerPicture(stack, *picker, QStringLiteral("theme-picker-%1-%2").arg(light ? QStringLiteral("light") : QStringLiteral("dark"), language), current);
             picker->searchField()->setText(QStringLiteral("night"));
-            saveSshPicture(&stack, QStringLiteral("theme-picker-search-%1-%2").arg(light ? QStringLiteral("light") : QStringLiteral("dark"), language));
+            expectPickerPicture(
+                stack, *picker, QStringLiteral("theme-picker-search-%1-%2").arg(light ? QStringLiteral("light") : QStringLiteral("dark"), language), current);
         }
         NavigationStackCompat stack(new QWidget);
         stack.push(new FontPickerView(QString(), [](const QString&) {}));
         stack.resize(420, 560);
-        saveSshPicture(&stack, QStringLiteral("font-picker-%1").arg(language));
-        static_cast<FontPickerView*>(stack.currentPage())->searchField()->setText(QStringLiteral("mono"));
-        saveSshPicture(&stack, QStringLiteral("font-picker-search-%1").arg(language));
+        auto* fonts = static_cast<FontPickerView*>(stack.currentPage());
+        // The empty name is "follow the theme", the first row.
+        expectPickerPicture(stack, *fonts, QStringLiteral("font-picker-%1").arg(language), QString());
+        fonts->searchField()->setText(QStringLiteral("mono"));
+        expectPickerPicture(stack, *fonts, QStringLiteral("font-picker-search-%1").arg(language), QString());
     }
 }

@@ -6,7 +6,6 @@
 #include "ApplicationLibrary/foundation/NavigationLinks.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/ToggleSection.h"
-#include "ApplicationLibrary/tools/ReportAlertBox.h"
 #include "ApplicationLibrary/tools/ReportDetailView.h"
 #include "ApplicationLibrary/tools/ReportListView.h"
 #include "Library/core/DomainError.h"
@@ -209,12 +208,12 @@ TEST(OOMReportListView, MemoryLimitSettings)
     EXPECT_EQ(restarts(door), 2);
     door.failWith(QStringLiteral("restart"), std::make_exception_ptr(DomainError(QStringLiteral("Test"), 1, QStringLiteral("host gone"))));
     model->setOomKillerKillConnections(false);
-    ASSERT_TRUE(waitUntil([&] { return ReportAlertBox::openBox(page) != nullptr; }));
-    EXPECT_TRUE(ReportAlertBox::openBox(page)->text().startsWith(QStringLiteral("Failed to restart service")));
+    ASSERT_TRUE(waitUntil([&] { return alertBox(page) != nullptr; }));
+    EXPECT_TRUE(alertBox(page)->text().startsWith(QStringLiteral("Failed to restart service")));
     EXPECT_FALSE(SharedPreferences::oomKillerKillConnections.get());
 
     // Disconnecting restarts nothing.
-    ReportAlertBox::openBox(page)->accept();
+    alertBox(page)->accept();
     door.succeed(QStringLiteral("restart"));
     door.setStatusNow(TunnelStatus::disconnecting);
     const int before = restarts(door);
@@ -234,8 +233,9 @@ TEST(OOMReportListView, FetchWhileConnectingSaysTheServiceIsNotStarted)
     ASSERT_TRUE(waitUntil([&] { return !page->model()->isLoading(); }));
     settle();
     page->othersButton()->menu()->findChild<QAction*>(QStringLiteral("kelvra.oomReports.fetch"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return ReportAlertBox::openBox(page) != nullptr; }));
-    EXPECT_TRUE(ReportAlertBox::openBox(page)->text().contains(QStringLiteral("Service not started")));
+    ASSERT_TRUE(waitUntil([&] { return alertBox(page) != nullptr; }));
+    EXPECT_EQ(alertBox(page)->text(), QStringLiteral("Error"));
+    EXPECT_EQ(alertBox(page)->informativeText(), QStringLiteral("Service not started"));
 }
 
 TEST(OOMReportListView, FetchWithTheRealHostListsTheNewReport)

@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/foundation/NavigationLinks.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/SharingServicePicker.h"
-#include "ApplicationLibrary/tools/ReportAlertBox.h"
 #include "ApplicationLibrary/tools/ReportDetailView.h"
 #include "ApplicationLibrary/tools/ReportFileContentView.h"
 #include "ApplicationLibrary/tools/ReportLabel.h"
@@ -258,11 +257,11 @@ TEST(ReportDetailView, ShareOffersTheArchiveAndDeleteReturnsToTheList)
     QDir(FilePath::cacheDirectory()).removeRecursively();
     ASSERT_TRUE(QDir(folder).removeRecursively());
     share->menu()->findChild<QAction*>(QStringLiteral("kelvra.reportDetail.share.plain"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return ReportAlertBox::openBox(page) != nullptr; }, std::chrono::seconds(10)));
-    EXPECT_TRUE(ReportAlertBox::openBox(page)->text().startsWith(QStringLiteral("Failed to export crash reports")));
+    ASSERT_TRUE(waitUntil([&] { return alertBox(page) != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(alertBox(page)->text().startsWith(QStringLiteral("Failed to export crash reports")));
     EXPECT_TRUE(shown.isNull());
-    savePicture(ReportAlertBox::openBox(page), QStringLiteral("detail-export-failed-en"));
-    ReportAlertBox::openBox(page)->accept();
+    savePicture(alertBox(page), QStringLiteral("detail-export-failed-en"));
+    alertBox(page)->accept();
     settle();
     EXPECT_FALSE(page->model()->alert().has_value());
 

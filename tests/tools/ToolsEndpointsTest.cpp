@@ -86,7 +86,7 @@ TailscaleEndpointData endpoint(const QString& tag, const QList<QList<TailscalePe
 {
     TailscaleEndpointData data;
     data.endpointTag = tag;
-    data.backendState = QStringLiteral("Running");
+    data.backendState = ZovavuTailscaleBackendState::fromText(QStringLiteral("Running"));
     qint64 user = 1;
     for (const QList<TailscalePeerData>& peers : groups) {
         TailscaleUserGroupData group;

@@ -1,5 +1,6 @@
 #include "tests/tools/ToolsTestSupport.h"
 
+#include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "Library/storage/ReportArchive.h"
 #include "Library/storage/ReportWriter.h"
@@ -49,6 +50,12 @@ void savePicture(QWidget* widget, const QString& name)
     QApplication::processEvents();
     const QImage image = window->grab().toImage();
     image.save(outputDirectory(QStringLiteral("tools")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QMessageBox* alertBox(QWidget* page)
+{
+    auto* presenter = page->findChild<AlertPresenter*>();
+    return presenter ? presenter->box() : nullptr;
 }
 
 void settle(int milliseconds)

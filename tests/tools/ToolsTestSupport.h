@@ -5,6 +5,7 @@
 #include "Library/storage/EngineReport.h"
 
 #include <QImage>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ QWidget* showInStack(QWidget* page, QSize size = QSize(560, 640));
 
 // Renders `widget` (shown, laid out) into test-output/tools/<name>.png.
 void savePicture(QWidget* widget, const QString& name);
+
+// The alert box a report page shows now, or null.
+QMessageBox* alertBox(QWidget* page);
 
 // Lets queued work, background file work and the page's refreshes settle.
 void settle(int milliseconds = 150);

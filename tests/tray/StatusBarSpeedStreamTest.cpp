@@ -19,18 +19,18 @@ TEST_F(StatusBarSpeedStreamTest, RunsOnlyWhileConnectedInASpeedModeAndGoesWithDr
     QObject::connect(&stream, &StatusBarSpeedStream::statusChanged, &stream,
         [&published](const std::optional<ZovavuStatusMessage>& message) { published.append(message); });
 
-    stream.restart();
+    stream.restart(true);
     EXPECT_EQ(stream.client(), nullptr) << "no tunnel, no stream";
     EXPECT_EQ(published, (QList<std::optional<ZovavuStatusMessage>> { std::nullopt }));
 
     tunnel(TunnelStatus::connected);
     stream.setMode(MenuBarExtraSpeedMode::iconOnly);
-    stream.restart();
+    stream.restart(true);
     EXPECT_EQ(stream.client(), nullptr) << "icon only never streams";
 
     peer.sendStatus(traffic(1000, 3000));
     stream.setMode(MenuBarExtraSpeedMode::oneLine);
-    stream.restart();
+    stream.restart(true);
     ASSERT_NE(stream.client(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return published.last() == std::optional(traffic(1000, 3000)); }));
     EXPECT_TRUE(stream.client()->localOnly()) << "the tray follows this device's engine";
@@ -38,7 +38,7 @@ TEST_F(StatusBarSpeedStreamTest, RunsOnlyWhileConnectedInASpeedModeAndGoesWithDr
     // Down again: the client stays for the next connection, and none is published.
     peer.setTunnelStatus(TunnelStatus::disconnected);
     ASSERT_TRUE(waitUntil([&] { return environments.extensionProfile()->status() == TunnelStatus::disconnected; }));
-    stream.restart();
+    stream.restart(true);
     EXPECT_EQ(published.last(), std::nullopt);
     QPointer<CommandClient> client = stream.client();
     ASSERT_TRUE(client);

@@ -186,5 +186,33 @@ TEST(ScriptedTunnelDoorTest, TheScriptedDoorKeepsTheContractOfScreens)
             "operation running=true reason=connect", "connect" }));
 }
 
+// Screens ask again after each save and on every refresh: every answer is the scripted one,
+// not only the first.
+TEST(ScriptedTunnelDoorTest, EveryRequestGetsTheScriptedAnswers)
+{
+    ScriptedTunnelControl door;
+    KelvraAppFilterStatus report;
+    report.loadedRulesMarker = QStringLiteral("marker-1");
+    report.reason = QStringLiteral("edition_unsupported");
+    report.engine = QStringLiteral("stand-in engine");
+    door.setAppFilterStatus(report);
+    KelvraLatencyProbeResponse probe;
+    probe.succeeded = true;
+    probe.latencyMs = 42;
+    probe.pathInterfaceType = QStringLiteral("wiredEthernet");
+    probe.resolvedAddresses = { QStringLiteral("::1") };
+    door.setLatencyProbeResponse(probe);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(await(door.requestAppFilterStatus()), std::optional(report));
+        const KelvraLatencyProbeResponse answer = await(door.requestLatencyProbe({}));
+        EXPECT_EQ(answer.latencyMs, probe.latencyMs);
+        EXPECT_EQ(answer.pathInterfaceType, probe.pathInterfaceType);
+        EXPECT_EQ(answer.resolvedAddresses, probe.resolvedAddresses);
+        EXPECT_TRUE(await(door.load()));
+    }
+}
+
 } // namespace
 } // namespace kelvra::test

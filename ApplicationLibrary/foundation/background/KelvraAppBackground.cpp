@@ -3,18 +3,25 @@
 #include "ApplicationLibrary/foundation/background/KelvraGraphiteTexture.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtConcurrent>
 
 #include <vector>
 
 namespace kelvra {
 
-KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade, Detail detail)
+namespace {
+
+bool s_madeAside = false;
+
+} // namespace
+
+KelvraAppBackground::KelvraAppBackground(QWidget* parent, QGradientStops shade)
     : QWidget(parent)
     , m_shade(shade.isEmpty() ? standardShade() : std::move(shade))
-    , m_detail(detail)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -27,9 +34,11 @@ QGradientStops KelvraAppBackground::standardShade()
         { 1.0, QColor::fromRgbF(0, 0, 0, 0.24f) } };
 }
 
-KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops shade, Detail detail)
+void KelvraAppBackground::setMakesPicturesAside(bool aside) { s_madeAside = aside; }
+
+KelvraAppBackground* KelvraAppBackground::attach(QWidget* screen, QGradientStops shade)
 {
-    auto* background = new KelvraAppBackground(screen, std::move(shade), detail);
+    auto* background = new KelvraAppBackground(screen, std::move(shade));
     background->setGeometry(screen->rect());
     // The background covers the screen with opaque pixels, so the screen is opaque: what
     // lies below it (the screen it covers, that one's own background) is not painted, and
@@ -128,20 +137,60 @@ int KelvraAppBackground::picturesInUse()
 // picture (images are shared until written), made once.
 void KelvraAppBackground::makePicture(const QSize& pixels)
 {
+    if (!takeShared(pixels)) {
+        adopt(picture(pixels, m_shade), pixels);
+    }
+}
+
+bool KelvraAppBackground::takeShared(const QSize& pixels)
+{
     forgetUnused();
     const qreal ratio = devicePixelRatioF();
     for (const Made& made : pictures()) {
         if (made.pixels == pixels && made.shade == m_shade && made.ratio == ratio) {
             m_picture = made.picture;
-            return;
+            return true;
         }
     }
-    m_picture = picture(pixels, m_shade);
-    if (m_picture.isNull()) {
+    return false;
+}
+
+void KelvraAppBackground::adopt(QImage picture, const QSize& pixels)
+{
+    // Another background of the size may have made one meanwhile: one picture is kept.
+    if (picture.isNull() || takeShared(pixels)) {
         return;
     }
-    m_picture.setDevicePixelRatio(ratio);
-    pictures().push_back({ pixels, m_shade, ratio, m_picture });
+    m_picture = std::move(picture);
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    pictures().push_back({ pixels, m_shade, m_picture.devicePixelRatio(), m_picture });
+}
+
+void KelvraAppBackground::prepare()
+{
+    const QSize pixels = size() * devicePixelRatioF();
+    if (pixels.isEmpty() || m_picture.size() == pixels || m_making == pixels || takeShared(pixels)) {
+        return;
+    }
+    if (!s_madeAside) {
+        makePicture(pixels);
+        return;
+    }
+    m_making = pixels;
+    // Owned by the background: gone with it, the picture is never delivered.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pixels] {
+        watcher->deleteLater();
+        if (m_making == pixels) {
+            m_making = QSize();
+        }
+        // Still wanted: the background kept its size and shows (a hidden one lets pictures go).
+        if (isVisible() && m_picture.size() != pixels && size() * devicePixelRatioF() == pixels) {
+            adopt(watcher->result(), pixels);
+            update();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([pixels, shade = m_shade] { return picture(pixels, shade); }));
 }
 
 // A hidden screen (a page of a stack the user left) makes its picture again when it shows:
@@ -157,7 +206,8 @@ void KelvraAppBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QSize pixels = size() * devicePixelRatioF();
-    if (m_detail == Detail::lightOnly) {
+    if (m_picture.size() != pixels && !pixels.isEmpty() && s_madeAside && !takeShared(pixels)) {
+        prepare();
         KelvraGraphiteTexture::paintLight(painter, pixels, textureSource(pixels));
         paintShade(painter, size(), m_shade);
         return;

@@ -225,8 +225,9 @@ void KelvraGraphiteTexture::paintLight(QPainter& painter, const QSize& pixels, c
     // temporary would be handed back to the system and make the allocator keep the next
     // large pictures (the screens' own) on its heap for good.
     const TextureFrame frame(pixels, source);
-    // On the way to the launch's first frame, so in single precision with a table of the
-    // levels' colours (a level stays within 0–255): a fraction of the texture's own cost.
+    // On the main thread while the picture is made elsewhere, so in single precision with a
+    // table of the levels' colours (a level stays within 0–255): a fraction of the texture's
+    // own cost.
     std::array<QRgb, 256> colors {};
     for (int level = 0; level < int(colors.size()); ++level) {
         colors[level] = graphiteColor(level);

@@ -8,21 +8,19 @@
 namespace kelvra::KelvraAppStoreLookup {
 namespace {
 
-const QString kDomain = QStringLiteral("KelvraAppUpdate");
-
-[[noreturn]] void unreadable(const QString& what)
+DomainError storeAnswerUnreadable(const QString& what)
 {
-    throw DomainError(kDomain, 1, QStringLiteral("The store's answer cannot be read: %1").arg(what));
+    return DomainError(QStringLiteral("KelvraAppUpdate"), 1, QStringLiteral("The store's answer cannot be read: %1").arg(what));
 }
 
 QString requiredString(const nlohmann::json& object, const char* key)
 {
     if (!object.is_object()) {
-        unreadable(QStringLiteral("not an object"));
+        throw storeAnswerUnreadable(QStringLiteral("not an object"));
     }
     const std::optional<QString> value = JsonMembers::string(object, key);
     if (!value) {
-        unreadable(QString::fromLatin1(key));
+        throw storeAnswerUnreadable(QString::fromLatin1(key));
     }
     return *value;
 }
@@ -38,7 +36,7 @@ Listing Listing::fromJson(const nlohmann::json& json)
     if (const nlohmann::json* minimum = JsonMembers::find(json, "minimumOsVersion"); minimum && !minimum->is_null()) {
         listing.minimumOsVersion = JsonMembers::asString(*minimum);
         if (!listing.minimumOsVersion) {
-            unreadable(QStringLiteral("minimumOsVersion"));
+            throw storeAnswerUnreadable(QStringLiteral("minimumOsVersion"));
         }
     }
     return listing;
@@ -58,7 +56,7 @@ Response Response::fromJson(const nlohmann::json& json)
 {
     const nlohmann::json* results = JsonMembers::find(json, "results");
     if (!results || !results->is_array()) {
-        unreadable(QStringLiteral("results"));
+        throw storeAnswerUnreadable(QStringLiteral("results"));
     }
     Response response;
     for (const nlohmann::json& element : *results) {
@@ -73,7 +71,7 @@ Cached Cached::fromJson(const nlohmann::json& json)
     cached.country = requiredString(json, "country");
     const nlohmann::json* listing = JsonMembers::find(json, "listing");
     if (!listing) {
-        unreadable(QStringLiteral("listing"));
+        throw storeAnswerUnreadable(QStringLiteral("listing"));
     }
     cached.listing = Listing::fromJson(*listing);
     return cached;

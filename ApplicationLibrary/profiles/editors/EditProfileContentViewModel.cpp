@@ -1,7 +1,6 @@
 #include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
 
-#include "ApplicationLibrary/profiles/editors/ProfileWords.h"
-#include "Library/core/DomainError.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorError.h"
 #include "Library/storage/ProfileManager.h"
 
 #include <QPointer>
@@ -17,11 +16,11 @@ struct Loaded {
 QCoro::Task<Loaded> lookUp(std::optional<qint64> id)
 {
     if (!id) {
-        throw DomainError(EditProfileContentViewModel::errorDomain, 0, ProfileWords::standard(QStringLiteral("Context destroyed")));
+        throw ProfileEditorError::contextDestroyed();
     }
     std::optional<Profile> profile = co_await ProfileManager::get(*id);
     if (!profile) {
-        throw DomainError(EditProfileContentViewModel::errorDomain, 0, ProfileWords::standard(QStringLiteral("Profile missing")));
+        throw ProfileEditorError::profileMissing();
     }
     QString content = co_await profile->readAsync();
     co_return Loaded { std::move(*profile), std::move(content) };

@@ -6,12 +6,12 @@
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
+#include "ApplicationLibrary/profiles/editors/ProfileEditorError.h"
 #include "ApplicationLibrary/profiles/editors/ProfileFileDialog.h"
 #include "ApplicationLibrary/profiles/editors/ProfileFormFields.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "Library/core/BlockingIO.h"
-#include "Library/core/DomainError.h"
 #include "Library/core/RegularFiles.h"
 #include "Library/engine/ZovavuRemoteProfileImportLink.h"
 #include "Library/storage/SharedPreferences.h"
@@ -52,7 +52,7 @@ ZovavuProfileContent readProfileFile(const QString& path)
     // reader says; any other failure to open is a lack of access.
     QFile probe;
     if (!RegularFiles::openRegularFile(probe, path) && errno != EINVAL) {
-        throw DomainError(NewProfileMenuView::errorDomain, 0, ProfileWords::standard(QStringLiteral("Missing access to selected file")));
+        throw ProfileEditorError::menuFileNotAccessible();
     }
     probe.close();
     return ZovavuProfileContent::fromFile(path);

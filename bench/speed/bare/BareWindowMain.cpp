@@ -1,7 +1,7 @@
 // The start-up benchmark's limit: a bare Qt Widgets program showing one empty window of the
 // size given as "<width>x<height>", reporting its first frame as kelvra does.
 
-#include "MacLibrary/launch/FirstPaintReport.h"
+#include "MacLibrary/FirstPaintReport.h"
 
 #include <QApplication>
 #include <QWidget>

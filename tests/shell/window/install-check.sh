@@ -12,19 +12,24 @@ fail() { echo "install-check: $*" >&2; exit 1; }
 for file in bin/kelvra bin/kelvra-system; do
   [ -x "$prefix/$file" ] || fail "$file is missing or not executable"
 done
-# The launch finds the program module where it was installed: the probe child, which is the
-# module's too, answers an empty request with its usage status (64). Without the module the
-# launch says why and ends with 1.
+# The probe child is the executable's own: it answers an empty request with its usage status
+# (64) without the program module.
+status=0
+"$prefix/bin/kelvra" --kelvra-encrypted-profile-probe-v1 </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" = 64 ] || fail "the installed probe child ends with $status"
+# Any other launch finds the program module where it was installed: given a display platform
+# that does not exist, it is the module's Qt application that refuses to start, and says so.
 module=$(find "$prefix" -name kelvra-program.so)
 [ -n "$module" ] || fail "the program module is missing"
 status=0
-"$prefix/bin/kelvra" --kelvra-encrypted-profile-probe-v1 </dev/null >/dev/null 2>&1 || status=$?
-[ "$status" = 64 ] || fail "the installed program does not load its module (probe child status $status)"
+message=$(KELVRA_HOME="$prefix/home" QT_QPA_PLATFORM=kelvra-none "$prefix/bin/kelvra" </dev/null 2>&1 >/dev/null) || status=$?
+grep -q 'no Qt platform plugin could be initialized' <<<"$message" || fail "the installed program does not load its module (status $status): $message"
+# Without the module the launch says why and ends with 1.
 lonely=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-lonely-XXXXXX")
 trap 'rm -rf "$prefix" "$lonely"' EXIT
 cp "$prefix/bin/kelvra" "$lonely/"
 status=0
-message=$("$lonely/kelvra" --kelvra-encrypted-profile-probe-v1 </dev/null 2>&1 >/dev/null) || status=$?
+message=$("$lonely/kelvra" </dev/null 2>&1 >/dev/null) || status=$?
 [ "$status" = 1 ] || fail "a launch without its module ended with $status"
 grep -q 'Kelvra cannot load its program: kelvra-program.so not found' <<<"$message" || fail "a launch without its module does not say why: $message"
 entry=$prefix/share/applications/com.holvrenta.kelvra.desktop
