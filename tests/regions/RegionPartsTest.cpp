@@ -30,7 +30,9 @@ KelvraRegionItem measuredRegion(const QString& id, std::optional<qint64> latency
     item.server.vlessUri = vlessLink(id + QStringLiteral(".example.net"));
     item.quality = latency ? Quality::good : Quality::unavailable;
     item.latencyMs = latency;
-    item.latencyDiagnosticStatus = std::move(status);
+    if (status) {
+        item.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(std::move(*status));
+    }
     return KelvraRegionChoice::withAvailability(item);
 }
 
@@ -103,8 +105,8 @@ TEST(RegionSelection, TheStartupFallbackLeavesAFailedSavedRegionOnlyWhenEveryCon
 {
     SelectionFixture parts;
     KelvraRegionSelection& selection = parts.selection;
-    const KelvraRegionItem failed = measuredRegion(QStringLiteral("de-1"), std::nullopt, KelvraRegionChoice::authenticatedProbeFailed);
-    const KelvraRegionItem working = measuredRegion(QStringLiteral("nl-1"), 60, KelvraRegionChoice::authenticatedHttps);
+    const KelvraRegionItem failed = measuredRegion(QStringLiteral("de-1"), std::nullopt, QStringLiteral("authenticated_probe_failed"));
+    const KelvraRegionItem working = measuredRegion(QStringLiteral("nl-1"), 60, QStringLiteral("authenticated_https"));
     selection.setRegions({ failed, working });
     KelvraRegionStorage::saveSelection(failed);
     selection.restore(true);
