@@ -35,12 +35,6 @@ QString pointText(QPointF point)
     return QString::number(point.x(), 'f', 1) + QLatin1Char('x') + QString::number(point.y(), 'f', 1);
 }
 
-// A rectangle holds the points on its minimum edges but not those on its maximum edges.
-bool holds(const QRectF& rect, QPointF point)
-{
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() && point.y() < rect.bottom();
-}
-
 } // namespace
 
 AppTerminalView::AppTerminalView(QWidget* parent)
@@ -464,15 +458,14 @@ void AppTerminalView::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     switch (event->button()) {
     case Qt::LeftButton:
-        m_pointerSelectionStartPoint = point;
-        m_pendingSelectionMenuPoint.reset();
+        m_pointerSelection.pressed(point);
         positionReport(point, event->modifiers());
         buttonReport(Code::mousePress, Code::mouseButtonLeft, event->modifiers());
         break;
     case Qt::RightButton:
         positionReport(point, event->modifiers());
         if (const std::optional<QPointF> menuPoint = selectionMenuPoint(point)) {
-            m_pendingSelectionMenuPoint = menuPoint;
+            m_pointerSelection.holdMenu(*menuPoint);
         } else {
             buttonReport(Code::mousePress, Code::mouseButtonRight, event->modifiers());
         }
@@ -498,13 +491,12 @@ void AppTerminalView::mouseReleaseEvent(QMouseEvent* event)
     switch (event->button()) {
     case Qt::LeftButton:
         buttonReport(Code::mouseRelease, Code::mouseButtonLeft, event->modifiers());
-        finishPointerSelection(point);
+        m_pointerSelection.released(point);
         break;
     case Qt::RightButton:
-        if (m_pendingSelectionMenuPoint) {
-            m_pendingSelectionMenuPoint.reset();
+        if (m_pointerSelection.takeHeldMenu()) {
             QMenu* menu = makeSelectionMenu();
-            m_openMenu = menu;
+            m_pointerSelection.menuOpened(menu);
             menu->popup(event->globalPosition().toPoint());
         } else {
             buttonReport(Code::mouseRelease, Code::mouseButtonRight, event->modifiers());
@@ -520,25 +512,11 @@ void AppTerminalView::mouseReleaseEvent(QMouseEvent* event)
 void AppTerminalView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF point = event->position();
-    if ((event->buttons() & Qt::LeftButton) && m_pointerSelectionStartPoint) {
-        m_lastPointerSelectionRect = QRectF(*m_pointerSelectionStartPoint, point).normalized().adjusted(-2, -2, 2, 2);
+    if (event->buttons() & Qt::LeftButton) {
+        m_pointerSelection.moved(point);
     }
     positionReport(point, event->modifiers());
     event->accept();
-}
-
-void AppTerminalView::finishPointerSelection(QPointF point)
-{
-    if (!m_pointerSelectionStartPoint) {
-        return;
-    }
-    const QPointF start = *m_pointerSelectionStartPoint;
-    if (std::hypot(point.x() - start.x(), point.y() - start.y()) < 2) {
-        m_lastPointerSelectionRect.reset();
-    } else {
-        m_lastPointerSelectionRect = QRectF(start, point).normalized().adjusted(-2, -2, 2, 2);
-    }
-    m_pointerSelectionStartPoint.reset();
 }
 
 std::optional<QPointF> AppTerminalView::selectionMenuPoint(QPointF point)
@@ -560,16 +538,18 @@ std::optional<QPointF> AppTerminalView::selectionMenuPoint(QPointF point)
     if (!hasSelection) {
         return miss({});
     }
-    if (!m_lastPointerSelectionRect) {
+    switch (m_pointerSelection.hit(point)) {
+    case TerminalPointerSelection::Hit::noDrag:
         if (m_core->surface()->selectionContainsQuicklookWord()) {
             TerminalDebugLog::input(QLatin1String("selection menu hit point=") + pointText(point));
             return point;
         }
         return miss(QStringLiteral(" outside quicklook word"));
-    }
-    if (holds(m_lastPointerSelectionRect->adjusted(-4, -4, 4, 4), point)) {
+    case TerminalPointerSelection::Hit::inside:
         TerminalDebugLog::input(QLatin1String("selection menu hit point=") + pointText(point) + QLatin1String(" inside pointer selection"));
         return point;
+    case TerminalPointerSelection::Hit::outside:
+        break;
     }
     return miss(QStringLiteral(" outside pointer selection"));
 }

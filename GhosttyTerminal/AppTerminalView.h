@@ -7,6 +7,7 @@
 // terminal rather than to a shortcut. Main thread only.
 
 #include "GhosttyTerminal/TerminalKitTypes.h"
+#include "GhosttyTerminal/TerminalPointerSelection.h"
 #include "GhosttyTerminal/TerminalSurfaceOptions.h"
 #include "GhosttyTerminal/TerminalSurfaceViewDelegate.h"
 
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <QMenu>
 
 namespace kelvra {
 
@@ -59,10 +58,10 @@ public:
     QMenu* makeSelectionMenu();
     bool copySelectionToPasteboard();
     // The selection menu last opened (for tests and accessibility); null when none is open.
-    QMenu* openSelectionMenu() const { return m_openMenu; }
+    QMenu* openSelectionMenu() const { return m_pointerSelection.openMenu(); }
 
-    std::optional<QPointF> pointerSelectionStartPoint() const { return m_pointerSelectionStartPoint; }
-    std::optional<QRectF> lastPointerSelectionRect() const { return m_lastPointerSelectionRect; }
+    std::optional<QPointF> pointerSelectionStartPoint() const { return m_pointerSelection.startPoint(); }
+    std::optional<QRectF> lastPointerSelectionRect() const { return m_pointerSelection.lastRect(); }
 
     // Whether the palette's window colour is dark.
     bool isDarkAppearance() const;
@@ -106,15 +105,11 @@ private:
     void screenChanged();
     void positionReport(QPointF point, Qt::KeyboardModifiers modifiers);
     void buttonReport(int state, int button, Qt::KeyboardModifiers modifiers);
-    void finishPointerSelection(QPointF point);
     TerminalKitSurface surfaceHandle() const;
 
     std::shared_ptr<TerminalSurfaceCoordinator> m_core;
     std::unique_ptr<TerminalKeyEventHandler> m_inputHandler;
-    std::optional<QPointF> m_pointerSelectionStartPoint;
-    std::optional<QRectF> m_lastPointerSelectionRect;
-    std::optional<QPointF> m_pendingSelectionMenuPoint;
-    QPointer<QMenu> m_openMenu;
+    TerminalPointerSelection m_pointerSelection;
     QMetaObject::Connection m_screenConnection;
 };
 

@@ -3,7 +3,9 @@
 #include "GhosttyTerminal/TerminalCallbackBridge.h"
 #include "GhosttyTerminal/TerminalDebugLog.h"
 #include "GhosttyTerminal/TerminalDebugText.h"
+#include "GhosttyTerminal/TerminalGeneratedConfigFiles.h"
 #include "GhosttyTerminal/TerminalKit.h"
+#include "GhosttyTerminal/TerminalKitRuntime.h"
 #include "GhosttyTerminal/TerminalMainThread.h"
 #include "GhosttyTerminal/TerminalSurfaceCoordinator.h"
 #include "Library/core/AtomicFile.h"
@@ -12,18 +14,15 @@
 #include "Library/core/RegularFiles.h"
 #include "Library/core/SystemLog.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHashFunctions>
-#include <QMimeData>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace kelvra {
 
@@ -35,78 +34,19 @@ const SystemLog& systemLog()
     return log;
 }
 
-// The kit of each live application, so the action callback (which only gets the
-// application handle) can ask the right kit for the userdata of the application and surface.
-struct AppRegistry {
-    std::mutex lock;
-    QHash<TerminalKitApp, TerminalKit*> kits;
-};
 
-AppRegistry& appRegistry()
+
+QStringList configDiagnostics(TerminalKit& kit, TerminalKitConfig config)
 {
-    static AppRegistry* const registry = new AppRegistry;
-    return *registry;
-}
-
-TerminalKit* kitOfApp(TerminalKitApp app)
-{
-    AppRegistry& registry = appRegistry();
-    const std::lock_guard guard(registry.lock);
-    return registry.kits.value(app);
-}
-
-const QString configFilePrefix = QStringLiteral("ghostty-config-");
-
-void deleteFile(const std::optional<QString>& path)
-{
-    if (path) {
-        QFile::remove(*path);
+    TerminalMainThread::check("configDiagnostics");
+    QStringList messages;
+    const quint32 count = kit.configDiagnosticsCount(config);
+    for (quint32 index = 0; index < count; ++index) {
+        if (const char* message = kit.configDiagnosticMessage(config, index)) {
+            messages.append(QString::fromUtf8(message));
+        }
     }
-}
-
-void completeClipboardRequest(TerminalKit& kit, TerminalKitSurface surface, const QByteArray& text, void* state,
-    bool confirmed)
-{
-    kit.surfaceCompleteClipboardRequest(surface, text.constData(), state, confirmed);
-}
-
-QClipboard* clipboard()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-
-// The general clipboard's plain text; absent when it holds none. Main thread only.
-std::optional<QString> clipboardText()
-{
-    QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasText()) {
-        return std::nullopt;
-    }
-    return data->text();
-}
-
-// Answers a read request on the main thread; false when there is nothing to answer with.
-bool answerReadRequest(const std::shared_ptr<TerminalCallbackBridge>& bridge, void* state)
-{
-    if (!bridge->rawSurface || !bridge->kit) {
-        return false;
-    }
-    const std::optional<QString> text = clipboardText();
-    if (!text) {
-        TerminalDebugLog::input(QStringLiteral("clipboard paste read empty"));
-        return false;
-    }
-    TerminalDebugLog::input(QLatin1String("clipboard paste read ") + TerminalDebugText::countsText(*text));
-    completeClipboardRequest(*bridge->kit, bridge->rawSurface, text->toUtf8(), state, false);
-    TerminalDebugLog::input(QStringLiteral("clipboard paste complete"));
-    return true;
-}
-
-TerminalClipboardConfirmation confirmationReason(quint32 request)
-{
-    return request == TerminalKitCode::clipboardRequestPaste ? TerminalClipboardConfirmation::unsafePaste
-                                                             : TerminalClipboardConfirmation::programRead;
+    return messages;
 }
 
 } // namespace
@@ -137,7 +77,7 @@ TerminalController::TerminalController(ConfigSource source, TerminalTheme theme,
     if (!kitInitialized) {
         kitInitialized = true;
         TerminalDebugLog::enableFromEnvironment();
-        removeLeftoverConfigFiles();
+        TerminalGeneratedConfigFiles::removeLeftovers();
         m_kit.initialize(0, nullptr);
     }
     m_baseConfigSource = source;
@@ -171,37 +111,19 @@ TerminalController::TerminalController(const std::optional<QString>& configFileP
 TerminalController::~TerminalController()
 {
     if (m_app) {
-        {
-            AppRegistry& registry = appRegistry();
-            const std::lock_guard guard(registry.lock);
-            registry.kits.remove(m_app);
-        }
+        TerminalKitRuntime::unregisterApp(m_app);
         m_kit.appFree(m_app);
     }
     if (m_config) {
         m_kit.configFree(m_config);
     }
-    deleteFile(m_managedConfigPath);
+    TerminalGeneratedConfigFiles::remove(m_managedConfigPath);
 }
 
 const std::shared_ptr<TerminalController>& TerminalController::shared()
 {
     static const std::shared_ptr<TerminalController> instance = std::make_shared<TerminalController>();
     return instance;
-}
-
-void TerminalController::removeLeftoverConfigFiles()
-{
-    try {
-        QDir directory(FilePath::runtimeDirectory());
-        const QStringList leftovers
-            = directory.entryList({ configFilePrefix + QStringLiteral("*.conf") }, QDir::Files | QDir::Hidden);
-        for (const QString& name : leftovers) {
-            directory.remove(name);
-        }
-    } catch (const Error& error) {
-        systemLog().warning(QStringLiteral("cannot clean the runtime directory: ") + error.description());
-    }
 }
 
 std::pair<TerminalController::ConfigSource, QString> TerminalController::effectiveConfigSource(const TerminalTheme* theme,
@@ -233,55 +155,29 @@ TerminalController::Preparation TerminalController::prepareConfig(const ConfigSo
         loadPath = source.text;
     } else {
         rendered = source.kind == ConfigSource::Kind::none ? defaultBaseConfigContents() : source.text;
-        auto written = writeGeneratedConfig(rendered);
-        if (auto* issue = std::get_if<ConfigurationIssue>(&written)) {
-            return *issue;
+        try {
+            loadPath = TerminalGeneratedConfigFiles::write(rendered);
+        } catch (const Error& error) {
+            return ConfigurationIssue { QStringLiteral("failed to write generated ghostty config: ") + error.description() };
         }
-        loadPath = std::get<QString>(written);
         managedPath = loadPath;
     }
 
     TerminalKitConfig config = m_kit.configNew();
     if (!config) {
-        deleteFile(managedPath);
+        TerminalGeneratedConfigFiles::remove(managedPath);
         return ConfigurationIssue { QStringLiteral("ghostty_config_new returned nil") };
     }
     const QByteArray path = QFile::encodeName(loadPath);
     m_kit.configLoadFile(config, path.constData());
     m_kit.configFinalize(config);
-    const QStringList diagnostics = configDiagnostics(config);
+    const QStringList diagnostics = configDiagnostics(m_kit, config);
     if (!diagnostics.isEmpty()) {
         m_kit.configFree(config);
-        deleteFile(managedPath);
+        TerminalGeneratedConfigFiles::remove(managedPath);
         return ConfigurationIssue { QStringLiteral("ghostty config diagnostics: ") + diagnostics.join(QStringLiteral(" | ")) };
     }
     return PreparedConfig { config, managedPath, rendered };
-}
-
-std::variant<QString, TerminalController::ConfigurationIssue> TerminalController::writeGeneratedConfig(const QString& text)
-{
-    try {
-        const QString name = configFilePrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-            + QStringLiteral(".conf");
-        const QString path = FilePath::runtimeDirectory() + QLatin1Char('/') + name;
-        AtomicFile::write(path, text.toUtf8());
-        return path;
-    } catch (const Error& error) {
-        return ConfigurationIssue { QStringLiteral("failed to write generated ghostty config: ") + error.description() };
-    }
-}
-
-QStringList TerminalController::configDiagnostics(TerminalKitConfig config)
-{
-    TerminalMainThread::check("configDiagnostics");
-    QStringList messages;
-    const quint32 count = m_kit.configDiagnosticsCount(config);
-    for (quint32 index = 0; index < count; ++index) {
-        if (const char* message = m_kit.configDiagnosticMessage(config, index)) {
-            messages.append(QString::fromUtf8(message));
-        }
-    }
-    return messages;
 }
 
 void TerminalController::commitPreparedConfig(PreparedConfig prepared, const ConfigSource& source)
@@ -427,20 +323,10 @@ void TerminalController::createApp()
     if (!m_config) {
         return;
     }
-    TerminalKitRuntimeConfig runtime;
-    runtime.userdata = this;
-    runtime.supportsSelectionClipboard = false;
-    runtime.wakeupCallback = &TerminalController::wakeupCallback;
-    runtime.actionCallback = &TerminalController::actionCallback;
-    runtime.readClipboardCallback = &TerminalController::readClipboardCallback;
-    runtime.confirmReadClipboardCallback = &TerminalController::confirmReadClipboardCallback;
-    runtime.writeClipboardCallback = &TerminalController::writeClipboardCallback;
-    runtime.closeSurfaceCallback = &TerminalController::closeSurfaceCallback;
+    const TerminalKitRuntimeConfig runtime = TerminalKitRuntime::config(this, &TerminalController::wakeupCallback);
     m_app = m_kit.appNew(&runtime, m_config);
     if (m_app) {
-        AppRegistry& registry = appRegistry();
-        const std::lock_guard guard(registry.lock);
-        registry.kits.insert(m_app, &m_kit);
+        TerminalKitRuntime::registerApp(m_app, m_kit);
     }
 }
 
@@ -514,105 +400,6 @@ void TerminalController::wakeupCallback(void* userdata)
     TerminalMainThread::run([weak = controller->weak_from_this()] {
         if (const auto held = weak.lock()) {
             held->processWakeup();
-        }
-    });
-}
-
-bool TerminalController::actionCallback(TerminalKitApp app, TerminalKitTarget target, TerminalKitAction action)
-{
-    TerminalKit* kit = app ? kitOfApp(app) : nullptr;
-    if (!kit || !kit->appUserdata(app) || target.tag != TerminalKitCode::targetSurface || !target.surface) {
-        return false;
-    }
-    auto* bridge = static_cast<TerminalCallbackBridge*>(kit->surfaceUserdata(target.surface));
-    if (!bridge) {
-        return false;
-    }
-    TerminalMainThread::run([weak = bridge->weak_from_this(), action, texts = TerminalActionTexts::capture(action)] {
-        if (const auto held = weak.lock()) {
-            held->handleAction(action, texts);
-        }
-    });
-    return false;
-}
-
-bool TerminalController::readClipboardCallback(void* userdata, int, void* state)
-{
-    auto* bridge = static_cast<TerminalCallbackBridge*>(userdata);
-    if (!bridge || !state || !bridge->rawSurface) {
-        return false;
-    }
-    // The clipboard is only touched on the main thread; a request from elsewhere is answered
-    // there, later.
-    if (!TerminalMainThread::isCurrent()) {
-        TerminalMainThread::run([weak = bridge->weak_from_this(), surface = bridge->rawSurface, state] {
-            const auto held = weak.lock();
-            if (held && held->rawSurface == surface) {
-                answerReadRequest(held, state);
-            }
-        });
-        return true;
-    }
-    return answerReadRequest(bridge->shared_from_this(), state);
-}
-
-void TerminalController::confirmReadClipboardCallback(void* userdata, const char* text, void* state, quint32 request)
-{
-    auto* bridge = static_cast<TerminalCallbackBridge*>(userdata);
-    if (!bridge || !text || !state || !bridge->rawSurface) {
-        return;
-    }
-    const QByteArray bytes(text);
-    TerminalDebugLog::input(QStringLiteral("clipboard paste confirm request=%1 ").arg(request) + TerminalDebugText::countsText(QString::fromUtf8(bytes)));
-    TerminalMainThread::run([weak = bridge->weak_from_this(), surface = bridge->rawSurface, bytes, state, request] {
-        const auto held = weak.lock();
-        if (!held || held->rawSurface != surface) {
-            return;
-        }
-        auto* asker = held->delegate.as<TerminalSurfaceClipboardConfirmationDelegate>();
-        // Nobody to ask is a refusal: text that could run commands never passes unasked.
-        auto reply = [weak, surface, bytes, state](bool allowed) {
-            const auto bridge = weak.lock();
-            if (!bridge || bridge->rawSurface != surface || !bridge->kit) {
-                return;
-            }
-            if (!allowed) {
-                bridge->kit->surfaceCompleteClipboardRequest(surface, nullptr, state, false);
-                return;
-            }
-            completeClipboardRequest(*bridge->kit, surface, bytes, state, true);
-            TerminalDebugLog::input(QStringLiteral("clipboard paste confirmed"));
-        };
-        if (!asker) {
-            reply(false);
-            return;
-        }
-        asker->terminalSurfaceConfirmClipboard(confirmationReason(request), QString::fromUtf8(bytes), std::move(reply));
-    });
-}
-
-void TerminalController::writeClipboardCallback(void*, int, const TerminalKitClipboardContent* content, size_t count)
-{
-    if (count == 0 || !content || !content[0].data) {
-        return;
-    }
-    TerminalMainThread::run([text = QString::fromUtf8(content[0].data)] {
-        if (QClipboard* board = clipboard()) {
-            board->clear(QClipboard::Clipboard);
-            board->setText(text, QClipboard::Clipboard);
-        }
-    });
-}
-
-void TerminalController::closeSurfaceCallback(void* userdata, bool processAlive)
-{
-    auto* bridge = static_cast<TerminalCallbackBridge*>(userdata);
-    if (!bridge) {
-        return;
-    }
-    TerminalMainThread::run([weak = bridge->weak_from_this(), processAlive] {
-        if (const auto held = weak.lock()) {
-            held->handleClose(processAlive);
         }
     });
 }

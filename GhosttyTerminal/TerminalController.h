@@ -3,8 +3,8 @@
 // turns a configuration source, the host's configuration lines and a light/dark theme into
 // configuration text, writes generated text to a file of its own in the runtime directory,
 // has the kit load and check it, and keeps the application and every surface on the same
-// configuration when the theme, the lines or the colour scheme change. It also answers the
-// kit's runtime callbacks (wake-up, actions, clipboard, close) on the main thread.
+// configuration when the theme, the lines or the colour scheme change. Its wake-ups tick the
+// application on the main thread; the kit's other runtime callbacks are TerminalKitRuntime's.
 //
 // Hold it in a std::shared_ptr: the kit's callbacks reach it through a weak reference.
 
@@ -97,10 +97,6 @@ public:
     // The main-thread body of the kit's wake-up callback.
     void processWakeup();
 
-    // Removes generated configuration files a process that ended left behind. Runs once,
-    // before the first controller of the process loads anything.
-    static void removeLeftoverConfigFiles();
-
     static TerminalKit& defaultKit();
 
 private:
@@ -112,8 +108,6 @@ private:
     using Preparation = std::variant<PreparedConfig, ConfigurationIssue>;
 
     Preparation prepareConfig(const ConfigSource& source);
-    std::variant<QString, ConfigurationIssue> writeGeneratedConfig(const QString& text);
-    QStringList configDiagnostics(TerminalKitConfig config);
     void applyPreparedConfig(PreparedConfig prepared, const ConfigSource& source);
     void commitPreparedConfig(PreparedConfig prepared, const ConfigSource& source);
     void loadInitialConfig(const ConfigSource& source);
@@ -129,12 +123,6 @@ private:
     void setAppColorScheme(TerminalColorScheme scheme);
 
     static void wakeupCallback(void* userdata);
-    static bool actionCallback(TerminalKitApp app, TerminalKitTarget target, TerminalKitAction action);
-    static bool readClipboardCallback(void* bridge, int clipboard, void* state);
-    static void confirmReadClipboardCallback(void* bridge, const char* text, void* state, quint32 request);
-    static void writeClipboardCallback(void* bridge, int clipboard, const TerminalKitClipboardContent* content,
-        size_t count);
-    static void closeSurfaceCallback(void* bridge, bool processAlive);
 
     TerminalKit& m_kit;
     TerminalKitApp m_app = nullptr;

@@ -1,6 +1,7 @@
 #include "GhosttyTerminal/TerminalViewState.h"
 
 #include "GhosttyTerminal/TerminalDebugLog.h"
+#include "GhosttyTerminal/TerminalPublishedValue.h"
 #include "GhosttyTerminal/TerminalSurface.h"
 
 namespace kelvra {
@@ -10,12 +11,14 @@ TerminalViewState::TerminalViewState(TerminalController::ConfigSource source, Te
     : QObject(parent)
     , m_controller(std::make_shared<TerminalController>(std::move(source), std::move(theme), std::move(configuration), kit))
 {
+    connect(&m_activity, &TerminalSurfaceActivity::willChange, this, &TerminalViewState::objectWillChange);
 }
 
 TerminalViewState::TerminalViewState(std::shared_ptr<TerminalController> controller, QObject* parent)
     : QObject(parent)
     , m_controller(std::move(controller))
 {
+    connect(&m_activity, &TerminalSurfaceActivity::willChange, this, &TerminalViewState::objectWillChange);
 }
 
 TerminalViewState::TerminalViewState(QObject* parent)
@@ -68,17 +71,17 @@ bool TerminalViewState::sendText(const QString& text)
 
 void TerminalViewState::terminalSurfaceDidChangeTitle(const QString& title)
 {
-    publish(m_title, title, &TerminalViewState::titleChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_title, title, &TerminalViewState::titleChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidResizeGrid(const TerminalGridMetrics& metrics)
 {
-    publish(m_surfaceSize, std::optional(metrics), &TerminalViewState::surfaceSizeChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_surfaceSize, std::optional(metrics), &TerminalViewState::surfaceSizeChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidChangeFocus(bool focused)
 {
-    publish(m_isFocused, focused, &TerminalViewState::isFocusedChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_isFocused, focused, &TerminalViewState::isFocusedChanged);
 }
 
 void TerminalViewState::terminalSurfaceDidClose(bool processAlive)
@@ -90,27 +93,23 @@ void TerminalViewState::terminalSurfaceDidClose(bool processAlive)
 
 void TerminalViewState::terminalSurfaceDidRingBell()
 {
-    publish(m_bellCount, m_bellCount + 1, &TerminalViewState::bellCountChanged);
-    publish(m_lastBellAt, std::optional(QDateTime::currentDateTime()), &TerminalViewState::lastBellAtChanged);
+    publishValue(this, &TerminalViewState::objectWillChange, m_bellCount, m_bellCount + 1, &TerminalViewState::bellCountChanged);
+    m_activity.bellRang();
 }
 
 void TerminalViewState::terminalSurfaceDidRequestNotification(const QString& title, const QString& body)
 {
-    publish(m_lastDesktopNotificationTitle, std::optional(title), &TerminalViewState::lastDesktopNotificationTitleChanged);
-    publish(m_lastDesktopNotificationBody, std::optional(body), &TerminalViewState::lastDesktopNotificationBodyChanged);
-    publish(m_lastDesktopNotificationAt, std::optional(QDateTime::currentDateTime()),
-        &TerminalViewState::lastDesktopNotificationAtChanged);
+    m_activity.notificationRequested(title, body);
 }
 
 void TerminalViewState::terminalSurfaceDidChangeWorkingDirectory(const QString& path)
 {
-    publish(m_workingDirectory, std::optional(path), &TerminalViewState::workingDirectoryChanged);
+    m_activity.workingDirectoryChangedTo(path);
 }
 
 void TerminalViewState::terminalSurfaceCommandDidFinish(std::optional<qint64> exitCode, quint64 durationNanos)
 {
-    publish(m_lastCommandExitCode, exitCode, &TerminalViewState::lastCommandExitCodeChanged);
-    publish(m_lastCommandDurationNanos, std::optional(durationNanos), &TerminalViewState::lastCommandDurationNanosChanged);
+    m_activity.commandFinished(exitCode, durationNanos);
 }
 
 void TerminalViewState::terminalSurfaceDidAttach(const std::shared_ptr<TerminalSurface>& surface)

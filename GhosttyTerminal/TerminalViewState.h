@@ -1,11 +1,13 @@
 #pragma once
 // The observable state of one terminal view: it owns the view's controller, keeps the
 // surface options the host hands to the view, and records what the surface reports (title,
-// grid, focus, bell, notification requests, working directory, finished commands).
+// grid, focus, bells; the notification requests, working directory and finished commands in
+// its activity part, whose announcements are its own).
 // `objectWillChange` is sent before every write to a published value, also when the value
 // does not change; each published value then signals the value written. Main thread only.
 
 #include "GhosttyTerminal/TerminalController.h"
+#include "GhosttyTerminal/TerminalSurfaceActivity.h"
 #include "GhosttyTerminal/TerminalSurfaceOptions.h"
 #include "GhosttyTerminal/TerminalSurfaceViewDelegate.h"
 
@@ -48,13 +50,15 @@ public:
     const std::optional<TerminalGridMetrics>& surfaceSize() const { return m_surfaceSize; }
     bool isFocused() const { return m_isFocused; }
     qint64 bellCount() const { return m_bellCount; }
-    const std::optional<QDateTime>& lastBellAt() const { return m_lastBellAt; }
-    const std::optional<QString>& lastDesktopNotificationTitle() const { return m_lastDesktopNotificationTitle; }
-    const std::optional<QString>& lastDesktopNotificationBody() const { return m_lastDesktopNotificationBody; }
-    const std::optional<QDateTime>& lastDesktopNotificationAt() const { return m_lastDesktopNotificationAt; }
-    const std::optional<QString>& workingDirectory() const { return m_workingDirectory; }
-    const std::optional<qint64>& lastCommandExitCode() const { return m_lastCommandExitCode; }
-    const std::optional<quint64>& lastCommandDurationNanos() const { return m_lastCommandDurationNanos; }
+    // The last bell, notification, working directory and finished command, with their signals.
+    const TerminalSurfaceActivity& activity() const { return m_activity; }
+    const std::optional<QDateTime>& lastBellAt() const { return m_activity.lastBellAt(); }
+    const std::optional<QString>& lastDesktopNotificationTitle() const { return m_activity.lastDesktopNotificationTitle(); }
+    const std::optional<QString>& lastDesktopNotificationBody() const { return m_activity.lastDesktopNotificationBody(); }
+    const std::optional<QDateTime>& lastDesktopNotificationAt() const { return m_activity.lastDesktopNotificationAt(); }
+    const std::optional<QString>& workingDirectory() const { return m_activity.workingDirectory(); }
+    const std::optional<qint64>& lastCommandExitCode() const { return m_activity.lastCommandExitCode(); }
+    const std::optional<quint64>& lastCommandDurationNanos() const { return m_activity.lastCommandDurationNanos(); }
     std::shared_ptr<TerminalSurface> surface() const { return m_surface.lock(); }
     void setSurface(const std::shared_ptr<TerminalSurface>& surface) { m_surface = surface; }
     const TerminalSurfaceOptions& configuration() const { return m_configuration; }
@@ -92,37 +96,15 @@ Q_SIGNALS:
     void surfaceSizeChanged(const std::optional<kelvra::TerminalGridMetrics>& surfaceSize);
     void isFocusedChanged(bool isFocused);
     void bellCountChanged(qint64 bellCount);
-    void lastBellAtChanged(const std::optional<QDateTime>& at);
-    void lastDesktopNotificationTitleChanged(const std::optional<QString>& title);
-    void lastDesktopNotificationBodyChanged(const std::optional<QString>& body);
-    void lastDesktopNotificationAtChanged(const std::optional<QDateTime>& at);
-    void workingDirectoryChanged(const std::optional<QString>& path);
-    void lastCommandExitCodeChanged(const std::optional<qint64>& exitCode);
-    void lastCommandDurationNanosChanged(const std::optional<quint64>& duration);
     void configurationChanged();
     void controllerChanged();
 
 private:
-    // Announces, stores and signals one published value.
-    template <typename Value, typename Signal>
-    void publish(Value& field, Value value, Signal signal)
-    {
-        Q_EMIT objectWillChange();
-        field = std::move(value);
-        Q_EMIT(this->*signal)(field);
-    }
-
     QString m_title;
     std::optional<TerminalGridMetrics> m_surfaceSize;
     bool m_isFocused = false;
     qint64 m_bellCount = 0;
-    std::optional<QDateTime> m_lastBellAt;
-    std::optional<QString> m_lastDesktopNotificationTitle;
-    std::optional<QString> m_lastDesktopNotificationBody;
-    std::optional<QDateTime> m_lastDesktopNotificationAt;
-    std::optional<QString> m_workingDirectory;
-    std::optional<qint64> m_lastCommandExitCode;
-    std::optional<quint64> m_lastCommandDurationNanos;
+    TerminalSurfaceActivity m_activity;
     std::weak_ptr<TerminalSurface> m_surface;
     TerminalSurfaceOptions m_configuration;
     std::shared_ptr<TerminalController> m_controller;

@@ -229,7 +229,7 @@ void TerminalVtermKit::surfacePaint(TerminalKitSurface surface, QPainter& painte
 
 void TerminalVtermKit::surfaceText(TerminalKitSurface surface, const char* utf8, uintptr_t length)
 {
-    KELVRA_WITH_SURFACE(surface, target->text(QByteArrayView(utf8, qsizetype(length))))
+    KELVRA_WITH_SURFACE(surface, target->input().text(QByteArrayView(utf8, qsizetype(length))))
 }
 
 void TerminalVtermKit::surfacePreedit(TerminalKitSurface surface, const char* utf8, uintptr_t length)
@@ -240,13 +240,13 @@ void TerminalVtermKit::surfacePreedit(TerminalKitSurface surface, const char* ut
 bool TerminalVtermKit::surfaceBindingAction(TerminalKitSurface surface, const char* action, uintptr_t length)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && target->bindingAction(QString::fromUtf8(action, qsizetype(length)));
+    return target && target->input().bindingAction(QString::fromUtf8(action, qsizetype(length)));
 }
 
 bool TerminalVtermKit::surfaceKey(TerminalKitSurface surface, TerminalKitKeyEvent event)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && target->key(event);
+    return target && target->input().key(event);
 }
 
 bool TerminalVtermKit::surfaceKeyIsBinding(TerminalKitSurface surface, TerminalKitKeyEvent event, quint32* flags)
@@ -255,7 +255,7 @@ bool TerminalVtermKit::surfaceKeyIsBinding(TerminalKitSurface surface, TerminalK
         *flags = 0;
     }
     TerminalVtermSurface* target = live(surface);
-    return target && target->keyIsBinding(event);
+    return target && TerminalInputEncoder::bindingFor(event).has_value();
 }
 
 quint32 TerminalVtermKit::surfaceKeyTranslationMods(TerminalKitSurface, quint32 mods)
@@ -266,7 +266,7 @@ quint32 TerminalVtermKit::surfaceKeyTranslationMods(TerminalKitSurface, quint32 
 QByteArray TerminalVtermKit::surfaceEncodeDirectKey(TerminalKitSurface surface, quint32 keycode)
 {
     TerminalVtermSurface* target = live(surface);
-    return target ? target->encodeDirectKey(keycode) : QByteArray();
+    return target ? target->input().encodeDirectKey(keycode) : QByteArray();
 }
 
 void TerminalVtermKit::surfaceImePoint(TerminalKitSurface surface, double* x, double* y, double* width, double* height)
@@ -277,36 +277,36 @@ void TerminalVtermKit::surfaceImePoint(TerminalKitSurface surface, double* x, do
 
 void TerminalVtermKit::surfaceMousePos(TerminalKitSurface surface, double x, double y, quint32 mods)
 {
-    KELVRA_WITH_SURFACE(surface, target->mousePos(x, y, mods))
+    KELVRA_WITH_SURFACE(surface, target->input().mousePos(x, y, mods))
 }
 
 bool TerminalVtermKit::surfaceMouseButton(TerminalKitSurface surface, int state, int button, quint32 mods)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && target->mouseButton(state, button, mods);
+    return target && target->input().mouseButton(state, button, mods);
 }
 
 void TerminalVtermKit::surfaceMouseScroll(TerminalKitSurface surface, double dx, double dy, qint32 scrollMods)
 {
-    KELVRA_WITH_SURFACE(surface, target->mouseScroll(dx, dy, scrollMods))
+    KELVRA_WITH_SURFACE(surface, target->input().mouseScroll(dx, dy, scrollMods))
 }
 
 bool TerminalVtermKit::surfaceHasSelection(TerminalKitSurface surface)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && target->hasSelection();
+    return target && target->input().hasSelection();
 }
 
 bool TerminalVtermKit::surfaceReadSelection(TerminalKitSurface surface, TerminalKitText* text)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && text && target->readSelection(text);
+    return target && text && target->input().readSelection(text);
 }
 
 bool TerminalVtermKit::surfaceQuicklookWord(TerminalKitSurface surface, TerminalKitText* text)
 {
     TerminalVtermSurface* target = live(surface);
-    return target && text && target->quicklookWord(text);
+    return target && text && target->input().quicklookWord(text);
 }
 
 bool TerminalVtermKit::surfaceReadText(TerminalKitSurface surface, TerminalKitSelection selection, TerminalKitText* text)
@@ -316,7 +316,7 @@ bool TerminalVtermKit::surfaceReadText(TerminalKitSurface surface, TerminalKitSe
         return false;
     }
     TerminalVtermSurface* target = live(surface);
-    return target && text && target->readText(selection, text);
+    return target && text && target->input().readText(selection, text);
 }
 
 void TerminalVtermKit::surfaceFreeText(TerminalKitSurface, TerminalKitText* text)
@@ -331,7 +331,7 @@ void TerminalVtermKit::surfaceFreeText(TerminalKitSurface, TerminalKitText* text
 void TerminalVtermKit::surfaceCompleteClipboardRequest(TerminalKitSurface surface, const char* utf8, void* state,
     bool confirmed)
 {
-    KELVRA_WITH_SURFACE(surface, target->completeClipboardRequest(utf8, state, confirmed))
+    KELVRA_WITH_SURFACE(surface, target->input().completeClipboardRequest(utf8, state, confirmed))
 }
 
 void TerminalVtermKit::surfaceWriteBuffer(TerminalKitSurface surface, const char* bytes, uintptr_t length)

@@ -4,19 +4,14 @@
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
-#include "ApplicationLibrary/tailscale/TailscaleSSHTerminalWindow.h"
-#include "Library/core/Error.h"
-#include "Library/core/SystemLog.h"
-#include "Library/core/TimeLimit.h"
 #include "Library/core/Variant.h"
-#include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/storage/SharedPreferences.h"
-#include "MacLibrary/DesktopNotifications.h"
-#include "MacLibrary/Editors/EditProfileContentWindow.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
 #include "MacLibrary/MacApplicationCommands.h"
-#include "MacLibrary/Editors/ProfileEditorWrapperView.h"
+#include "MacLibrary/MacApplicationEnd.h"
+#include "MacLibrary/MacApplicationTray.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/ProgramWindows.h"
 #include "MacLibrary/WindowGeometryMemory.h"
 
 #include <QApplication>
@@ -24,8 +19,6 @@
 
 namespace kelvra {
 namespace {
-
-const SystemLog kMacApplicationLog("MacApplication");
 
 MacApplication*& sharedSlot()
 {
@@ -50,13 +43,6 @@ KelvraBinding<T> bindingTo(MacApplication* scene, T fallback, T (MacApplication:
         });
 }
 
-// Windows the user sees as the program's: not menus, tool tips or the tray's own popups.
-bool isProgramWindow(const QWidget* widget)
-{
-    const Qt::WindowType type = widget->windowType();
-    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog);
-}
-
 } // namespace
 
 MacApplication::MacApplication(Environment environment, QObject* parent)
@@ -65,19 +51,17 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
     , m_environments(new ExtensionEnvironments(this))
     , m_peerStore(new TailscaleSSHPeerStore(this))
     , m_updateManager(new UpdateManager(this))
+    , m_tray(new MacApplicationTray(std::move(m_environment.makeStatusItem), this))
+    , m_end(new MacApplicationEnd(std::move(m_environment.terminate), std::move(m_environment.endWithProgram), this))
     , m_commands(std::make_unique<MacApplicationCommands>(*this))
-    , m_editorWindows(std::make_unique<KelvraWindowGroup<EditProfileContentContext>>(EditProfileContentWindow::groupName,
-          EditProfileContentWindow::defaultContentSize, [](const EditProfileContentContext& context) -> QWidget* {
-              return new EditProfileContentWindow(context, ProfileEditorWrapperView::factory());
-          }))
-    , m_sshWindows(std::make_unique<KelvraWindowGroup<TailscaleSSHPresentedSession>>(TailscaleSSHTerminalWindow::groupName,
-          TailscaleSSHTerminalWindow::defaultSize,
-          [this](const TailscaleSSHPresentedSession& session) -> QWidget* { return makeSSHWindow(session); }))
+    , m_windowGroups(std::make_unique<MacApplicationWindowGroups>(m_peerStore))
 {
+    connect(m_tray, &MacApplicationTray::showMenuBarExtraChanged, this, &MacApplication::showMenuBarExtraChanged);
+    connect(m_tray, &MacApplicationTray::speedModeChanged, this, &MacApplication::menuBarExtraSpeedModeChanged);
     if (!sharedSlot()) {
         sharedSlot() = this;
-        KelvraWindowGroup<EditProfileContentContext>::setShared(m_editorWindows.get());
-        KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(m_sshWindows.get());
+        KelvraWindowGroup<EditProfileContentContext>::setShared(&m_windowGroups->editorWindows());
+        KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(&m_windowGroups->sshWindows());
     }
 }
 
@@ -87,9 +71,8 @@ MacApplication::~MacApplication()
         sharedSlot() = nullptr;
     }
     m_commands.reset();
-    m_editorWindows.reset();
-    m_sshWindows.reset();
-    m_statusItem.reset();
+    m_windowGroups->close();
+    m_tray->drop();
     delete m_mainWindow.data();
     if (m_engineView) {
         delete m_engineView->window();
@@ -99,26 +82,7 @@ MacApplication::~MacApplication()
 
 MacApplication* MacApplication::shared() { return sharedSlot(); }
 
-void MacApplication::setNotifications(DesktopNotifications* notifications) { m_notifications = notifications; }
-
-QWidget* MacApplication::makeSSHWindow(const TailscaleSSHPresentedSession& session)
-{
-    TailscaleSSHTerminalWindow::Environment environment;
-    environment.peerStore = m_peerStore;
-    // Through the group, never the window that asks: a quick connect may end after it closed.
-    QPointer<MacApplication> self(this);
-    environment.openWindow = [self](const TailscaleSSHPresentedSession& value) {
-        if (self) {
-            self->sshWindows().open(value);
-        }
-    };
-    environment.postNotification = [self](const QString& title, const QString& body) {
-        if (self && self->m_notifications) {
-            [[maybe_unused]] auto posted = self->m_notifications->post(title, body);
-        }
-    };
-    return new TailscaleSSHTerminalWindow(session, std::move(environment));
-}
+void MacApplication::setNotifications(DesktopNotifications* notifications) { m_windowGroups->setNotifications(notifications); }
 
 QWidget* MacApplication::mainWindow()
 {
@@ -197,22 +161,7 @@ QCoro::Task<void> MacApplication::startUp()
     m_initialized = true;
     // Read at once rather than awaited: the launch decides about a hidden start right after
     // this, and may only hide the program when its tray item exists.
-    // Taken from the store as they are: writing them back would only race a later change.
-    const bool show = SharedPreferences::showMenuBarExtra.get();
-    const int mode = int(SharedPreferences::menuBarExtraSpeedMode.get());
-    if (show != m_showMenuBarExtra) {
-        m_showMenuBarExtra = show;
-        Q_EMIT showMenuBarExtraChanged(show);
-    }
-    if (mode != m_speedMode) {
-        m_speedMode = mode;
-        Q_EMIT menuBarExtraSpeedModeChanged(mode);
-    }
-    if (m_environment.makeStatusItem) {
-        m_statusItem = m_environment.makeStatusItem(*m_environments);
-    }
-    applyShowMenuBarExtra();
-    applySpeedMode();
+    m_tray->start(*m_environments);
     if (Variant::useSystemExtension) {
         QPointer<MacApplication> self(this);
         co_await m_updateManager->checkOnStartup();
@@ -222,66 +171,24 @@ QCoro::Task<void> MacApplication::startUp()
     }
 }
 
-void MacApplication::setShowMenuBarExtra(bool show)
-{
-    if (show == m_showMenuBarExtra) {
-        return;
-    }
-    m_showMenuBarExtra = show;
-    applyShowMenuBarExtra();
-    SharedPreferences::showMenuBarExtra.setAsync(show);
-    Q_EMIT showMenuBarExtraChanged(show);
-}
+bool MacApplication::showMenuBarExtra() const { return m_tray->showMenuBarExtra(); }
 
-void MacApplication::setMenuBarExtraSpeedMode(int mode)
-{
-    if (mode == m_speedMode) {
-        return;
-    }
-    m_speedMode = mode;
-    applySpeedMode();
-    // Stored as chosen; only the display maps unknown values.
-    SharedPreferences::menuBarExtraSpeedMode.setAsync(mode);
-    Q_EMIT menuBarExtraSpeedModeChanged(mode);
-}
+void MacApplication::setShowMenuBarExtra(bool show) { m_tray->setShowMenuBarExtra(show); }
+
+MenuBarExtraSpeedMode MacApplication::menuBarExtraSpeedMode() const { return m_tray->speedMode(); }
+
+void MacApplication::setMenuBarExtraSpeedMode(MenuBarExtraSpeedMode mode) { m_tray->setSpeedMode(mode); }
 
 KelvraEnvironmentValues MacApplication::environmentValues()
 {
     return { bindingTo(this, true, &MacApplication::showMenuBarExtra, &MacApplication::setShowMenuBarExtra, &MacApplication::showMenuBarExtraChanged),
-        bindingTo(this, 1, &MacApplication::menuBarExtraSpeedMode, &MacApplication::setMenuBarExtraSpeedMode,
+        bindingTo(this, MenuBarExtraSpeedMode::twoLines, &MacApplication::menuBarExtraSpeedMode, &MacApplication::setMenuBarExtraSpeedMode,
             &MacApplication::menuBarExtraSpeedModeChanged) };
 }
 
-int MacApplication::mappedSpeedMode(qint64 stored)
-{
-    return int(MenuBarExtraSpeedModes::fromStored(stored));
-}
+StatusItem* MacApplication::statusItem() const { return m_tray->statusItem(); }
 
-void MacApplication::applyShowMenuBarExtra()
-{
-    if (!m_statusItem) {
-        return;
-    }
-    if (m_showMenuBarExtra) {
-        m_statusItem->show();
-    } else {
-        m_statusItem->hide();
-    }
-}
-
-void MacApplication::applySpeedMode()
-{
-    if (!m_statusItem) {
-        return;
-    }
-    m_statusItem->setSpeedMode(mappedSpeedMode(m_speedMode));
-    m_statusItem->restartStatusStream();
-}
-
-bool MacApplication::trayItemVisible() const
-{
-    return m_showMenuBarExtra && m_statusItem && m_statusItem->isVisible();
-}
+bool MacApplication::trayItemVisible() const { return m_tray->itemVisible(); }
 
 QCoro::Task<void> MacApplication::quitOrClose(bool quit)
 {
@@ -320,79 +227,23 @@ void MacApplication::closeMainWindowToMenuBar(bool force)
     }
 }
 
+MacApplication::ActivationPolicy MacApplication::activationPolicy() const
+{
+    return m_activation.isAccessory() ? ActivationPolicy::accessory : ActivationPolicy::regular;
+}
+
 void MacApplication::setActivationPolicy(ActivationPolicy policy)
 {
-    if (policy == m_policy) {
-        return;
+    if (m_activation.setAccessory(policy == ActivationPolicy::accessory, m_mainWindow)) {
+        Q_EMIT activationPolicyChanged();
     }
-    m_policy = policy;
-    if (policy == ActivationPolicy::accessory) {
-        m_hiddenByAccessory.clear();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (isProgramWindow(widget) && widget->isVisible()) {
-                m_hiddenByAccessory.append(widget);
-                widget->hide();
-            }
-        }
-    } else {
-        const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenByAccessory, {});
-        for (const QPointer<QWidget>& widget : hidden) {
-            // The main window comes back through showMainWindow(), which also activates it.
-            if (widget && widget != m_mainWindow) {
-                widget->show();
-            }
-        }
-    }
-    Q_EMIT activationPolicyChanged();
 }
 
-bool MacApplication::hasVisibleWindows() const
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](QWidget* widget) { return isProgramWindow(widget) && widget->isVisible(); });
-}
+bool MacApplication::hasVisibleWindows() const { return !ProgramWindows::visible().isEmpty(); }
 
-void MacApplication::terminate()
-{
-    if (m_environment.terminate) {
-        kMacApplicationLog.info(QStringLiteral("terminating"));
-        m_environment.terminate();
-        return;
-    }
-    // Quit, a close without a tray, a signal: whichever comes first ends the run; the
-    // others arrive while it ends and must not start it again.
-    if (std::exchange(m_ending, true)) {
-        return;
-    }
-    kMacApplicationLog.info(QStringLiteral("terminating"));
-    endRun();
-}
+void MacApplication::terminate() { m_end->terminate(); }
 
-QCoro::Task<void> MacApplication::endRun()
-{
-    // The windows go at once, so the program looks ended while the tunnel host stops.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (isProgramWindow(widget)) {
-            widget->hide();
-        }
-    }
-    if (m_environment.endWithProgram) {
-        const QPointer<MacApplication> self(this);
-        try {
-            if (!co_await awaitWithin(kEndLimit, m_environment.endWithProgram())) {
-                kMacApplicationLog.warning(QStringLiteral("ending without waiting any longer for the tunnel host"));
-            }
-        } catch (const std::exception& error) {
-            kMacApplicationLog.warning(QStringLiteral("ending: %1").arg(describeError(error)));
-        }
-        if (!self) {
-            co_return;
-        }
-    }
-    // Not quit(): that asks every window to close first, and the main window only hides.
-    // From the event loop, so an end asked for before the loop runs still ends it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
+bool MacApplication::isEnding() const { return m_end->isEnding(); }
 
 void MacApplication::openSettings() { Q_EMIT m_environments->openSettings(); }
 

@@ -6,15 +6,17 @@
 //
 // The program is "regular" while it shows windows and an "accessory" (tray only) after it
 // was hidden to the tray: becoming an accessory hides every top-level window, becoming
-// regular again shows the ones it hid. Main thread only.
+// regular again shows the ones it hid. A front over its parts: the tray item and its
+// preferences (MacApplicationTray), the activation (MacApplicationActivation), the end of
+// the program (MacApplicationEnd) and the window groups. Main thread only.
 
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
-#include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
-#include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
 #include "ApplicationLibrary/foundation/UpdateManager.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
-#include "Library/storage/TailscaleSSHPresentedSession.h"
+#include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "MacLibrary/MacApplicationActivation.h"
+#include "MacLibrary/MacApplicationWindowGroups.h"
 #include "MacLibrary/StatusItem.h"
 #include "MacLibrary/KelvraMainWindowFrame.h"
 
@@ -24,7 +26,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,12 +33,15 @@ namespace kelvra {
 
 class DesktopNotifications;
 class MacApplicationCommands;
+class MacApplicationEnd;
+class MacApplicationTray;
 class MainView;
 
 class MacApplication : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showMenuBarExtra READ showMenuBarExtra WRITE setShowMenuBarExtra NOTIFY showMenuBarExtraChanged)
-    Q_PROPERTY(int menuBarExtraSpeedMode READ menuBarExtraSpeedMode WRITE setMenuBarExtraSpeedMode NOTIFY menuBarExtraSpeedModeChanged)
+    Q_PROPERTY(kelvra::MenuBarExtraSpeedMode menuBarExtraSpeedMode READ menuBarExtraSpeedMode WRITE setMenuBarExtraSpeedMode NOTIFY
+            menuBarExtraSpeedModeChanged)
     Q_PROPERTY(kelvra::MacApplication::ActivationPolicy activationPolicy READ activationPolicy NOTIFY activationPolicyChanged)
 
 public:
@@ -48,7 +52,7 @@ public:
         // Makes the tray item (StatusBarController) once per run; empty: no tray item.
         std::function<std::unique_ptr<StatusItem>(ExtensionEnvironments&)> makeStatusItem;
         // Ends the program; empty: the windows go at once, what ends with the program is
-        // awaited (for kEndLimit at the most) and the event loop ends with status 0.
+        // awaited (for MacApplicationEnd::kEndLimit at the most) and the event loop ends with status 0.
         std::function<void()> terminate;
         // What must not outlive the program (the tunnel host); empty: nothing.
         std::function<QCoro::Task<void>()> endWithProgram;
@@ -62,8 +66,6 @@ public:
     static constexpr QSize defaultSize = KelvraMainWindowFrame::defaultSize;
     static constexpr QSize minimumSize = KelvraMainWindowFrame::minimumSize;
     static constexpr QSize engineWindowFirstSize { 1000, 720 };
-    // How long the end of the program waits for what ends with it.
-    static constexpr std::chrono::milliseconds kEndLimit { 800 };
 
     explicit MacApplication(Environment environment, QObject* parent = nullptr);
     ~MacApplication() override;
@@ -78,10 +80,10 @@ public:
     UpdateManager& updateManager() const { return *m_updateManager; }
     // The profile-content editor windows, one per context (registered as the group's shared
     // instance for the run).
-    KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return *m_editorWindows; }
+    KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return m_windowGroups->editorWindows(); }
     // The SSH terminal windows, one per session value (registered as the group's shared
     // instance for the run).
-    KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return *m_sshWindows; }
+    KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return m_windowGroups->sshWindows(); }
 
     // The main window, made on first use (hidden until shown).
     QWidget* mainWindow();
@@ -96,17 +98,15 @@ public:
     // exists when the call returns even though the call is a coroutine.
     QCoro::Task<void> startUp();
 
-    bool showMenuBarExtra() const { return m_showMenuBarExtra; }
+    bool showMenuBarExtra() const;
     void setShowMenuBarExtra(bool show);
-    int menuBarExtraSpeedMode() const { return m_speedMode; }
-    void setMenuBarExtraSpeedMode(int mode);
-    // The speed display for a stored mode: 0 and 2 as they are, anything else 1.
-    static int mappedSpeedMode(qint64 stored);
+    MenuBarExtraSpeedMode menuBarExtraSpeedMode() const;
+    void setMenuBarExtraSpeedMode(MenuBarExtraSpeedMode mode);
 
     // The tray preferences as the main window's screens read and change them.
     KelvraEnvironmentValues environmentValues();
 
-    StatusItem* statusItem() const { return m_statusItem.get(); }
+    StatusItem* statusItem() const;
     // A tray item the user can see: the only way back to a program without windows.
     bool trayItemVisible() const;
 
@@ -116,46 +116,36 @@ public:
     // one, every window goes; then the window that was active gets a close.
     void closeMainWindowToMenuBar(bool force);
 
-    ActivationPolicy activationPolicy() const { return m_policy; }
+    ActivationPolicy activationPolicy() const;
     void setActivationPolicy(ActivationPolicy policy);
     bool hasVisibleWindows() const;
     // Ends the program; later calls while it ends change nothing.
     void terminate();
-    bool isEnding() const { return m_ending; }
+    bool isEnding() const;
     // The Settings command.
     void openSettings();
 
 Q_SIGNALS:
     void showMenuBarExtraChanged(bool show);
-    void menuBarExtraSpeedModeChanged(int mode);
+    void menuBarExtraSpeedModeChanged(kelvra::MenuBarExtraSpeedMode mode);
     void activationPolicyChanged();
 
 private:
-    QWidget* makeSSHWindow(const TailscaleSSHPresentedSession& session);
     QWidget* openMainWindow();
     QWidget* makeHomeRoot();
-    void applyShowMenuBarExtra();
-    void applySpeedMode();
-    QCoro::Task<void> endRun();
 
     Environment m_environment;
     ExtensionEnvironments* m_environments;
     TailscaleSSHPeerStore* m_peerStore;
-    QPointer<DesktopNotifications> m_notifications;
     UpdateManager* m_updateManager;
+    MacApplicationTray* m_tray;
+    MacApplicationEnd* m_end;
     std::unique_ptr<MacApplicationCommands> m_commands;
-    std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;
-    std::unique_ptr<KelvraWindowGroup<TailscaleSSHPresentedSession>> m_sshWindows;
+    std::unique_ptr<MacApplicationWindowGroups> m_windowGroups;
+    MacApplicationActivation m_activation;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;
-    std::unique_ptr<StatusItem> m_statusItem;
     bool m_initialized = false;
-    bool m_ending = false;
-    bool m_showMenuBarExtra = false;
-    int m_speedMode = 1;
-    ActivationPolicy m_policy = ActivationPolicy::regular;
-    // The windows hiding to the tray took away, shown again when the program comes back.
-    QList<QPointer<QWidget>> m_hiddenByAccessory;
 };
 
 } // namespace kelvra

@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "MacLibrary/MacApplication.h"
+#include "MacLibrary/ProgramWindows.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -24,8 +25,7 @@ bool MacApplicationCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog)) {
+        if (ProgramWindows::isProgramWindow(widget)) {
             install(widget);
         }
     }

@@ -4,6 +4,8 @@
 // one fact the close and quit policy depends on: whether the user can see it at all (the
 // preference may be on while the desktop has no tray to show it in).
 
+#include "Library/storage/MenuBarExtraSpeedMode.h"
+
 #include <QString>
 
 namespace kelvra {
@@ -14,8 +16,7 @@ public:
 
     virtual void show() = 0;
     virtual void hide() = 0;
-    // 0 icon only, 1 upload and download on two lines, 2 total on one line.
-    virtual void setSpeedMode(int mode) = 0;
+    virtual void setSpeedMode(MenuBarExtraSpeedMode mode) = 0;
     virtual void restartStatusStream() = 0;
     // Shown and hosted by a tray the user can see.
     virtual bool isVisible() const = 0;

@@ -8,8 +8,7 @@
 // Input: the first byte picks the event's name (one of each codec's names, or an unknown
 // one); the rest is the event's data as JSON text (anything but an object counts as {}).
 
-#include "Library/tunnel/NetworkQualityCodec.h"
-#include "Library/tunnel/STUNTestCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 #include "Library/tunnel/TailscaleCodec.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "fuzz/FuzzSupport.h"

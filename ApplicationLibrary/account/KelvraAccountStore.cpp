@@ -90,6 +90,8 @@ void KelvraAccountStore::ensureCurrent(const QUuid& expected, const Cancellation
 QCoro::Task<void> KelvraAccountStore::restoreSession()
 {
     const QUuid expected = m_generation;
+    // The store may go while the account is asked for (the program quits).
+    const QPointer<KelvraAccountStore> self(this);
     logAuth(QStringLiteral("Restore session start"));
     // What the store read from the keychain a moment ago, when it was made: each read is a
     // round trip to the Secret Service that the main thread waits for.
@@ -105,7 +107,9 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
     }
     if (stored->expiresAt && *stored->expiresAt <= QDateTime::currentDateTimeUtc()) {
         co_await signOut();
-        markRestored();
+        if (self) {
+            markRestored();
+        }
         co_return;
     }
     setSession(*stored);
@@ -113,6 +117,9 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
     std::exception_ptr failure;
     try {
         const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_client, stored->token);
+        if (!self) {
+            co_return;
+        }
         ensureCurrent(expected);
         setDevices(details.devices);
         setDeviceLimit(details.deviceLimit);
@@ -134,13 +141,18 @@ QCoro::Task<void> KelvraAccountStore::restoreSession()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self) {
+        co_return;
+    }
     if (failure) {
         if (isUnauthorized(failure)) {
             if (m_generation == expected) {
                 logAuth(QStringLiteral("Restore session fail: unauthorized"));
                 co_await signOut();
             }
-            markRestored();
+            if (self) {
+                markRestored();
+            }
             co_return;
         }
         if (m_generation != expected || isCancellation(failure)) {
@@ -182,10 +194,14 @@ QCoro::Task<void> KelvraAccountStore::requestEmailCode(QString email, Cancellati
 QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, CancellationToken cancel)
 {
     logAuth(QStringLiteral("Verify code start"));
+    const QPointer<KelvraAccountStore> self(this);
     std::exception_ptr failure;
     try {
         requireUsableSecretStore();
         const AuthSession session = co_await KelvraAuthService::verifyCode(m_client, email, code, cancel);
+        if (!self) {
+            throw CancelledError();
+        }
 
         // The service accepted the code: from here on this is the account, and every
         // operation of the previous one stops at its next check.
@@ -193,6 +209,9 @@ QCoro::Task<void> KelvraAccountStore::verifyCode(QString email, QString code, Ca
         const QUuid expected = m_generation;
         ensureCurrent(expected, cancel);
         co_await ignoringFailure(m_tunnel.stopAll());
+        if (!self) {
+            throw CancelledError();
+        }
         ensureCurrent(expected, cancel);
 
         if (!KelvraAuthStorage::save(session)) {
@@ -238,7 +257,11 @@ QCoro::Task<void> KelvraAccountStore::refreshAccountDetails(CancellationToken ca
     if (!m_session) {
         co_return;
     }
+    const QPointer<KelvraAccountStore> self(this);
     const KelvraAccountDetails details = co_await KelvraAuthService::fetchAccount(m_client, m_session->token, cancel);
+    if (!self) {
+        throw CancelledError();
+    }
     ensureCurrent(expected, cancel);
     setDevices(details.devices);
     setDeviceLimit(details.deviceLimit);

@@ -7,6 +7,9 @@
 #include "ApplicationLibrary/account/KelvraAuthService.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
+#include "Library/core/CancelledError.h"
+
+#include <QPointer>
 
 namespace kelvra {
 
@@ -17,7 +20,11 @@ QCoro::Task<void> KelvraAccountStore::disconnectDevice(QString installId, Cancel
     if (installId == KelvraInstallId::value() || !m_session) {
         co_return;
     }
+    const QPointer<KelvraAccountStore> self(this);
     co_await KelvraAuthService::disconnectDevice(m_client, m_session->token, installId, cancel);
+    if (!self) {
+        throw CancelledError();
+    }
     ensureCurrent(expected, cancel);
     co_await refreshAccountDetails(cancel);
 }
@@ -28,9 +35,13 @@ QCoro::Task<void> KelvraAccountStore::deleteAccount(CancellationToken cancel)
     if (!m_session) {
         throw KelvraApiException(0, QStringLiteral("Not signed in"));
     }
+    const QPointer<KelvraAccountStore> self(this);
     std::exception_ptr failure;
     try {
         const qint64 status = co_await KelvraAuthService::deleteAccount(m_client, m_session->token, cancel);
+        if (!self) {
+            throw CancelledError();
+        }
         ensureCurrent(expected, cancel);
         logAuth(QStringLiteral("account_delete_http_status status=") + QString::number(status));
         logAuth(QStringLiteral("account_delete_server_success"));

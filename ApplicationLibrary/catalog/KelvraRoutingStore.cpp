@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
+#include "Library/core/CancelledError.h"
 #include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -176,11 +178,15 @@ QCoro::Task<void> KelvraRoutingStore::prepareCountryRules(KelvraDirectCountry co
         co_return;
     }
     setUpdating(true);
+    const QPointer<KelvraRoutingStore> self(this);
     std::exception_ptr failure;
     try {
         co_await runPreparation(country, cancel);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        throw CancelledError();
     }
     setUpdating(false);
     if (failure) {
@@ -190,6 +196,8 @@ QCoro::Task<void> KelvraRoutingStore::prepareCountryRules(KelvraDirectCountry co
 
 QCoro::Task<void> KelvraRoutingStore::runPreparation(KelvraDirectCountry country, CancellationToken cancel)
 {
+    // The store may go while the downloads run (the program quits).
+    const QPointer<KelvraRoutingStore> self(this);
     // Both downloads run at once; the geoip one is stopped when the geosite one fails.
     const CancellationToken geositeCancel;
     const CancellationToken geoipCancel;
@@ -226,17 +234,32 @@ QCoro::Task<void> KelvraRoutingStore::runPreparation(KelvraDirectCountry country
     if (geoipFailure) {
         std::rethrow_exception(geoipFailure);
     }
+    if (!self) {
+        throw CancelledError();
+    }
     cancel.throwIfCancelled();
 
     ruleSetFileCheck(geosite);
     ruleSetFileCheck(geoip);
     const KelvraChinaRuleSets record = co_await BlockingIO::run(
         [country, geosite, geoip, protect = m_protect] { return storeRuleSets(country, geosite, geoip, protect); });
+    if (!self) {
+        throw CancelledError();
+    }
 
     const ParsedVlessUri link = KelvraVlessToRoziRudConverter::parse(probeLinkOrPlaceholder(m_probeLink));
     const KelvraRoutingPolicy recorded = withRecord(m_policy, country, record);
     const QString probe = co_await BlockingIO::run([link, recorded, country] { return probeConfiguration(link, recorded, country); });
-    co_await m_checkConfiguration(probe);
+    if (!self) {
+        throw CancelledError();
+    }
+    // A copy: a coroutine lambda's captures live in its closure, which the store may take
+    // with it while the check runs.
+    const auto checkConfiguration = m_checkConfiguration;
+    co_await checkConfiguration(probe);
+    if (!self) {
+        throw CancelledError();
+    }
     cancel.throwIfCancelled();
 
     save(withRecord(m_policy, country, record));

@@ -1,22 +1,9 @@
 #pragma once
-// The toolbar's start and stop control of the local tunnel: a play icon while the service
-// is off, a stop icon while it is on, and while connected the time since the connection,
-// ticking every second. A start that falls back to disconnected starts once more through
-// startServiceReportingFailure, which explains a missing permission. A stop pressed while
-// a start is under way ends that start's watch, so the fall to disconnected starts nothing.
-// With no tunnel configuration loaded it is a disabled "Start"; with no engine profile the
-// whole control is disabled.
+// The toolbar's start and stop control of the local tunnel, showing its view model: a play
+// icon while the service is off, a stop icon while it is on, and while connected the time
+// since the connection. A press goes to the view model, which starts or stops the tunnel.
 
-#include "Library/tunnel/ExtensionProfile.h"
-#include "Library/tunnel/TunnelStatus.h"
-
-#include <QCoroTask>
-#include <QDateTime>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
-
-#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -25,6 +12,7 @@ namespace kelvra {
 
 class BaseViewModel;
 class ExtensionEnvironments;
+class StartStopViewModel;
 
 class StartStopButton : public QWidget {
     Q_OBJECT
@@ -33,35 +21,20 @@ public:
     // `showsRuntimeDuration` is kept for callers; the runtime label shows whenever connected.
     StartStopButton(ExtensionEnvironments& environments, bool showsRuntimeDuration, QWidget* parent = nullptr);
 
-    // "m:ss" under an hour, then "h:mm:ss"; none for a negative or unknown interval.
-    static std::optional<QString> runtimeText(double elapsedSeconds);
-
+    StartStopViewModel* model() const { return m_model; }
+    // The alert a failed start or stop leaves, as on every engine page.
+    BaseViewModel* alerts() const;
     QToolButton* button() const { return m_button; }
     QLabel* runtimeLabel() const { return m_runtime; }
-    BaseViewModel* alerts() const { return m_alerts; }
-    bool isStarting() const { return m_isStarting; }
     bool showsRuntimeDuration() const { return m_showsRuntimeDuration; }
 
-    // What a press does.
-    QCoro::Task<void> press();
-
 private:
-    void watchProfile();
     void refresh();
-    void tick();
-    QCoro::Task<void> statusChanged(TunnelStatus status);
-    QCoro::Task<void> start(ExtensionProfile* profile);
-    QCoro::Task<void> stop(ExtensionProfile* profile);
 
-    ExtensionEnvironments& m_environments;
+    StartStopViewModel* m_model;
     bool m_showsRuntimeDuration;
-    QPointer<ExtensionProfile> m_profile;
     QToolButton* m_button;
     QLabel* m_runtime;
-    BaseViewModel* m_alerts;
-    QTimer m_timer;
-    QDateTime m_currentTime;
-    bool m_isStarting = false;
 };
 
 } // namespace kelvra

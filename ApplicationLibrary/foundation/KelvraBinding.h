@@ -4,6 +4,8 @@
 // constant binding, the default where no owner provides the value, always reads its value
 // and discards writes.
 
+#include "Library/storage/MenuBarExtraSpeedMode.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -46,8 +48,8 @@ private:
 struct KelvraEnvironmentValues {
     // Whether the tray item is shown; a constant true by default.
     KelvraBinding<bool> showMenuBarExtra = KelvraBinding<bool>::constant(true);
-    // The tray item's speed display (0 none, 1 two lines, 2 one line); a constant 1 by default.
-    KelvraBinding<int> menuBarExtraSpeedMode = KelvraBinding<int>::constant(1);
+    // The tray item's speed display; a constant two lines by default.
+    KelvraBinding<MenuBarExtraSpeedMode> menuBarExtraSpeedMode = KelvraBinding<MenuBarExtraSpeedMode>::constant(MenuBarExtraSpeedMode::twoLines);
 };
 
 } // namespace kelvra

@@ -5,7 +5,7 @@
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterEnvironment.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
 #include "ApplicationLibrary/screens/KelvraAboutView.h"
 #include "ApplicationLibrary/screens/KelvraAccountView.h"
@@ -32,17 +32,17 @@ QHash<KelvraHomeSheet, KelvraHomeSheetBuilder> standard()
     QHash<Sheet, KelvraHomeSheetBuilder> builders;
     builders[Sheet::account] = [](KelvraHomeViewModel& model) -> QWidget* {
         return new KelvraAccountView(model.strings(), model.language(), model.environment().account, closing(model, Sheet::account),
-            [&model] { model.requestSignInFromAccount(); });
+            [&model] { model.navigation().requestSignInFromAccount(); });
     };
     builders[Sheet::devices] = [](KelvraHomeViewModel& model) -> QWidget* {
         return new KelvraDevicesView(model.strings(), model.language(), model.environment().account, closing(model, Sheet::devices),
-            [&model] { model.requestSignInFromDevices(); });
+            [&model] { model.navigation().requestSignInFromDevices(); });
     };
     builders[Sheet::auth] = [](KelvraHomeViewModel& model) -> QWidget* {
-        return new KelvraAuthView(model.strings(), model.environment().account, closing(model, Sheet::auth), [&model] { model.handleSignedIn(); });
+        return new KelvraAuthView(model.strings(), model.environment().account, closing(model, Sheet::auth), [&model] { model.navigation().handleSignedIn(); });
     };
     builders[Sheet::support] = [](KelvraHomeViewModel& model) -> QWidget* {
-        return new KelvraSupportView(model.strings(), closing(model, Sheet::support), [&model] { model.openDiagnosticsFromSupport(); });
+        return new KelvraSupportView(model.strings(), closing(model, Sheet::support), [&model] { model.navigation().openDiagnosticsFromSupport(); });
     };
     builders[Sheet::diagnostics] = [](KelvraHomeViewModel& model) -> QWidget* {
         const KelvraHomeEnvironment& environment = model.environment();
@@ -50,7 +50,7 @@ QHash<KelvraHomeSheet, KelvraHomeSheetBuilder> standard()
             environment.diagnostics, environment.tunnel.status(), closing(model, Sheet::diagnostics));
     };
     builders[Sheet::about] = [](KelvraHomeViewModel& model) -> QWidget* {
-        return new KelvraAboutView(model.strings(), closing(model, Sheet::about), [&model] { model.openLicensesFromAbout(); });
+        return new KelvraAboutView(model.strings(), closing(model, Sheet::about), [&model] { model.navigation().openLicensesFromAbout(); });
     };
     builders[Sheet::privacy] = [](KelvraHomeViewModel& model) -> QWidget* {
         return new KelvraPrivacyPolicyView(model.strings(), KelvraLegalContent::privacyPolicy(model.language()), closing(model, Sheet::privacy));
@@ -65,7 +65,7 @@ QHash<KelvraHomeSheet, KelvraHomeSheetBuilder> standard()
             closing(model, Sheet::appFilter));
     };
     builders[Sheet::macAppFilter] = [](KelvraHomeViewModel& model) -> QWidget* {
-        return new KelvraMacAppFilterView(model.strings(), KelvraMacAppFilterEnvironment::shared(), closing(model, Sheet::macAppFilter));
+        return new KelvraMacAppFilterView(model.strings(), KelvraAppFilterEditorEnvironment::shared(), closing(model, Sheet::macAppFilter));
     };
     return builders;
 }

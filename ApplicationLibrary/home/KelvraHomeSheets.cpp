@@ -49,7 +49,7 @@ KelvraHomeSheets::KelvraHomeSheets(KelvraHomeViewModel& model, QWidget& host, QH
     , m_host(host)
     , m_builders(std::move(builders))
 {
-    QObject::connect(&model, &KelvraHomeViewModel::sheetChanged, this, &KelvraHomeSheets::present);
+    QObject::connect(&model.navigation(), &KelvraHomeNavigation::sheetChanged, this, &KelvraHomeSheets::present);
 }
 
 KelvraHomeSheets::~KelvraHomeSheets()
@@ -101,11 +101,11 @@ std::function<void()> KelvraHomeSheets::backAction(KelvraHomeSheet sheet, Kelvra
     case KelvraHomeSheet::region:
         return [&model] { model.closeRegionPicker(); };
     case KelvraHomeSheet::diagnostics:
-        return [&model] { model.backFromDiagnostics(); };
+        return [&model] { model.navigation().backFromDiagnostics(); };
     case KelvraHomeSheet::licenses:
-        return [&model] { model.backFromLicenses(); };
+        return [&model] { model.navigation().backFromLicenses(); };
     default:
-        return [&model, sheet] { model.setPresented(sheet, false); };
+        return [&model, sheet] { model.navigation().setPresented(sheet, false); };
     }
 }
 
@@ -144,7 +144,7 @@ QDialog* KelvraHomeSheets::build(KelvraHomeSheet sheet)
         dialog->resize(languageSheetSize);
     } else if (sheet == KelvraHomeSheet::vpnDisclosure) {
         dialog = dialogHolding(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
-                                   [&model] { model.declineVPNDisclosure(); }),
+                                   [&model] { model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false); }),
             window);
     } else {
         dialog = new KelvraSizedSheet(content(sheet), window);
@@ -171,7 +171,7 @@ void KelvraHomeSheets::present(KelvraHomeSheet sheet, bool presented)
     QObject::connect(dialog, &QDialog::finished, this, [this, sheet, dialog] {
         m_dialogs.remove(sheet);
         dialog->deleteLater();
-        m_model.setPresented(sheet, false);
+        m_model.navigation().setPresented(sheet, false);
     });
     dialog->open();
 }

@@ -64,8 +64,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     m_stack->addWidget(m_scroll);
 
     KelvraHomeViewModel& model = *m_model;
-    for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::connectErrorChanged,
-             &KelvraHomeViewModel::recoveryBusyChanged, &KelvraHomeViewModel::showsMainColumnChanged }) {
+    for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::startupPhaseChanged }) {
         QObject::connect(&model, signal, this, &KelvraHomeView::refresh);
     }
     QObject::connect(&model, &KelvraHomeViewModel::languageChanged, this, &KelvraHomeView::refreshTexts);
@@ -74,7 +73,8 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
         m_appUpdates = new KelvraAppUpdateStore(KelvraAppUpdateStore::Environment {}, this);
     }
     m_sheets = new KelvraHomeSheets(model, *this, model.environment().sheetBuilders);
-    QObject::connect(&model, &KelvraHomeViewModel::showMenuChanged, this, [this] { showMenuDrawer(m_model->showMenu()); });
+    KelvraHomeNavigation& navigation = model.navigation();
+    QObject::connect(&navigation, &KelvraHomeNavigation::showMenuChanged, this, [this, &navigation] { showMenuDrawer(navigation.showMenu()); });
     refresh();
 }
 
@@ -100,8 +100,9 @@ void KelvraHomeView::showMenuDrawer(bool shown)
         return;
     }
     KelvraHomeViewModel& model = *m_model;
-    auto open = [&model](KelvraHomeSheet sheet) { return [&model, sheet] { model.openFromDrawer(sheet); }; };
-    KelvraMenuDrawerOverlay::Actions actions { .onDismiss = [&model] { model.setShowMenu(false); },
+    KelvraHomeNavigation& navigation = model.navigation();
+    auto open = [&navigation](KelvraHomeSheet sheet) { return [&navigation, sheet] { navigation.openFromDrawer(sheet); }; };
+    KelvraMenuDrawerOverlay::Actions actions { .onDismiss = [&navigation] { navigation.setShowMenu(false); },
         .onAccountTap = open(KelvraHomeSheet::account),
         .onDevicesTap = open(KelvraHomeSheet::devices),
         .onLanguageTap = open(KelvraHomeSheet::language),
@@ -139,8 +140,9 @@ QWidget* KelvraHomeView::buildColumn()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_topBar = new KelvraTopBar([&model] { model.setShowMenu(true); },
-        [&model] { model.setPresented(KelvraHomeSheet::account, true); }, kTopBarTouchSize);
+    KelvraHomeNavigation& navigation = model.navigation();
+    m_topBar = new KelvraTopBar([&navigation] { navigation.setShowMenu(true); },
+        [&navigation] { navigation.setPresented(KelvraHomeSheet::account, true); }, kTopBarTouchSize);
     column->addSpacing(20);
     column->addWidget(m_topBar);
     column->addWidget(buildConnectionSection(), 1);
@@ -156,7 +158,7 @@ QWidget* KelvraHomeView::buildColumn()
     column->addWidget(m_errorHolder);
 
     m_banner = new KelvraDataPlaneIssueBanner(KelvraDataPlaneHealth::Issue::noTraffic, model.recoveryStrings(), false,
-        [&model] { model.setPresented(KelvraHomeSheet::region, true); }, [&model] { model.startDisconnectAndRefresh(); });
+        [&navigation] { navigation.setPresented(KelvraHomeSheet::region, true); }, [&model] { model.startDisconnectAndRefresh(); });
     column->addWidget(m_banner);
     return m_column;
 }
@@ -168,7 +170,7 @@ QWidget* KelvraHomeView::buildConnectionSection()
     const KelvraConnectButtonState state = model.connectButtonState();
 
     m_card = new KelvraConnectionStatusCard(state, model.strings(), environment.regions, model.appliedTunnel(),
-        [&model] { model.setPresented(KelvraHomeSheet::region, true); });
+        [&model] { model.navigation().setPresented(KelvraHomeSheet::region, true); });
     m_card->setMaximumWidth(statusCardMaximumWidth);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The button acts on the state it was drawn with, not on a newer one.
@@ -181,7 +183,7 @@ QWidget* KelvraHomeView::buildConnectionSection()
     row->addWidget(m_card, 1);
     row->addWidget(m_button);
 
-    m_traffic = new KelvraTrafficPanel(environment.commandClient, state.coreReady, rawValue(state.serviceStatus));
+    m_traffic = new KelvraTrafficPanel(environment.commandClient, state.coreReady, state.serviceStatus);
 
     auto* section = new QWidget;
     auto* layout = new QVBoxLayout(section);
@@ -203,7 +205,7 @@ void KelvraHomeView::refresh()
     const KelvraConnectButtonState state = model.connectButtonState();
     m_card->update(state, model.strings(), model.appliedTunnel());
     m_button->update(state, environment.tunnel.isBusy());
-    m_traffic->update(state.coreReady, rawValue(state.serviceStatus));
+    m_traffic->update(state.coreReady, state.serviceStatus);
     if (state.coreReady && environment.commandClient && !environment.commandClient->isConnected()) {
         environment.commandClient->connect();
     }

@@ -1,42 +1,31 @@
-// The home screen's stored state, what is derived from it, the navigation between its
-// sheets and the handlers of appearance, activation, language and the one-second tick.
-
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
-#include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
-#include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/TunnelControl.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 
 namespace kelvra {
-namespace {
-
-// One flag for the whole process: a home view made later starts past the splash.
-bool s_bootstrapCompleted = false;
-
-void logApp(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("app"), message); }
-
-} // namespace
 
 KelvraHomeViewModel::KelvraHomeViewModel(KelvraHomeEnvironment environment, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
-    , m_bootstrapCompleted(s_bootstrapCompleted)
     , m_language(KelvraLanguage::current())
-    , m_now(QDateTime::currentDateTime())
+    , m_startup(m_environment.account, m_environment.regions)
+    , m_connection(m_environment, m_language)
+    , m_recovery(m_environment, m_connection)
+    , m_tick(m_environment)
+    , m_statusRefresh(m_environment.regions, m_environment.limits)
 {
-    m_timer.setInterval(int(m_environment.limits.tick.count()));
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { onTimerTick(QDateTime::currentDateTime()); });
+    connectParts();
     connectStores();
     updateDerived();
 }
@@ -45,34 +34,39 @@ KelvraHomeViewModel::~KelvraHomeViewModel()
 {
     m_lifetime.cancel();
     m_viewToken.cancel();
-    m_refreshToken.cancel();
 }
 
-bool KelvraHomeViewModel::processBootstrapCompleted() { return s_bootstrapCompleted; }
+void KelvraHomeViewModel::connectParts()
+{
+    const auto changed = [this] { Q_EMIT connectionChanged(); };
+    QObject::connect(&m_startup, &KelvraHomeStartup::phaseChanged, this, &KelvraHomeViewModel::handleStartupPhaseChange);
+    QObject::connect(&m_navigation, &KelvraHomeNavigation::showMenuChanged, this, &KelvraHomeViewModel::updateDerived);
+    QObject::connect(&m_navigation, &KelvraHomeNavigation::sheetChanged, this, &KelvraHomeViewModel::updateDerived);
+    QObject::connect(&m_connection, &KelvraHomeConnectFlow::connectErrorChanged, this, changed);
+    QObject::connect(&m_connection, &KelvraHomeConnectFlow::disclosureRequired, this,
+        [this] { m_navigation.setPresented(KelvraHomeSheet::vpnDisclosure, true); });
+    QObject::connect(&m_recovery, &KelvraHomeRecovery::recoveryBusyChanged, this, changed);
+    QObject::connect(&m_tick, &KelvraHomeTick::appliedTunnelChanged, this, changed);
+}
 
 void KelvraHomeViewModel::connectStores()
 {
-    KelvraAccountStore& account = m_environment.account;
     KelvraRegionManager& regions = m_environment.regions;
     TunnelControl& tunnel = m_environment.tunnel;
-    const auto derive = [this] { updateDerived(); };
     const auto changed = [this] { Q_EMIT connectionChanged(); };
 
-    QObject::connect(&account, &KelvraAccountStore::sessionRestoredChanged, this, derive);
+    QObject::connect(&m_environment.account, &KelvraAccountStore::sessionRestoredChanged, this, &KelvraHomeViewModel::updateDerived);
     for (auto signal : { &KelvraRegionManager::isLoadingChanged, &KelvraRegionManager::isMeasuringChanged,
-             &KelvraRegionManager::isPreparingProfileChanged, &KelvraRegionManager::profilePrepareErrorChanged }) {
-        QObject::connect(&regions, signal, this, derive);
+             &KelvraRegionManager::isPreparingProfileChanged, &KelvraRegionManager::profilePrepareErrorChanged,
+             &KelvraRegionManager::regionsChanged, &KelvraRegionManager::selectedRegionChanged }) {
         QObject::connect(&regions, signal, this, changed);
     }
-    QObject::connect(&regions, &KelvraRegionManager::profileReadyChanged, this, [this, derive, changed] {
-        derive();
+    QObject::connect(&regions, &KelvraRegionManager::profileReadyChanged, this, [this, changed] {
         changed();
         handleProfileReadyChange(m_environment.regions.profileReady());
     });
     QObject::connect(&regions, &KelvraRegionManager::subscriptionProfileRevisionChanged, this,
         [this] { handleProfileListRevisionChange(m_environment.regions.subscriptionProfileRevision()); });
-    QObject::connect(&regions, &KelvraRegionManager::regionsChanged, this, changed);
-    QObject::connect(&regions, &KelvraRegionManager::selectedRegionChanged, this, changed);
 
     QObject::connect(&tunnel, &TunnelControl::statusChanged, this, [this, changed] {
         changed();
@@ -91,109 +85,14 @@ void KelvraHomeViewModel::connectStores()
 
 // ---- State ----
 
-void KelvraHomeViewModel::updateDerived()
+void KelvraHomeViewModel::updateDerived() { m_statusRefresh.setAllowed(visibleRefreshAllowed()); }
+
+void KelvraHomeViewModel::handleStartupPhaseChange()
 {
-    const KelvraRegionManager& regions = m_environment.regions;
-    const bool restored = m_environment.account.sessionRestored();
-    const bool regionsSettled = regionsIdle() && (regions.profileReady() || regions.profilePrepareError().has_value());
-    const bool settled = restored && (m_bootstrapTimedOut || regionsSettled);
-    const bool ready = restored && (settled || m_bootstrapCompleted);
-    const bool covered = m_showMenu || std::any_of(m_sheets.begin(), m_sheets.end(), pausesRefresh);
-    const bool refreshAllowed = ready && !covered;
-    const bool column = settled || m_bootstrapCompleted;
-
-    const bool settledChanged = settled != m_bootstrapSettled;
-    const bool readyChanged = ready != m_homeReady;
-    const bool refreshChanged = refreshAllowed != m_visibleRefreshAllowed;
-    const bool columnChanged = column != m_showsMainColumn;
-    m_bootstrapSettled = settled;
-    m_homeReady = ready;
-    m_visibleRefreshAllowed = refreshAllowed;
-    m_showsMainColumn = column;
-
-    if (settledChanged) {
-        Q_EMIT bootstrapSettledChanged();
-        if (settled) {
-            markBootstrapCompleted();
-        }
-    }
-    if (readyChanged) {
-        Q_EMIT homeReadyChanged();
-    }
-    if (refreshChanged) {
-        Q_EMIT visibleRefreshAllowedChanged();
-        restartRefreshLoop();
-    }
-    if (columnChanged) {
-        Q_EMIT showsMainColumnChanged();
-        if (column && m_appeared) {
-            logButtonState();
-        }
-    }
-}
-
-void KelvraHomeViewModel::setShowMenu(bool shown)
-{
-    if (m_showMenu != shown) {
-        m_showMenu = shown;
-        Q_EMIT showMenuChanged();
-        updateDerived();
-    }
-}
-
-void KelvraHomeViewModel::setPresented(KelvraHomeSheet sheet, bool presented)
-{
-    if (m_sheets.contains(sheet) == presented) {
-        return;
-    }
-    if (presented) {
-        m_sheets.insert(sheet);
-    } else {
-        m_sheets.remove(sheet);
-    }
-    Q_EMIT sheetChanged(sheet, presented);
     updateDerived();
-}
-
-void KelvraHomeViewModel::setRecoveryBusy(bool busy)
-{
-    if (m_recoveryBusy != busy) {
-        m_recoveryBusy = busy;
-        Q_EMIT recoveryBusyChanged();
-    }
-}
-
-void KelvraHomeViewModel::setConnectError(std::optional<QString> text)
-{
-    if (m_connectError != text) {
-        m_connectError = std::move(text);
-        Q_EMIT connectErrorChanged();
-    }
-}
-
-void KelvraHomeViewModel::setOpenDevicesAfterSignIn(bool value)
-{
-    if (m_openDevicesAfterSignIn != value) {
-        m_openDevicesAfterSignIn = value;
-        Q_EMIT openDevicesAfterSignInChanged();
-    }
-}
-
-void KelvraHomeViewModel::setBootstrapTimedOut(bool value)
-{
-    if (m_bootstrapTimedOut != value) {
-        m_bootstrapTimedOut = value;
-        Q_EMIT bootstrapTimedOutChanged();
-        updateDerived();
-    }
-}
-
-void KelvraHomeViewModel::setBootstrapCompleted(bool value)
-{
-    if (m_bootstrapCompleted != value) {
-        m_bootstrapCompleted = value;
-        Q_EMIT bootstrapCompletedChanged();
-        updateDerived();
+    Q_EMIT startupPhaseChanged();
+    if (showsMainColumn() && m_appeared) {
+        logButtonState();
     }
 }
 
@@ -208,17 +107,6 @@ void KelvraHomeViewModel::setLanguage(KelvraLanguage language)
     handleLanguageChange(language);
 }
 
-void KelvraHomeViewModel::setAppliedTunnel(std::optional<KelvraAppliedTunnel> applied)
-{
-    if (m_appliedTunnel != applied) {
-        m_appliedTunnel = std::move(applied);
-        Q_EMIT appliedTunnelChanged();
-        Q_EMIT connectionChanged();
-    }
-}
-
-// ---- Derived values ----
-
 KelvraStrings KelvraHomeViewModel::strings() const { return KelvraStringCatalog::strings(m_language); }
 
 KelvraConnectButtonState KelvraHomeViewModel::connectButtonState() const
@@ -229,7 +117,7 @@ KelvraConnectButtonState KelvraHomeViewModel::connectButtonState() const
 KelvraConnectButtonState KelvraHomeViewModel::connectButtonState(TunnelStatus status) const
 {
     return KelvraConnectButtonState::resolve(
-        status, m_appliedTunnel, KelvraProfileLifecycle::State(m_environment.regions), strings());
+        status, appliedTunnel(), KelvraProfileLifecycle::State(m_environment.regions), strings());
 }
 
 bool KelvraHomeViewModel::showsIssueBanner() const
@@ -237,6 +125,13 @@ bool KelvraHomeViewModel::showsIssueBanner() const
     const TunnelStatus status = m_environment.tunnel.status();
     return m_environment.dataPlane.issue().has_value()
         && (status == TunnelStatus::connected || status == TunnelStatus::reasserting);
+}
+
+void KelvraHomeViewModel::logButtonState()
+{
+    const TunnelStatus status = m_environment.tunnel.status();
+    KelvraDiagnosticsLogger::log(QStringLiteral("connect"),
+        QStringLiteral("button_state_resolved status=%1 mode=%2").arg(rawValue(status)).arg(journalName(connectButtonState(status).buttonMode)));
 }
 
 // ---- Life of the view ----
@@ -249,13 +144,13 @@ void KelvraHomeViewModel::appear()
     m_appeared = true;
     m_viewToken = CancellationToken();
     reloadExtensionProfileTask();
-    bootstrapTimeoutTask(m_viewToken);
-    restartRefreshLoop();
+    m_startup.waitForTimeout(limits().bootstrapTimeout, m_viewToken);
+    m_statusRefresh.start();
     handleAppear();
-    if (m_showsMainColumn) {
+    if (showsMainColumn()) {
         logButtonState();
     }
-    m_timer.start();
+    m_tick.start();
 }
 
 void KelvraHomeViewModel::disappear()
@@ -264,71 +159,39 @@ void KelvraHomeViewModel::disappear()
         return;
     }
     m_appeared = false;
-    m_timer.stop();
-    m_refreshToken.cancel();
+    m_tick.stop();
+    m_statusRefresh.stop();
     m_viewToken.cancel();
 }
 
-// ---- Navigation ----
-
-void KelvraHomeViewModel::openFromDrawer(KelvraHomeSheet sheet)
+void KelvraHomeViewModel::handleAppear()
 {
-    setShowMenu(false);
-    setPresented(sheet, true);
-}
-
-void KelvraHomeViewModel::requestSignInFromAccount()
-{
-    setPresented(KelvraHomeSheet::account, false);
-    setOpenDevicesAfterSignIn(false);
-    setPresented(KelvraHomeSheet::auth, true);
-}
-
-void KelvraHomeViewModel::requestSignInFromDevices()
-{
-    setPresented(KelvraHomeSheet::devices, false);
-    setOpenDevicesAfterSignIn(true);
-    setPresented(KelvraHomeSheet::auth, true);
-}
-
-void KelvraHomeViewModel::handleSignedIn()
-{
-    setPresented(KelvraHomeSheet::auth, false);
-    if (m_openDevicesAfterSignIn) {
-        setOpenDevicesAfterSignIn(false);
-        setPresented(KelvraHomeSheet::devices, true);
-    } else {
-        setPresented(KelvraHomeSheet::account, true);
+    KelvraDiagnosticsLogger::log(QStringLiteral("app"),
+        QStringLiteral("Home view opened language=%1 version=%2").arg(m_language.rawValue(), KelvraUiConfig::version()));
+    if (m_startup.settled()) {
+        m_startup.markCompleted();
     }
 }
 
-void KelvraHomeViewModel::openDiagnosticsFromSupport()
+QCoro::Task<void> KelvraHomeViewModel::reloadExtensionProfileTask()
 {
-    setPresented(KelvraHomeSheet::support, false);
-    setPresented(KelvraHomeSheet::diagnostics, true);
+    co_await m_environment.tunnel.reload();
 }
 
-void KelvraHomeViewModel::openLicensesFromAbout()
+// ---- Actions ----
+
+void KelvraHomeViewModel::connectButtonAction(KelvraConnectButtonState state) { connectButtonTapped(std::move(state)); }
+
+QCoro::Task<void> KelvraHomeViewModel::connectButtonTapped(KelvraConnectButtonState state)
 {
-    setPresented(KelvraHomeSheet::about, false);
-    setPresented(KelvraHomeSheet::licenses, true);
+    return m_connection.connectButtonTapped(std::move(state));
 }
 
-void KelvraHomeViewModel::backFromDiagnostics()
-{
-    setPresented(KelvraHomeSheet::diagnostics, false);
-    setPresented(KelvraHomeSheet::support, true);
-}
-
-void KelvraHomeViewModel::backFromLicenses()
-{
-    setPresented(KelvraHomeSheet::licenses, false);
-    setPresented(KelvraHomeSheet::about, true);
-}
+void KelvraHomeViewModel::startDisconnectAndRefresh() { m_recovery.disconnectAndRefresh(); }
 
 void KelvraHomeViewModel::closeRegionPicker()
 {
-    setPresented(KelvraHomeSheet::region, false);
+    m_navigation.setPresented(KelvraHomeSheet::region, false);
     reloadExtensionProfileTask();
 }
 
@@ -336,32 +199,17 @@ void KelvraHomeViewModel::selectLanguage(KelvraLanguage language)
 {
     KelvraLocaleStorage::save(language);
     setLanguage(language);
-    setPresented(KelvraHomeSheet::language, false);
+    m_navigation.setPresented(KelvraHomeSheet::language, false);
 }
 
 void KelvraHomeViewModel::acceptVPNDisclosure()
 {
     KelvraVPNDisclosure::accept();
-    setPresented(KelvraHomeSheet::vpnDisclosure, false);
-    rerunConnectAction();
+    m_navigation.setPresented(KelvraHomeSheet::vpnDisclosure, false);
+    m_connection.connectButtonTapped(connectButtonState());
 }
-
-void KelvraHomeViewModel::declineVPNDisclosure() { setPresented(KelvraHomeSheet::vpnDisclosure, false); }
 
 // ---- Handlers ----
-
-void KelvraHomeViewModel::markBootstrapCompleted()
-{
-    if (m_bootstrapCompleted) {
-        return;
-    }
-    s_bootstrapCompleted = true;
-    const KelvraRegionManager& regions = m_environment.regions;
-    logApp(QStringLiteral("Bootstrap done profileReady=%1 regions=%2")
-               .arg(regions.profileReady() ? QStringLiteral("true") : QStringLiteral("false"))
-               .arg(regions.regions().size()));
-    setBootstrapCompleted(true);
-}
 
 void KelvraHomeViewModel::handleBecameActive()
 {
@@ -394,28 +242,11 @@ void KelvraHomeViewModel::handleLanguageChange(KelvraLanguage language)
     }
 }
 
-void KelvraHomeViewModel::handleAppear()
+void KelvraHomeViewModel::handleProfileReadyChange(bool ready)
 {
-    logApp(QStringLiteral("Home view opened language=%1 version=%2").arg(m_language.rawValue(), KelvraUiConfig::version()));
-    if (m_bootstrapSettled) {
-        markBootstrapCompleted();
+    if (ready) {
+        reloadExtensionProfileTask();
     }
 }
-
-void KelvraHomeViewModel::onTimerTick(const QDateTime& date)
-{
-    if (m_now != date) {
-        m_now = date;
-        Q_EMIT nowChanged();
-    }
-    setAppliedTunnel(KelvraTunnelStateStore::shared().applied());
-    const TunnelControl& tunnel = m_environment.tunnel;
-    const bool connected = tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected;
-    const std::optional<KelvraRegionItem>& selected = m_environment.regions.selectedRegion();
-    m_environment.dataPlane.update(connected, selected ? std::optional(selected->quality) : std::nullopt,
-        selected ? selected->latencyMs : std::nullopt);
-}
-
-void KelvraHomeViewModel::setLastDisconnectReason(const QString& reason) { m_environment.diagnostics.lastDisconnectReason = reason; }
 
 } // namespace kelvra

@@ -1,50 +1,40 @@
 #pragma once
-// The home screen's state and flows, apart from its widgets: the start-up conditions behind
-// the splash, the sheets and the drawer, the connect press (cancel, disconnect, the VPN
-// disclosure, start with the profile preparation and the watch that follows), the recovery
-// of a tunnel that carries no traffic, the one-second tick, the visible-status refresh loop
-// and the reactions to a ready profile, a changed profile list, activation and a new
-// language. Every step of a flow goes to the diagnostics journal.
+// The home screen's state and flows, apart from its widgets, as a front over parts that own
+// their state: the start-up behind the splash (KelvraHomeStartup), the drawer and the sheets
+// (KelvraHomeNavigation), the connect press with its start, stop and watch
+// (KelvraHomeConnectFlow), the recovery of a tunnel that carries no traffic
+// (KelvraHomeRecovery), the one-second tick (KelvraHomeTick) and the visible-status refresh
+// loop (KelvraHomeStatusRefresh). The front keeps the screen's language, what is derived
+// from the parts together, the life of the view and the reactions to a ready profile, a
+// changed profile list, activation and a new language. Every step of a flow goes to the
+// diagnostics journal.
 //
 // The view calls appear() when it first shows and disappear() when it leaves its window;
-// the view's tasks run in between. Each flow is one coroutine that keeps a QPointer to the
-// model and re-checks it after every suspension. Main thread.
+// the view's tasks run in between. Main thread.
 
 #include "ApplicationLibrary/home/KelvraConnectButtonState.h"
+#include "ApplicationLibrary/home/KelvraHomeConnectFlow.h"
 #include "ApplicationLibrary/home/KelvraHomeEnvironment.h"
-#include "ApplicationLibrary/home/KelvraHomeSheet.h"
-#include "ApplicationLibrary/home/KelvraHostWindowReference.h"
+#include "ApplicationLibrary/home/KelvraHomeNavigation.h"
+#include "ApplicationLibrary/home/KelvraHomeRecovery.h"
+#include "ApplicationLibrary/home/KelvraHomeStartup.h"
+#include "ApplicationLibrary/home/KelvraHomeStatusRefresh.h"
+#include "ApplicationLibrary/home/KelvraHomeTick.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/localization/KelvraStrings.h"
 #include "ApplicationLibrary/regions/KelvraRecoveryStrings.h"
 #include "Library/core/CancellationToken.h"
-#include "Library/storage/KelvraTunnelState.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QObject>
-#include <QSet>
-#include <QTimer>
-
-#include <optional>
 
 namespace kelvra {
 
 class KelvraHomeViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool recoveryBusy READ recoveryBusy NOTIFY recoveryBusyChanged)
-    Q_PROPERTY(std::optional<QString> connectError READ connectError NOTIFY connectErrorChanged)
-    Q_PROPERTY(bool showMenu READ showMenu WRITE setShowMenu NOTIFY showMenuChanged)
-    Q_PROPERTY(bool openDevicesAfterSignIn READ openDevicesAfterSignIn NOTIFY openDevicesAfterSignInChanged)
-    Q_PROPERTY(bool bootstrapTimedOut READ bootstrapTimedOut NOTIFY bootstrapTimedOutChanged)
-    Q_PROPERTY(bool bootstrapCompleted READ bootstrapCompleted NOTIFY bootstrapCompletedChanged)
-    Q_PROPERTY(bool bootstrapSettled READ bootstrapSettled NOTIFY bootstrapSettledChanged)
-    Q_PROPERTY(bool homeReady READ homeReady NOTIFY homeReadyChanged)
-    Q_PROPERTY(bool visibleRefreshAllowed READ visibleRefreshAllowed NOTIFY visibleRefreshAllowedChanged)
-    Q_PROPERTY(bool showsMainColumn READ showsMainColumn NOTIFY showsMainColumnChanged)
+    Q_PROPERTY(kelvra::KelvraHomeStartupPhase startupPhase READ startupPhase NOTIFY startupPhaseChanged)
+    Q_PROPERTY(bool showsMainColumn READ showsMainColumn NOTIFY startupPhaseChanged)
     Q_PROPERTY(kelvra::KelvraLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
-    Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
-    Q_PROPERTY(std::optional<kelvra::KelvraAppliedTunnel> appliedTunnel READ appliedTunnel NOTIFY appliedTunnelChanged)
 
 public:
     explicit KelvraHomeViewModel(KelvraHomeEnvironment environment, QObject* parent = nullptr);
@@ -53,34 +43,29 @@ public:
     const KelvraHomeEnvironment& environment() const { return m_environment; }
     const KelvraHomeLimits& limits() const { return m_environment.limits; }
 
-    // ---- Stored state ----
+    // ---- Parts ----
 
-    bool recoveryBusy() const { return m_recoveryBusy; }
-    // The last failed start or stop, shown under the connection section.
-    const std::optional<QString>& connectError() const { return m_connectError; }
-    bool showMenu() const { return m_showMenu; }
-    void setShowMenu(bool shown);
-    bool isPresented(KelvraHomeSheet sheet) const { return m_sheets.contains(sheet); }
-    void setPresented(KelvraHomeSheet sheet, bool presented);
-    bool openDevicesAfterSignIn() const { return m_openDevicesAfterSignIn; }
-    bool bootstrapTimedOut() const { return m_bootstrapTimedOut; }
-    bool bootstrapCompleted() const { return m_bootstrapCompleted; }
-    KelvraLanguage language() const { return m_language; }
-    void setLanguage(KelvraLanguage language);
-    const QDateTime& now() const { return m_now; }
-    const std::optional<KelvraAppliedTunnel>& appliedTunnel() const { return m_appliedTunnel; }
-    KelvraHostWindowReference& hostWindow() { return m_hostWindow; }
+    KelvraHomeNavigation& navigation() { return m_navigation; }
+    KelvraHomeConnectFlow& connection() { return m_connection; }
+    KelvraHomeRecovery& recovery() { return m_recovery; }
+    KelvraHomeStartup& startup() { return m_startup; }
 
-    // ---- Derived ----
+    // ---- State ----
 
-    // The session is restored and the regions have settled (or the start-up timed out).
-    bool bootstrapSettled() const { return m_bootstrapSettled; }
-    bool homeReady() const { return m_homeReady; }
+    KelvraHomeStartupPhase startupPhase() const { return m_startup.phase(); }
+    // The main column replaces the splash (and stays once it has).
+    bool showsMainColumn() const { return m_startup.completed(); }
     // The home is ready and neither the drawer nor a sheet other than the VPN disclosure
     // covers it.
-    bool visibleRefreshAllowed() const { return m_visibleRefreshAllowed; }
-    // The main column replaces the splash (and stays once it has).
-    bool showsMainColumn() const { return m_showsMainColumn; }
+    bool visibleRefreshAllowed() const { return m_startup.homeReady() && !m_navigation.coversHome(); }
+    KelvraLanguage language() const { return m_language; }
+    void setLanguage(KelvraLanguage language);
+    const std::optional<KelvraAppliedTunnel>& appliedTunnel() const { return m_tick.appliedTunnel(); }
+    const std::optional<QString>& connectError() const { return m_connection.connectError(); }
+    bool recoveryBusy() const { return m_recovery.recoveryBusy(); }
+    KelvraHostWindowReference& hostWindow() { return m_statusRefresh.hostWindow(); }
+
+    // ---- Derived ----
 
     // Built anew on every call, for the current language.
     KelvraStrings strings() const;
@@ -98,136 +83,61 @@ public:
     void appear();
     // The view left its window: its tasks are cancelled and the tick stops.
     void disappear();
-    bool appeared() const { return m_appeared; }
 
-    // ---- Connect, cancel, disconnect ----
+    // ---- Actions ----
 
     // The connect button's action: runs connectButtonTapped with `state` in a task of its own.
     void connectButtonAction(KelvraConnectButtonState state);
     QCoro::Task<void> connectButtonTapped(KelvraConnectButtonState state);
-    // The press again with the state of this moment (after the disclosure was accepted).
-    QCoro::Task<void> rerunConnectAction();
-    QCoro::Task<void> toggleTunnel();
-    // The preparation step of a start: the selected region's engine profile with the
-    // current routing policy.
-    QCoro::Task<void> prepareForConnect();
-    QCoro::Task<void> waitForTunnelStatus();
-    // "button_state_resolved status=… mode=…" for the tunnel's status now.
-    void logButtonState();
-
-    // ---- Recovery ----
-
+    // The banner's action: runs the recovery in a task of its own.
     void startDisconnectAndRefresh();
-    QCoro::Task<void> disconnectAndRefresh();
-
-    // ---- Navigation ----
-
-    // The drawer's items: the drawer closes, then the sheet opens.
-    void openFromDrawer(KelvraHomeSheet sheet);
-    // Sign-in asked from the account screen (ends on the account screen) or from the devices
-    // screen (ends on the devices screen).
-    void requestSignInFromAccount();
-    void requestSignInFromDevices();
-    void handleSignedIn();
-    void openDiagnosticsFromSupport();
-    void openLicensesFromAbout();
-    // Back from a screen opened from another sheet returns to that sheet.
-    void backFromDiagnostics();
-    void backFromLicenses();
     // The region picker's back action: the sheet closes and the extension profile reloads.
     void closeRegionPicker();
     // Stores the choice (even when unchanged), switches the screens' language, closes the sheet.
     void selectLanguage(KelvraLanguage language);
-    // Stores the acceptance, closes the disclosure and runs the press again.
+    // Stores the acceptance, closes the disclosure and runs the press again with the state of
+    // this moment.
     void acceptVPNDisclosure();
-    void declineVPNDisclosure();
+    // "button_state_resolved status=… mode=…" for the tunnel's status now.
+    void logButtonState();
 
     // ---- Handlers ----
 
-    void markBootstrapCompleted();
     void handleBecameActive();
-    void handleLanguageChange(KelvraLanguage language);
-    void handleProfileReadyChange(bool ready);
-    void handleProfileListRevisionChange(qint64 revision);
-    void handleAppear();
-    void onTimerTick(const QDateTime& date);
-
-    // Whether a home view of this process already declared its start-up complete.
-    static bool processBootstrapCompleted();
+    void handleProfileListRevisionChange(qint64 revision) { m_connection.handleProfileListRevisionChange(revision); }
+    void onTimerTick(const QDateTime& date) { m_tick.onTimerTick(date); }
 
 Q_SIGNALS:
-    void recoveryBusyChanged();
-    void connectErrorChanged();
-    void showMenuChanged();
-    void sheetChanged(kelvra::KelvraHomeSheetType::KelvraHomeSheet sheet, bool presented);
-    void openDevicesAfterSignInChanged();
-    void bootstrapTimedOutChanged();
-    void bootstrapCompletedChanged();
-    void bootstrapSettledChanged();
-    void homeReadyChanged();
-    void visibleRefreshAllowedChanged();
-    void showsMainColumnChanged();
+    void startupPhaseChanged();
     void languageChanged();
-    void nowChanged();
-    void appliedTunnelChanged();
     // Anything the connect button, the status card or the banner show may have changed.
     void connectionChanged();
 
 private:
-    // Flows.
-    QCoro::Task<void> reloadExtensionProfileTask();
-    QCoro::Task<void> bootstrapTimeoutTask(CancellationToken token);
-    QCoro::Task<void> visibleStatusRefreshLoop(CancellationToken token);
-    QCoro::Task<void> reconnectAfterProfileListChange(quint64 generation);
-    QCoro::Task<void> refreshAccountAfterActivation();
-    QCoro::Task<void> stopTunnelForToggle();
-    QCoro::Task<void> startTunnelForToggle();
-    // True when the operation ended well within `limit` and the model is still there.
-    QCoro::Task<bool> runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation);
-    QCoro::Task<void> awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation);
-    void restartRefreshLoop();
-    bool waitingForWindow() const;
-    bool regionsIdle() const;
-
-    // State.
     void connectStores();
+    void connectParts();
     void updateDerived();
-    void setRecoveryBusy(bool busy);
-    void setConnectError(std::optional<QString> text);
-    void setOpenDevicesAfterSignIn(bool value);
-    void setBootstrapTimedOut(bool value);
-    void setBootstrapCompleted(bool value);
-    void setAppliedTunnel(std::optional<KelvraAppliedTunnel> applied);
-    void setLastDisconnectReason(const QString& reason);
+    void handleStartupPhaseChange();
+    void handleLanguageChange(KelvraLanguage language);
+    void handleProfileReadyChange(bool ready);
+    void handleAppear();
+    QCoro::Task<void> reloadExtensionProfileTask();
+    QCoro::Task<void> refreshAccountAfterActivation();
 
-    KelvraHomeEnvironment m_environment;
-    bool m_recoveryBusy = false;
-    std::optional<QString> m_connectError;
-    bool m_showMenu = false;
-    QSet<KelvraHomeSheet> m_sheets;
-    bool m_openDevicesAfterSignIn = false;
-    bool m_bootstrapTimedOut = false;
-    bool m_bootstrapCompleted;
+    // Declared first: the parts hold references to the environment and the language.
+    const KelvraHomeEnvironment m_environment;
     KelvraLanguage m_language;
-    QDateTime m_now;
-    std::optional<KelvraAppliedTunnel> m_appliedTunnel;
-    KelvraHostWindowReference m_hostWindow;
-
-    bool m_bootstrapSettled = false;
-    bool m_homeReady = false;
-    bool m_visibleRefreshAllowed = false;
-    bool m_showsMainColumn = false;
-
+    KelvraHomeStartup m_startup;
+    KelvraHomeNavigation m_navigation;
+    KelvraHomeConnectFlow m_connection;
+    KelvraHomeRecovery m_recovery;
+    KelvraHomeTick m_tick;
+    KelvraHomeStatusRefresh m_statusRefresh;
     bool m_appeared = false;
-    QTimer m_timer;
     // Cancelled when the view leaves its window (and when the model goes).
     CancellationToken m_viewToken;
-    // Cancelled whenever visibleRefreshAllowed changes, so the loop starts anew.
-    CancellationToken m_refreshToken;
-    // Cancelled when the model goes: ends the waits of presses and recoveries.
+    // Cancelled when the model goes: ends an account refresh after activation.
     CancellationToken m_lifetime;
-    // Profile preparations of a start running now.
-    int m_connectPreparations = 0;
 };
 
 } // namespace kelvra

@@ -16,9 +16,7 @@
 namespace kelvra {
 namespace {
 
-constexpr int kConnected = 3;
-
-KelvraTextLabel* centred(const QString& text, const KelvraTextStyle& style, const QColor& color, QWidget* parent)
+KelvraTextLabel* centredLabel(const QString& text, const KelvraTextStyle& style, const QColor& color, QWidget* parent)
 {
     auto* label = new KelvraTextLabel(text, style, color, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -27,7 +25,7 @@ KelvraTextLabel* centred(const QString& text, const KelvraTextStyle& style, cons
 
 } // namespace
 
-KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connected, int serviceStatus, QWidget* parent)
+KelvraTrafficPanel::KelvraTrafficPanel(CommandClient* commandClient, bool connected, TunnelStatus serviceStatus, QWidget* parent)
     : QWidget(parent)
     , m_client(commandClient)
     , m_connected(connected)
@@ -59,15 +57,15 @@ QWidget* KelvraTrafficPanel::column(const QString& title, const QColor& color, K
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(centred(title.toUpper(), KelvraTypography::homeMicro(), color, column));
-    speed = centred(QString(), KelvraTypography::homeValue(), QColor::fromRgbF(0.91f, 0.93f, 0.93f), column);
+    layout->addWidget(centredLabel(title.toUpper(), KelvraTypography::homeMicro(), color, column));
+    speed = centredLabel(QString(), KelvraTypography::homeValue(), QColor::fromRgbF(0.91f, 0.93f, 0.93f), column);
     layout->addWidget(speed);
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(5);
     totalRow->addStretch(1);
-    totalRow->addWidget(centred(KelvraBundleWords::standard(QStringLiteral("Total")).toUpper(), KelvraTypography::homeValueSmall(),
+    totalRow->addWidget(centredLabel(KelvraBundleWords::standard(QStringLiteral("Total")).toUpper(), KelvraTypography::homeValueSmall(),
         QColor::fromRgbF(0.85f, 0.88f, 0.89f), column));
-    total = centred(QString(), KelvraTypography::homeValueSmall(), QColor::fromRgbF(0.85f, 0.88f, 0.89f), column);
+    total = centredLabel(QString(), KelvraTypography::homeValueSmall(), QColor::fromRgbF(0.85f, 0.88f, 0.89f), column);
     totalRow->addWidget(total);
     totalRow->addStretch(1);
     layout->addLayout(totalRow);
@@ -75,7 +73,7 @@ QWidget* KelvraTrafficPanel::column(const QString& title, const QColor& color, K
     return column;
 }
 
-void KelvraTrafficPanel::update(bool connected, int serviceStatus)
+void KelvraTrafficPanel::update(bool connected, TunnelStatus serviceStatus)
 {
     if (connected == m_connected && serviceStatus == m_serviceStatus) {
         return;
@@ -99,7 +97,7 @@ std::optional<ZovavuStatusMessage> KelvraTrafficPanel::shownStatus() const
 
 QColor KelvraTrafficPanel::accent() const
 {
-    return m_connected && m_serviceStatus == kConnected ? KelvraColors::accent() : KelvraColors::textTertiary();
+    return m_connected && m_serviceStatus == TunnelStatus::connected ? KelvraColors::accent() : KelvraColors::textTertiary();
 }
 
 void KelvraTrafficPanel::refresh()

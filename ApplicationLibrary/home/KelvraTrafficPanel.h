@@ -2,6 +2,8 @@
 // Download and upload speed with their totals, from the engine's status stream. Only a
 // connected tunnel whose engine runs shows figures; otherwise both columns read zero.
 
+#include "Library/tunnel/TunnelStatus.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,9 +23,9 @@ public:
     static constexpr int columnSpacing = 12;
     static constexpr qreal cornerRadius = 20;
 
-    KelvraTrafficPanel(CommandClient* commandClient, bool connected, int serviceStatus, QWidget* parent = nullptr);
+    KelvraTrafficPanel(CommandClient* commandClient, bool connected, TunnelStatus serviceStatus, QWidget* parent = nullptr);
 
-    void update(bool connected, int serviceStatus);
+    void update(bool connected, TunnelStatus serviceStatus);
     bool connected() const { return m_connected; }
 
     // The status the panel shows: the client's while connected and the client streams.
@@ -44,7 +46,7 @@ private:
 
     QPointer<CommandClient> m_client;
     bool m_connected;
-    int m_serviceStatus;
+    TunnelStatus m_serviceStatus;
     KelvraTextLabel* m_downloadSpeed = nullptr;
     KelvraTextLabel* m_downloadTotal = nullptr;
     KelvraTextLabel* m_uploadSpeed = nullptr;

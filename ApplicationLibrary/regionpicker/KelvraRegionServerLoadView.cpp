@@ -2,7 +2,7 @@
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraImageAssets.h"
-#include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 
 #include <QPainter>
 
@@ -36,7 +36,7 @@ QString KelvraRegionServerLoadView::assetName(int level)
 
 void KelvraRegionServerLoadView::setLoad(std::optional<double> loadMbps, std::optional<QString> level)
 {
-    const int computed = KelvraRegionManager::serverLoadLevel(loadMbps, level);
+    const int computed = KelvraRegionChoice::serverLoadLevel(loadMbps, level);
     if (computed == m_level) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "Library/core/TimeLimit.h"
 #include "Library/core/UuidText.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -89,9 +90,15 @@ QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass
     QObject::connect(&limit, &QTimer::timeout, [probeCancellation] { probeCancellation.cancel(); });
     limit.start(m_measurementLimit);
 
-    // Results arrive on the probe's thread; each is handed on from the main thread.
-    auto onProbeResult = [this, onResult](const KelvraProfileLatency& result) {
-        QMetaObject::invokeMethod(this, [onResult, result] { onResult(result); }, Qt::QueuedConnection);
+    // Results arrive on the probe's thread; each is handed on from the main thread, and only
+    // while these passes exist: a probe that ran past its limit may still report after they
+    // went.
+    auto onProbeResult = [self = QPointer<KelvraLatencyPasses>(this), onResult](const KelvraProfileLatency& result) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, onResult, result] {
+            if (self) {
+                onResult(result);
+            }
+        }, Qt::QueuedConnection);
     };
     std::optional<Results> results = co_await awaitWithin(m_measurementLimit + m_measurementGrace,
         m_measureProfiles(std::move(profiles), pass.batchID, pass.measurementGeneration, onProbeResult, probeCancellation));

@@ -51,7 +51,62 @@ KelvraProfilePreparation::KelvraProfilePreparation(const KelvraRegionEnvironment
     , m_appFilter(environment.appFilter)
     , m_diagnostics(environment.diagnostics)
     , m_importMutex(environment.account.productProfileLock())
+    , m_preparedProfileId(KelvraRegionStorage::preparedProfileID())
 {
+}
+
+// ---- Outcome ----
+
+namespace {
+
+template <typename T, typename Signal>
+void publishValue(KelvraProfilePreparation* preparation, T& field, T value, Signal changed)
+{
+    if (field == value) {
+        return;
+    }
+    field = std::move(value);
+    Q_EMIT(preparation->*changed)();
+}
+
+} // namespace
+
+void KelvraProfilePreparation::setIsPreparingProfile(bool value)
+{
+    publishValue(this, m_isPreparingProfile, value, &KelvraProfilePreparation::isPreparingProfileChanged);
+}
+
+void KelvraProfilePreparation::setProfileReady(bool value)
+{
+    publishValue(this, m_profileReady, value, &KelvraProfilePreparation::profileReadyChanged);
+}
+
+void KelvraProfilePreparation::setProfilePrepareError(std::optional<QString> value)
+{
+    publishValue(this, m_profilePrepareError, std::move(value), &KelvraProfilePreparation::profilePrepareErrorChanged);
+}
+
+void KelvraProfilePreparation::setPreparedProfileId(std::optional<QString> value)
+{
+    publishValue(this, m_preparedProfileId, std::move(value), &KelvraProfilePreparation::preparedProfileIdChanged);
+}
+
+void KelvraProfilePreparation::forgetProfile()
+{
+    setProfileReady(false);
+    setPreparedProfileId(std::nullopt);
+}
+
+void KelvraProfilePreparation::publishOutcome(const QString& id, bool revised)
+{
+    setPreparedProfileId(id);
+    setProfileReady(true);
+    setProfilePrepareError(std::nullopt);
+    if (revised) {
+        ++m_subscriptionProfileRevision;
+        Q_EMIT subscriptionProfileRevisionChanged();
+        logProfile(QStringLiteral("subscription_profile_changed revision=%1").arg(m_subscriptionProfileRevision));
+    }
 }
 
 KelvraProfileImporter::AppFilterInput KelvraProfilePreparation::appFilter() const
@@ -67,7 +122,12 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     const QUuid accountGeneration = m_account.generation();
     const QString ownerID = m_account.accountOwnerID();
 
+    // The manager that owns this preparation may go while it waits (the program quits).
+    const QPointer<KelvraProfilePreparation> self(this);
     AsyncMutex::Guard importLock = co_await m_importMutex->lock();
+    if (!self) {
+        throw CancelledError();
+    }
     m_account.ensureCurrent(accountGeneration, cancellation);
     if (!isCurrent()) {
         logProfile(QStringLiteral("profile_import_skipped source=%1 reason=superseded").arg(sourceText));
@@ -80,18 +140,24 @@ QCoro::Task<void> KelvraProfilePreparation::prepare(KelvraRegionItem region, Sou
     const ParsedVlessUri link = parseLink(region);
     const KelvraRoutingPolicy routing = m_routing.policy();
     const KelvraProfileImporter::Configuration configuration = co_await buildConfiguration(link, id, source, routing);
+    if (!self) {
+        throw CancelledError();
+    }
     const bool changed = co_await importConfiguration(configuration, id, source, accountGeneration, cancellation);
+    if (!self) {
+        throw CancelledError();
+    }
     if (!isCurrent()) {
         logProfile(QStringLiteral("profile_operation_cancelled source=%1 reason=generation_changed_after_import").arg(sourceText));
         throw CancelledError();
     }
     publishRecord(region, link, configuration, ownerID, routing.revision);
 
-    const QPointer<KelvraProfilePreparation> self(this);
     Q_EMIT prepared(region, source, changed);
     if (!self) {
         co_return;
     }
+    publishOutcome(id, source == Source::startup && changed);
     logProfile(QStringLiteral("native_profile_selected id=%1 tag=%2").arg(id, link.tag));
     logProfile(QStringLiteral("profile_import_completed id=%1 source=%2").arg(id, sourceText));
     logProfile(QStringLiteral("profile_prepare_import_success id=%1 source=%2").arg(id, sourceText));
@@ -118,6 +184,7 @@ ParsedVlessUri KelvraProfilePreparation::parseLink(const KelvraRegionItem& regio
 QCoro::Task<KelvraProfileImporter::Configuration> KelvraProfilePreparation::buildConfiguration(ParsedVlessUri link, QString id, Source source,
     KelvraRoutingPolicy routing)
 {
+    const QPointer<KelvraProfilePreparation> self(this);
     std::exception_ptr failure;
     try {
         KelvraProfileImporter::Configuration configuration = co_await KelvraProfileImporter::prepareConfiguration(link, routing, appFilter());
@@ -125,6 +192,9 @@ QCoro::Task<KelvraProfileImporter::Configuration> KelvraProfilePreparation::buil
         co_return configuration;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        throw CancelledError();
     }
     const QString reason = describeError(failure);
     m_diagnostics.lastProfileImportError = reason;
@@ -137,16 +207,24 @@ QCoro::Task<bool> KelvraProfilePreparation::importConfiguration(KelvraProfileImp
     QUuid accountGeneration, CancellationToken cancellation)
 {
     logProfile(QStringLiteral("native_profile_import_start id=") + id);
+    const QPointer<KelvraProfilePreparation> self(this);
     std::exception_ptr failure;
     try {
         const bool changed = co_await KelvraProfileImporter::importProfile(configuration.text, KelvraProfileImporter::productProfileName);
+        if (!self) {
+            throw CancelledError();
+        }
         m_account.ensureCurrent(accountGeneration, cancellation);
         co_return changed;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self) {
+        std::rethrow_exception(failure);
+    }
     const QString reason = describeError(failure);
     Q_EMIT importFailed();
+    forgetProfile();
     m_diagnostics.lastProfileImportError = reason;
     const QString sourceText = rawValue(source);
     logProfile(QStringLiteral("native_profile_import_fail id=%1 reason=%2").arg(id, reason));
@@ -183,7 +261,11 @@ QCoro::Task<void> KelvraProfilePreparation::applyRoutingPolicy(KelvraRoutingPoli
     const QUuid accountGeneration = m_account.generation();
     const qint64 routingGeneration = ++m_routingApplicationGeneration;
 
+    const QPointer<KelvraProfilePreparation> self(this);
     AsyncMutex::Guard importLock = co_await m_importMutex->lock();
+    if (!self) {
+        throw CancelledError();
+    }
     checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
     const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
     if (record && record->ownerID == m_account.accountOwnerID()) {
@@ -212,11 +294,15 @@ QCoro::Task<void> KelvraProfilePreparation::reapplyToPreparedProfile(KelvraPrepa
     QUuid accountGeneration, qint64 routingGeneration, CancellationToken cancellation)
 {
     const KelvraProfileImporter::AppFilterInput filter = appFilter();
+    const QPointer<KelvraProfilePreparation> self(this);
     const QString digest = co_await KelvraProfileImporter::reapplyPolicies(policy, filter.policy, filter.usable, cancellation);
 
     std::optional<QString> revision;
     std::exception_ptr failure;
     try {
+        if (!self) {
+            throw CancelledError();
+        }
         checkRoutingApplication(accountGeneration, routingGeneration, cancellation);
         revision = m_routing.save(policy);
     } catch (...) {

@@ -6,7 +6,10 @@
 // the record), each writing its own journal lines; the region manager learns of the
 // outcome through the signals below, sent at the moment the journal reaches it. Every step
 // after a suspension re-checks the account generation and whether the region operation
-// that asked is still the newest. Main thread.
+// that asked is still the newest. It publishes the outcome the region manager shows: whether
+// a profile is ready and of which region, why the last preparation failed, whether the
+// start-up preparation runs, and how often a start-up preparation changed the account's
+// profile. Main thread.
 
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
@@ -24,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 
@@ -35,6 +39,11 @@ struct KelvraRegionEnvironment;
 
 class KelvraProfilePreparation : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isPreparingProfile READ isPreparingProfile NOTIFY isPreparingProfileChanged)
+    Q_PROPERTY(bool profileReady READ profileReady NOTIFY profileReadyChanged)
+    Q_PROPERTY(std::optional<QString> profilePrepareError READ profilePrepareError NOTIFY profilePrepareErrorChanged)
+    Q_PROPERTY(std::optional<QString> preparedProfileId READ preparedProfileId NOTIFY preparedProfileIdChanged)
+    Q_PROPERTY(qint64 subscriptionProfileRevision READ subscriptionProfileRevision NOTIFY subscriptionProfileRevisionChanged)
 
 public:
     // Who asked: the user's pick or the start-up preparation.
@@ -49,8 +58,22 @@ public:
     static SelectionKind selectionKind(KelvraRegionChoice::StartupKind kind);
 
     // `environment` gives the account, routing and per-application filter stores and the
-    // diagnostics state.
+    // diagnostics state. The prepared profile's id starts as the saved one.
     explicit KelvraProfilePreparation(const KelvraRegionEnvironment& environment, QObject* parent = nullptr);
+
+    // ---- Outcome ----
+
+    bool isPreparingProfile() const { return m_isPreparingProfile; }
+    void setIsPreparingProfile(bool value);
+    bool profileReady() const { return m_profileReady; }
+    void setProfileReady(bool value);
+    const std::optional<QString>& profilePrepareError() const { return m_profilePrepareError; }
+    void setProfilePrepareError(std::optional<QString> value);
+    const std::optional<QString>& preparedProfileId() const { return m_preparedProfileId; }
+    void setPreparedProfileId(std::optional<QString> value);
+    qint64 subscriptionProfileRevision() const { return m_subscriptionProfileRevision; }
+    // No profile is ready, and none is remembered as prepared.
+    void forgetProfile();
 
     // Prepares `region`'s engine profile and publishes its record for the tunnel host.
     // `isCurrent` tells whether the region operation that asked is still the newest. Throws
@@ -77,6 +100,11 @@ Q_SIGNALS:
     // `region`'s profile is stored and its record published; `changed`: the stored text
     // changed. Sent before the lines that close the preparation.
     void prepared(const kelvra::KelvraRegionItem& region, kelvra::KelvraProfilePreparation::Source source, bool changed);
+    void isPreparingProfileChanged();
+    void profileReadyChanged();
+    void profilePrepareErrorChanged();
+    void preparedProfileIdChanged();
+    void subscriptionProfileRevisionChanged();
 
 private:
     // The preparation's steps, in order.
@@ -93,6 +121,8 @@ private:
         qint64 routingGeneration, CancellationToken cancellation);
     void checkRoutingApplication(const QUuid& accountGeneration, qint64 routingGeneration, const CancellationToken& cancellation);
     KelvraProfileImporter::AppFilterInput appFilter() const;
+    // `id`'s profile is ready; a start-up preparation that changed it counts a new revision.
+    void publishOutcome(const QString& id, bool revised);
 
     KelvraAccountStore& m_account;
     KelvraRoutingStore& m_routing;
@@ -104,6 +134,12 @@ private:
     // Raised by every routing re-application and by a reset: an application that finds it
     // changed was superseded.
     qint64 m_routingApplicationGeneration = 0;
+
+    bool m_isPreparingProfile = false;
+    bool m_profileReady = false;
+    std::optional<QString> m_profilePrepareError;
+    std::optional<QString> m_preparedProfileId;
+    qint64 m_subscriptionProfileRevision = 0;
 };
 
 } // namespace kelvra

@@ -7,8 +7,10 @@
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionError.h"
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
+#include "Library/core/CancelledError.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -16,7 +18,36 @@ namespace kelvra {
 
 using namespace KelvraRegionJournal;
 
-KelvraRegionList::KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client) : m_account(account), m_client(client) {}
+KelvraRegionList::KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client, QObject* parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_client(client)
+{
+}
+
+void KelvraRegionList::setIsLoading(bool value)
+{
+    if (m_isLoading != value) {
+        m_isLoading = value;
+        Q_EMIT isLoadingChanged();
+    }
+}
+
+void KelvraRegionList::setLoadError(std::optional<QString> value)
+{
+    if (m_loadError != value) {
+        m_loadError = std::move(value);
+        Q_EMIT loadErrorChanged();
+    }
+}
+
+void KelvraRegionList::setUsingCachedProfiles(bool value)
+{
+    if (m_usingCachedProfiles != value) {
+        m_usingCachedProfiles = value;
+        Q_EMIT usingCachedProfilesChanged();
+    }
+}
 
 bool KelvraRegionList::hasConnectableProfile() const
 {
@@ -30,8 +61,14 @@ QCoro::Task<QList<KelvraServerProfile>> KelvraRegionList::fetch(CancellationToke
         co_return co_await KelvraProfileService::fetchServers(m_client, cancellation);
     }
     const QUuid accountGeneration = m_account.generation();
+    // The list goes with its manager, which may go while the request is out; the account
+    // store is all this needs afterwards.
+    const QPointer<KelvraAccountStore> account(&m_account);
     QList<KelvraServerProfile> profiles = co_await KelvraProfileService::fetchVpnProfiles(m_client, m_account.session()->token, cancellation);
-    m_account.ensureCurrent(accountGeneration, cancellation);
+    if (!account) {
+        throw CancelledError();
+    }
+    account->ensureCurrent(accountGeneration, cancellation);
     if (profiles.isEmpty()) {
         throw KelvraRegionError::subscriptionProfilesEmpty();
     }

@@ -2,8 +2,9 @@
 // The region manager's list of servers and where it comes from: the account's VPN profiles
 // while signed in (kept in the catalog cache file), else the public catalog; when that
 // fails, the cache file (only while nothing is in memory), the public catalog or what is
-// already in memory. It also turns the servers into the region items of one language.
-// Main thread.
+// already in memory. It also turns the servers into the region items of one language, and
+// publishes how the region manager's loads of it fare: whether one runs, why the last one
+// failed, and whether the servers came from a fallback. Main thread.
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/catalog/KelvraServerProfile.h"
@@ -12,15 +13,34 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
 
 namespace kelvra {
 
 class KelvraAccountStore;
 class KelvraApiClient;
 
-class KelvraRegionList {
+class KelvraRegionList : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(bool usingCachedProfiles READ usingCachedProfiles NOTIFY usingCachedProfilesChanged)
+
 public:
-    KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client);
+    KelvraRegionList(KelvraAccountStore& account, KelvraApiClient& client, QObject* parent = nullptr);
+
+    // A load runs.
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool value);
+    // Why the last load found no servers to show.
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    void setLoadError(std::optional<QString> value);
+    // The servers came from a fallback, not from the primary source.
+    bool usingCachedProfiles() const { return m_usingCachedProfiles; }
+    void setUsingCachedProfiles(bool value);
 
     const QList<KelvraServerProfile>& profiles() const { return m_profiles; }
     bool isEmpty() const { return m_profiles.isEmpty(); }
@@ -45,10 +65,18 @@ public:
     // one wins); any other starts checking.
     QList<KelvraRegionItem> regions(const QList<KelvraRegionItem>& previous, KelvraLanguage language) const;
 
+Q_SIGNALS:
+    void isLoadingChanged();
+    void loadErrorChanged();
+    void usingCachedProfilesChanged();
+
 private:
     KelvraAccountStore& m_account;
     KelvraApiClient& m_client;
     QList<KelvraServerProfile> m_profiles;
+    bool m_isLoading = false;
+    std::optional<QString> m_loadError;
+    bool m_usingCachedProfiles = false;
 };
 
 } // namespace kelvra

@@ -1,14 +1,16 @@
 #pragma once
 // The application's store of regions, and the front of its parts: the region list
 // (KelvraRegionList: the account's VPN profiles when signed in, else the public catalog;
-// when that fails, the catalog cache, the public catalog or the profiles in memory), the
-// latency passes (KelvraLatencyPasses: the regions measured in the isolated probe) and the
-// profile preparation (KelvraProfilePreparation: the chosen region turned into the product's
-// engine profile, and the routing policy re-applied to it, under one first-in-first-out
-// import lock). The front keeps the published values, the selection and its restoration,
-// and the order of the steps. The account store's accountChanged signal resets it; its
-// signedIn signal starts the load of the new account's regions, its signedOut signal the
-// load of the public catalog.
+// when that fails, the catalog cache, the public catalog or the profiles in memory; with the
+// load's state), the region items and the selection (KelvraRegionSelection: the list named
+// in one language, the selection and its restoration), the latency passes
+// (KelvraLatencyPasses: the regions measured in the isolated probe), the profile preparation
+// (KelvraProfilePreparation: the chosen region turned into the product's engine profile,
+// and the routing policy re-applied to it, under one first-in-first-out import lock; with
+// the profile's published state) and the operations' bookkeeping (KelvraRegionOperations).
+// The front publishes the parts' values as its own and keeps the order of the steps. The
+// account store's accountChanged signal resets it; its signedIn signal starts the load of
+// the new account's regions, its signedOut signal the load of the public catalog.
 //
 // Every long operation captures the operation generation (and, where it has one, the
 // account generation) and re-checks it after each suspension; a stale operation publishes
@@ -24,7 +26,8 @@
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionEnvironment.h"
 #include "ApplicationLibrary/regions/KelvraRegionList.h"
-#include "ApplicationLibrary/regions/KelvraRegionTaskSlot.h"
+#include "ApplicationLibrary/regions/KelvraRegionOperations.h"
+#include "ApplicationLibrary/regions/KelvraRegionSelection.h"
 #include "Library/core/CancellationToken.h"
 
 #include <QCoroTask>
@@ -60,25 +63,24 @@ public:
     // The manager app/ builds at start-up.
     static KelvraRegionManager& shared();
 
-    const QList<KelvraRegionItem>& regions() const { return m_regions; }
-    const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selectedRegion; }
-    bool isLoading() const { return m_isLoading; }
+    const QList<KelvraRegionItem>& regions() const { return m_selection.regions(); }
+    const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selection.selectedRegion(); }
+    bool isLoading() const { return m_list.isLoading(); }
     bool isMeasuring() const { return m_latency.isMeasuring(); }
-    bool isPreparingProfile() const { return m_isPreparingProfile; }
+    bool isPreparingProfile() const { return m_preparation.isPreparingProfile(); }
     const KelvraLatencyRefreshState& latencyRefreshState() const { return m_latency.refreshState(); }
-    bool profileReady() const { return m_profileReady; }
-    const std::optional<QString>& profilePrepareError() const { return m_profilePrepareError; }
-    const std::optional<QString>& preparedProfileId() const { return m_preparedProfileId; }
-    const std::optional<QString>& loadError() const { return m_loadError; }
-    bool usingCachedProfiles() const { return m_usingCachedProfiles; }
-    qint64 subscriptionProfileRevision() const { return m_subscriptionProfileRevision; }
+    bool profileReady() const { return m_preparation.profileReady(); }
+    const std::optional<QString>& profilePrepareError() const { return m_preparation.profilePrepareError(); }
+    const std::optional<QString>& preparedProfileId() const { return m_preparation.preparedProfileId(); }
+    const std::optional<QString>& loadError() const { return m_list.loadError(); }
+    bool usingCachedProfiles() const { return m_list.usingCachedProfiles(); }
+    qint64 subscriptionProfileRevision() const { return m_preparation.subscriptionProfileRevision(); }
+    KelvraLanguage currentLanguage() const { return m_selection.language(); }
 
-    const QList<KelvraServerProfile>& cachedProfiles() const { return m_list.profiles(); }
-    KelvraLanguage currentLanguage() const { return m_currentLanguage; }
-    qint64 profileOperationGeneration() const { return m_profileOperationGeneration; }
-    bool latencyPassCompleted() const { return m_latency.passCompleted(); }
-    bool startupSelectionPending() const { return m_latency.startupSelectionPending(); }
-    qint64 manualSelectionRevision() const { return m_manualSelectionRevision; }
+    // The parts, for what they know beyond the published values.
+    const KelvraRegionList& regionList() const { return m_list; }
+    const KelvraLatencyPasses& latencyPasses() const { return m_latency; }
+    const KelvraRegionOperations& operations() const { return m_operations; }
 
     // ---- Region list ----
 
@@ -106,8 +108,6 @@ public:
     // Prepares the saved or best connectable region; never throws: the outcome is in
     // profileReady, profilePrepareError and isPreparingProfile.
     QCoro::Task<void> prepareAtStartup(qint64 generation, CancellationToken cancellation = {});
-    // The region the start-up preparation takes, with how it was chosen; logs the choice.
-    std::optional<KelvraRegionChoice::StartupChoice> chooseStartupRegion() const;
 
     // ---- Routing and reset ----
 
@@ -117,12 +117,6 @@ public:
     // Forgets the regions and the prepared profile of the previous account and stops every
     // running region operation. The selection stays until the next load replaces it.
     void reset();
-
-    // 0 (no load information) to 4 (heavy load).
-    static int serverLoadLevel(std::optional<double> loadMbps, const std::optional<QString>& level)
-    {
-        return KelvraRegionChoice::serverLoadLevel(loadMbps, level);
-    }
 
 Q_SIGNALS:
     void regionsChanged();
@@ -141,60 +135,16 @@ Q_SIGNALS:
 private:
     // Start-up and region load (KelvraRegionManagerLoad.cpp).
     QCoro::Task<void> startUp();
-    QCoro::Task<void> checkInstalledProfile();
-    QCoro::Task<void> refreshOperation(QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadFallback(qint64 generation, QString reason, CancellationToken cancellation);
     QCoro::Task<void> visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation);
-    void rebuildRegions();
-    void restoreSelection();
-    bool isCurrent(qint64 generation, const CancellationToken& cancellation) const;
-
-    // Latency passes (KelvraRegionManagerLatency.cpp).
-    bool passIsCurrent(const KelvraLatencyPasses::Pass& pass, const CancellationToken& cancellation) const;
-    void commitLatencyResult(const KelvraProfileLatency& result, const KelvraLatencyPasses::Pass& pass);
-    void finishLatencyPass(const KelvraLatencyPasses::Pass& pass, const CancellationToken& cancellation);
-    QCoro::Task<bool> applyStartupFallback(KelvraLatencyPasses::Pass pass, CancellationToken cancellation);
-    QCoro::Task<bool> tunnelIdle();
-
-    // Preparation (KelvraRegionManagerSelection.cpp).
-    QCoro::Task<void> prepareProfile(KelvraRegionItem region, KelvraProfilePreparation::Source source,
-        KelvraProfilePreparation::SelectionKind kind, qint64 generation, CancellationToken cancellation);
-    void publishPrepared(const KelvraRegionItem& region, KelvraProfilePreparation::Source source, bool changed);
-
-    // Published values.
-    void setRegions(QList<KelvraRegionItem> regions);
-    void setSelectedRegion(std::optional<KelvraRegionItem> region);
-    void setIsLoading(bool value);
-    void setIsPreparingProfile(bool value);
-    void setProfileReady(bool value);
-    void setProfilePrepareError(std::optional<QString> value);
-    void setPreparedProfileId(std::optional<QString> value);
-    void setLoadError(std::optional<QString> value);
-    void setUsingCachedProfiles(bool value);
-    void setSubscriptionProfileRevision(qint64 value);
 
     const KelvraRegionEnvironment m_environment;
     KelvraRegionList m_list;
+    KelvraRegionSelection m_selection;
     KelvraLatencyPasses m_latency;
     KelvraProfilePreparation m_preparation;
-
-    QList<KelvraRegionItem> m_regions;
-    std::optional<KelvraRegionItem> m_selectedRegion;
-    bool m_isLoading = false;
-    bool m_isPreparingProfile = false;
-    bool m_profileReady = false;
-    std::optional<QString> m_profilePrepareError;
-    std::optional<QString> m_preparedProfileId;
-    std::optional<QString> m_loadError;
-    bool m_usingCachedProfiles = false;
-    qint64 m_subscriptionProfileRevision = 0;
-
-    KelvraLanguage m_currentLanguage;
-    KelvraRegionTaskSlot m_refreshTaskSlot;
-    KelvraRegionTaskSlot m_visibleStatusRefreshTaskSlot;
-    qint64 m_profileOperationGeneration = 0;
-    qint64 m_manualSelectionRevision = 0;
+    KelvraRegionOperations m_operations;
 };
 
 } // namespace kelvra

@@ -1,5 +1,5 @@
-// The manager's start-up, the region load with its fallbacks, the rebuild of the region
-// list, the restoration of the selection and the visible-status refresh.
+// The manager's start-up, the region load with its fallbacks, the change of language and the
+// visible-status refresh.
 
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
@@ -18,60 +18,44 @@ using namespace KelvraRegionJournal;
 
 // ---- Start-up ----
 
+// A profile installed for the current account owner is ready before the first load ends;
+// then the regions load.
 QCoro::Task<void> KelvraRegionManager::startUp()
 {
     const QPointer<KelvraRegionManager> self(this);
-    co_await checkInstalledProfile();
-    if (self) {
-        co_await refresh();
-    }
-}
-
-QCoro::Task<void> KelvraRegionManager::checkInstalledProfile()
-{
-    if (!m_preparedProfileId) {
-        co_return;
-    }
     KelvraAccountStore& account = m_environment.account;
-    const std::optional<KelvraPreparedProfile> record = KelvraTunnelStateStore::shared().prepared();
-    if (!record || record->ownerID != account.accountOwnerID()) {
-        co_return;
+    const std::optional<KelvraPreparedProfile> record
+        = preparedProfileId() ? KelvraTunnelStateStore::shared().prepared() : std::optional<KelvraPreparedProfile>();
+    if (record && record->ownerID == account.accountOwnerID()) {
+        const QUuid accountGeneration = account.generation();
+        const qint64 generation = m_operations.generation();
+        const bool exists = co_await KelvraProfileImporter::profileFileExists(KelvraProfileImporter::productProfileName);
+        if (!self) {
+            co_return;
+        }
+        // A sign-in, sign-out or newer region operation meanwhile decides readiness itself.
+        if (exists && account.generation() == accountGeneration && generation == m_operations.generation()) {
+            m_preparation.setProfileReady(true);
+            logProfile(QStringLiteral("profile_ready_true source=installed_profile"));
+        }
     }
-    const QUuid accountGeneration = account.generation();
-    const qint64 generation = m_profileOperationGeneration;
-    const QPointer<KelvraRegionManager> self(this);
-    const bool exists = co_await KelvraProfileImporter::profileFileExists(KelvraProfileImporter::productProfileName);
-    // A sign-in, sign-out or newer region operation meanwhile decides readiness itself.
-    if (self && exists && account.generation() == accountGeneration && generation == m_profileOperationGeneration) {
-        setProfileReady(true);
-        logProfile(QStringLiteral("profile_ready_true source=installed_profile"));
-    }
+    co_await refresh();
 }
 
 // ---- Region load ----
 
-bool KelvraRegionManager::isCurrent(qint64 generation, const CancellationToken& cancellation) const
-{
-    return !cancellation.isCancelled() && generation == m_profileOperationGeneration;
-}
-
 QCoro::Task<void> KelvraRegionManager::refresh()
 {
-    co_await m_refreshTaskSlot.run([this](QUuid runID, CancellationToken cancellation) { return refreshOperation(runID, cancellation); });
-}
-
-QCoro::Task<void> KelvraRegionManager::refreshOperation(QUuid runID, CancellationToken cancellation)
-{
-    const qint64 generation = ++m_profileOperationGeneration;
-    co_await loadRegions(generation, runID, cancellation);
+    co_await m_operations.loads().run(
+        [this](QUuid runID, CancellationToken cancellation) { return loadRegions(m_operations.begin(), runID, cancellation); });
 }
 
 QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation)
 {
     logProfile(QStringLiteral("profile_lifecycle_start"));
     logApp(QStringLiteral("regions_load_start"));
-    setIsLoading(true);
-    setLoadError(std::nullopt);
+    m_list.setIsLoading(true);
+    m_list.setLoadError(std::nullopt);
 
     // The manager may be destroyed while a request is out (its client aborts the request
     // as it goes): nothing of it is touched after that.
@@ -86,20 +70,20 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
     if (!self) {
         co_return;
     }
-    if (isCurrent(generation, cancellation)) {
+    if (m_operations.isCurrent(generation, cancellation)) {
         if (fetched) {
             if (!fetched->isEmpty()) {
                 m_list.replace(*fetched);
-                setUsingCachedProfiles(false);
+                m_list.setUsingCachedProfiles(false);
             }
-            rebuildRegions();
+            m_selection.rebuild();
             logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
             co_await runLatencyPass(true, generation, cancellation);
             if (!self) {
                 co_return;
             }
-            if (isCurrent(generation, cancellation)) {
-                restoreSelection();
+            if (m_operations.isCurrent(generation, cancellation)) {
+                m_selection.restore(m_latency.passCompleted());
                 logApp(QStringLiteral("regions_load_success count=%1").arg(m_list.profiles().size()));
             }
         } else {
@@ -110,8 +94,8 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
         }
     }
     // A load that a newer run replaced leaves the loading state to that run.
-    if (m_refreshTaskSlot.owns(runID)) {
-        setIsLoading(false);
+    if (m_operations.loads().owns(runID)) {
+        m_list.setIsLoading(false);
     }
 }
 
@@ -127,96 +111,72 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
         } catch (...) {
             // Only the primary source's error is reported.
         }
-        if (!self || !isCurrent(generation, cancellation)) {
+        if (!self || !m_operations.isCurrent(generation, cancellation)) {
             co_return;
         }
         if (!servers.isEmpty()) {
             m_list.replace(servers);
-            setUsingCachedProfiles(true);
-            rebuildRegions();
+            m_list.setUsingCachedProfiles(true);
+            m_selection.rebuild();
             logProfile(QStringLiteral("regions_loaded count=%1").arg(servers.size()));
             co_await runLatencyPass(false, generation, cancellation);
-            if (!self || !isCurrent(generation, cancellation)) {
+            if (!self || !m_operations.isCurrent(generation, cancellation)) {
                 co_return;
             }
-            restoreSelection();
-            if (m_profileReady) {
+            m_selection.restore(m_latency.passCompleted());
+            if (profileReady()) {
                 logProfile(QStringLiteral("profile_retained source=installed_profile reason=subscription_profiles_unavailable"));
             } else {
-                setProfilePrepareError(reason);
+                m_preparation.setProfilePrepareError(reason);
             }
             logApp(QStringLiteral("regions_load_fallback source=public_catalog count=%1 reason=%2").arg(servers.size()).arg(reason));
             co_return;
         }
     }
     if (!m_list.isEmpty()) {
-        setUsingCachedProfiles(true);
-        rebuildRegions();
+        m_list.setUsingCachedProfiles(true);
+        m_selection.rebuild();
         logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
         const bool connectable = m_list.hasConnectableProfile();
         const QPointer<KelvraRegionManager> self(this);
         co_await runLatencyPass(connectable, generation, cancellation);
-        if (!self || !isCurrent(generation, cancellation)) {
+        if (!self || !m_operations.isCurrent(generation, cancellation)) {
             co_return;
         }
-        restoreSelection();
-        if (!connectable && !m_profileReady) {
-            setLoadError(reason);
+        m_selection.restore(m_latency.passCompleted());
+        if (!connectable && !profileReady()) {
+            m_list.setLoadError(reason);
         }
         logApp(QStringLiteral("regions_load_fail using_cache reason=") + reason);
         co_return;
     }
-    setLoadError(reason);
-    setRegions({});
+    m_list.setLoadError(reason);
+    m_selection.setRegions({});
     logApp(QStringLiteral("regions_load_fail reason=") + reason);
     logProfile(QStringLiteral("profile_lifecycle_error reason=regions_load_fail"));
-    if (!m_profileReady) {
+    if (!profileReady()) {
         logProfile(QStringLiteral("profile_ready_false reason=regions_load_fail"));
     }
 }
 
-// ---- Region list and selection ----
-
-void KelvraRegionManager::rebuildRegions() { setRegions(m_list.regions(m_regions, m_currentLanguage)); }
-
-void KelvraRegionManager::restoreSelection()
-{
-    if (const std::optional<QString> savedID = KelvraRegionStorage::selectedRegionID()) {
-        for (const KelvraRegionItem& region : m_regions) {
-            if (region.server.id == *savedID) {
-                setSelectedRegion(region);
-                return;
-            }
-        }
-    }
-    const std::optional<KelvraRegionItem> choice = KelvraRegionChoice::automaticSelection(m_regions, m_latency.passCompleted());
-    if (!choice) {
-        return;
-    }
-    setSelectedRegion(choice);
-    KelvraRegionStorage::saveSelection(*choice);
-    logRegion(QStringLiteral("region_auto_selected id=") + choice->server.id);
-}
+// ---- Language ----
 
 void KelvraRegionManager::setLanguage(KelvraLanguage language)
 {
-    if (language == m_currentLanguage) {
-        return;
+    if (m_selection.setLanguage(language)) {
+        m_selection.restore(m_latency.passCompleted());
     }
-    m_currentLanguage = language;
-    rebuildRegions();
-    restoreSelection();
 }
 
 // ---- Visible-status refresh ----
 
 QCoro::Task<void> KelvraRegionManager::refreshVisibleStatus()
 {
-    if (m_isLoading || isMeasuring() || m_isPreparingProfile) {
+    if (isLoading() || isMeasuring() || isPreparingProfile()) {
         co_return;
     }
-    const qint64 generation = m_profileOperationGeneration;
-    co_await m_visibleStatusRefreshTaskSlot.run(
+    const qint64 generation = m_operations.generation();
+    co_await m_operations.visibleStatusRefreshes().run(
         [this, generation](QUuid, CancellationToken cancellation) { return visibleStatusRefreshOperation(generation, cancellation); });
 }
 
@@ -242,14 +202,14 @@ QCoro::Task<void> KelvraRegionManager::visibleStatusRefreshOperation(qint64 gene
         co_await runLatencyPass(false, generation, cancellation);
         co_return;
     }
-    if (generation != m_profileOperationGeneration) {
+    if (generation != m_operations.generation()) {
         co_return;
     }
     if (!fetched->isEmpty()) {
         m_list.replace(*fetched);
-        setUsingCachedProfiles(false);
-        rebuildRegions();
-        restoreSelection();
+        m_list.setUsingCachedProfiles(false);
+        m_selection.rebuild();
+        m_selection.restore(m_latency.passCompleted());
         logApp(QStringLiteral("visible_server_status_refresh_success count=%1").arg(fetched->size()));
     }
     co_await runLatencyPass(false, generation, cancellation);

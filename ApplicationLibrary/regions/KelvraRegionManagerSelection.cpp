@@ -1,6 +1,5 @@
 // The user's pick and the start-up preparation, which turn a region into the product's
-// engine profile through KelvraProfilePreparation and publish the outcome, and the routing
-// policy's re-application.
+// engine profile through KelvraProfilePreparation, and the routing policy's re-application.
 
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
@@ -8,6 +7,8 @@
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
 #include "Library/core/CancelledError.h"
+
+#include <QPointer>
 
 namespace kelvra {
 
@@ -17,8 +18,8 @@ using SelectionKind = KelvraProfilePreparation::SelectionKind;
 
 QCoro::Task<void> KelvraRegionManager::selectRegion(KelvraRegionItem region, CancellationToken cancellation)
 {
-    ++m_manualSelectionRevision;
-    const qint64 generation = ++m_profileOperationGeneration;
+    m_operations.countManualSelection();
+    const qint64 generation = m_operations.begin();
     const QString id = region.server.id;
     if (!KelvraRegionChoice::isConnectable(region)) {
         logRegion(QStringLiteral("Selected region unavailable id=") + id);
@@ -28,67 +29,46 @@ QCoro::Task<void> KelvraRegionManager::selectRegion(KelvraRegionItem region, Can
     logRegion(QStringLiteral("Selected region id=") + id);
     logProfile(QStringLiteral("profile_prepare_start source=manual"));
     logProfile(QStringLiteral("profile_prepare_region_selected id=") + id);
-    setProfileReady(false);
-    co_await prepareProfile(std::move(region), Source::manual, SelectionKind::manual, generation, cancellation);
-}
-
-std::optional<KelvraRegionChoice::StartupChoice> KelvraRegionManager::chooseStartupRegion() const
-{
-    std::optional<KelvraRegionChoice::StartupChoice> choice
-        = KelvraRegionChoice::chooseStartupRegion(m_regions, KelvraRegionStorage::selectedRegionID());
-    if (choice) {
-        logProfile(QStringLiteral("region_selected %1 id=%2").arg(KelvraRegionChoice::rawValue(choice->kind), choice->region.server.id));
-    }
-    return choice;
+    m_preparation.setProfileReady(false);
+    co_await m_preparation.prepare(std::move(region), Source::manual, SelectionKind::manual,
+        [this, generation] { return generation == m_operations.generation(); }, std::move(cancellation));
 }
 
 QCoro::Task<void> KelvraRegionManager::prepareAtStartup(qint64 generation, CancellationToken cancellation)
 {
-    if (m_isPreparingProfile) {
+    if (isPreparingProfile()) {
         co_return;
     }
-    setIsPreparingProfile(true);
-    setProfilePrepareError(std::nullopt);
+    m_preparation.setIsPreparingProfile(true);
+    m_preparation.setProfilePrepareError(std::nullopt);
     logProfile(QStringLiteral("profile_prepare_start source=startup"));
-    const std::optional<KelvraRegionChoice::StartupChoice> choice = chooseStartupRegion();
+    const std::optional<KelvraRegionChoice::StartupChoice> choice
+        = KelvraRegionChoice::chooseStartupRegion(regions(), KelvraRegionStorage::selectedRegionID());
     if (!choice) {
-        setProfileReady(false);
-        setPreparedProfileId(std::nullopt);
-        setProfilePrepareError(QStringLiteral("no_connectable_region"));
+        m_preparation.forgetProfile();
+        m_preparation.setProfilePrepareError(QStringLiteral("no_connectable_region"));
         logProfile(QStringLiteral("profile_lifecycle_error reason=no_connectable_region"));
         logProfile(QStringLiteral("profile_ready_false reason=no_connectable_region"));
-        setIsPreparingProfile(false);
+        m_preparation.setIsPreparingProfile(false);
         co_return;
     }
-    logProfile(QStringLiteral("profile_prepare_region_selected id=") + choice->region.server.id);
-    setProfileReady(false);
+    const QString id = choice->region.server.id;
+    logProfile(QStringLiteral("region_selected %1 id=%2").arg(KelvraRegionChoice::rawValue(choice->kind), id));
+    logProfile(QStringLiteral("profile_prepare_region_selected id=") + id);
+    m_preparation.setProfileReady(false);
+    const QPointer<KelvraRegionManager> self(this);
     try {
-        co_await prepareProfile(choice->region, Source::startup, KelvraProfilePreparation::selectionKind(choice->kind), generation, cancellation);
+        co_await m_preparation.prepare(choice->region, Source::startup, KelvraProfilePreparation::selectionKind(choice->kind),
+            [this, generation] { return generation == m_operations.generation(); }, std::move(cancellation));
     } catch (const CancelledError&) {
         // Superseded by a newer operation, which reports its own outcome.
     } catch (...) {
-        setProfilePrepareError(describeError(std::current_exception()));
+        if (self) {
+            m_preparation.setProfilePrepareError(describeError(std::current_exception()));
+        }
     }
-    setIsPreparingProfile(false);
-}
-
-QCoro::Task<void> KelvraRegionManager::prepareProfile(KelvraRegionItem region, Source source, SelectionKind kind, qint64 generation,
-    CancellationToken cancellation)
-{
-    co_await m_preparation.prepare(std::move(region), source, kind,
-        [this, generation] { return generation == m_profileOperationGeneration; }, std::move(cancellation));
-}
-
-// The preparation stored the region's profile and published its record.
-void KelvraRegionManager::publishPrepared(const KelvraRegionItem& region, Source source, bool changed)
-{
-    setSelectedRegion(region);
-    setPreparedProfileId(region.server.id);
-    setProfileReady(true);
-    setProfilePrepareError(std::nullopt);
-    if (source == Source::startup && changed) {
-        setSubscriptionProfileRevision(m_subscriptionProfileRevision + 1);
-        logProfile(QStringLiteral("subscription_profile_changed revision=%1").arg(m_subscriptionProfileRevision));
+    if (self) {
+        m_preparation.setIsPreparingProfile(false);
     }
 }
 

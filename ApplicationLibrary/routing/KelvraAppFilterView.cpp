@@ -89,16 +89,11 @@ KelvraAppFilterView::KelvraAppFilterView(KelvraStrings strings, KelvraAppFilterE
 
     const auto refreshOn = [this](auto signal) { connect(m_model, signal, this, &KelvraAppFilterView::refresh); };
     refreshOn(&KelvraAppFilterViewModel::draftChanged);
-    refreshOn(&KelvraAppFilterViewModel::kindChanged);
-    refreshOn(&KelvraAppFilterViewModel::actionChanged);
-    refreshOn(&KelvraAppFilterViewModel::valueChanged);
     refreshOn(&KelvraAppFilterViewModel::errorChanged);
     refreshOn(&KelvraAppFilterViewModel::savingChanged);
-    refreshOn(&KelvraAppFilterViewModel::editingIDChanged);
-    refreshOn(&KelvraAppFilterViewModel::pendingDeleteChanged);
-    refreshOn(&KelvraAppFilterViewModel::ruleFieldFocusedChanged);
     refreshOn(&KelvraAppFilterViewModel::updatingChanged);
     refreshOn(&KelvraAppFilterViewModel::canApplyChanged);
+    connect(&m_model->form(), &KelvraRoutingRuleForm::changed, this, &KelvraAppFilterView::refresh);
     refresh();
 }
 
@@ -213,7 +208,7 @@ void KelvraAppFilterView::refreshCountryBlock()
 
 void KelvraAppFilterView::refreshConfirmation()
 {
-    const bool wanted = m_model->pendingDelete().has_value();
+    const bool wanted = m_model->form().pendingDelete().has_value();
     if (wanted && !m_confirmation) {
         KelvraConfirmDialog::Fields fields;
         fields.title = W::localized(W::deleteRuleQuestion);

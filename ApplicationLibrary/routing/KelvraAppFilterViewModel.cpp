@@ -3,7 +3,7 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterWords.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterWords.h"
 #include "ApplicationLibrary/routing/KelvraRoutingWords.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/Variant.h"
@@ -54,30 +54,6 @@ void KelvraAppFilterViewModel::setDraft(KelvraRoutingPolicy draft)
     }
 }
 
-void KelvraAppFilterViewModel::setKind(KelvraRoutingRule::Kind kind)
-{
-    if (m_kind != kind) {
-        m_kind = kind;
-        Q_EMIT kindChanged();
-    }
-}
-
-void KelvraAppFilterViewModel::setAction(KelvraRoutingAction action)
-{
-    if (m_action != action) {
-        m_action = action;
-        Q_EMIT actionChanged();
-    }
-}
-
-void KelvraAppFilterViewModel::setValue(const QString& value)
-{
-    if (m_value != value) {
-        m_value = value;
-        Q_EMIT valueChanged();
-    }
-}
-
 void KelvraAppFilterViewModel::setError(std::optional<QString> error)
 {
     if (m_error != error) {
@@ -92,30 +68,6 @@ void KelvraAppFilterViewModel::setSaving(bool saving)
         m_saving = saving;
         Q_EMIT savingChanged();
         updateCanApply();
-    }
-}
-
-void KelvraAppFilterViewModel::setEditingID(std::optional<QUuid> id)
-{
-    if (m_editingID != id) {
-        m_editingID = id;
-        Q_EMIT editingIDChanged();
-    }
-}
-
-void KelvraAppFilterViewModel::setPendingDelete(std::optional<KelvraRoutingRule> rule)
-{
-    if (m_pendingDelete != rule) {
-        m_pendingDelete = std::move(rule);
-        Q_EMIT pendingDeleteChanged();
-    }
-}
-
-void KelvraAppFilterViewModel::setRuleFieldFocused(bool focused)
-{
-    if (m_ruleFieldFocused != focused) {
-        m_ruleFieldFocused = focused;
-        Q_EMIT ruleFieldFocusedChanged();
     }
 }
 
@@ -151,13 +103,6 @@ qsizetype KelvraAppFilterViewModel::indexOf(const QUuid& id) const
     return found == m_draft.rules.cend() ? -1 : found - m_draft.rules.cbegin();
 }
 
-bool KelvraAppFilterViewModel::isFirstRule(const QUuid& id) const { return indexOf(id) == 0; }
-
-bool KelvraAppFilterViewModel::isLastRule(const QUuid& id) const
-{
-    return !m_draft.rules.isEmpty() && indexOf(id) == m_draft.rules.size() - 1;
-}
-
 std::optional<QString> KelvraAppFilterViewModel::exceptionSummary() const
 {
     return exceptionSummary(m_environment.appFilter.policy(), Variant::useSystemExtension);
@@ -180,7 +125,7 @@ std::optional<QString> KelvraAppFilterViewModel::exceptionSummary(const KelvraAp
 
 QString KelvraAppFilterViewModel::withCounts(const QString& english, const QString& translation, int first, int second)
 {
-    return KelvraMacAppFilterWords::format(english, translation, { QString::number(first), QString::number(second) });
+    return KelvraAppFilterWords::format(english, translation, { QString::number(first), QString::number(second) });
 }
 
 KelvraAppFilterViewModel::ApplyPath KelvraAppFilterViewModel::applyPath() const
@@ -200,12 +145,11 @@ void KelvraAppFilterViewModel::appear()
 {
     m_shown = true;
     ++m_showing;
-    reloadDraft();
+    // Edits never applied are gone.
+    setDraft(m_environment.routing.policy());
 }
 
 void KelvraAppFilterViewModel::disappear() { m_shown = false; }
-
-void KelvraAppFilterViewModel::reloadDraft() { setDraft(m_environment.routing.policy()); }
 
 void KelvraAppFilterViewModel::closeIfShowing(quint64 showing)
 {
@@ -263,37 +207,26 @@ void KelvraAppFilterViewModel::saveRule()
 {
     std::optional<KelvraRoutingRule> rule;
     try {
-        rule = KelvraRoutingRule::validated(m_kind, m_value, m_action);
+        rule = KelvraRoutingRule::validated(m_form.kind(), m_form.value(), m_form.action());
     } catch (const std::exception&) {
         setError(KelvraRoutingWords::localized(KelvraRoutingWords::invalidRule));
         return;
     }
     KelvraRoutingPolicy draft = m_draft;
-    const qsizetype edited = m_editingID ? indexOf(*m_editingID) : -1;
+    const qsizetype edited = m_form.editingID() ? indexOf(*m_form.editingID()) : -1;
     if (edited >= 0) {
         draft.rules[edited] = *rule;
     } else {
         draft.rules.append(*rule);
     }
     setDraft(std::move(draft));
-    setValue(QString());
-    setEditingID(std::nullopt);
+    m_form.stopEditing();
     setError(std::nullopt);
 }
 
-void KelvraAppFilterViewModel::cancelEditing()
-{
-    setEditingID(std::nullopt);
-    setValue(QString());
-}
+void KelvraAppFilterViewModel::cancelEditing() { m_form.stopEditing(); }
 
-void KelvraAppFilterViewModel::startEditing(const KelvraRoutingRule& rule)
-{
-    setEditingID(rule.id);
-    setKind(rule.kind);
-    setAction(rule.action);
-    setValue(rule.value);
-}
+void KelvraAppFilterViewModel::startEditing(const KelvraRoutingRule& rule) { m_form.startEditing(rule); }
 
 void KelvraAppFilterViewModel::moveRule(const KelvraRoutingRule& rule, int offset)
 {
@@ -310,25 +243,24 @@ void KelvraAppFilterViewModel::moveRule(const KelvraRoutingRule& rule, int offse
     setDraft(std::move(draft));
 }
 
-void KelvraAppFilterViewModel::requestDelete(const KelvraRoutingRule& rule) { setPendingDelete(rule); }
+void KelvraAppFilterViewModel::requestDelete(const KelvraRoutingRule& rule) { m_form.setPendingDelete(rule); }
 
 void KelvraAppFilterViewModel::confirmDelete()
 {
-    if (!m_pendingDelete) {
+    if (!m_form.pendingDelete()) {
         return;
     }
-    const QUuid id = m_pendingDelete->id;
+    const QUuid id = m_form.pendingDelete()->id;
     KelvraRoutingPolicy draft = m_draft;
     draft.rules.removeIf([&id](const KelvraRoutingRule& rule) { return rule.id == id; });
     setDraft(std::move(draft));
-    if (m_editingID == id) {
-        setEditingID(std::nullopt);
-        setValue(QString());
+    if (m_form.editingID() == id) {
+        m_form.stopEditing();
     }
-    setPendingDelete(std::nullopt);
+    m_form.setPendingDelete(std::nullopt);
 }
 
-void KelvraAppFilterViewModel::cancelDelete() { setPendingDelete(std::nullopt); }
+void KelvraAppFilterViewModel::cancelDelete() { m_form.setPendingDelete(std::nullopt); }
 
 // ---- Apply ----
 

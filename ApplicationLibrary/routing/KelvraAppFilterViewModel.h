@@ -1,6 +1,7 @@
 #pragma once
 // The routing screen's state and flows, apart from its widgets: a draft copy of the stored
-// routing policy that the user edits (mode, direct country, custom rules), the rule form,
+// routing policy that the user edits (mode, direct country, custom rules), the rule form
+// (KelvraRoutingRuleForm),
 // the download of a country's rule sets and Apply, which hands the draft to the region
 // manager, through a restart of the running tunnel or through the operation coordinator.
 // Nothing but the rule-set download writes stored state before Apply.
@@ -15,6 +16,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingRule.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEnvironment.h"
+#include "ApplicationLibrary/routing/KelvraRoutingRuleForm.h"
 #include "Library/storage/KelvraAppFilterPolicy.h"
 
 #include <QCoroTask>
@@ -31,14 +33,8 @@ namespace kelvra {
 class KelvraAppFilterViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(kelvra::KelvraRoutingPolicy draft READ draft NOTIFY draftChanged)
-    Q_PROPERTY(kelvra::KelvraRoutingRule::Kind kind READ kind WRITE setKind NOTIFY kindChanged)
-    Q_PROPERTY(kelvra::KelvraRoutingAction action READ action WRITE setAction NOTIFY actionChanged)
-    Q_PROPERTY(QString value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(std::optional<QUuid> editingID READ editingID NOTIFY editingIDChanged)
-    Q_PROPERTY(std::optional<kelvra::KelvraRoutingRule> pendingDelete READ pendingDelete NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(bool ruleFieldFocused READ ruleFieldFocused WRITE setRuleFieldFocused NOTIFY ruleFieldFocusedChanged)
     Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
     Q_PROPERTY(bool canApply READ canApply NOTIFY canApplyChanged)
 
@@ -58,22 +54,13 @@ public:
     // ---- State ----
 
     const KelvraRoutingPolicy& draft() const { return m_draft; }
-    KelvraRoutingRule::Kind kind() const { return m_kind; }
-    void setKind(KelvraRoutingRule::Kind kind);
-    KelvraRoutingAction action() const { return m_action; }
-    void setAction(KelvraRoutingAction action);
-    const QString& value() const { return m_value; }
-    void setValue(const QString& value);
+    // The custom-rule form.
+    KelvraRoutingRuleForm& form() { return m_form; }
+    const KelvraRoutingRuleForm& form() const { return m_form; }
     // The screen's one error text.
     const std::optional<QString>& error() const { return m_error; }
     // Apply runs.
     bool saving() const { return m_saving; }
-    // The rule the form edits; absent while it adds a new one.
-    const std::optional<QUuid>& editingID() const { return m_editingID; }
-    // The rule waiting for the delete confirmation.
-    const std::optional<KelvraRoutingRule>& pendingDelete() const { return m_pendingDelete; }
-    bool ruleFieldFocused() const { return m_ruleFieldFocused; }
-    void setRuleFieldFocused(bool focused);
 
     // ---- Derived ----
 
@@ -85,8 +72,6 @@ public:
     bool countryRulesReady() const { return m_draft.ruleSets().has_value(); }
     // Not saving, not downloading, and not country-direct without the country's rule sets.
     bool canApply() const;
-    bool isFirstRule(const QUuid& id) const;
-    bool isLastRule(const QUuid& id) const;
     // The per-application exception summary for the filter store's policy now; absent when
     // no application rule goes direct or is blocked.
     std::optional<QString> exceptionSummary() const;
@@ -106,8 +91,6 @@ public:
     void appear();
     void disappear();
     bool shown() const { return m_shown; }
-    // The draft becomes a copy of the stored policy.
-    void reloadDraft();
 
     // ---- Mode and country rules ----
 
@@ -136,14 +119,8 @@ public:
 
 Q_SIGNALS:
     void draftChanged();
-    void kindChanged();
-    void actionChanged();
-    void valueChanged();
     void errorChanged();
     void savingChanged();
-    void editingIDChanged();
-    void pendingDeleteChanged();
-    void ruleFieldFocusedChanged();
     void updatingChanged();
     void canApplyChanged();
 
@@ -154,8 +131,6 @@ private:
     void setDraft(KelvraRoutingPolicy draft);
     void setError(std::optional<QString> error);
     void setSaving(bool saving);
-    void setEditingID(std::optional<QUuid> id);
-    void setPendingDelete(std::optional<KelvraRoutingRule> rule);
     void updateCanApply();
     qsizetype indexOf(const QUuid& id) const;
     // Closes the screen when `showing` is still the current one.
@@ -165,14 +140,9 @@ private:
     std::function<void()> m_onBack;
 
     KelvraRoutingPolicy m_draft;
-    KelvraRoutingRule::Kind m_kind = KelvraRoutingRule::Kind::domainSuffix;
-    KelvraRoutingAction m_action = KelvraRoutingAction::vpn;
-    QString m_value;
+    KelvraRoutingRuleForm m_form;
     std::optional<QString> m_error;
     bool m_saving = false;
-    std::optional<QUuid> m_editingID;
-    std::optional<KelvraRoutingRule> m_pendingDelete;
-    bool m_ruleFieldFocused = false;
     bool m_canApply = false;
 
     bool m_shown = false;

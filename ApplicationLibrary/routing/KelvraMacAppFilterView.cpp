@@ -5,19 +5,20 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 #include "ApplicationLibrary/foundation/KelvraLoadingButton.h"
-#include "ApplicationLibrary/foundation/KelvraProgressLine.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterActionPicker.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterCandidateRow.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterLimitations.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterPanel.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterRuleRow.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterStatusPanel.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterViewModel.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterWords.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterActionPicker.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterCandidateSections.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorViewModel.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterLimitations.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterModeSection.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterPanel.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterRuleList.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterSaveHeader.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterStatusPanel.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterWords.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QSet>
+#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,7 +34,8 @@ namespace kelvra {
 
 namespace {
 
-using Words = KelvraMacAppFilterWords;
+using Words = KelvraAppFilterWords;
+using Panel = KelvraAppFilterPanel;
 
 // `widget` centred in the full width, at most as wide as its maximum.
 QWidget* centred(QWidget* widget)
@@ -46,13 +48,6 @@ QWidget* centred(QWidget* widget)
     layout->addWidget(widget, 1);
     layout->addStretch(0);
     return band;
-}
-
-void setShown(QWidget* widget, bool shown)
-{
-    if (widget->isHidden() == shown) {
-        widget->setVisible(shown);
-    }
 }
 
 // The dialog may be closing from its own button's click, so it is deleted later; until then
@@ -82,13 +77,26 @@ QPalette darkPalette(QPalette palette)
     return palette;
 }
 
+// The search field's rounded ground.
+class SearchGround : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        KelvraAppFilterPanel::paintGround(painter, rect(), 10);
+    }
+};
+
 } // namespace
 
-KelvraMacAppFilterView::KelvraMacAppFilterView(KelvraStrings strings, KelvraMacAppFilterEnvironment environment,
+KelvraMacAppFilterView::KelvraMacAppFilterView(KelvraStrings strings, KelvraAppFilterEditorEnvironment environment,
     std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
     , m_strings(std::move(strings))
-    , m_model(new KelvraMacAppFilterViewModel(std::move(environment), std::move(onBack), this))
+    , m_model(new KelvraAppFilterEditorViewModel(std::move(environment), std::move(onBack), this))
     , m_topBar(new KelvraScreenTopBar(m_strings.appFilter.title, [this] { m_model->back(); },
           QStringLiteral("kelvra.macAppFilter.back"), true, false))
 {
@@ -98,9 +106,10 @@ KelvraMacAppFilterView::KelvraMacAppFilterView(KelvraStrings strings, KelvraMacA
     setPalette(darkPalette(palette()));
     KelvraAppBackground::attach(this);
 
+    m_header = new KelvraAppFilterSaveHeader(*m_model);
     QWidget* content = centred(buildColumn());
     // Set once here: every picker and menu of the rows inherits it.
-    content->setStyleSheet(KelvraMacAppFilterActionPicker::styleSheet());
+    content->setStyleSheet(KelvraAppFilterActionPicker::styleSheet());
     auto* scroll = new KelvraScrollArea(content);
     scroll->setObjectName(QStringLiteral("kelvra.macAppFilter.scroll"));
 
@@ -108,17 +117,13 @@ KelvraMacAppFilterView::KelvraMacAppFilterView(KelvraStrings strings, KelvraMacA
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topBar);
-    layout->addWidget(centred(buildHeader()));
+    layout->addWidget(centred(m_header));
     layout->addWidget(scroll, 1);
 
     connectModel();
     retranslate();
-    refreshHeader();
-    refreshMode();
     refreshStatus();
     refreshUnreadable();
-    refreshRules();
-    rebuildCandidates();
     refreshEditable();
 }
 
@@ -129,45 +134,114 @@ KelvraMacAppFilterView::~KelvraMacAppFilterView()
     }
 }
 
+QWidget* KelvraMacAppFilterView::buildColumn()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("kelvra.macAppFilter.column"));
+    content->setMaximumWidth(maximumColumnWidth);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(horizontalPadding, 16, horizontalPadding, 16);
+    layout->setSpacing(columnSpacing);
+
+    m_mode = new KelvraAppFilterModeSection(*m_model);
+    m_statusPanel = new KelvraAppFilterStatusPanel;
+    connect(m_statusPanel, &KelvraAppFilterStatusPanel::setUpRequested, this, [this] { m_model->setUpSystemComponents(); });
+    connect(m_statusPanel, &KelvraAppFilterStatusPanel::applyNowRequested, this, [this] { m_model->applyNow(); });
+    m_rules = new KelvraAppFilterRuleList(*m_model);
+    m_candidates = new KelvraAppFilterCandidateSections(*m_model, m_strings);
+    m_limitations = new KelvraAppFilterLimitations;
+    connect(m_limitations, &KelvraAppFilterLimitations::toggled, m_model, &KelvraAppFilterEditorViewModel::setShowLimits);
+
+    layout->addWidget(m_mode);
+    layout->addWidget(m_statusPanel);
+    layout->addWidget(buildUnreadableSection());
+    layout->addWidget(buildSearchField());
+    layout->addWidget(buildAddButtons());
+    layout->addWidget(m_rules);
+    layout->addWidget(m_candidates);
+    layout->addWidget(m_limitations);
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* KelvraMacAppFilterView::buildUnreadableSection()
+{
+    m_unreadable = new QWidget;
+    m_unreadable->setObjectName(QStringLiteral("kelvra.macAppFilter.unreadable"));
+    QVBoxLayout* layout = Panel::plainColumn(m_unreadable, 8);
+    m_unreadableText = Panel::label(KelvraTypography::body(), KelvraColors::error(), QStringLiteral("kelvra.macAppFilter.unreadable.text"));
+    m_startOver = new KelvraCompactSecondaryButton;
+    m_startOver->setObjectName(QStringLiteral("kelvra.macAppFilter.startOver"));
+    m_startOver->setAction([this] { m_model->startOver(); });
+    layout->addWidget(m_unreadableText);
+    layout->addWidget(m_startOver, 0, Qt::AlignLeading);
+    return m_unreadable;
+}
+
+QWidget* KelvraMacAppFilterView::buildSearchField()
+{
+    auto* ground = new SearchGround;
+    auto* layout = new QHBoxLayout(ground);
+    layout->setContentsMargins(12, 10, 12, 10);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("kelvra.macAppFilter.search"));
+    m_search->setFrame(false);
+    m_search->setFont(KelvraTypography::bodyLarge());
+    m_search->setText(m_model->search());
+    QPalette palette = m_search->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, KelvraColors::textPrimary());
+    palette.setColor(QPalette::PlaceholderText, KelvraColors::textTertiary());
+    palette.setColor(QPalette::Highlight, KelvraColors::accentDark());
+    palette.setColor(QPalette::HighlightedText, KelvraColors::textPrimary());
+    m_search->setPalette(palette);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    connect(m_search, &QLineEdit::textChanged, m_model, &KelvraAppFilterEditorViewModel::setSearch);
+    layout->addWidget(m_search);
+    return ground;
+}
+
+QWidget* KelvraMacAppFilterView::buildAddButtons()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    m_addApp = new KelvraCompactSecondaryButton;
+    m_addApp->setObjectName(QStringLiteral("kelvra.macAppFilter.addApp"));
+    m_addApp->setAction([this] { chooseApplication(); });
+    m_addProgram = new KelvraCompactSecondaryButton;
+    m_addProgram->setObjectName(QStringLiteral("kelvra.macAppFilter.addProgram"));
+    m_addProgram->setAction([this] { chooseProgram(); });
+    layout->addWidget(m_addApp);
+    layout->addWidget(m_addProgram);
+    layout->addStretch(1);
+    return row;
+}
+
 void KelvraMacAppFilterView::connectModel()
 {
-    KelvraMacAppFilterViewModel* model = m_model;
-    const auto header = [this] { refreshHeader(); };
+    KelvraAppFilterEditorViewModel* model = m_model;
     const auto status = [this] { refreshStatus(); };
-    connect(model, &KelvraMacAppFilterViewModel::workingChanged, this, [this] {
-        refreshHeader();
+    connect(&model->work(), &KelvraAppFilterWork::workingChanged, this, [this] {
         refreshStatus();
         refreshEditable();
     });
-    connect(model, &KelvraMacAppFilterViewModel::noticeChanged, this, header);
-    connect(model, &KelvraMacAppFilterViewModel::errorChanged, this, header);
-    connect(model, &KelvraMacAppFilterViewModel::statusChanged, this, status);
-    connect(model, &KelvraMacAppFilterViewModel::draftChanged, this, [this] {
-        refreshHeader();
-        refreshStatus();
-        refreshRules();
-        refreshCandidateVisibility();
-    });
-    connect(model, &KelvraMacAppFilterViewModel::searchChanged, this, [this] {
+    connect(&model->statusMonitor(), &KelvraAppFilterStatusMonitor::statusChanged, this, status);
+    connect(&model->rules(), &KelvraAppFilterDraft::draftChanged, this, status);
+    connect(model, &KelvraAppFilterEditorViewModel::searchChanged, this, [this] {
         if (m_search->text() != m_model->search()) {
             m_search->setText(m_model->search());
         }
-        refreshRuleVisibility();
-        refreshCandidateVisibility();
     });
-    connect(model, &KelvraMacAppFilterViewModel::candidatesChanged, this, [this] { rebuildCandidates(); });
-    connect(model, &KelvraMacAppFilterViewModel::loadingAppsChanged, this, [this] { refreshCandidateVisibility(); });
-    connect(model, &KelvraMacAppFilterViewModel::environmentChanged, this, [this] {
-        refreshHeader();
-        refreshMode();
+    connect(model, &KelvraAppFilterEditorViewModel::environmentChanged, this, [this] {
         refreshStatus();
         refreshUnreadable();
         refreshEditable();
-        refreshRules();
     });
-    connect(model, &KelvraMacAppFilterViewModel::pendingDeleteChanged, this, [this] { refreshConfirmations(); });
-    connect(model, &KelvraMacAppFilterViewModel::confirmDiscardChanged, this, [this] { refreshConfirmations(); });
-    connect(model, &KelvraMacAppFilterViewModel::showLimitsChanged, this, [this] { m_limitations->setExpanded(m_model->showLimits()); });
+    connect(&model->rules(), &KelvraAppFilterDraft::pendingDeleteChanged, this, [this] { refreshConfirmations(); });
+    connect(model, &KelvraAppFilterEditorViewModel::confirmDiscardChanged, this, [this] { refreshConfirmations(); });
+    connect(model, &KelvraAppFilterEditorViewModel::showLimitsChanged, this, [this] { m_limitations->setExpanded(m_model->showLimits()); });
 }
 
 KelvraConfirmDialog* KelvraMacAppFilterView::confirmation() const
@@ -198,15 +272,12 @@ void KelvraMacAppFilterView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
-        refreshHeader();
-        refreshMode();
+        m_header->retranslate();
+        m_mode->retranslate();
+        m_rules->retranslate();
+        m_candidates->retranslate();
         refreshStatus();
         refreshUnreadable();
-        refreshRules();
-        for (KelvraMacAppFilterCandidateRow* row : std::as_const(m_candidateRows)) {
-            row->retranslate();
-        }
-        refreshCandidateVisibility();
     }
 }
 
@@ -214,38 +285,11 @@ void KelvraMacAppFilterView::changeEvent(QEvent* event)
 
 void KelvraMacAppFilterView::retranslate()
 {
-    m_save->setTitle(Words::localized(Words::save));
-    m_saveApply->setTitle(Words::localized(Words::saveAndApply));
-    m_modeExplanation->setText(Words::localized(Words::modeExplanation));
     m_startOver->setTitle(Words::localized(Words::startOver));
     m_search->setPlaceholderText(m_strings.appFilter.searchPlaceholder);
     m_addApp->setTitle(Words::localized(Words::addApp));
     m_addProgram->setTitle(Words::localized(Words::addProgram));
-    m_rulesHeading->setText(Words::localized(Words::configuredRules));
-    m_noRules->setText(Words::localized(Words::noRules));
-    m_programsHeading->setText(Words::localized(Words::programs));
-    m_terminalNote->setText(Words::localized(Words::terminalNote));
-    m_applicationsHeading->setText(Words::localized(Words::applications));
     m_limitations->retranslate();
-}
-
-void KelvraMacAppFilterView::refreshHeader()
-{
-    const bool canSave = m_model->canSave();
-    m_save->setEnabled(canSave);
-    m_saveApply->setEnabled(canSave);
-    setShown(m_saveApply, m_model->offersSaveAndApply());
-    setShown(m_progress, m_model->working());
-    KelvraMacAppFilterPanel::setOptionalText(m_error, m_model->error());
-    KelvraMacAppFilterPanel::setOptionalText(m_notice, m_model->notice());
-}
-
-void KelvraMacAppFilterView::refreshMode()
-{
-    m_modeTitle->setText(Words::format(Words::routingMode, { m_model->routingModeName() }));
-    const bool fullVPN = m_model->routingMode() == KelvraRoutingMode::fullVPN;
-    m_modeNote->setText(Words::localized(fullVPN ? Words::directException : Words::rulePriority));
-    m_modeNote->setColor(fullVPN ? KelvraColors::accent() : KelvraColors::textSecondary());
 }
 
 void KelvraMacAppFilterView::refreshStatus() { m_statusPanel->refresh(*m_model); }
@@ -253,7 +297,7 @@ void KelvraMacAppFilterView::refreshStatus() { m_statusPanel->refresh(*m_model);
 void KelvraMacAppFilterView::refreshUnreadable()
 {
     const std::optional<QString> error = m_model->loadError();
-    setShown(m_unreadable, error.has_value());
+    Panel::setShown(m_unreadable, error.has_value());
     if (error) {
         m_unreadableText->setText(Words::localized(Words::unreadablePrefix) + QLatin1Char(' ') + *error);
     }
@@ -265,141 +309,39 @@ void KelvraMacAppFilterView::refreshEditable()
     m_addApp->setEnabled(editable);
     m_addProgram->setEnabled(editable);
     m_startOver->setEnabled(!m_model->working());
-    for (KelvraMacAppFilterRuleRow* row : std::as_const(m_ruleRows)) {
-        row->setEditable(editable);
-    }
-    for (KelvraMacAppFilterCandidateRow* row : std::as_const(m_candidateRows)) {
-        row->setEditable(editable);
-    }
-}
-
-// ---- Rules ----
-
-void KelvraMacAppFilterView::refreshRules()
-{
-    const QList<KelvraAppFilterRule>& rules = m_model->draft().rules;
-    const KelvraRoutingMode mode = m_model->routingMode();
-    const bool editable = m_model->canEditRules();
-    QList<QUuid> order;
-    for (const KelvraAppFilterRule& rule : rules) {
-        KelvraMacAppFilterRuleRow* row = m_ruleRows.value(rule.id);
-        if (!row) {
-            row = new KelvraMacAppFilterRuleRow;
-            connect(row, &KelvraMacAppFilterRuleRow::actionChosen, m_model, &KelvraMacAppFilterViewModel::setRuleAction);
-            connect(row, &KelvraMacAppFilterRuleRow::deleteRequested, m_model, &KelvraMacAppFilterViewModel::requestDelete);
-            // Rows already shown follow the working state and the file's readability in
-            // refreshEditable(); a draft change moves neither.
-            row->setEditable(editable);
-            m_ruleRows.insert(rule.id, row);
-        }
-        row->setRule(rule, mode);
-        order.append(rule.id);
-    }
-    for (auto it = m_ruleRows.begin(); it != m_ruleRows.end();) {
-        if (!order.contains(it.key())) {
-            delete it.value();
-            it = m_ruleRows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != m_ruleOrder) {
-        for (const QUuid& id : order) {
-            m_ruleList->removeWidget(m_ruleRows.value(id));
-        }
-        for (const QUuid& id : order) {
-            m_ruleList->addWidget(m_ruleRows.value(id));
-        }
-        m_ruleOrder = order;
-    }
-    setShown(m_noRules, rules.isEmpty());
-    refreshRuleVisibility();
-}
-
-void KelvraMacAppFilterView::refreshRuleVisibility()
-{
-    const QString search = m_model->search();
-    for (KelvraMacAppFilterRuleRow* row : std::as_const(m_ruleRows)) {
-        setShown(row, KelvraMacAppFilterViewModel::ruleMatches(row->rule(), search));
-    }
-}
-
-// ---- Candidates ----
-
-void KelvraMacAppFilterView::rebuildCandidates()
-{
-    qDeleteAll(m_candidateRows);
-    m_candidateRows.clear();
-    const auto add = [this](const KelvraAppFilterCandidate& candidate, QVBoxLayout* list) {
-        auto* row = new KelvraMacAppFilterCandidateRow(candidate);
-        connect(row, &KelvraMacAppFilterCandidateRow::chosen, m_model,
-            [this](const KelvraAppFilterCandidate& chosen, KelvraAppFilterAction action) { m_model->addCandidate(chosen, action); });
-        list->addWidget(row);
-        m_candidateRows.append(row);
-    };
-    for (const KelvraAppFilterCandidate& candidate : m_model->programs()) {
-        add(candidate, m_programList);
-    }
-    for (const KelvraAppFilterCandidate& candidate : m_model->installed()) {
-        add(candidate, m_applicationList);
-    }
-    refreshEditable();
-    refreshCandidateVisibility();
-}
-
-void KelvraMacAppFilterView::refreshCandidateVisibility()
-{
-    QSet<QString> offered;
-    const QList<KelvraAppFilterCandidate> programs = m_model->filteredPrograms();
-    const QList<KelvraAppFilterCandidate> applications = m_model->filteredApplications();
-    for (const KelvraAppFilterCandidate& candidate : programs) {
-        offered.insert(candidate.id());
-    }
-    for (const KelvraAppFilterCandidate& candidate : applications) {
-        offered.insert(candidate.id());
-    }
-    for (KelvraMacAppFilterCandidateRow* row : std::as_const(m_candidateRows)) {
-        setShown(row, offered.contains(row->candidate().id()));
-    }
-    setShown(m_programsSection, !programs.isEmpty());
-    const bool loading = m_model->loadingApps();
-    if (loading) {
-        m_applicationsState->setText(m_strings.appFilter.loading);
-    } else {
-        m_applicationsState->setText(m_strings.appFilter.noAppsFound);
-    }
-    setShown(m_applicationsState, loading || applications.isEmpty());
 }
 
 // ---- Confirmations ----
 
 void KelvraMacAppFilterView::refreshConfirmations()
 {
-    if (m_model->pendingDelete() && !m_deleteDialog) {
+    KelvraAppFilterDraft* draft = &m_model->rules();
+    if (draft->pendingDelete() && !m_deleteDialog) {
         m_deleteDialog = openConfirmation(QStringLiteral("kelvra.macAppFilter.confirmDelete"), Words::localized(Words::deleteQuestion),
-            Words::localized(Words::deleteRule), m_strings.auth.cancel, &KelvraMacAppFilterViewModel::confirmDelete,
-            &KelvraMacAppFilterViewModel::cancelDelete);
-    } else if (!m_model->pendingDelete() && m_deleteDialog) {
+            Words::localized(Words::deleteRule), m_strings.auth.cancel, draft, [draft] { draft->confirmDelete(); },
+            [draft] { draft->cancelDelete(); });
+    } else if (!draft->pendingDelete() && m_deleteDialog) {
         closeDialog(m_deleteDialog);
     }
 
-    if (m_model->confirmDiscard() && !m_discardDialog) {
+    KelvraAppFilterEditorViewModel* model = m_model;
+    if (model->confirmDiscard() && !m_discardDialog) {
         m_discardDialog = openConfirmation(QStringLiteral("kelvra.macAppFilter.confirmDiscard"),
-            Words::localized(Words::discardQuestion), Words::localized(Words::discardChanges), Words::localized(Words::keepEditing),
-            &KelvraMacAppFilterViewModel::discardChanges, &KelvraMacAppFilterViewModel::keepEditing);
-    } else if (!m_model->confirmDiscard() && m_discardDialog) {
+            Words::localized(Words::discardQuestion), Words::localized(Words::discardChanges), Words::localized(Words::keepEditing), model,
+            [model] { model->discardChanges(); }, [model] { model->keepEditing(); });
+    } else if (!model->confirmDiscard() && m_discardDialog) {
         closeDialog(m_discardDialog);
     }
 }
 
 KelvraConfirmDialog* KelvraMacAppFilterView::openConfirmation(const QString& name, const QString& title, const QString& confirmTitle,
-    const QString& cancelTitle, void (KelvraMacAppFilterViewModel::*onConfirm)(), void (KelvraMacAppFilterViewModel::*onDismiss)())
+    const QString& cancelTitle, QObject* receiver, std::function<void()> onConfirm, std::function<void()> onDismiss)
 {
     // The dialog may outlive the model by a moment while it closes.
-    const auto call = [model = QPointer(m_model)](void (KelvraMacAppFilterViewModel::*answer)()) {
-        return [model, answer] {
-            if (model) {
-                (model->*answer)();
+    const auto guarded = [alive = QPointer(receiver)](std::function<void()> answer) {
+        return [alive, answer = std::move(answer)] {
+            if (alive) {
+                answer();
             }
         };
     };
@@ -408,8 +350,8 @@ KelvraConfirmDialog* KelvraMacAppFilterView::openConfirmation(const QString& nam
     fields.confirmTitle = confirmTitle;
     fields.cancelTitle = cancelTitle;
     fields.destructive = true;
-    fields.onConfirm = call(onConfirm);
-    fields.onDismiss = call(onDismiss);
+    fields.onConfirm = guarded(std::move(onConfirm));
+    fields.onDismiss = guarded(std::move(onDismiss));
     auto* dialog = new KelvraConfirmDialog(std::move(fields), this);
     dialog->setObjectName(name);
     dialog->confirmButton()->button()->setObjectName(name + QStringLiteral(".confirm"));

@@ -118,17 +118,17 @@ KelvraRoutingRulesEditor::KelvraRoutingRulesEditor(KelvraAppFilterViewModel& mod
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
-            m_model.setKind(KelvraRoutingRule::Kind(m_kind->itemData(index).toInt()));
+            m_model.form().setKind(KelvraRoutingRule::Kind(m_kind->itemData(index).toInt()));
         }
     });
     connect(m_action, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
-            m_model.setAction(KelvraRoutingAction(m_action->itemData(index).toInt()));
+            m_model.form().setAction(KelvraRoutingAction(m_action->itemData(index).toInt()));
         }
     });
-    connect(m_value, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setValue(text); });
+    connect(m_value, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.form().setValue(text); });
     // Return only ends the typing; adding a rule is the button's job.
-    connect(m_value, &QLineEdit::returnPressed, this, [this] { m_model.setRuleFieldFocused(false); });
+    connect(m_value, &QLineEdit::returnPressed, this, [this] { m_model.form().setRuleFieldFocused(false); });
 
     auto* field = new QVBoxLayout;
     field->setContentsMargins(0, fieldPadding, 0, fieldPadding);
@@ -154,15 +154,15 @@ KelvraRoutingRulesEditor::KelvraRoutingRulesEditor(KelvraAppFilterViewModel& mod
 void KelvraRoutingRulesEditor::refresh()
 {
     refreshTexts();
-    select(m_kind, int(m_model.kind()));
-    select(m_action, int(m_model.action()));
-    if (m_value->text() != m_model.value()) {
-        m_value->setText(m_model.value());
+    select(m_kind, int(m_model.form().kind()));
+    select(m_action, int(m_model.form().action()));
+    if (m_value->text() != m_model.form().value()) {
+        m_value->setText(m_model.form().value());
     }
-    if (!m_model.ruleFieldFocused() && m_value->hasFocus()) {
+    if (!m_model.form().ruleFieldFocused() && m_value->hasFocus()) {
         m_value->clearFocus();
     }
-    m_cancel->setVisible(m_model.editingID().has_value());
+    m_cancel->setVisible(m_model.form().editingID().has_value());
     m_empty->setVisible(m_model.draft().rules.isEmpty());
     if (m_shownRules != m_model.draft().rules) {
         rebuildRows();
@@ -185,7 +185,7 @@ void KelvraRoutingRulesEditor::refreshTexts()
     m_action->setAccessibleName(W::localized(W::action));
     m_value->setPlaceholderText(W::standard(W::destinationPlaceholder));
     m_value->setAccessibleName(W::localized(W::ruleDestination));
-    m_save->setTitle(W::localized(m_model.editingID() ? W::saveRule : W::addRule));
+    m_save->setTitle(W::localized(m_model.form().editingID() ? W::saveRule : W::addRule));
     m_order->setText(W::localized(W::evaluationOrder));
     m_empty->setText(W::localized(W::noRules));
 }
@@ -219,7 +219,7 @@ void KelvraRoutingRulesEditor::rebuildRows()
 bool KelvraRoutingRulesEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_value && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        m_model.setRuleFieldFocused(event->type() == QEvent::FocusIn);
+        m_model.form().setRuleFieldFocused(event->type() == QEvent::FocusIn);
     }
     return QWidget::eventFilter(watched, event);
 }

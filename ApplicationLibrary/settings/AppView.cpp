@@ -109,10 +109,10 @@ QWidget* AppView::trayRows()
     for (MenuBarExtraSpeedMode mode : modes) {
         speed->addItem(KelvraBundleWords::standard(MenuBarExtraSpeedModes::displayName(mode)), int(mode));
     }
-    speed->setCurrentIndex(speed->findData(m_model->menuBarExtraSpeedMode()));
+    speed->setCurrentIndex(speed->findData(int(m_model->menuBarExtraSpeedMode())));
     connect(speed, &QComboBox::activated, speed, [model, speed](int index) {
         if (model && index >= 0) {
-            [[maybe_unused]] auto task = model->storeMenuBarExtraSpeedMode(speed->itemData(index).toInt());
+            [[maybe_unused]] auto task = model->storeMenuBarExtraSpeedMode(MenuBarExtraSpeedModes::fromStored(speed->itemData(index).toInt()));
         }
     });
     section->addRow(trailingRow(QStringLiteral("Real-time Speed"), speed));

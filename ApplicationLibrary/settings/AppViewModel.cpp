@@ -136,10 +136,10 @@ QCoro::Task<void> AppViewModel::storeShowMenuBarExtra(bool show)
     co_await SharedPreferences::showMenuBarExtra.setAsync(show);
 }
 
-QCoro::Task<void> AppViewModel::storeMenuBarExtraSpeedMode(int mode)
+QCoro::Task<void> AppViewModel::storeMenuBarExtraSpeedMode(MenuBarExtraSpeedMode mode)
 {
     m_environment.trayBindings.menuBarExtraSpeedMode.setValue(mode);
-    co_await SharedPreferences::menuBarExtraSpeedMode.setAsync(mode);
+    co_await SharedPreferences::menuBarExtraSpeedMode.setAsync(qint64(mode));
 }
 
 QCoro::Task<void> AppViewModel::storeMenuBarExtraInBackground(bool inBackground)
@@ -290,11 +290,13 @@ QCoro::Task<void> AppViewModel::registerHelper(bool unregisterFirst, bool regist
 {
     QPointer<AppViewModel> self(this);
     HelperServiceManager& helper = HelperServiceManager::shared();
+    // Read before the first wait: the model may be gone when the pause comes.
+    const auto pause = m_environment.helperUpdatePause;
     try {
         if (unregisterFirst) {
             co_await helper.unregisterRootHelper();
             if (registerAfter) {
-                co_await sleepFor(m_environment.helperUpdatePause);
+                co_await sleepFor(pause);
             }
         }
         if (registerAfter) {

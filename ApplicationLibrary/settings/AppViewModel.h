@@ -45,7 +45,7 @@ public:
     const std::optional<QString>& selectedLanguage() const { return m_selectedLanguage; }
     bool startAtLogin() const { return m_startAtLogin; }
     bool showMenuBarExtra() const { return m_environment.trayBindings.showMenuBarExtra.value(); }
-    int menuBarExtraSpeedMode() const { return m_environment.trayBindings.menuBarExtraSpeedMode.value(); }
+    MenuBarExtraSpeedMode menuBarExtraSpeedMode() const { return m_environment.trayBindings.menuBarExtraSpeedMode.value(); }
     bool menuBarExtraInBackground() const { return m_menuBarExtraInBackground; }
     qint64 cacheSize() const { return m_cacheSize; }
     const QString& cacheSizeText() const { return m_cacheSizeText; }
@@ -59,7 +59,7 @@ public:
     void applyLanguage(const std::optional<QString>& code);
     void updateLoginItem(bool enabled);
     QCoro::Task<void> storeShowMenuBarExtra(bool show);
-    QCoro::Task<void> storeMenuBarExtraSpeedMode(int mode);
+    QCoro::Task<void> storeMenuBarExtraSpeedMode(MenuBarExtraSpeedMode mode);
     QCoro::Task<void> storeMenuBarExtraInBackground(bool inBackground);
     QCoro::Task<void> loadCacheSize();
     QCoro::Task<void> clearCache();

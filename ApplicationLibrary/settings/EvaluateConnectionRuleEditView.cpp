@@ -9,7 +9,6 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 #include "ApplicationLibrary/settings/StringListSection.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,10 +17,6 @@
 namespace kelvra {
 
 namespace {
-
-const QString kEvaluateConnectionRuleEditViewName = QStringLiteral("kelvra.settings.connectionRule");
-
-QString evaluateConnectionRuleEditViewChild(const char* child) { return kEvaluateConnectionRuleEditViewName + QLatin1Char('.') + QString::fromLatin1(child); }
 
 // A section body whose rows can be replaced: entry rows above the add row.
 QWidget* listBody(QVBoxLayout*& entries, QWidget* addRow, QWidget* below = nullptr)
@@ -40,97 +35,64 @@ QWidget* listBody(QVBoxLayout*& entries, QWidget* addRow, QWidget* below = nullp
     return body;
 }
 
-void clearRows(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 EvaluateConnectionRuleEditView::EvaluateConnectionRuleEditView(EvaluateConnectionRule rule, std::function<void(EvaluateConnectionRule)> onSave,
                                                                QWidget* parent)
-    : QWidget(parent)
-    , m_rule(std::move(rule))
-    , m_onSave(std::move(onSave))
+    : RuleEditor(QStringLiteral("kelvra.settings.connectionRule"), std::move(rule), std::move(onSave), parent)
 {
-    setObjectName(kEvaluateConnectionRuleEditViewName);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(6);
+    QVBoxLayout* column = this->column();
 
-    m_action = new QComboBox;
-    m_action->setObjectName(evaluateConnectionRuleEditViewChild("action"));
-    for (EvaluateConnectionRuleAction action : EvaluateConnectionRuleActions::allCases()) {
-        m_action->addItem(EvaluateConnectionRuleActions::name(action), int(action));
-    }
-    m_action->setCurrentIndex(m_action->findData(int(m_rule.action)));
-    connect(m_action, &QComboBox::activated, this, [this](int index) {
-        m_rule.action = EvaluateConnectionRuleAction(m_action->itemData(index).toInt());
-        showRule();
-    });
+    m_action = actionPicker<EvaluateConnectionRuleAction>(EvaluateConnectionRuleActions::allCases(), &EvaluateConnectionRuleActions::name,
+        m_rule.action, [this](EvaluateConnectionRuleAction action) {
+            m_rule.action = action;
+            showRule();
+        });
     column->addWidget(headerSection(QStringLiteral("Action"), trailingRow(QStringLiteral("Action"), m_action)));
-    m_actionFooter = sectionFooter({}, evaluateConnectionRuleEditViewChild("action.footer"));
+    m_actionFooter = sectionFooter({}, childName("action.footer"));
     column->addWidget(m_actionFooter);
 
-    m_domainRow = new StringListAddRow(KelvraBundleWords::standard("Add domain (e.g., example.com)"), [this] { addDomain(); }, evaluateConnectionRuleEditViewChild("domains.addRow"));
+    m_domainRow = new StringListAddRow(KelvraBundleWords::standard("Add domain (e.g., example.com)"), [this] { addDomain(); }, childName("domains.addRow"));
     column->addWidget(headerSection(QStringLiteral("Match Domains"), listBody(m_domains, m_domainRow)));
     column->addWidget(sectionFooter(KelvraBundleWords::standard("Domains that trigger this rule. The rule matches if a DNS search domain of the network is one of these domains or a name under one."),
-        evaluateConnectionRuleEditViewChild("domains.footer")));
+        childName("domains.footer")));
 
-    m_serverRow = new StringListAddRow(KelvraBundleWords::standard("Add DNS server IP"), [this] { addDNSServer(); }, evaluateConnectionRuleEditViewChild("dnsServers.addRow"));
+    m_serverRow = new StringListAddRow(KelvraBundleWords::standard("Add DNS server IP"), [this] { addDNSServer(); }, childName("dnsServers.addRow"));
     m_serverError = new QLabel;
-    m_serverError->setObjectName(evaluateConnectionRuleEditViewChild("dnsServers.error"));
+    m_serverError->setObjectName(childName("dnsServers.error"));
     m_serverError->setTextFormat(Qt::PlainText);
     m_serverError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
     m_serverError->setVisible(false);
     m_dnsSection = headerSection(QStringLiteral("DNS Servers"), listBody(m_servers, m_serverRow, m_serverError));
-    m_dnsSection->setObjectName(evaluateConnectionRuleEditViewChild("dnsServers"));
+    m_dnsSection->setObjectName(childName("dnsServers"));
     column->addWidget(m_dnsSection);
     QLabel* dnsFooter = sectionFooter(KelvraBundleWords::standard("DNS servers used to look up the matching search domain. If the lookup fails, VPN is started."),
-        evaluateConnectionRuleEditViewChild("dnsServers.footer"));
+        childName("dnsServers.footer"));
     column->addWidget(dnsFooter);
 
-    m_probe = new QLineEdit(m_rule.probeURL);
-    m_probe->setObjectName(evaluateConnectionRuleEditViewChild("probeURL"));
-    m_probe->setPlaceholderText(QStringLiteral("http://..."));
-    m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
+    m_probe = probeField(m_rule.probeURL, [this](const QString& text) {
         m_rule.probeURL = text;
         m_save->setEnabled(canSave());
     });
     m_probeSection = headerSection(QStringLiteral("Probe URL"), trailingRow(QStringLiteral("Probe URL"), m_probe));
-    m_probeSection->setObjectName(evaluateConnectionRuleEditViewChild("probe"));
+    m_probeSection->setObjectName(childName("probe"));
     column->addWidget(m_probeSection);
     QLabel* probeFooter = sectionFooter(KelvraBundleWords::standard("If set, a request is sent to this URL. If it doesn't return HTTP 200, VPN is started."),
-        evaluateConnectionRuleEditViewChild("probe.footer"));
+        childName("probe.footer"));
     column->addWidget(probeFooter);
     column->addStretch(1);
     // The two footers come and go with their sections.
     m_dnsSection->setProperty("footer", QVariant::fromValue<QObject*>(dnsFooter));
     m_probeSection->setProperty("footer", QVariant::fromValue<QObject*>(probeFooter));
 
-    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), evaluateConnectionRuleEditViewChild("cancel"));
-    m_save = sheetBarButton(QStringLiteral("Save"), evaluateConnectionRuleEditViewChild("save"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
-    connect(m_save, &QPushButton::clicked, this, &EvaluateConnectionRuleEditView::save);
-    layOutSheet(this, QStringLiteral("Connection Rule"), body, cancel, m_save);
+    m_save = layOut(QStringLiteral("Connection Rule"), QStringLiteral("Save"), "save");
     showRule();
 }
 
 EvaluateConnectionRuleEditView* EvaluateConnectionRuleEditView::present(QWidget* parent, EvaluateConnectionRule rule,
                                                                         std::function<void(EvaluateConnectionRule)> onSave)
 {
-    auto* editor = new EvaluateConnectionRuleEditView(std::move(rule), std::move(onSave));
-    auto* sheet = new PlatformSheet(editor, PlatformSheetSize::compact(), parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    return editor;
+    return presentInSheet(new EvaluateConnectionRuleEditView(std::move(rule), std::move(onSave)), PlatformSheetSize::compact(), parent);
 }
 
 bool EvaluateConnectionRuleEditView::canSave() const
@@ -182,7 +144,7 @@ void EvaluateConnectionRuleEditView::showRule()
                 m_rule.matchDomains = StringListEditing::removed(m_rule.matchDomains, domain);
                 showRule();
             },
-            evaluateConnectionRuleEditViewChild("domains.entry") + QStringLiteral(".%1").arg(i)));
+            childName("domains.entry") + QStringLiteral(".%1").arg(i)));
     }
     clearRows(m_servers);
     for (int i = 0; i < m_rule.dnsServers.size(); ++i) {
@@ -192,7 +154,7 @@ void EvaluateConnectionRuleEditView::showRule()
                 m_rule.dnsServers = StringListEditing::removed(m_rule.dnsServers, server);
                 showRule();
             },
-            evaluateConnectionRuleEditViewChild("dnsServers.entry") + QStringLiteral(".%1").arg(i)));
+            childName("dnsServers.entry") + QStringLiteral(".%1").arg(i)));
     }
     // Hidden, not dropped: the values stay in the copy and come back with the action.
     for (FormSection* section : { m_dnsSection, m_probeSection }) {
@@ -202,17 +164,6 @@ void EvaluateConnectionRuleEditView::showRule()
         }
     }
     m_save->setEnabled(canSave());
-}
-
-void EvaluateConnectionRuleEditView::save()
-{
-    if (!canSave()) {
-        return;
-    }
-    if (m_onSave) {
-        m_onSave(m_rule);
-    }
-    PlatformSheet::dismiss(this);
 }
 
 } // namespace kelvra

@@ -2,16 +2,13 @@
 // The editor of one evaluate-connection rule, shown in a sheet over the on-demand rule
 // editor: its action, match domains, and for "connect if needed" its DNS servers and probe
 // URL. It works on a copy and hands it to `onSave` only on Save, which needs a match domain
-// and an acceptable probe URL (also while the probe field is hidden); any other way of
-// closing is Cancel.
+// and an acceptable probe URL (also while the probe field is hidden) (RuleEditSheet.h).
 
+#include "ApplicationLibrary/settings/RuleEditSheet.h"
 #include "Library/storage/EvaluateConnectionRule.h"
-
-#include <QWidget>
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +19,7 @@ namespace kelvra {
 class FormSection;
 class StringListAddRow;
 
-class EvaluateConnectionRuleEditView : public QWidget {
+class EvaluateConnectionRuleEditView : public RuleEditor<EvaluateConnectionRule> {
     Q_OBJECT
 
 public:
@@ -32,17 +29,16 @@ public:
     static EvaluateConnectionRuleEditView* present(QWidget* parent, EvaluateConnectionRule rule,
                                                    std::function<void(EvaluateConnectionRule)> onSave);
 
-    const EvaluateConnectionRule& rule() const { return m_rule; }
     bool canSave() const;
+
+protected:
+    bool isAcceptable() const override { return canSave(); }
 
 private:
     void addDomain();
     void addDNSServer();
     void showRule();
-    void save();
 
-    EvaluateConnectionRule m_rule;
-    std::function<void(EvaluateConnectionRule)> m_onSave;
     QComboBox* m_action = nullptr;
     QLabel* m_actionFooter = nullptr;
     QVBoxLayout* m_domains = nullptr;

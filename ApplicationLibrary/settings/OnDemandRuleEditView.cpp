@@ -13,7 +13,6 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 #include "ApplicationLibrary/settings/StringListSection.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,40 +23,21 @@
 
 namespace kelvra {
 
-namespace {
-
-const QString kOnDemandRuleEditViewName = QStringLiteral("kelvra.settings.onDemandRule");
-
-QString onDemandRuleEditViewChild(const char* child) { return kOnDemandRuleEditViewName + QLatin1Char('.') + QString::fromLatin1(child); }
-
-} // namespace
-
 OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew, QWidget* parent)
-    : QWidget(parent)
-    , m_rule(std::move(rule))
-    , m_onSave(std::move(onSave))
+    : RuleEditor(QStringLiteral("kelvra.settings.onDemandRule"), std::move(rule), std::move(onSave), parent)
     , m_isNew(isNew)
 {
-    setObjectName(kOnDemandRuleEditViewName);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(6);
+    QVBoxLayout* column = this->column();
 
     // Action
-    m_action = new QComboBox;
-    m_action->setObjectName(onDemandRuleEditViewChild("action"));
-    for (OnDemandRuleAction action : OnDemandRuleActions::allCases()) {
-        m_action->addItem(OnDemandRuleActions::name(action), int(action));
-    }
-    m_action->setCurrentIndex(m_action->findData(int(m_rule.action)));
-    connect(m_action, &QComboBox::activated, this, [this](int index) {
-        m_rule.action = OnDemandRuleAction(m_action->itemData(index).toInt());
-        showActionFooter();
-        showConnectionRules();
-    });
+    m_action = actionPicker<OnDemandRuleAction>(OnDemandRuleActions::allCases(), &OnDemandRuleActions::name, m_rule.action,
+        [this](OnDemandRuleAction action) {
+            m_rule.action = action;
+            showActionFooter();
+            showConnectionRules();
+        });
     m_interface = new QComboBox;
-    m_interface->setObjectName(onDemandRuleEditViewChild("interfaceType"));
+    m_interface->setObjectName(childName("interfaceType"));
     for (OnDemandRuleInterfaceType type : OnDemandRuleInterfaceTypes::availableCases()) {
         m_interface->addItem(OnDemandRuleInterfaceTypes::name(type), int(type));
     }
@@ -66,22 +46,18 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
         [this](int index) { m_rule.interfaceTypeMatch = OnDemandRuleInterfaceType(m_interface->itemData(index).toInt()); });
     column->addWidget(headerSection(QStringLiteral("Action"),
         QList<QWidget*> { trailingRow(QStringLiteral("Action"), m_action), trailingRow(QStringLiteral("Interface Type"), m_interface) }));
-    m_actionFooter = sectionFooter({}, onDemandRuleEditViewChild("action.footer"));
+    m_actionFooter = sectionFooter({}, childName("action.footer"));
     column->addWidget(m_actionFooter);
 
     // Conditions
-    auto* ssids = new StringListSection(KelvraBundleWords::standard("SSID Match"), KelvraBundleWords::standard("Add SSID"), m_rule.ssidMatch, onDemandRuleEditViewChild("ssid"));
+    auto* ssids = new StringListSection(KelvraBundleWords::standard("SSID Match"), KelvraBundleWords::standard("Add SSID"), m_rule.ssidMatch, childName("ssid"));
     connect(ssids, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.ssidMatch = items; });
-    auto* domains = new StringListSection(KelvraBundleWords::standard("DNS Search Domain"), KelvraBundleWords::standard("Add domain"), m_rule.dnsSearchDomainMatch, onDemandRuleEditViewChild("dnsSearchDomain"));
+    auto* domains = new StringListSection(KelvraBundleWords::standard("DNS Search Domain"), KelvraBundleWords::standard("Add domain"), m_rule.dnsSearchDomainMatch, childName("dnsSearchDomain"));
     connect(domains, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsSearchDomainMatch = items; });
     auto* servers = new StringListSection(KelvraBundleWords::standard("DNS Server Address"), KelvraBundleWords::standard("Add DNS server IP"), m_rule.dnsServerAddressMatch,
-        onDemandRuleEditViewChild("dnsServerAddress"));
+        childName("dnsServerAddress"));
     connect(servers, &StringListSection::changed, this, [this](const QStringList& items) { m_rule.dnsServerAddressMatch = items; });
-    m_probe = new QLineEdit(m_rule.probeURL);
-    m_probe->setObjectName(onDemandRuleEditViewChild("probeURL"));
-    m_probe->setPlaceholderText(QStringLiteral("http://..."));
-    m_probe->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    connect(m_probe, &QLineEdit::textEdited, this, [this](const QString& text) {
+    m_probe = probeField(m_rule.probeURL, [this](const QString& text) {
         m_rule.probeURL = text;
         showProbeState();
     });
@@ -90,21 +66,21 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     probeLayout->setContentsMargins(0, 0, 0, 0);
     probeLayout->addWidget(trailingRow(QStringLiteral("Probe URL"), m_probe));
     m_probeError = new QLabel(KelvraBundleWords::standard("Only HTTP and HTTPS URLs are allowed"));
-    m_probeError->setObjectName(onDemandRuleEditViewChild("probeURL.error"));
+    m_probeError->setObjectName(childName("probeURL.error"));
     m_probeError->setTextFormat(Qt::PlainText);
     m_probeError->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::error().name()));
     probeLayout->addWidget(m_probeError);
     column->addWidget(headerSection(QStringLiteral("Conditions"), QList<QWidget*> { ssids, domains, servers, probe }));
     column->addWidget(sectionFooter(KelvraBundleWords::standard("All specified conditions must match for the rule to apply. Leave empty to match any network."),
-        onDemandRuleEditViewChild("conditions.footer")));
+        childName("conditions.footer")));
 
     // Connection rules
     m_connectionSection = new QWidget;
-    m_connectionSection->setObjectName(onDemandRuleEditViewChild("connectionRules"));
+    m_connectionSection->setObjectName(childName("connectionRules"));
     auto* connectionLayout = new QVBoxLayout(m_connectionSection);
     connectionLayout->setContentsMargins(0, 0, 0, 0);
     auto* add = new QToolButton;
-    add->setObjectName(onDemandRuleEditViewChild("connectionRules.add"));
+    add->setObjectName(childName("connectionRules.add"));
     add->setAutoRaise(true);
     add->setIcon(KelvraIcons::icon(QStringLiteral("plus.circle.fill")));
     add->setToolTip(KelvraBundleWords::standard("Add"));
@@ -116,15 +92,12 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
     connectionLayout->addWidget(trailingRow(QStringLiteral("Connection Rules"), add));
     connectionLayout->addWidget(headerSection(QString(), rows));
     connectionLayout->addWidget(sectionFooter(KelvraBundleWords::standard("When action is 'Evaluate Connection', these rules decide whether to connect by the network's DNS search domains: Linux does not show the destination host of each connection."),
-        onDemandRuleEditViewChild("connectionRules.footer")));
+        childName("connectionRules.footer")));
     column->addWidget(m_connectionSection);
     column->addStretch(1);
 
-    QPushButton* cancel = sheetBarButton(QStringLiteral("Cancel"), onDemandRuleEditViewChild("cancel"));
-    m_confirm = sheetBarButton(m_isNew ? QStringLiteral("Create") : QStringLiteral("Save"), onDemandRuleEditViewChild("confirm"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
-    connect(m_confirm, &QPushButton::clicked, this, &OnDemandRuleEditView::save);
-    layOutSheet(this, m_isNew ? QStringLiteral("New Rule") : QStringLiteral("Edit Rule"), body, cancel, m_confirm);
+    m_confirm = layOut(m_isNew ? QStringLiteral("New Rule") : QStringLiteral("Edit Rule"),
+        m_isNew ? QStringLiteral("Create") : QStringLiteral("Save"), "confirm");
     showActionFooter();
     showProbeState();
     showConnectionRules();
@@ -132,11 +105,7 @@ OnDemandRuleEditView::OnDemandRuleEditView(OnDemandRule rule, std::function<void
 
 OnDemandRuleEditView* OnDemandRuleEditView::present(QWidget* parent, OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew)
 {
-    auto* editor = new OnDemandRuleEditView(std::move(rule), std::move(onSave), isNew);
-    auto* sheet = new PlatformSheet(editor, PlatformSheetSize::standard(), parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    return editor;
+    return presentInSheet(new OnDemandRuleEditView(std::move(rule), std::move(onSave), isNew), PlatformSheetSize::standard(), parent);
 }
 
 bool OnDemandRuleEditView::isProbeURLValid() const { return OnDemandInputChecks::isProbeURLValid(m_rule.probeURL); }
@@ -158,15 +127,10 @@ void OnDemandRuleEditView::showConnectionRules()
 {
     // Hidden, not dropped: the connection rules stay in the copy and are saved with it.
     m_connectionSection->setVisible(m_rule.action == OnDemandRuleAction::evaluateConnection);
-    while (QLayoutItem* item = m_connectionRows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(m_connectionRows);
     if (m_rule.connectionRules.isEmpty()) {
         QLabel* empty = localizedLabel(QStringLiteral("No connection rules. Add rules to specify which domains trigger VPN connection."));
-        empty->setObjectName(onDemandRuleEditViewChild("connectionRules.empty"));
+        empty->setObjectName(childName("connectionRules.empty"));
         empty->setWordWrap(true);
         FormTextStyle::makeSecondary(empty);
         m_connectionRows->addWidget(empty);
@@ -183,7 +147,7 @@ QWidget* OnDemandRuleEditView::connectionRuleRow(int index)
     const QString domains = rule.matchDomains.mid(0, 3).join(QStringLiteral(", "));
     const QUuid id = rule.id;
     OnDemandRuleRow* row = new OnDemandRuleRow(EvaluateConnectionRuleActions::name(rule.action), domains,
-        onDemandRuleEditViewChild("connectionRules.row") + QStringLiteral(".%1").arg(index));
+        childName("connectionRules.row") + QStringLiteral(".%1").arg(index));
     connect(row, &OnDemandRuleRow::clicked, this, [this, id] {
         for (const EvaluateConnectionRule& candidate : m_rule.connectionRules) {
             if (candidate.id == id) {
@@ -228,17 +192,6 @@ void OnDemandRuleEditView::editConnectionRule(const EvaluateConnectionRule& rule
         }
         self->showConnectionRules();
     });
-}
-
-void OnDemandRuleEditView::save()
-{
-    if (!isProbeURLValid()) {
-        return;
-    }
-    if (m_onSave) {
-        m_onSave(m_rule);
-    }
-    PlatformSheet::dismiss(this);
 }
 
 } // namespace kelvra

@@ -3,15 +3,13 @@
 // interface type, its network conditions, its probe URL and, for the evaluate-connection
 // action, its ordered connection rules (each edited in a sheet of its own). It works on a
 // copy and hands it to `onSave` only on Create or Save, which an unacceptable probe URL
-// disables; any other way of closing is Cancel, whatever was changed meanwhile.
+// disables (RuleEditSheet.h).
 
+#include "ApplicationLibrary/settings/RuleEditSheet.h"
 #include "Library/storage/OnDemandRule.h"
-
-#include <QWidget>
 
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +17,7 @@ class QVBoxLayout;
 
 namespace kelvra {
 
-class OnDemandRuleEditView : public QWidget {
+class OnDemandRuleEditView : public RuleEditor<OnDemandRule> {
     Q_OBJECT
 
 public:
@@ -28,8 +26,10 @@ public:
     // Opens the editor in a window-modal sheet over `parent`'s window.
     static OnDemandRuleEditView* present(QWidget* parent, OnDemandRule rule, std::function<void(OnDemandRule)> onSave, bool isNew);
 
-    const OnDemandRule& rule() const { return m_rule; }
     bool isProbeURLValid() const;
+
+protected:
+    bool isAcceptable() const override { return isProbeURLValid(); }
 
 private:
     void showActionFooter();
@@ -37,10 +37,7 @@ private:
     void showConnectionRules();
     void editConnectionRule(const EvaluateConnectionRule& rule, bool isNew);
     QWidget* connectionRuleRow(int index);
-    void save();
 
-    OnDemandRule m_rule;
-    std::function<void(OnDemandRule)> m_onSave;
     bool m_isNew;
     QComboBox* m_action = nullptr;
     QComboBox* m_interface = nullptr;

@@ -1,79 +1,33 @@
 #include "ApplicationLibrary/tools/NetworkQualityView.h"
 
-#include "ApplicationLibrary/foundation/AccentPlainButton.h"
-#include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
-#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
-#include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tools/PlainTextLabel.h"
-#include "ApplicationLibrary/tools/OutboundPickerView.h"
 #include "Library/engine/ZovavuFormat.h"
-#include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/TestsThroughService.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QFontMetrics>
+#include <QLayout>
 #include <QLineEdit>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 namespace kelvra {
 
-QWidget* testButtonLabel(bool running)
-{
-    auto* label = new QWidget;
-    label->setObjectName(QStringLiteral("kelvra.testButton.label"));
-    auto* layout = new QHBoxLayout(label);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("kelvra.testButton.icon"));
-    layout->addWidget(icon);
-    QLabel* title = plainTextLabel(QString());
-    title->setObjectName(QStringLiteral("kelvra.testButton.title"));
-    layout->addWidget(title);
-    layout->addStretch(1);
-    // Room for either title, so switching between them neither clips nor moves the row.
-    const QFontMetrics metrics(title->font());
-    title->setMinimumWidth(std::max(metrics.horizontalAdvance(KelvraBundleWords::standard(QStringLiteral("Start Test"))),
-                               metrics.horizontalAdvance(KelvraBundleWords::standard(QStringLiteral("Cancel Test")))));
-    setTestButtonLabel(label, running);
-    return label;
-}
-
-void setTestButtonLabel(QWidget* label, bool running)
-{
-    if (auto* icon = label->findChild<QLabel*>(QStringLiteral("kelvra.testButton.icon"))) {
-        icon->setPixmap(KelvraIcons::icon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")).pixmap(14, 14));
-    }
-    if (auto* title = label->findChild<QLabel*>(QStringLiteral("kelvra.testButton.title"))) {
-        title->setText(KelvraBundleWords::standard(running ? QStringLiteral("Cancel Test") : QStringLiteral("Start Test")));
-    }
-}
-
 NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWidget* parent)
-    : QWidget(parent)
-    , m_environments(environments)
-    , m_model(new NetworkQualityViewModel(this))
+    : NetworkQualityView(environments, new NetworkQualityViewModel, parent)
 {
-    setObjectName(QStringLiteral("kelvra.networkQuality"));
-    setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Network Quality")));
-    m_throughService = [environments = m_environments] { return environments && testsThroughService(*environments); };
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new GroupedForm;
-    layout->addWidget(form);
-
+NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, NetworkQualityViewModel* model, QWidget* parent)
+    : ToolTestPage(QStringLiteral("kelvra.networkQuality"), KelvraBundleWords::standard(QStringLiteral("Network Quality")), environments,
+        model, parent)
+    , m_model(model)
+{
     // Configuration.
     m_url = new QLineEdit;
     m_url->setObjectName(QStringLiteral("kelvra.networkQuality.url"));
@@ -90,11 +44,11 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
     for (const MaxRuntimeOption option : { MaxRuntimeOption::thirty, MaxRuntimeOption::sixty }) {
         m_runtime->addItem(maxRuntimeLabel(option), int(option));
     }
-    form->add(headerSection(QStringLiteral("Configuration"),
+    form()->add(headerSection(QStringLiteral("Configuration"),
         { hiddenLabelsRow(QStringLiteral("URL"), m_url),
           hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Serial")), serial),
           hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("HTTP/3")), http3),
-          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Max Runtime")), m_runtime), toolOutboundRow(m_environments, m_model, QStringLiteral("kelvra.networkQuality.outbound")) }));
+          hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Max Runtime")), m_runtime), outboundRow() }));
     m_serial = serial;
     m_http3 = http3;
 
@@ -105,19 +59,10 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         m_model->setMaxRuntime(MaxRuntimeOption(m_runtime->itemData(index).toInt()));
     });
 
-    // Action.
-    m_button = new AccentPlainButton(testButtonLabel(false), [this] { press(); });
-    m_button->setObjectName(QStringLiteral("kelvra.networkQuality.action"));
-    form->add(headerSection(QStringLiteral("Action"), QList<QWidget*> { m_button }));
+    addActionSection();
 
     // Results.
-    struct ResultLine {
-        const char* title;
-        const char* symbol;
-        qint32 phase;
-        const char* name;
-    };
-    const ResultLine resultLines[] = {
+    const FigureLine lines[] = {
         { "Idle Latency", "timer", ZovavuNetworkQualityPhaseIdle, "idleLatency" },
         { "Download", "arrow.down.circle", ZovavuNetworkQualityPhaseDownload, "download" },
         { "Download RPM", "arrow.down.to.line", ZovavuNetworkQualityPhaseDownload, "downloadRPM" },
@@ -125,81 +70,32 @@ NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWid
         { "Upload RPM", "arrow.up.to.line", ZovavuNetworkQualityPhaseUpload, "uploadRPM" },
     };
     QList<QWidget*> rows;
-    for (const ResultLine& line : resultLines) {
-        auto* cell = new QWidget;
-        cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(line.name)));
-        auto* cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        cellLayout->setSpacing(6);
-        cellLayout->addStretch(1);
-        ResultRow row;
-        row.ownPhase = line.phase;
-        row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
-        row.spinner->setObjectName(QStringLiteral("kelvra.networkQuality.spinner"));
-        row.value = plainTextLabel(QString());
-        row.value->setObjectName(QStringLiteral("kelvra.networkQuality.value"));
-        row.value->setFont(FormTextStyle::monospacedCaption());
-        row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row.accuracy = plainTextLabel(QString());
+    for (const FigureLine& line : lines) {
+        ResultRow row { figureRow(line), plainTextLabel(QString()) };
+        row.figure.cell->setObjectName(QStringLiteral("kelvra.networkQuality.%1").arg(QLatin1String(line.name)));
         row.accuracy->setObjectName(QStringLiteral("kelvra.networkQuality.accuracy"));
         row.accuracy->setFont(FormTextStyle::monospacedCaption());
-        cellLayout->addWidget(row.spinner);
-        cellLayout->addWidget(row.value);
-        cellLayout->addWidget(row.accuracy);
-        rows.append(selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), cell));
+        row.figure.cell->layout()->addWidget(row.accuracy);
+        rows.append(row.figure.row);
         m_rows.append(row);
     }
     m_results = headerSection(QStringLiteral("Results"), rows);
     m_results->setObjectName(QStringLiteral("kelvra.networkQuality.results"));
-    form->add(m_results);
+    form()->add(m_results);
 
-    AlertPresenter::attach(this, m_model);
     connect(m_model, &NetworkQualityViewModel::settingsChanged, this, &NetworkQualityView::syncSettings);
     connect(m_model, &NetworkQualityViewModel::isRunningChanged, this, [this] {
         syncSettings();
-        syncButton();
         syncResults();
     });
     connect(m_model, &NetworkQualityViewModel::resultsChanged, this, &NetworkQualityView::syncResults);
     syncSettings();
-    syncButton();
     syncResults();
 }
 
-NetworkQualityView::~NetworkQualityView()
-{
-    if (m_model->isRunning()) {
-        m_model->cancelTest();
-    }
-}
+void NetworkQualityView::loadSettings() { [[maybe_unused]] auto task = m_model->loadPreferences(); }
 
-void NetworkQualityView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // A window restored from the taskbar is the same visit, not a new one.
-    if (!event->spontaneous()) {
-        [[maybe_unused]] auto task = m_model->loadPreferences();
-    }
-}
-
-void NetworkQualityView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    // No test outlives its page; minimizing the window is no leaving.
-    if (!event->spontaneous() && m_model->isRunning()) {
-        m_model->cancelTest();
-    }
-}
-
-void NetworkQualityView::press()
-{
-    if (m_model->isRunning()) {
-        m_model->cancelTest();
-        return;
-    }
-    [[maybe_unused]] auto task = m_model->startTest(m_throughService ? m_throughService() : false);
-}
+void NetworkQualityView::startRun(bool throughService) { [[maybe_unused]] auto task = m_model->startTest(throughService); }
 
 void NetworkQualityView::syncSettings()
 {
@@ -216,8 +112,6 @@ void NetworkQualityView::syncSettings()
     m_http3->setEnabled(!running);
     m_runtime->setEnabled(!running);
 }
-
-void NetworkQualityView::syncButton() { setTestButtonLabel(m_button->label(), m_model->isRunning()); }
 
 void NetworkQualityView::syncResults()
 {
@@ -243,13 +137,13 @@ void NetworkQualityView::syncResults()
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const ResultRow& row = m_rows[i];
         const Figure& figure = figures[i];
-        const bool ownPhase = phase == row.ownPhase;
+        const bool ownPhase = phase == row.figure.ownPhase;
         const bool active = ownPhase || (i > 0 && transferring);
         const bool spinning = active && running;
         const bool hasValue = figure.number > 0;
-        row.spinner->setVisible(spinning);
-        row.value->setText(hasValue ? figure.text : (spinning ? QString() : QStringLiteral("-")));
-        row.value->setVisible(hasValue || !spinning);
+        row.figure.spinner->setVisible(spinning);
+        row.figure.value->setText(hasValue ? figure.text : (spinning ? QString() : QStringLiteral("-")));
+        row.figure.value->setVisible(hasValue || !spinning);
         if (done && figure.accuracy && hasValue) {
             QString text;
             QColor color;

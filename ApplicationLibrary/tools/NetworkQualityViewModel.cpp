@@ -1,15 +1,12 @@
 #include "ApplicationLibrary/tools/NetworkQualityViewModel.h"
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "Library/core/CancelledError.h"
 #include "Library/storage/NetworkQualityPreferences.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
-#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QPointer>
 
-#include <stdexcept>
 
 namespace kelvra {
 
@@ -17,44 +14,9 @@ QString maxRuntimeLabel(MaxRuntimeOption option) { return QString::number(int(op
 
 namespace {
 
-// The engine calls this on its thread; every report is re-posted to the main thread, where
-// the model (if it still exists) decides whether it belongs to the current run.
-class TestHandler : public ZovavuNetworkQualityTestHandler {
-public:
-    TestHandler(NetworkQualityViewModel* model, quint64 generation) : m_model(model), m_generation(generation) {}
+using QualityReportPoster = ToolTestReportPoster<NetworkQualityViewModel, ZovavuNetworkQualityTestHandler>;
 
-    void onProgress(const ZovavuNetworkQualityProgress& progress) override
-    {
-        post([progress](NetworkQualityViewModel* model, quint64 generation) { model->applyProgress(generation, progress); });
-    }
-    void onResult(const ZovavuNetworkQualityResult& result) override
-    {
-        post([result](NetworkQualityViewModel* model, quint64 generation) { model->applyResult(generation, result); });
-    }
-    void onError(const std::optional<QString>& message) override
-    {
-        post([message](NetworkQualityViewModel* model, quint64 generation) { model->applyError(generation, message); });
-    }
-
-private:
-    template <typename Apply>
-    void post(Apply apply)
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model = m_model, generation = m_generation, apply] {
-                if (model) {
-                    apply(model.data(), generation);
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
-    QPointer<NetworkQualityViewModel> m_model;
-    quint64 m_generation;
-};
-
-QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startInService(QString configURL, QString outboundTag, bool serial,
+QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startQualityInService(QString configURL, QString outboundTag, bool serial,
     qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
 {
     const auto client = CommandTarget::standaloneClient();
@@ -64,10 +26,10 @@ QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startInService(QStrin
 } // namespace
 
 NetworkQualityViewModel::NetworkQualityViewModel(QObject* parent)
-    : BaseViewModel(parent)
+    : ToolTestViewModel(parent)
     , m_configURL(ZovavuNetworkQualityDefaultConfigURL())
     , m_meteredCheck(&NetworkQualityViewModel::systemMeteredCheck)
-    , m_serviceStart(&startInService)
+    , m_serviceStart(&startQualityInService)
 {
     m_saveConfigURL.setSingleShot(true);
     m_saveConfigURL.setInterval(300);
@@ -84,17 +46,6 @@ NetworkQualityViewModel::~NetworkQualityViewModel()
     if (m_saveConfigURL.isActive()) {
         SharedPreferences::nqConfigURL.set(m_configURL);
     }
-    ++m_generation;
-    releaseRun();
-}
-
-void NetworkQualityViewModel::setSelectedOutbound(const QString& tag)
-{
-    if (m_selectedOutbound == tag) {
-        return;
-    }
-    m_selectedOutbound = tag;
-    Q_EMIT selectedOutboundChanged();
 }
 
 void NetworkQualityViewModel::setConfigURL(const QString& url)
@@ -240,115 +191,48 @@ QCoro::Task<void> NetworkQualityViewModel::startTest(bool throughService)
 
 void NetworkQualityViewModel::beginTest(bool throughService)
 {
-    // A new run stops the one before; its late reports carry the old generation.
-    const quint64 generation = ++m_generation;
-    releaseRun();
-    m_phase = -1;
-    m_results = {};
-    Q_EMIT resultsChanged();
-    setRunning(true);
-
+    const quint64 generation = beginRun([this] { m_results = {}; });
     const QString url = m_configURL;
     const qint32 seconds = qint32(m_maxRuntime);
     if (url.trimmed().isEmpty()) {
         applyError(generation, KelvraBundleWords::standard(QStringLiteral("No test server is set. Enter the URL of a network quality configuration.")));
         return;
     }
+    auto handler = std::make_shared<QualityReportPoster>(this, generation);
     if (throughService) {
-        [[maybe_unused]] auto task = startThroughService(generation, url, m_selectedOutbound, m_serial, seconds, m_http3);
+        SessionStart session;
+        if (m_serviceStart) {
+            session = [start = m_serviceStart, url, tag = selectedOutbound(), serial = m_serial, seconds, http3 = m_http3, handler] {
+                return start(url, tag, serial, seconds, http3, handler);
+            };
+        }
+        [[maybe_unused]] auto task = runThroughService(generation, std::move(session), QStringLiteral("network quality test"));
         return;
     }
-    m_standaloneTest = ZovavuNewNetworkQualityTest();
-    m_standaloneTest->start(url, m_serial, seconds, m_http3, std::make_shared<TestHandler>(this, generation));
-}
-
-QCoro::Task<void> NetworkQualityViewModel::startThroughService(quint64 generation, QString url, QString tag, bool serial, qint32 seconds, bool http3)
-{
-    QPointer<NetworkQualityViewModel> self(this);
-    auto handler = std::make_shared<TestHandler>(this, generation);
-    try {
-        if (!m_serviceStart) {
-            throw std::runtime_error("The service cannot run this test.");
-        }
-        std::shared_ptr<NetworkQualityServiceSession> session = co_await m_serviceStart(url, tag, serial, seconds, http3, handler);
-        if (!self || self->m_generation != generation || !self->m_running) {
-            // Cancelled or replaced meanwhile: the late session is closed at once.
-            co_return;
-        }
-        if (!session) {
-            throw std::runtime_error("The service started no test.");
-        }
-        self->m_session = std::move(session);
-    } catch (const CancelledError&) {
-    } catch (...) {
-        if (self && self->m_generation == generation && self->m_running) {
-            self->setRunning(false);
-            self->setAlert(AlertState(QStringLiteral("network quality test"), std::current_exception()));
-        }
-    }
-}
-
-void NetworkQualityViewModel::cancelTest()
-{
-    ++m_generation;
-    releaseRun();
-    setRunning(false);
-}
-
-void NetworkQualityViewModel::releaseRun()
-{
-    // Both end their run: the session closes, the local test aborts its transfers.
-    m_session.reset();
-    if (m_standaloneTest) {
-        m_standaloneTest->cancel();
-        m_standaloneTest.reset();
-    }
-}
-
-void NetworkQualityViewModel::setRunning(bool running)
-{
-    if (m_running == running) {
-        return;
-    }
-    m_running = running;
-    Q_EMIT isRunningChanged();
+    auto test = ZovavuNewNetworkQualityTest();
+    test->start(url, m_serial, seconds, m_http3, handler);
+    runStandalone(std::move(test));
 }
 
 void NetworkQualityViewModel::applyProgress(quint64 generation, const ZovavuNetworkQualityProgress& progress)
 {
-    if (generation != m_generation || !m_running) {
+    if (!isCurrent(generation)) {
         return;
     }
-    m_phase = progress.phase;
+    setPhase(progress.phase);
     m_results = progress;
     Q_EMIT resultsChanged();
 }
 
 void NetworkQualityViewModel::applyResult(quint64 generation, const ZovavuNetworkQualityResult& result)
 {
-    if (generation != m_generation || !m_running) {
+    if (!isCurrent(generation)) {
         return;
     }
-    m_phase = ZovavuNetworkQualityPhaseDone;
+    setPhase(ZovavuNetworkQualityPhaseDone);
     m_results = result;
     Q_EMIT resultsChanged();
-    // The run has ended on its own; dropping the handles stops nothing.
-    m_session.reset();
-    m_standaloneTest.reset();
-    setRunning(false);
-}
-
-void NetworkQualityViewModel::applyError(quint64 generation, const std::optional<QString>& message)
-{
-    if (generation != m_generation || !m_running) {
-        return;
-    }
-    m_session.reset();
-    m_standaloneTest.reset();
-    setRunning(false);
-    if (message && !message->isEmpty()) {
-        setAlert(AlertState::fromErrorMessage(*message));
-    }
+    endRun();
 }
 
 } // namespace kelvra

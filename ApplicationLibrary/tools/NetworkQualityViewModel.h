@@ -1,14 +1,10 @@
 #pragma once
-// The network-quality test's settings and the state of its runs. A run goes in this
-// process's own engine, or inside kelvra-system when the screen says so; the engine's
-// reports come back on its thread and are re-posted here. Each run carries a generation:
-// reports of an earlier run are dropped, and starting a run stops the one before.
+// The network-quality test's settings and the figures of its runs (ToolTestViewModel.h:
+// where a run goes, its generation and its end).
 
-#include "ApplicationLibrary/foundation/BaseViewModel.h"
-#include "ApplicationLibrary/tools/OutboundSelectable.h"
+#include "ApplicationLibrary/tools/ToolTestViewModel.h"
 #include "Library/core/AsyncMutex.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
-#include "Library/tunnel/ZovavuTestSession.h"
 
 #include <QCoroTask>
 #include <QTimer>
@@ -26,11 +22,8 @@ enum class MaxRuntimeOption { thirty = 30, sixty = 60 };
 // "30s", "60s".
 QString maxRuntimeLabel(MaxRuntimeOption option);
 
-class NetworkQualityViewModel : public BaseViewModel, public OutboundSelectable {
+class NetworkQualityViewModel : public ToolTestViewModel {
     Q_OBJECT
-    Q_PROPERTY(int phase READ phase NOTIFY resultsChanged)
-    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
-    Q_PROPERTY(QString selectedOutbound READ selectedOutbound WRITE setSelectedOutbound NOTIFY selectedOutboundChanged)
     Q_PROPERTY(QString configURL READ configURL WRITE setConfigURL NOTIFY settingsChanged)
     Q_PROPERTY(bool serial READ serial WRITE setSerial NOTIFY settingsChanged)
     Q_PROPERTY(bool http3 READ http3 WRITE setHttp3 NOTIFY settingsChanged)
@@ -47,19 +40,8 @@ public:
     explicit NetworkQualityViewModel(QObject* parent = nullptr);
     ~NetworkQualityViewModel() override;
 
-    qint32 phase() const { return m_phase; }
     // The figures shown; phase and accuracies as the engine reports them.
     const ZovavuNetworkQualityResult& results() const { return m_results; }
-
-    bool isRunning() const override { return m_running; }
-    QString selectedOutbound() const override { return m_selectedOutbound; }
-    void setSelectedOutbound(const QString& tag) override;
-    void cancelTest() override;
-    QObject* selectableObject() override { return this; }
-    QMetaObject::Connection onSelectedOutboundChanged(QObject* context, std::function<void()> changed) override
-    {
-        return connect(this, &NetworkQualityViewModel::selectedOutboundChanged, context, std::move(changed));
-    }
 
     QString configURL() const { return m_configURL; }
     bool serial() const { return m_serial; }
@@ -88,26 +70,16 @@ public:
     // From the engine's reports (on this thread), for the run of `generation`.
     void applyProgress(quint64 generation, const ZovavuNetworkQualityProgress& progress);
     void applyResult(quint64 generation, const ZovavuNetworkQualityResult& result);
-    void applyError(quint64 generation, const std::optional<QString>& message);
 
 Q_SIGNALS:
-    void resultsChanged();
-    void isRunningChanged();
-    void selectedOutboundChanged();
     void settingsChanged();
 
 private:
     enum class Setting { configURL, serial, http3, maxRuntime };
 
-    void setRunning(bool running);
     QCoro::Task<void> writeSetting(Setting setting);
-    void releaseRun();
-    QCoro::Task<void> startThroughService(quint64 generation, QString url, QString tag, bool serial, qint32 seconds, bool http3);
 
-    qint32 m_phase = -1;
     ZovavuNetworkQualityResult m_results;
-    bool m_running = false;
-    QString m_selectedOutbound;
     QString m_configURL;
     bool m_serial = false;
     bool m_http3 = false;
@@ -116,9 +88,6 @@ private:
     bool m_loadingPreferences = false;
     QTimer m_saveConfigURL;
     AsyncMutex m_writes;
-    quint64 m_generation = 0;
-    std::shared_ptr<ZovavuNetworkQualityTest> m_standaloneTest;
-    std::shared_ptr<NetworkQualityServiceSession> m_session;
     MeteredCheck m_meteredCheck;
     ServiceStart m_serviceStart;
 };

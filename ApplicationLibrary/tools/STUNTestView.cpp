@@ -1,26 +1,15 @@
 #include "ApplicationLibrary/tools/STUNTestView.h"
 
-#include "ApplicationLibrary/foundation/AccentPlainButton.h"
-#include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
-#include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
-#include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/tools/NetworkQualityView.h"
-#include "ApplicationLibrary/tools/OutboundPickerView.h"
 #include "ApplicationLibrary/tools/PlainTextLabel.h"
-#include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/TestsThroughService.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 namespace kelvra {
 
@@ -39,27 +28,22 @@ QColor natBehaviourColor(qint32 code)
 }
 
 STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
-    : QWidget(parent)
-    , m_environments(environments)
-    , m_model(new STUNTestViewModel(this))
+    : STUNTestView(environments, new STUNTestViewModel, parent)
 {
-    setObjectName(QStringLiteral("kelvra.stunTest"));
-    setWindowTitle(KelvraBundleWords::standard(QStringLiteral("STUN Test")));
-    m_throughService = [environments = m_environments] { return environments && testsThroughService(*environments); };
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new GroupedForm;
-    layout->addWidget(form);
-
+STUNTestView::STUNTestView(ExtensionEnvironments* environments, STUNTestViewModel* model, QWidget* parent)
+    : ToolTestPage(QStringLiteral("kelvra.stunTest"), KelvraBundleWords::standard(QStringLiteral("STUN Test")), environments, model, parent)
+    , m_model(model)
+{
     // Configuration.
     m_server = new QLineEdit;
     m_server->setObjectName(QStringLiteral("kelvra.stunTest.server"));
     m_server->setAlignment(Qt::AlignRight);
     m_server->setMinimumWidth(220);
     m_server->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    form->add(headerSection(QStringLiteral("Configuration"),
-        { hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Server")), m_server), toolOutboundRow(m_environments, m_model, QStringLiteral("kelvra.stunTest.outbound")) }));
+    form()->add(headerSection(QStringLiteral("Configuration"),
+        { hiddenLabelsRow(KelvraBundleWords::standard(QStringLiteral("Server")), m_server), outboundRow() }));
     connect(m_server, &QLineEdit::textEdited, m_model, &STUNTestViewModel::setServer);
     connect(m_model, &STUNTestViewModel::serverChanged, this, [this] {
         if (m_server->text() != m_model->server()) {
@@ -68,43 +52,18 @@ STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
     });
     m_server->setText(m_model->server());
 
-    // Action.
-    m_button = new AccentPlainButton(testButtonLabel(false), [this] { press(); });
-    m_button->setObjectName(QStringLiteral("kelvra.stunTest.action"));
-    form->add(headerSection(QStringLiteral("Action"), QList<QWidget*> { m_button }));
+    addActionSection();
 
     // Results.
-    struct ResultLine {
-        const char* title;
-        const char* symbol;
-        qint32 phase;
-        const char* name;
-    };
-    const ResultLine lines[] = {
+    const FigureLine lines[] = {
         { "External Address", "network", ZovavuSTUNPhaseBinding, "externalAddress" },
         { "Latency", "timer", ZovavuSTUNPhaseBinding, "latency" },
         { "NAT Mapping", "arrow.left.arrow.right", ZovavuSTUNPhaseNATMapping, "natMapping" },
         { "NAT Filtering", "line.3.horizontal.decrease", ZovavuSTUNPhaseNATFiltering, "natFiltering" },
     };
     QList<QWidget*> rows;
-    for (const ResultLine& line : lines) {
-        auto* cell = new QWidget;
-        auto* cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        cellLayout->setSpacing(6);
-        cellLayout->addStretch(1);
-        ResultRow row;
-        row.ownPhase = line.phase;
-        row.spinner = new KelvraActivitySpinner(KelvraColors::textSecondary(), 12, QSize(14, 14));
-        row.spinner->setObjectName(QStringLiteral("kelvra.stunTest.spinner"));
-        row.value = plainTextLabel(QString());
-        row.value->setObjectName(QStringLiteral("kelvra.stunTest.value"));
-        row.value->setFont(FormTextStyle::monospacedCaption());
-        row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cellLayout->addWidget(row.spinner);
-        cellLayout->addWidget(row.value);
-        row.row = selectableLabelRow(QString::fromLatin1(line.title), QString::fromLatin1(line.symbol), cell);
+    for (const FigureLine& line : lines) {
+        const FigureRow row = figureRow(line);
         row.row->setObjectName(QStringLiteral("kelvra.stunTest.%1").arg(QLatin1String(line.name)));
         rows.append(row.row);
         m_rows.append(row);
@@ -115,50 +74,16 @@ STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
     rows.append(m_unsupported);
     m_results = headerSection(QStringLiteral("Results"), rows);
     m_results->setObjectName(QStringLiteral("kelvra.stunTest.results"));
-    form->add(m_results);
+    form()->add(m_results);
 
-    AlertPresenter::attach(this, m_model);
-    connect(m_model, &STUNTestViewModel::isRunningChanged, this, [this] {
-        setTestButtonLabel(m_button->label(), m_model->isRunning());
-        syncResults();
-    });
+    connect(m_model, &STUNTestViewModel::isRunningChanged, this, &STUNTestView::syncResults);
     connect(m_model, &STUNTestViewModel::resultsChanged, this, &STUNTestView::syncResults);
     syncResults();
 }
 
-STUNTestView::~STUNTestView()
-{
-    if (m_model->isRunning()) {
-        m_model->cancel();
-    }
-}
+void STUNTestView::loadSettings() { [[maybe_unused]] auto task = m_model->loadPreferences(); }
 
-void STUNTestView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // A window restored from the taskbar is the same visit, not a new one.
-    if (!event->spontaneous()) {
-        [[maybe_unused]] auto task = m_model->loadPreferences();
-    }
-}
-
-void STUNTestView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    // No test outlives its page; minimizing the window is no leaving.
-    if (!event->spontaneous() && m_model->isRunning()) {
-        m_model->cancel();
-    }
-}
-
-void STUNTestView::press()
-{
-    if (m_model->isRunning()) {
-        m_model->cancel();
-        return;
-    }
-    m_model->start(m_throughService ? m_throughService() : false);
-}
+void STUNTestView::startRun(bool throughService) { m_model->start(throughService); }
 
 void STUNTestView::syncResults()
 {
@@ -177,7 +102,7 @@ void STUNTestView::syncResults()
         { m_model->natFiltering() > 0, ZovavuFormatNATFiltering(m_model->natFiltering()), m_model->natFiltering() },
     };
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const ResultRow& row = m_rows[i];
+        const FigureRow& row = m_rows[i];
         const auto& value = values[i];
         const bool spinning = phase == row.ownPhase && running;
         row.spinner->setVisible(spinning);

@@ -1,22 +1,26 @@
 #pragma once
 // A first-in-first-out lock for coroutines on the main thread: waiters get the lock in the
 // order they asked for it. The guard releases it when destroyed, also when the guarded
-// section throws.
+// section throws. Guards and waiters may outlive the mutex (its owner went while they were
+// out); releasing such a guard still hands the lock to the next waiter.
 
 #include <QCoroTask>
 
 #include <coroutine>
 #include <deque>
+#include <memory>
 
 namespace kelvra {
 
 class AsyncMutex {
+    struct State;
+
 public:
     class Guard {
     public:
         Guard() = default;
-        explicit Guard(AsyncMutex* mutex) : m_mutex(mutex) {}
-        Guard(Guard&& other) noexcept : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+        explicit Guard(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        Guard(Guard&& other) noexcept : m_state(std::exchange(other.m_state, nullptr)) {}
         Guard& operator=(Guard&& other) noexcept;
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -24,23 +28,22 @@ public:
         void release();
 
     private:
-        AsyncMutex* m_mutex = nullptr;
+        std::shared_ptr<State> m_state;
     };
 
-    AsyncMutex() = default;
+    AsyncMutex();
     AsyncMutex(const AsyncMutex&) = delete;
     AsyncMutex& operator=(const AsyncMutex&) = delete;
 
     QCoro::Task<Guard> lock();
-    bool isLocked() const { return m_locked; }
-    qsizetype waiting() const { return qsizetype(m_waiters.size()); }
+    bool isLocked() const;
+    qsizetype waiting() const;
 
 private:
     struct Awaiter;
-    void unlock();
+    static QCoro::Task<Guard> lock(std::shared_ptr<State> state);
 
-    bool m_locked = false;
-    std::deque<std::coroutine_handle<>> m_waiters;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace kelvra

@@ -7,12 +7,11 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,20 +90,12 @@ qint32 ZovavuNetworkQualityAccuracy(const QList<qint64>& samples)
 
 QString ZovavuNetworkQualityDefaultConfigURL() { return qEnvironmentVariable("KELVRA_NQ_CONFIG_URL").trimmed(); }
 
-struct ZovavuNetworkQualityTest::State {
-    QMutex mutex;
-    std::unique_ptr<QThread> thread;
-    QPointer<QObject> runner; // lives on the thread while it runs
-    std::atomic<bool> cancelled { false };
-    bool started = false;
-};
-
 namespace {
 
 // Everything of one run, on the test's thread.
-class Runner : public QObject {
+class Runner : public ZovavuToolTestRunner {
 public:
-    Runner(std::shared_ptr<ZovavuNetworkQualityTest::State> state, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+    Runner(std::shared_ptr<ZovavuToolTest::State> state, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
         : m_state(std::move(state))
         , m_handler(std::move(handler))
     {
@@ -126,8 +117,8 @@ public:
         }
     }
 
-    // From any thread: stops every transfer at once.
-    void abortAll()
+    // Stops every transfer at once.
+    void abortAll() override
     {
         // Aborting ends a reply's slots, which may drop it from the list: walk a copy.
         std::vector<QPointer<QNetworkReply>> replies(m_replies.begin(), m_replies.end());
@@ -433,7 +424,7 @@ private:
         report(upload ? ZovavuNetworkQualityPhaseUpload : ZovavuNetworkQualityPhaseDownload);
     }
 
-    std::shared_ptr<ZovavuNetworkQualityTest::State> m_state;
+    std::shared_ptr<ZovavuToolTest::State> m_state;
     std::shared_ptr<ZovavuNetworkQualityTestHandler> m_handler;
     QNetworkAccessManager m_load;
     QNetworkAccessManager m_probes;
@@ -447,38 +438,10 @@ private:
 
 } // namespace
 
-ZovavuNetworkQualityTest::ZovavuNetworkQualityTest() : m_state(std::make_shared<State>()) {}
-
-ZovavuNetworkQualityTest::~ZovavuNetworkQualityTest()
-{
-    cancel();
-    QThread* thread = nullptr;
-    {
-        QMutexLocker lock(&m_state->mutex);
-        thread = m_state->thread.get();
-    }
-    if (thread) {
-        thread->wait();
-    }
-    // The thread's function holds the state too: dropping the finished thread ends that cycle.
-    QMutexLocker lock(&m_state->mutex);
-    m_state->thread.reset();
-}
-
 void ZovavuNetworkQualityTest::start(const QString& configURL, bool serial, qint32 maxRuntimeSeconds, bool http3,
                                      std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
 {
-    QMutexLocker lock(&m_state->mutex);
-    if (m_state->started || !handler) {
-        lock.unlock();
-        if (handler) {
-            handler->onError(QStringLiteral("This test has already run."));
-        }
-        return;
-    }
-    m_state->started = true;
-    std::shared_ptr<State> state = m_state;
-    m_state->thread.reset(QThread::create([state, handler, configURL, serial, maxRuntimeSeconds, http3] {
+    begin(QStringLiteral("network quality"), handler, [handler, configURL, serial, maxRuntimeSeconds, http3](std::shared_ptr<State> state) {
         Runner runner(state, handler);
         {
             QMutexLocker lock(&state->mutex);
@@ -490,18 +453,7 @@ void ZovavuNetworkQualityTest::start(const QString& configURL, bool serial, qint
         runner.run(configURL, serial, maxRuntimeSeconds, http3);
         QMutexLocker lock(&state->mutex);
         state->runner = nullptr;
-    }));
-    m_state->thread->setObjectName(QStringLiteral("network quality"));
-    m_state->thread->start();
-}
-
-void ZovavuNetworkQualityTest::cancel()
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->cancelled = true;
-    if (QObject* runner = m_state->runner) {
-        QMetaObject::invokeMethod(runner, [runner] { static_cast<Runner*>(runner)->abortAll(); }, Qt::QueuedConnection);
-    }
+    });
 }
 
 std::shared_ptr<ZovavuNetworkQualityTest> ZovavuNewNetworkQualityTest() { return std::make_shared<ZovavuNetworkQualityTest>(); }

@@ -5,8 +5,9 @@
 //   {"urls": {"small_download_url": ..., "large_download_url": ..., "upload_url": ...}}
 //
 // The test runs on a thread of its own with its own network access managers and reports
-// through the handler on that thread; callers re-post what they need to their own thread.
-// After cancel() returns no further report is delivered, and every transfer is aborted.
+// through the handler on that thread (ZovavuToolTest.h); callers re-post what they need to
+// their own thread. After cancel() returns no further report is delivered, and every
+// transfer is aborted.
 //
 // Measurement:
 // - idle latency: the median of repeated small requests before any load;
@@ -18,6 +19,8 @@
 // - the whole test ends within the maximum runtime.
 // HTTPS is required except for loopback hosts. This build has no HTTP/3: with that option
 // the test runs over HTTP/2 or HTTP/1.1 and logs one line saying so.
+
+#include "Library/engine/ZovavuToolTest.h"
 
 #include <QString>
 
@@ -62,37 +65,20 @@ struct ZovavuNetworkQualityProgress : ZovavuNetworkQualityResult {
     bool operator==(const ZovavuNetworkQualityProgress&) const = default;
 };
 
-// Called on the test's own thread.
-class ZovavuNetworkQualityTestHandler {
-public:
-    virtual ~ZovavuNetworkQualityTestHandler() = default;
-    virtual void onProgress(const ZovavuNetworkQualityProgress& progress) = 0;
-    virtual void onResult(const ZovavuNetworkQualityResult& result) = 0;
-    virtual void onError(const std::optional<QString>& message) = 0;
-};
+using ZovavuNetworkQualityTestHandler = ZovavuToolTestHandler<ZovavuNetworkQualityProgress, ZovavuNetworkQualityResult>;
 
 // The figures of a list of samples (exposed for tests).
 qint64 ZovavuNetworkQualityMedian(QList<qint64> samples);
 qint32 ZovavuNetworkQualityAccuracy(const QList<qint64>& samples);
 
-class ZovavuNetworkQualityTest {
+class ZovavuNetworkQualityTest : public ZovavuToolTest {
 public:
-    struct State;
-
-    ZovavuNetworkQualityTest();
-    // Cancels a run still going and waits for its thread.
-    ~ZovavuNetworkQualityTest();
-    ZovavuNetworkQualityTest(const ZovavuNetworkQualityTest&) = delete;
-    ZovavuNetworkQualityTest& operator=(const ZovavuNetworkQualityTest&) = delete;
+    ZovavuNetworkQualityTest() = default;
 
     // Returns at once; the run reports through `handler`, which it keeps until it ends. A
     // second start on the same object is refused with an error report.
     void start(const QString& configURL, bool serial, qint32 maxRuntimeSeconds, bool http3,
                std::shared_ptr<ZovavuNetworkQualityTestHandler> handler);
-    void cancel();
-
-private:
-    std::shared_ptr<State> m_state;
 };
 
 std::shared_ptr<ZovavuNetworkQualityTest> ZovavuNewNetworkQualityTest();

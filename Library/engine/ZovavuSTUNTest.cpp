@@ -4,13 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QHostInfo>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QThread>
 #include <QUdpSocket>
 
-#include <atomic>
 
 namespace kelvra {
 
@@ -54,18 +52,11 @@ QString ZovavuFormatNATMapping(qint32 mapping)
 // The filtering codes name the same three behaviours as the mapping codes.
 QString ZovavuFormatNATFiltering(qint32 filtering) { return ZovavuFormatNATMapping(filtering); }
 
-struct ZovavuSTUNTest::State {
-    QMutex mutex; // held while a report is delivered, so a cancel waits for it
-    std::unique_ptr<QThread> thread;
-    std::atomic<bool> cancelled { false };
-    bool started = false;
-};
-
 namespace {
 
 class StunRunner {
 public:
-    StunRunner(std::shared_ptr<ZovavuSTUNTest::State> state, std::shared_ptr<ZovavuSTUNTestHandler> handler)
+    StunRunner(std::shared_ptr<ZovavuToolTest::State> state, std::shared_ptr<ZovavuSTUNTestHandler> handler)
         : m_state(std::move(state))
         , m_handler(std::move(handler))
     {
@@ -85,6 +76,8 @@ public:
 
 private:
     bool cancelled() const { return m_state->cancelled.load(); }
+
+    // The state's mutex is held while a report is delivered, so a cancel waits for it.
 
     static Endpoint resolve(const QString& text)
     {
@@ -233,58 +226,19 @@ private:
         }
     }
 
-    std::shared_ptr<ZovavuSTUNTest::State> m_state;
+    std::shared_ptr<ZovavuToolTest::State> m_state;
     std::shared_ptr<ZovavuSTUNTestHandler> m_handler;
     QUdpSocket m_socket;
 };
 
 } // namespace
 
-ZovavuSTUNTest::ZovavuSTUNTest() : m_state(std::make_shared<State>()) {}
-
-ZovavuSTUNTest::~ZovavuSTUNTest()
-{
-    cancel();
-    QThread* thread = nullptr;
-    {
-        QMutexLocker lock(&m_state->mutex);
-        thread = m_state->thread.get();
-    }
-    if (thread) {
-        thread->wait();
-    }
-    // The thread's function holds the state too: dropping the finished thread ends that cycle.
-    QMutexLocker lock(&m_state->mutex);
-    m_state->thread.reset();
-}
-
 void ZovavuSTUNTest::start(const QString& server, std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    QMutexLocker lock(&m_state->mutex);
-    if (m_state->started || !handler) {
-        lock.unlock();
-        if (handler) {
-            handler->onError(QStringLiteral("This test has already run."));
-        }
-        return;
-    }
-    m_state->started = true;
-    std::shared_ptr<State> state = m_state;
-    m_state->thread.reset(QThread::create([state, handler, server] {
-        if (state->cancelled) {
-            return;
-        }
-        StunRunner runner(state, handler);
+    begin(QStringLiteral("STUN test"), handler, [server, handler](std::shared_ptr<State> state) {
+        StunRunner runner(std::move(state), handler);
         runner.run(server);
-    }));
-    m_state->thread->setObjectName(QStringLiteral("STUN test"));
-    m_state->thread->start();
-}
-
-void ZovavuSTUNTest::cancel()
-{
-    QMutexLocker lock(&m_state->mutex);
-    m_state->cancelled = true;
+    });
 }
 
 std::shared_ptr<ZovavuSTUNTest> ZovavuNewSTUNTest() { return std::make_shared<ZovavuSTUNTest>(); }

@@ -6,11 +6,13 @@
 // The server is "host[:port]" ("[v6]:port" for an IPv6 literal), port 3478 by default. Each
 // request is sent again after 250 ms, doubling, four times in all, and given up 1.5 s after
 // the last send. The test runs on a thread of its own and reports through the handler on
-// that thread; after cancel() returns no further report is delivered.
+// that thread (ZovavuToolTest.h); after cancel() returns no further report is delivered.
 //
 // Datagrams are untrusted: only an answer carrying the request's transaction id, coming
 // from the address the request expects it from, counts; every attribute is checked against
 // the message length, and anything malformed is dropped.
+
+#include "Library/engine/ZovavuToolTest.h"
 
 #include <QString>
 
@@ -59,31 +61,14 @@ struct ZovavuSTUNTestProgress {
     bool operator==(const ZovavuSTUNTestProgress&) const = default;
 };
 
-// Called on the test's own thread.
-class ZovavuSTUNTestHandler {
-public:
-    virtual ~ZovavuSTUNTestHandler() = default;
-    virtual void onProgress(const ZovavuSTUNTestProgress& progress) = 0;
-    virtual void onResult(const ZovavuSTUNTestResult& result) = 0;
-    virtual void onError(const std::optional<QString>& message) = 0;
-};
+using ZovavuSTUNTestHandler = ZovavuToolTestHandler<ZovavuSTUNTestProgress, ZovavuSTUNTestResult>;
 
-class ZovavuSTUNTest {
+class ZovavuSTUNTest : public ZovavuToolTest {
 public:
-    struct State;
-
-    ZovavuSTUNTest();
-    // Cancels a run still going and waits for its thread.
-    ~ZovavuSTUNTest();
-    ZovavuSTUNTest(const ZovavuSTUNTest&) = delete;
-    ZovavuSTUNTest& operator=(const ZovavuSTUNTest&) = delete;
+    ZovavuSTUNTest() = default;
 
     // Returns at once; a second start on the same object is refused with an error report.
     void start(const QString& server, std::shared_ptr<ZovavuSTUNTestHandler> handler);
-    void cancel();
-
-private:
-    std::shared_ptr<State> m_state;
 };
 
 std::shared_ptr<ZovavuSTUNTest> ZovavuNewSTUNTest();

@@ -85,6 +85,16 @@ QString Profile::read() const { return QString::fromUtf8(AtomicFile::read(conten
 
 void Profile::write(const QString& content) const { writeContent(contentPath(), content.toUtf8()); }
 
+bool Profile::writeUnlessReadable(const QString& content) const
+{
+    const QString target = contentPath();
+    if (QFile existing(target); existing.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    writeContent(target, content.toUtf8());
+    return true;
+}
+
 QCoro::Task<QString> Profile::readAsync() const
 {
     auto work = [self = *this] { return self.read(); };
@@ -102,16 +112,18 @@ QCoro::Task<void> Profile::updateRemoteProfile() const
     if (type != ProfileType::remote || !remoteURL || remoteURL->isEmpty()) {
         throw ProfileError::noRemoteAddress();
     }
-    const QByteArray body = co_await RemoteProfileDownload::fetch(QUrl(*remoteURL));
+    // A copy: the profile this was called on may be gone (its list reloaded) while the
+    // download waits.
+    Profile updated = *this;
+    const QByteArray body = co_await RemoteProfileDownload::fetch(QUrl(*updated.remoteURL));
     const QString content = QString::fromUtf8(body);
     auto check = [content] { return ZovavuCheckConfig(content); };
     if (const std::optional<ZovavuError> error = co_await BlockingIO::run(std::move(check))) {
         throw *error;
     }
     // The downloaded bytes are stored as they came.
-    auto store = [target = contentPath(), body] { writeContent(target, body); };
+    auto store = [target = updated.contentPath(), body] { writeContent(target, body); };
     co_await BlockingIO::run(std::move(store));
-    Profile updated = *this;
     updated.lastUpdated = QDateTime::currentDateTime();
     co_await ProfileManager::update(updated);
 }

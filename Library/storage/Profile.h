@@ -60,6 +60,9 @@ struct Profile {
     void write(const QString& content) const;
     QCoro::Task<QString> readAsync() const;
     QCoro::Task<void> writeAsync(QString content) const;
+    // Writes `content` as write() does when the content file cannot be read (missing or
+    // unreadable); a readable one is kept as it is. Returns whether it wrote. Blocking.
+    bool writeUnlessReadable(const QString& content) const;
 
     // Downloads a remote profile again from `remoteURL` (see RemoteProfileDownload), checks
     // it with the engine, replaces the content file atomically and stores the time in

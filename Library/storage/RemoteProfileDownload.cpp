@@ -1,33 +1,14 @@
 #include "Library/storage/RemoteProfileDownload.h"
 
 #include "Library/core/DomainError.h"
+#include "Library/network/HttpDownload.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
-#include <QTimer>
-
-#include <memory>
 
 namespace kelvra::RemoteProfileDownload {
 namespace {
 
 DomainError failure(const QString& description) { return DomainError(QStringLiteral("KelvraProfiles"), 20, description); }
-
-QNetworkAccessManager& manager()
-{
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    static auto* instance = new QNetworkAccessManager(QCoreApplication::instance());
-    return *instance;
-}
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 
 } // namespace
 
@@ -49,58 +30,25 @@ QCoro::Task<QByteArray> fetch(QUrl address)
     if (!isAllowed(address)) {
         throw failure(QStringLiteral("The profile's address must be an https address."));
     }
-    QNetworkRequest request(address);
-    // A redirect must not lead from https to plain http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager().get(request));
-    reply->setReadBufferSize(256 * 1024);
-    auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    auto timedOut = std::make_shared<bool>(false);
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body, tooLarge] {
-        if (*tooLarge) {
-            return;
-        }
-        *body += raw->read(maximumSize + 1 - body->size());
-        if (body->size() > maximumSize) {
-            *tooLarge = true;
-            body->clear();
-            raw->abort();
-        }
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, raw, [raw, timedOut] {
-        *timedOut = true;
-        raw->abort();
-    });
-    timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    co_await qCoro(raw).waitForFinished();
-    timer.stop();
-    if (*tooLarge) {
+    HttpDownload::Answer answer = co_await HttpDownload::get(address,
+        { maximumSize, std::chrono::duration_cast<std::chrono::milliseconds>(timeout) });
+    if (answer.ending == HttpDownload::Ending::tooLarge) {
         throw failure(QStringLiteral("The profile is larger than 8 MiB."));
     }
-    if (*timedOut) {
+    if (answer.ending == HttpDownload::Ending::timedOut) {
         throw failure(QStringLiteral("The profile's server did not answer in time."));
     }
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (raw->error() != QNetworkReply::NoError && (status < 200 || status > 299)) {
-        if (status == 0) {
-            throw failure(raw->errorString());
-        }
+    const int status = answer.status.value_or(0);
+    if (answer.error != QNetworkReply::NoError && status == 0) {
+        throw failure(answer.errorString);
     }
     if (status < 200 || status > 299) {
         throw failure(QStringLiteral("The profile's server answered %1.").arg(status));
     }
-    if (raw->error() != QNetworkReply::NoError) {
-        throw failure(raw->errorString());
+    if (answer.error != QNetworkReply::NoError) {
+        throw failure(answer.errorString);
     }
-    *body += raw->read(maximumSize + 1 - body->size());
-    if (body->size() > maximumSize) {
-        throw failure(QStringLiteral("The profile is larger than 8 MiB."));
-    }
-    co_return std::move(*body);
+    co_return std::move(answer.body);
 }
 
 } // namespace kelvra::RemoteProfileDownload

@@ -6,27 +6,21 @@
 // its secret or certificate); the client then stays disconnected and publishes why.
 // A client that is not local-only follows the engine the engine windows control
 // (CommandTarget::remoteServer()); a local-only one always reaches this device's engine.
+// Its parts: the connection (CommandStreamLink.h) and what the streams reported
+// (CommandStreamReports.h).
 
 #include "Library/engine/ConnectionSort.h"
 #include "Library/engine/ConnectionStateFilter.h"
-#include "Library/engine/ZovavuConnection.h"
-#include "Library/engine/ZovavuOutboundGroup.h"
-#include "Library/engine/ZovavuStatusMessage.h"
-#include "Library/storage/RemoteServer.h"
-#include "Library/tunnel/LogBuffer.h"
-#include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/CommandStreamLink.h"
+#include "Library/tunnel/CommandStreamReports.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace kelvra {
-
-class TunnelSocket;
 
 class CommandClient : public QObject {
     Q_OBJECT
@@ -47,14 +41,10 @@ class CommandClient : public QObject {
 public:
     enum class ConnectionType { status, groups, log, clashMode, connections, outbounds };
 
-    static constexpr int kHistoryLength = 30;
+    static constexpr int kHistoryLength = CommandStreamReports::kHistoryLength;
 
     // Why the client gave up connecting: the failure's kind and its description.
-    struct Failure {
-        TunnelError::Code code = TunnelError::notRunning;
-        QString description;
-        bool operator==(const Failure&) const = default;
-    };
+    using Failure = CommandStreamLink::Failure;
 
     explicit CommandClient(QList<ConnectionType> types, int logMaxLines = 300, bool localOnly = false, QObject* parent = nullptr);
     ~CommandClient() override;
@@ -72,22 +62,22 @@ public:
     // Empties this client's own log buffer (not the engine's).
     void clearLogs();
 
-    bool isConnected() const { return m_connected; }
-    bool isConnecting() const { return m_connecting; }
+    bool isConnected() const { return m_link.isConnected(); }
+    bool isConnecting() const { return m_link.isConnecting(); }
     // Set when the last connect gave up; cleared by the next connect and a new engine.
-    const std::optional<Failure>& failure() const { return m_failure; }
+    const std::optional<Failure>& failure() const { return m_link.failure(); }
     bool localOnly() const { return m_localOnly; }
-    std::optional<ZovavuStatusMessage> status() const { return m_status; }
-    QList<double> uplinkHistory() const { return m_uplinkHistory; }
-    QList<double> downlinkHistory() const { return m_downlinkHistory; }
-    std::optional<QList<ZovavuOutboundGroup>> groups() const { return m_groups; }
-    QList<ZovavuOutboundGroupItem> outbounds() const { return m_outbounds; }
-    LogBuffer logList() const { return m_logs; }
-    int defaultLogLevel() const { return m_defaultLogLevel; }
-    bool initialLogsReceived() const { return m_initialLogsReceived; }
-    QStringList clashModeList() const { return m_clashModes; }
-    QString currentClashMode() const { return m_clashMode; }
-    std::optional<QList<ZovavuConnection>> connections() const { return m_connections; }
+    std::optional<ZovavuStatusMessage> status() const { return m_reports.status(); }
+    QList<double> uplinkHistory() const { return m_reports.uplinkHistory(); }
+    QList<double> downlinkHistory() const { return m_reports.downlinkHistory(); }
+    std::optional<QList<ZovavuOutboundGroup>> groups() const { return m_reports.groups(); }
+    QList<ZovavuOutboundGroupItem> outbounds() const { return m_reports.outbounds(); }
+    LogBuffer logList() const { return m_reports.logs(); }
+    int defaultLogLevel() const { return m_reports.defaultLogLevel(); }
+    bool initialLogsReceived() const { return m_reports.initialLogsReceived(); }
+    QStringList clashModeList() const { return m_reports.clashModes(); }
+    QString currentClashMode() const { return m_reports.clashMode(); }
+    std::optional<QList<ZovavuConnection>> connections() const { return m_reports.connections(); }
 
 Q_SIGNALS:
     void isConnectedChanged();
@@ -103,12 +93,10 @@ Q_SIGNALS:
     void connectionsChanged();
 
 private:
-    QCoro::Task<void> run(quint64 attempt);
+    // The subscription asked of the engine.
+    QJsonObject request() const;
     void handleEvent(const QString& name, const QJsonObject& data);
-    void applyConnections(const ZovavuConnectionEvents& events);
-    void setConnected(bool connected);
-    void setConnecting(bool connecting);
-    void setFailure(std::optional<Failure> failure);
+    void announce(CommandStreamReports::Change change);
 
     QList<ConnectionType> m_types;
     int m_logMaxLines;
@@ -116,22 +104,8 @@ private:
     std::optional<RemoteServer> m_remote;
     ConnectionStateFilter m_stateFilter = ConnectionStateFilter::active;
     ConnectionSort m_sort = ConnectionSort::byDate;
-    std::unique_ptr<TunnelSocket> m_socket;
-    quint64 m_attempt = 0;
-    bool m_connecting = false;
-    bool m_connected = false;
-    std::optional<Failure> m_failure;
-    std::optional<ZovavuStatusMessage> m_status;
-    QList<double> m_uplinkHistory;
-    QList<double> m_downlinkHistory;
-    std::optional<QList<ZovavuOutboundGroup>> m_groups;
-    QList<ZovavuOutboundGroupItem> m_outbounds;
-    LogBuffer m_logs;
-    int m_defaultLogLevel = 4;
-    bool m_initialLogsReceived = false;
-    QStringList m_clashModes;
-    QString m_clashMode;
-    std::optional<QList<ZovavuConnection>> m_connections;
+    CommandStreamLink m_link;
+    CommandStreamReports m_reports;
 };
 
 } // namespace kelvra

@@ -6,6 +6,8 @@
 #include "Library/storage/ReportArchive.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
+#include <QPointer>
+
 namespace kelvra {
 namespace {
 const SystemLog kExtensionEnvironmentsLog("ExtensionEnvironments");
@@ -47,11 +49,16 @@ QCoro::Task<void> ExtensionEnvironments::reload()
     }
     ExtensionProfile* profile = nullptr;
     bool empty = m_profileListEmpty;
+    // The environments may go while the profile list is read (a window closed, the program quits).
+    const QPointer<ExtensionEnvironments> self(this);
     try {
         profile = co_await ExtensionProfile::load();
         empty = (co_await ProfileManager::list()).isEmpty();
     } catch (const std::exception& error) {
         kExtensionEnvironmentsLog.warning(QStringLiteral("reload failed: %1").arg(describeError(error)));
+    }
+    if (!self) {
+        co_return;
     }
     if (generation != m_reloadGeneration) {
         co_return; // a newer reload owns the result

@@ -1,7 +1,5 @@
 #include "Library/tunnel/ExtensionTestBridge.h"
 
-#include "Library/tunnel/NetworkQualityCodec.h"
-#include "Library/tunnel/STUNTestCodec.h"
 #include "Library/tunnel/TailscaleCodec.h"
 
 namespace kelvra {
@@ -22,33 +20,6 @@ void ExtensionTestBridge::post(const QString& name, const QJsonObject& data)
         Qt::QueuedConnection);
 }
 
-void ExtensionNetworkQualityBridge::onProgress(const ZovavuNetworkQualityProgress& progress)
-{
-    post(NetworkQualityCodec::progressEvent, NetworkQualityCodec::encode(progress));
-}
-
-void ExtensionNetworkQualityBridge::onResult(const ZovavuNetworkQualityResult& result)
-{
-    post(NetworkQualityCodec::resultEvent, NetworkQualityCodec::encode(result));
-}
-
-void ExtensionNetworkQualityBridge::onError(const std::optional<QString>& message)
-{
-    post(NetworkQualityCodec::errorEvent, NetworkQualityCodec::encodeError(message));
-}
-
-void ExtensionSTUNBridge::onProgress(const ZovavuSTUNTestProgress& progress)
-{
-    post(STUNTestCodec::progressEvent, STUNTestCodec::encode(progress));
-}
-
-void ExtensionSTUNBridge::onResult(const ZovavuSTUNTestResult& result) { post(STUNTestCodec::resultEvent, STUNTestCodec::encode(result)); }
-
-void ExtensionSTUNBridge::onError(const std::optional<QString>& message)
-{
-    post(STUNTestCodec::errorEvent, NetworkQualityCodec::encodeError(message));
-}
-
 void ExtensionTailscaleStatusBridge::onStatusUpdate(const ZovavuTailscaleStatusUpdate& update)
 {
     post(TailscaleCodec::statusEvent, TailscaleCodec::encode(update));
@@ -56,7 +27,7 @@ void ExtensionTailscaleStatusBridge::onStatusUpdate(const ZovavuTailscaleStatusU
 
 void ExtensionTailscaleStatusBridge::onError(const std::optional<QString>& message)
 {
-    post(TailscaleCodec::errorEvent, NetworkQualityCodec::encodeError(message));
+    post(TailscaleCodec::errorEvent, ToolTestCodec::encodeError(message));
 }
 
 void ExtensionTailscalePingBridge::onPingResult(const ZovavuTailscalePingResult& result)
@@ -66,7 +37,7 @@ void ExtensionTailscalePingBridge::onPingResult(const ZovavuTailscalePingResult&
 
 void ExtensionTailscalePingBridge::onError(const std::optional<QString>& message)
 {
-    post(TailscaleCodec::pingErrorEvent, NetworkQualityCodec::encodeError(message));
+    post(TailscaleCodec::pingErrorEvent, ToolTestCodec::encodeError(message));
 }
 
 } // namespace kelvra

@@ -3,9 +3,8 @@
 // test calls its handler on its own thread, and every report is re-posted to the socket's
 // (main) thread as an event of the tunnel protocol.
 
-#include "Library/engine/ZovavuNetworkQualityTest.h"
-#include "Library/engine/ZovavuSTUNTest.h"
 #include "Library/engine/ZovavuTailscale.h"
+#include "Library/tunnel/ToolTestCodec.h"
 #include "Library/tunnel/TunnelSocket.h"
 
 #include <QPointer>
@@ -21,23 +20,19 @@ private:
     QPointer<TunnelSocket> m_socket;
 };
 
-class ExtensionNetworkQualityBridge : public ExtensionTestBridge, public ZovavuNetworkQualityTestHandler {
+// A tool test's reports, as its codec (ToolTestCodec.h) encodes them.
+template <typename Codec>
+class ExtensionToolTestBridge : public ExtensionTestBridge, public Codec::Handler {
 public:
-    explicit ExtensionNetworkQualityBridge(TunnelSocket* socket) : ExtensionTestBridge(socket) {}
+    explicit ExtensionToolTestBridge(TunnelSocket* socket) : ExtensionTestBridge(socket) {}
 
-    void onProgress(const ZovavuNetworkQualityProgress& progress) override;
-    void onResult(const ZovavuNetworkQualityResult& result) override;
-    void onError(const std::optional<QString>& message) override;
+    void onProgress(const typename Codec::Handler::ProgressType& progress) override { post(Codec::progressEvent, Codec::encode(progress)); }
+    void onResult(const typename Codec::Handler::ResultType& result) override { post(Codec::resultEvent, Codec::encode(result)); }
+    void onError(const std::optional<QString>& message) override { post(Codec::errorEvent, ToolTestCodec::encodeError(message)); }
 };
 
-class ExtensionSTUNBridge : public ExtensionTestBridge, public ZovavuSTUNTestHandler {
-public:
-    explicit ExtensionSTUNBridge(TunnelSocket* socket) : ExtensionTestBridge(socket) {}
-
-    void onProgress(const ZovavuSTUNTestProgress& progress) override;
-    void onResult(const ZovavuSTUNTestResult& result) override;
-    void onError(const std::optional<QString>& message) override;
-};
+using ExtensionNetworkQualityBridge = ExtensionToolTestBridge<NetworkQualityCodec>;
+using ExtensionSTUNBridge = ExtensionToolTestBridge<STUNTestCodec>;
 
 class ExtensionTailscaleStatusBridge : public ExtensionTestBridge, public ZovavuTailscaleStatusHandler {
 public:

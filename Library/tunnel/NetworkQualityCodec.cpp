@@ -1,10 +1,13 @@
-#include "Library/tunnel/NetworkQualityCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
-#include <QJsonValue>
+namespace kelvra {
 
-namespace kelvra::NetworkQualityCodec {
+template <> const QString NetworkQualityCodec::progressEvent = QStringLiteral("networkQuality.progress");
+template <> const QString NetworkQualityCodec::resultEvent = QStringLiteral("networkQuality.result");
+template <> const QString NetworkQualityCodec::errorEvent = QStringLiteral("networkQuality.error");
 
-QJsonObject encode(const ZovavuNetworkQualityResult& result)
+template <>
+QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityResult& result)
 {
     return { { "idleLatencyMs", result.idleLatencyMs }, { "downloadCapacity", result.downloadCapacity },
         { "uploadCapacity", result.uploadCapacity }, { "downloadRPM", result.downloadRPM }, { "uploadRPM", result.uploadRPM },
@@ -12,21 +15,16 @@ QJsonObject encode(const ZovavuNetworkQualityResult& result)
         { "downloadRPMAccuracy", result.downloadRPMAccuracy }, { "uploadRPMAccuracy", result.uploadRPMAccuracy } };
 }
 
-QJsonObject encode(const ZovavuNetworkQualityProgress& progress)
+template <>
+QJsonObject NetworkQualityCodec::encode(const ZovavuNetworkQualityProgress& progress)
 {
     QJsonObject object = encode(static_cast<const ZovavuNetworkQualityResult&>(progress));
     object.insert(QStringLiteral("phase"), progress.phase);
     return object;
 }
 
-QJsonObject encodeError(const std::optional<QString>& message)
-{
-    return { { "message", message ? QJsonValue(*message) : QJsonValue() } };
-}
-
-namespace {
-
-ZovavuNetworkQualityResult decodeResult(const QJsonObject& data)
+template <>
+ZovavuNetworkQualityResult NetworkQualityCodec::decodeResult(const QJsonObject& data)
 {
     const auto int32 = [&](const char* key) { return qint32(data.value(QLatin1String(key)).toInt()); };
     // toInteger: a number past qint64 (or not whole) from the other end reads as 0, never as
@@ -45,27 +43,13 @@ ZovavuNetworkQualityResult decodeResult(const QJsonObject& data)
     return result;
 }
 
-} // namespace
-
-bool deliver(ZovavuNetworkQualityTestHandler& handler, const QString& name, const QJsonObject& data)
+template <>
+ZovavuNetworkQualityProgress NetworkQualityCodec::decodeProgress(const QJsonObject& data)
 {
-    if (name == progressEvent) {
-        ZovavuNetworkQualityProgress progress;
-        static_cast<ZovavuNetworkQualityResult&>(progress) = decodeResult(data);
-        progress.phase = qint32(data.value(QLatin1String("phase")).toInt());
-        handler.onProgress(progress);
-        return false;
-    }
-    if (name == resultEvent) {
-        handler.onResult(decodeResult(data));
-        return true;
-    }
-    if (name == errorEvent) {
-        const QJsonValue message = data.value(QLatin1String("message"));
-        handler.onError(message.isString() ? std::optional<QString>(message.toString()) : std::nullopt);
-        return true;
-    }
-    return false;
+    ZovavuNetworkQualityProgress progress;
+    static_cast<ZovavuNetworkQualityResult&>(progress) = decodeResult(data);
+    progress.phase = qint32(data.value(QLatin1String("phase")).toInt());
+    return progress;
 }
 
-} // namespace kelvra::NetworkQualityCodec
+} // namespace kelvra

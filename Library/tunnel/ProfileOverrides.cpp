@@ -10,7 +10,7 @@ const QStringList kDefaultRouteExclusions { QStringLiteral("0.0.0.0/31"), QStrin
 const QStringList kIPv4SubRanges { QStringLiteral("0.0.0.0/1"), QStringLiteral("128.0.0.0/1") };
 const QStringList kIPv6SubRanges { QStringLiteral("::/1"), QStringLiteral("8000::/1") };
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString overrideFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // A family the profile routes by its own lists keeps them as they are.
 bool routedByProfile(const QJsonObject& inbound, QAbstractSocket::NetworkLayerProtocol family)
@@ -50,7 +50,7 @@ bool ProfileOverrides::applyExclusions(QJsonObject& inbound) const
 QString ProfileOverrides::describe() const
 {
     return QStringLiteral("excludeDefaultRoute=%1 autoRouteUseSubRangesByDefault=%2 excludeAPNsRoute=%3")
-        .arg(flag(excludeDefaultRoute), flag(autoRouteUseSubRangesByDefault), flag(excludeAPNsRoute));
+        .arg(overrideFlag(excludeDefaultRoute), overrideFlag(autoRouteUseSubRangesByDefault), overrideFlag(excludeAPNsRoute));
 }
 
 } // namespace kelvra

@@ -1,40 +1,43 @@
-#include "Library/tunnel/STUNTestCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
-#include <QJsonValue>
+namespace kelvra {
 
-namespace kelvra::STUNTestCodec {
+template <> const QString STUNTestCodec::progressEvent = QStringLiteral("stun.progress");
+template <> const QString STUNTestCodec::resultEvent = QStringLiteral("stun.result");
+template <> const QString STUNTestCodec::errorEvent = QStringLiteral("stun.error");
+namespace {
 
-QJsonObject encode(const ZovavuSTUNTestProgress& progress)
+qint32 int32Of(const QJsonObject& data, const char* key) { return qint32(data.value(QLatin1String(key)).toInt()); }
+
+QString addressOf(const QJsonObject& data) { return data.value(QLatin1String("externalAddr")).toString(); }
+
+} // namespace
+
+template <>
+QJsonObject STUNTestCodec::encode(const ZovavuSTUNTestProgress& progress)
 {
     return { { "phase", progress.phase }, { "externalAddr", progress.externalAddr }, { "latencyMs", progress.latencyMs },
         { "natMapping", progress.natMapping }, { "natFiltering", progress.natFiltering } };
 }
 
-QJsonObject encode(const ZovavuSTUNTestResult& result)
+template <>
+QJsonObject STUNTestCodec::encode(const ZovavuSTUNTestResult& result)
 {
     return { { "externalAddr", result.externalAddr }, { "latencyMs", result.latencyMs }, { "natMapping", result.natMapping },
         { "natFiltering", result.natFiltering }, { "natTypeSupported", result.natTypeSupported } };
 }
 
-bool deliver(ZovavuSTUNTestHandler& handler, const QString& name, const QJsonObject& data)
+template <>
+ZovavuSTUNTestProgress STUNTestCodec::decodeProgress(const QJsonObject& data)
 {
-    const auto int32 = [&](const char* key) { return qint32(data.value(QLatin1String(key)).toInt()); };
-    const QString address = data.value(QLatin1String("externalAddr")).toString();
-    if (name == progressEvent) {
-        handler.onProgress({ int32("phase"), address, int32("latencyMs"), int32("natMapping"), int32("natFiltering") });
-        return false;
-    }
-    if (name == resultEvent) {
-        handler.onResult({ address, int32("latencyMs"), int32("natMapping"), int32("natFiltering"),
-            data.value(QLatin1String("natTypeSupported")).toBool() });
-        return true;
-    }
-    if (name == errorEvent) {
-        const QJsonValue message = data.value(QLatin1String("message"));
-        handler.onError(message.isString() ? std::optional<QString>(message.toString()) : std::nullopt);
-        return true;
-    }
-    return false;
+    return { int32Of(data, "phase"), addressOf(data), int32Of(data, "latencyMs"), int32Of(data, "natMapping"), int32Of(data, "natFiltering") };
 }
 
-} // namespace kelvra::STUNTestCodec
+template <>
+ZovavuSTUNTestResult STUNTestCodec::decodeResult(const QJsonObject& data)
+{
+    return { addressOf(data), int32Of(data, "latencyMs"), int32Of(data, "natMapping"), int32Of(data, "natFiltering"),
+        data.value(QLatin1String("natTypeSupported")).toBool() };
+}
+
+} // namespace kelvra

@@ -1,5 +1,7 @@
 #include "Library/tunnel/TailscaleCodec.h"
 
+#include "Library/tunnel/ToolTestCodec.h"
+
 #include <QJsonArray>
 
 namespace kelvra::TailscaleCodec {
@@ -39,12 +41,6 @@ QJsonValue encodeOptional(const std::optional<ZovavuTailscalePeer>& peer) { retu
 std::optional<ZovavuTailscalePeer> decodeOptional(const QJsonValue& value)
 {
     return value.isObject() ? std::optional(decodePeer(value.toObject())) : std::nullopt;
-}
-
-std::optional<QString> message(const QJsonObject& data)
-{
-    const QJsonValue value = data.value(QLatin1String("message"));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 } // namespace
@@ -110,7 +106,7 @@ bool deliver(ZovavuTailscaleStatusHandler& handler, const QString& name, const Q
         return false;
     }
     if (name == errorEvent) {
-        handler.onError(message(data));
+        handler.onError(ToolTestCodec::decodeError(data));
         return true;
     }
     return false;
@@ -123,7 +119,7 @@ bool deliver(ZovavuTailscalePingHandler& handler, const QString& name, const QJs
         return false;
     }
     if (name == pingErrorEvent) {
-        handler.onError(message(data));
+        handler.onError(ToolTestCodec::decodeError(data));
         return true;
     }
     return false;

@@ -1,6 +1,9 @@
 #include "Library/tunnel/VPNOperationCoordinator.h"
 
+#include "Library/core/CancelledError.h"
 #include "Library/core/SystemLog.h"
+
+#include <QPointer>
 
 namespace kelvra {
 namespace {
@@ -27,9 +30,15 @@ QCoro::Task<void> VPNOperationCoordinator::run(bool running, QString operationNa
     if (m_active++ == 0) {
         Q_EMIT isBusyChanged();
     }
+    // A coordinator that goes while an operation waits (its owner went, the program quits)
+    // starts nothing more and is told nothing.
+    const QPointer<VPNOperationCoordinator> self(this);
     std::exception_ptr error;
     {
         auto guard = co_await m_mutex.lock();
+        if (!self) {
+            throw CancelledError();
+        }
         try {
             token.throwIfCancelled();
             m_currentToken = token;
@@ -38,6 +47,12 @@ QCoro::Task<void> VPNOperationCoordinator::run(bool running, QString operationNa
             co_await operation();
         } catch (...) {
             error = std::current_exception();
+        }
+        if (!self) {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+            co_return;
         }
         // Before the guard lets the next operation in, so its token is never overwritten.
         m_currentToken = CancellationToken();

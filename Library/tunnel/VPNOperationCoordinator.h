@@ -36,7 +36,8 @@ public:
     quint64 generation() const { return m_generation; }
 
     // Awaits its turn, then the operation; passes the operation's error on. Throws
-    // CancelledError when cancelled while waiting for its turn.
+    // CancelledError when cancelled while waiting for its turn, or when the coordinator
+    // was destroyed meanwhile (an operation already running ends as it would).
     QCoro::Task<void> run(bool running, QString operationName, Operation operation);
 
     // The token of the operation running now (a fresh, never-cancelled one outside).

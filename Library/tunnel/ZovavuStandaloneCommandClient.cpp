@@ -2,10 +2,9 @@
 
 #include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionChannel.h"
-#include "Library/tunnel/NetworkQualityCodec.h"
-#include "Library/tunnel/STUNTestCodec.h"
 #include "Library/tunnel/TailscaleCodec.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/TunnelProtocol.h"
@@ -25,9 +24,12 @@ std::optional<RemoteServer>& selectedRemote()
     return server;
 }
 
-QString lostMessage() { return QStringLiteral("kelvra-system closed the connection before the test ended."); }
-
 } // namespace
+
+QString ZovavuStandaloneCommandClient::lostTestMessage()
+{
+    return QStringLiteral("kelvra-system closed the connection before the test ended.");
+}
 
 QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(const char* name, QJsonObject params)
 {
@@ -101,17 +103,14 @@ QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCo
 {
     const QJsonObject params { { "configURL", configURL }, { "outbound", outboundTag }, { "serial", serial },
         { "maxRuntime", maxRuntimeSeconds }, { "http3", http3 } };
-    co_return co_await startSession(m_remote, QStringLiteral("command.startNetworkQualityTest"), params,
-        [handler](const QString& name, const QJsonObject& data) { return NetworkQualityCodec::deliver(*handler, name, data); },
-        [handler] { handler->onError(lostMessage()); });
+    co_return co_await startToolTest<NetworkQualityCodec>(m_remote, QStringLiteral("command.startNetworkQualityTest"), params, handler);
 }
 
 QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> ZovavuStandaloneCommandClient::startSTUNTest(QString server, QString outboundTag,
     std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    co_return co_await startSession(m_remote, QStringLiteral("command.startSTUNTest"), { { "server", server }, { "outbound", outboundTag } },
-        [handler](const QString& name, const QJsonObject& data) { return STUNTestCodec::deliver(*handler, name, data); },
-        [handler] { handler->onError(lostMessage()); });
+    co_return co_await startToolTest<STUNTestCodec>(m_remote, QStringLiteral("command.startSTUNTest"),
+        { { "server", server }, { "outbound", outboundTag } }, handler);
 }
 
 QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> ZovavuStandaloneCommandClient::subscribeTailscaleStatus(

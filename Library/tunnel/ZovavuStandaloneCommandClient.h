@@ -83,6 +83,17 @@ private:
     // test, a subscription or a ping. The tests always run on this device.
     static QCoro::Task<std::shared_ptr<ZovavuTestSession>> startSession(std::optional<RemoteServer> host, QString method, QJsonObject params,
         ZovavuTestSession::Deliver deliver, ZovavuTestSession::Lost lost);
+    // A tool test's session: its events go to `handler` through the test's codec
+    // (ToolTestCodec.h), and a host that goes away first ends it with an error.
+    template <typename Codec>
+    static QCoro::Task<std::shared_ptr<ZovavuTestSession>> startToolTest(std::optional<RemoteServer> host, QString method,
+        QJsonObject params, std::shared_ptr<typename Codec::Handler> handler)
+    {
+        co_return co_await startSession(std::move(host), std::move(method), std::move(params),
+            [handler](const QString& name, const QJsonObject& data) { return Codec::deliver(*handler, name, data); },
+            [handler] { handler->onError(lostTestMessage()); });
+    }
+    static QString lostTestMessage();
 
     std::optional<RemoteServer> m_remote;
     std::vector<std::weak_ptr<ZovavuTailscaleSSHSession>> m_sshSessions;

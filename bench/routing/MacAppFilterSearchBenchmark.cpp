@@ -7,7 +7,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterViewModel.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorViewModel.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -41,7 +41,7 @@ struct World {
     std::unique_ptr<KelvraRoutingStore> routing;
     ExtensionEnvironments environments;
     std::unique_ptr<ExtensionTunnelControl> door;
-    KelvraMacAppFilterEnvironment::Candidates candidates;
+    KelvraAppFilterEditorEnvironment::Candidates candidates;
 
     World()
     {
@@ -86,9 +86,9 @@ struct World {
         return path;
     }
 
-    KelvraMacAppFilterEnvironment environment()
+    KelvraAppFilterEditorEnvironment environment()
     {
-        KelvraMacAppFilterEnvironment made = KelvraMacAppFilterEnvironment::with(*store, *routing, *door);
+        KelvraAppFilterEditorEnvironment made = KelvraAppFilterEditorEnvironment::with(*store, *routing, *door);
         made.applyRoutingPolicy = [](KelvraRoutingPolicy) -> QCoro::Task<void> { co_return; };
         made.listCandidates = [this] { return candidates; };
         made.pollInterval = std::chrono::hours(1);
@@ -105,7 +105,7 @@ std::unique_ptr<KelvraMacAppFilterView> openEditor()
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(600, 1000);
     view->show();
-    while (view->model().loadingApps()) {
+    while (view->model().adding().loadingApps()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     QApplication::processEvents();
@@ -131,7 +131,7 @@ void searchKeystroke(benchmark::State& state)
 {
     std::unique_ptr<KelvraMacAppFilterView> view = openEditor();
     auto* search = view->findChild<QLineEdit*>(QStringLiteral("kelvra.macAppFilter.search"));
-    const int before = view->model().digestComputations();
+    const int before = view->model().statusMonitor().digestComputations();
     bool longer = false;
     for (auto _ : state) {
         // "tool-1" and "tool-12" offer different rows, so each keystroke changes what shows.
@@ -140,7 +140,7 @@ void searchKeystroke(benchmark::State& state)
         QApplication::processEvents();
         benchmark::DoNotOptimize(view->grab());
     }
-    snapshotsBuiltByKeystrokes = view->model().digestComputations() - before;
+    snapshotsBuiltByKeystrokes = view->model().statusMonitor().digestComputations() - before;
 }
 BENCHMARK(searchKeystroke)->Name("search_keystroke")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

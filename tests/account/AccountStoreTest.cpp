@@ -61,6 +61,8 @@ struct PartsAbove {
         }
         return *m_store;
     }
+    // As the program's exit does.
+    void destroyStore() { m_store.reset(); }
 
     ServiceFixture& fixture;
     QStringList events;
@@ -318,6 +320,8 @@ TEST(AccountStore, RefreshWhileSignedOutAsksNothingAndSignOutKeepsTheLimit)
     fixture.server.on("POST", kVerifyCodePath, FixtureResponse::json(200, R"({"session_token":"tok"})"));
     fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
     await(store.verifyCode(QStringLiteral("a@b.io"), QStringLiteral("1234")));
+    // The refresh that follows a sign-in ends first: left waiting, it would outlive the case.
+    ASSERT_TRUE(waitUntil([&] { return parts.events.contains(QStringLiteral("refreshRegions")); }));
     await(store.refreshAccountDetails());
     EXPECT_EQ(store.deviceLimit(), 5);
 
@@ -440,6 +444,38 @@ TEST(AccountStore, DeletingTheAccount)
     EXPECT_EQ(notSignedIn->message(), QStringLiteral("Not signed in"));
     EXPECT_EQ(authEntries().size(), after);
     EXPECT_EQ(fixture.server.count(kDeleteAccountPath), 2);
+}
+
+// The store goes (the program quits) while the service is asked: the request ends as
+// cancelled without touching the store.
+TEST(AccountStore, AStoreThatGoesWhileTheServiceAnswersIsNotTouchedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(KelvraAccountStore&)> ask;
+    };
+    const QList<Case> cases {
+        { "refreshing the account", [](KelvraAccountStore& store) { return store.refreshAccountDetails(); } },
+        { "removing a device", [](KelvraAccountStore& store) { return store.disconnectDevice(QStringLiteral("OTHER")); } },
+        { "deleting the account", [](KelvraAccountStore& store) { return store.deleteAccount(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture fixture;
+        PartsAbove parts(fixture);
+        storeSession(QStringLiteral("tok"), QStringLiteral("a@b.io"), std::nullopt);
+        fixture.server.on("GET", kAccountPath, FixtureResponse::json(200, kAccount));
+        KelvraAccountStore& store = restoredStore(parts);
+        FixtureResponse late = FixtureResponse::json(200, kAccount);
+        late.delay = 100ms;
+        fixture.server.on("GET", kAccountPath, late);
+        fixture.server.on("DELETE", QStringLiteral("/api/v2/account/devices/OTHER"), FixtureResponse { 204, {}, {}, 100ms });
+        fixture.server.on("DELETE", kDeleteAccountPath, FixtureResponse { 204, {}, {}, 100ms });
+        auto asking = c.ask(store);
+        parts.destroyStore();
+        const auto scribble = scribbleOver<KelvraAccountStore>();
+        EXPECT_THROW(await(std::move(asking)), CancelledError);
+    }
 }
 
 TEST(AccountStore, SignOutRemovesTheProductProfileOnlyOnceTheWriteHoldingItsLockIsDone)

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
 #include "Library/core/BlockingIO.h"
+#include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
@@ -293,6 +294,43 @@ TEST_F(RoutingStoreTest, ASecondPreparationWhileOneRunsReturnsAtOnce)
     EXPECT_FALSE(store.updating());
     EXPECT_EQ(fixture.server.count(geositePath(KelvraDirectCountry::cn)), 1);
     EXPECT_TRUE(store.policy().china);
+}
+
+// The store goes (the program quits) while it prepares: the preparation ends as cancelled
+// without touching it, and no policy records the rule sets.
+TEST_F(RoutingStoreTest, AStoreThatGoesWhilePreparingIsNotTouchedAgain)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds downloadDelay;
+        std::chrono::milliseconds checkDelay;
+    };
+    for (const Case& c : { Case { "while downloading", 100ms, 0ms }, Case { "while checking the probe configuration", 0ms, 50ms } }) {
+        SCOPED_TRACE(c.name);
+        fixture.server.on("GET", geositePath(KelvraDirectCountry::cn), FixtureResponse { 200, {}, ruleSet("site"), c.downloadDelay });
+        fixture.server.on("GET", geoipPath(KelvraDirectCountry::cn), FixtureResponse::text(200, ruleSet("ip")));
+        struct Checks {
+            int started = 0;
+            int ended = 0;
+        };
+        auto checks = std::make_shared<Checks>();
+        // Its capture is read after the wait: the store's own copy of the check goes with it.
+        auto check = [checks, delay = c.checkDelay](QString) -> QCoro::Task<void> {
+            ++checks->started;
+            co_await sleepFor(delay);
+            ++checks->ended;
+        };
+        auto store = std::make_unique<KelvraRoutingStore>(KelvraRoutingStore::Environment { {}, {}, check });
+        auto running = store->prepareCountryRules(KelvraDirectCountry::cn);
+        if (c.checkDelay > 0ms) {
+            ASSERT_TRUE(waitUntil([&] { return checks->started == 1; }));
+        }
+        store.reset();
+        const auto scribble = scribbleOver<KelvraRoutingStore>();
+        EXPECT_THROW(await(std::move(running)), CancelledError);
+        EXPECT_EQ(checks->ended, checks->started);
+        EXPECT_FALSE(KelvraRoutingStore().policy().china);
+    }
 }
 
 TEST_F(RoutingStoreTest, AnswersOtherThan200AreNoRuleSets)

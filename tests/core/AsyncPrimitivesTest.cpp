@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -65,6 +64,21 @@ TEST(AsyncMutex, ExceptionInGuardedSectionReleasesTheLock)
     QList<int> order;
     test::await(lockAndRecord(mutex, order, 7, 0ms));
     EXPECT_EQ(order, QList<int> { 7 });
+}
+
+// View models keep their write lock as a member: one destroyed while a guarded write waits
+// must leave that write, and the writes queued behind it, able to end.
+TEST(AsyncMutex, GuardsAndWaitersOutliveTheMutex)
+{
+    auto mutex = std::make_unique<AsyncMutex>();
+    QList<int> order;
+    auto holder = lockAndRecord(*mutex, order, 0, 10ms);
+    auto waiter = lockAndRecord(*mutex, order, 1, 0ms);
+    mutex.reset();
+    const auto scribble = test::scribbleOver<AsyncMutex>();
+    test::await(std::move(holder));
+    test::await(std::move(waiter));
+    EXPECT_EQ(order, (QList<int> { 0, 1 }));
 }
 
 TEST(CancellationToken, CallbacksRunOnceAndAtOnceWhenAlreadyCancelled)
@@ -174,9 +188,7 @@ TEST(KelvraRefreshTaskSlot, ARunEndsAfterItsSlotIsDestroyed)
         bodyEnded = true;
     });
     slot.reset();
-    // Memory the slot had, handed out again and scribbled over.
-    auto scribble = std::make_unique<std::array<char, sizeof(KelvraRefreshTaskSlot)>>();
-    scribble->fill('\xff');
+    const auto scribble = test::scribbleOver<KelvraRefreshTaskSlot>();
     test::await(std::move(run));
     EXPECT_TRUE(bodyEnded);
 }

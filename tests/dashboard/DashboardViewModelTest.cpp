@@ -61,7 +61,9 @@ TEST_F(DashboardViewModelTest, keepsAKnownSelectionWithoutWriting)
 {
     SharedPreferences::selectedProfileID.set(5);
     int writes = 0;
-    QObject::connect(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed, [&](const QString& name) {
+    // The notifier outlives the case: the connection ends with it.
+    QObject listening;
+    QObject::connect(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed, &listening, [&](const QString& name) {
         writes += name == SharedPreferences::selectedProfileID.name();
     });
     DashboardViewModel model(listing({ listed(3), listed(5) }));

@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/dashboard/OverviewView.h"
 #include "ApplicationLibrary/dashboard/OverviewViewModel.h"
 #include "ApplicationLibrary/dashboard/StartStopButton.h"
+#include "ApplicationLibrary/dashboard/StartStopViewModel.h"
 #include "ApplicationLibrary/dashboard/StatusCard.h"
 #include "Library/core/Variant.h"
 #include "Library/engine/ZovavuFormat.h"
@@ -77,7 +78,7 @@ TEST_F(DashboardWithTheHostTest, startModeSwitchAndStopReachTheHost)
     window.show();
     EXPECT_EQ(memoryText(*status), QStringLiteral("..."));
 
-    await(button->press());
+    await(button->model()->press());
     ASSERT_TRUE(waitUntil([&] { return environments.extensionProfile()->status() == TunnelStatus::connected; }, std::chrono::seconds(20)));
     EXPECT_FALSE(button->alerts()->alert().has_value());
     ASSERT_TRUE(waitUntil([&] { return client->isConnected(); }, std::chrono::seconds(10)));
@@ -119,7 +120,7 @@ TEST_F(DashboardWithTheHostTest, startModeSwitchAndStopReachTheHost)
         delete model;
     }
 
-    await(button->press());
+    await(button->model()->press());
     EXPECT_TRUE(waitUntil([&] { return environments.extensionProfile()->status() == TunnelStatus::disconnected; }, std::chrono::seconds(20)));
 }
 

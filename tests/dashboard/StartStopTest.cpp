@@ -2,6 +2,7 @@
 // fall to disconnected, a stop during a start, and the disabled forms.
 
 #include "ApplicationLibrary/dashboard/StartStopButton.h"
+#include "ApplicationLibrary/dashboard/StartStopViewModel.h"
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
 #include "Library/core/DomainError.h"
 #include "Library/tunnel/ExtensionProfile.h"
@@ -43,10 +44,10 @@ TEST(RuntimeTextTest, formatsElapsedSeconds)
         { 36000, "10:00:00" }, { 360000, "100:00:00" } };
     for (const auto& [seconds, text] : cases) {
         SCOPED_TRACE(seconds);
-        EXPECT_EQ(StartStopButton::runtimeText(seconds), text);
+        EXPECT_EQ(StartStopViewModel::runtimeText(seconds), text);
     }
-    EXPECT_EQ(StartStopButton::runtimeText(-0.5), std::nullopt);
-    EXPECT_EQ(StartStopButton::runtimeText(std::nan("")), std::nullopt);
+    EXPECT_EQ(StartStopViewModel::runtimeText(-0.5), std::nullopt);
+    EXPECT_EQ(StartStopViewModel::runtimeText(std::nan("")), std::nullopt);
 }
 
 TEST_F(StartStopTest, labelAndEnabledStateFollowTheStatus)
@@ -80,11 +81,11 @@ TEST_F(StartStopTest, aFailedStartAlertsAndAReachedConnectionEndsTheStart)
 {
     StartStopButton* button = open(TunnelStatus::disconnected);
     fixture.peer.fail(QStringLiteral("tunnel.start"), DomainError(QStringLiteral("KelvraTunnel"), 9, QStringLiteral("engine exited")));
-    await(button->press());
+    await(button->model()->press());
     // The profile's own start failed: alert, no longer starting.
     ASSERT_TRUE(button->alerts()->alert().has_value());
     EXPECT_EQ(button->alerts()->alert()->title, QStringLiteral("Failed to start service"));
-    EXPECT_FALSE(button->isStarting());
+    EXPECT_FALSE(button->model()->isStarting());
     button->alerts()->setAlert(std::nullopt);
 
     // A start that reaches connected connects the shared client; a later drop starts nothing.
@@ -92,9 +93,9 @@ TEST_F(StartStopTest, aFailedStartAlertsAndAReachedConnectionEndsTheStart)
     fixture.peer.succeed(QStringLiteral("tunnel.start"));
     fixture.peer.listen();
     fixture.setStatus(TunnelStatus::disconnected);
-    await(button->press());
+    await(button->model()->press());
     ASSERT_TRUE(settle([&] { return fixture.environments.extensionProfile()->status() == TunnelStatus::connected; }));
-    EXPECT_FALSE(button->isStarting());
+    EXPECT_FALSE(button->model()->isStarting());
     EXPECT_TRUE(settle([&] { return fixture.environments.commandClient()->isConnected(); }));
     const int starts = fixture.peer.received(QStringLiteral("tunnel.start")).size();
     fixture.setStatus(TunnelStatus::disconnected);
@@ -106,12 +107,12 @@ TEST_F(StartStopTest, aStopWhileConnectingStartsNothingAgain)
 {
     StartStopButton* button = open(TunnelStatus::disconnected);
     fixture.peer.hang(QStringLiteral("tunnel.start"));
-    button->press();
+    button->model()->press();
     ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("tunnel.start"), 1));
     fixture.setStatus(TunnelStatus::connecting);
-    EXPECT_TRUE(button->isStarting());
-    button->press();
-    EXPECT_FALSE(button->isStarting());
+    EXPECT_TRUE(button->model()->isStarting());
+    button->model()->press();
+    EXPECT_FALSE(button->model()->isStarting());
     fixture.peer.succeed(QStringLiteral("tunnel.start"));
     ASSERT_TRUE(settle([&] { return fixture.environments.extensionProfile()->status() == TunnelStatus::disconnected; }, 45000));
     drain(500);

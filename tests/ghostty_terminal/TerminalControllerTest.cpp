@@ -1,5 +1,6 @@
 #include "GhosttyTerminal/TerminalCallbackBridge.h"
 #include "GhosttyTerminal/TerminalController.h"
+#include "GhosttyTerminal/TerminalGeneratedConfigFiles.h"
 #include "GhosttyTerminal/TerminalSurfaceCoordinator.h"
 #include "Library/core/FilePath.h"
 #include "tests/ghostty_terminal/RecordingTerminalKit.h"
@@ -172,7 +173,7 @@ TEST(TerminalController, LeftoverFilesOfAnEndedProcessAreRemoved)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    TerminalController::removeLeftoverConfigFiles();
+    TerminalGeneratedConfigFiles::removeLeftovers();
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(QFile::exists(other));
 }

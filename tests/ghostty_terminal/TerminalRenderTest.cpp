@@ -86,13 +86,7 @@ struct Scene {
         const QString path = test::outputDirectory(QStringLiteral("terminal")) + QLatin1Char('/') + name + QStringLiteral(".png");
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         // An empty screen is a fault even when every assertion passes.
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 7) {
-            for (int x = 0; x < image.width(); x += 7) {
-                colours.insert(image.pixel(x, y));
-            }
-        }
-        EXPECT_GT(colours.size(), 3) << name.toStdString();
+        EXPECT_GT(test::distinctColours(image), 3) << name.toStdString();
     }
 };
 

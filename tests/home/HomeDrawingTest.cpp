@@ -128,7 +128,7 @@ TEST(HomeInstruments, AccentsByStatusAndEngine)
         KelvraConnectionStatusCard card(buttonState, strings, home.fixture.manager(), ready, {});
         EXPECT_EQ(card.accent(), item.cardAccent);
         EXPECT_EQ(card.statusTitle()->color(), item.titleColor);
-        KelvraTrafficPanel panel(nullptr, item.coreReady, rawValue(item.status));
+        KelvraTrafficPanel panel(nullptr, item.coreReady, item.status);
         EXPECT_EQ(panel.accent(), item.panelAccent);
     }
 }
@@ -282,14 +282,14 @@ TEST(HomeInstruments, TapsLandOnTheGlyphSquaresButNotOnTheWordmark)
     QWidget* bar = menu->parentWidget();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, menu->geometry().center().y()));
     QApplication::processEvents();
-    EXPECT_FALSE(home.model().showMenu());
-    EXPECT_FALSE(home.model().isPresented(KelvraHomeSheet::account));
+    EXPECT_FALSE(home.model().navigation().showMenu());
+    EXPECT_FALSE(home.model().navigation().isPresented(KelvraHomeSheet::account));
 
     QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(1, 46));
-    EXPECT_TRUE(home.model().showMenu()) << "a corner of the 48-point square, outside the 30-point glyph";
-    home.model().setShowMenu(false);
+    EXPECT_TRUE(home.model().navigation().showMenu()) << "a corner of the 48-point square, outside the 30-point glyph";
+    home.model().navigation().setShowMenu(false);
     QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(46, 1));
-    EXPECT_TRUE(home.model().isPresented(KelvraHomeSheet::account));
+    EXPECT_TRUE(home.model().navigation().isPresented(KelvraHomeSheet::account));
 }
 
 // Serves the command channel the way kelvra-system does, with status frames the test sends.
@@ -342,7 +342,7 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.isConnected() && peer.subscribed(); }));
 
-    KelvraTrafficPanel panel(&client, true, 3);
+    KelvraTrafficPanel panel(&client, true, TunnelStatus::connected);
     ZovavuStatusMessage status;
     status.trafficAvailable = true;
     status.downlink = 1'572'864;
@@ -360,11 +360,11 @@ TEST(HomeInstruments, TheTrafficPanelShowsTheEnginesStatusOnlyWhileConnected)
     saveHomePng(renderWidget(panel), QStringLiteral("home-traffic-en"));
 
     const QString zeroSpeed = ZovavuFormatBytes(0) + QStringLiteral("/s");
-    panel.update(false, 3);
+    panel.update(false, TunnelStatus::connected);
     EXPECT_EQ(panel.downloadSpeed()->text(), zeroSpeed) << "the engine not ready";
     EXPECT_EQ(panel.uploadTotal()->text(), ZovavuFormatBytes(0));
 
-    panel.update(true, 3);
+    panel.update(true, TunnelStatus::connected);
     status.trafficAvailable = false;
     peer.send(status);
     ASSERT_TRUE(waitUntil([&] { return client.status() == status; }));

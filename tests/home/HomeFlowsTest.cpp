@@ -79,17 +79,17 @@ TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotT
     ASSERT_TRUE(model.visibleRefreshAllowed());
     EXPECT_GE(refreshesWithin(home, 700ms), 2);
 
-    model.setShowMenu(true);
+    model.navigation().setShowMenu(true);
     EXPECT_FALSE(model.visibleRefreshAllowed());
     QTest::qWait(100); // a refresh already under way may still ask once
     EXPECT_EQ(refreshesWithin(home, 700ms), 0);
 
     // Closing the drawer starts a new loop, which refreshes at once.
     const int before = home.serverRequests();
-    model.setShowMenu(false);
+    model.navigation().setShowMenu(false);
     EXPECT_TRUE(waitUntil([&] { return home.serverRequests() > before; }, 150ms));
 
-    model.setPresented(KelvraHomeSheet::vpnDisclosure, true);
+    model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, true);
     EXPECT_TRUE(model.visibleRefreshAllowed());
     EXPECT_GE(refreshesWithin(home, 700ms), 2);
 
@@ -98,9 +98,9 @@ TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotT
             continue;
         }
         SCOPED_TRACE(int(sheet));
-        model.setPresented(sheet, true);
+        model.navigation().setPresented(sheet, true);
         EXPECT_FALSE(model.visibleRefreshAllowed());
-        model.setPresented(sheet, false);
+        model.navigation().setPresented(sheet, false);
         EXPECT_TRUE(model.visibleRefreshAllowed());
     }
 }
@@ -129,7 +129,7 @@ TEST(HomeRefreshLoop, LeavingTheScreenEndsTheLoopAndTheBootstrapWaitAtOnce)
     KelvraHomeViewModel& model = *home.model;
     model.appear();
     model.disappear();
-    EXPECT_TRUE(waitUntil([&] { return model.bootstrapTimedOut(); }, 200ms));
+    EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[app] Bootstrap timeout")) > 0; }, 200ms));
     EXPECT_EQ(countOf(QStringLiteral("[app] Bootstrap timeout")), 1);
     QTest::qWait(100);
     EXPECT_EQ(refreshesWithin(home, 500ms), 0);
@@ -140,11 +140,11 @@ TEST(HomeConnect, TheFirstPressShowsTheDisclosureAndAcceptingStartsTheTunnel)
     ScriptedHome home;
     KelvraHomeViewModel& model = *home.model;
     await(model.connectButtonTapped(model.connectButtonState()));
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
     EXPECT_FALSE(home.door().calls().contains(QStringLiteral("connect")));
 
     model.acceptVPNDisclosure();
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
     ASSERT_TRUE(waitUntil([&] { return home.door().status() == TunnelStatus::connected; }));
     ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[vpn] ne_connected traffic_health=unknown")) == 1; }));
     EXPECT_EQ(entriesOf({ QStringLiteral("connect"), QStringLiteral("vpn") })
@@ -159,10 +159,10 @@ TEST(HomeConnect, DecliningTheDisclosureStoresNothing)
     ScriptedHome home;
     KelvraHomeViewModel& model = *home.model;
     await(model.connectButtonTapped(model.connectButtonState()));
-    model.declineVPNDisclosure();
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false);
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
     await(model.connectButtonTapped(model.connectButtonState()));
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
 }
 
 TEST(HomeConnect, AStartThatStaysDisconnectedSaysSoUnderTheButton)
@@ -208,6 +208,24 @@ TEST(HomeConnect, ASecondPressWhileConnectedStopsTheTunnel)
         (QStringList { QStringLiteral("[connect] connect_button_pressed status=3"), QStringLiteral("[connect] disconnect_button_pressed"),
             QStringLiteral("[connect] disconnect_toggle_called"), QStringLiteral("[vpn] vpn_stop_requested"),
             QStringLiteral("[vpn] vpn_stopped") }));
+}
+
+// The home goes (its window closed, the program quits) while a start's preparation waits for
+// the profile lock: the preparation and the press end without touching it again.
+TEST(HomeConnect, AHomeThatGoesWhileTheStartPreparesIsNotTouchedAgain)
+{
+    ScriptedHome home;
+    acceptDisclosure();
+    const std::shared_ptr<AsyncMutex> lock = home.fixture.account().productProfileLock();
+    AsyncMutex::Guard held = await(lock->lock());
+    KelvraHomeViewModel& model = *home.model;
+    auto press = model.connectButtonTapped(model.connectButtonState());
+    ASSERT_TRUE(waitUntil([&] { return lock->waiting() == 1; }));
+    home.model.reset();
+    const auto scribble = scribbleOver<KelvraHomeViewModel>();
+    held.release();
+    await(std::move(press));
+    EXPECT_FALSE(lock->isLocked());
 }
 
 TEST(HomeConnect, CountryDirectWithoutRuleSetsFailsTheStartWithTheRoutingError)
@@ -307,7 +325,7 @@ TEST(HomeRecovery, TheReasonFollowsTheIssue)
     ScriptedHome home;
     home.connect();
     KelvraHomeViewModel& model = *home.model;
-    await(model.disconnectAndRefresh());
+    await(model.recovery().disconnectAndRefresh());
     EXPECT_EQ(countOf(QStringLiteral("[recovery] disconnect_and_refresh_requested issue=none")), 1);
     EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("recovery: no traffic through the server"));
 }
@@ -319,16 +337,16 @@ TEST(HomeRecovery, AFailingStopShowsItsErrorAndLoadsNothing)
     KelvraHomeViewModel& model = *home.model;
     const int loadsBefore = home.serverRequests();
     home.door().failWith(QStringLiteral("stop"), std::make_exception_ptr(TunnelError(TunnelError::timedOut, QStringLiteral("stuck"))));
-    await(model.disconnectAndRefresh());
+    await(model.recovery().disconnectAndRefresh());
     EXPECT_EQ(model.connectError(), QStringLiteral("stuck"));
     EXPECT_FALSE(model.recoveryBusy());
     EXPECT_EQ(home.serverRequests(), loadsBefore);
 
     // A cancelled stop shows nothing, like a cancelled press.
     home.door().failWith(QStringLiteral("stop"), std::make_exception_ptr(CancelledError()));
-    await(model.toggleTunnel());
+    await(model.connection().toggleTunnel());
     EXPECT_EQ(model.connectError(), std::nullopt);
-    await(model.disconnectAndRefresh());
+    await(model.recovery().disconnectAndRefresh());
     EXPECT_EQ(model.connectError(), std::nullopt);
     EXPECT_FALSE(model.recoveryBusy());
 }
@@ -365,27 +383,27 @@ TEST(HomeNavigation, SignInReturnsWhereItWasAskedFromAndLanguageIsStoredEvenWhen
 {
     ScriptedHome home;
     KelvraHomeViewModel& model = *home.model;
-    model.setPresented(KelvraHomeSheet::devices, true);
-    model.requestSignInFromDevices();
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::auth));
-    model.handleSignedIn();
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::devices));
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::account));
+    model.navigation().setPresented(KelvraHomeSheet::devices, true);
+    model.navigation().requestSignInFromDevices();
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::auth));
+    model.navigation().handleSignedIn();
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::devices));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::account));
 
-    model.setPresented(KelvraHomeSheet::devices, false);
-    model.requestSignInFromDevices();
-    model.setPresented(KelvraHomeSheet::auth, false);
-    model.setPresented(KelvraHomeSheet::account, true);
-    model.requestSignInFromAccount();
-    model.handleSignedIn();
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::account));
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::devices));
+    model.navigation().setPresented(KelvraHomeSheet::devices, false);
+    model.navigation().requestSignInFromDevices();
+    model.navigation().setPresented(KelvraHomeSheet::auth, false);
+    model.navigation().setPresented(KelvraHomeSheet::account, true);
+    model.navigation().requestSignInFromAccount();
+    model.navigation().handleSignedIn();
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::account));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::devices));
 
     const KelvraLanguage current = model.language();
     QSignalSpy rebuilt(&home.fixture.manager(), &KelvraRegionManager::regionsChanged);
-    model.setPresented(KelvraHomeSheet::language, true);
+    model.navigation().setPresented(KelvraHomeSheet::language, true);
     model.selectLanguage(current);
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::language));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::language));
     EXPECT_EQ(KelvraLocaleStorage::language(), current);
     EXPECT_TRUE(KelvraLocaleStorage::languageSelected());
     EXPECT_EQ(rebuilt.count(), 0);

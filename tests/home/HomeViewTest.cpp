@@ -59,23 +59,23 @@ TEST(HomeView, TopBarCardAndBannerOpenTheirSheets)
     ASSERT_TRUE(home.settled());
     KelvraHomeViewModel& model = home.model();
     QTest::mouseClick(home.find<KelvraHitAreaButton>(QStringLiteral("kelvra.menu.open")), Qt::LeftButton);
-    EXPECT_TRUE(model.showMenu());
-    model.setShowMenu(false);
+    EXPECT_TRUE(model.navigation().showMenu());
+    model.navigation().setShowMenu(false);
     QTest::mouseClick(home.find<KelvraHitAreaButton>(QStringLiteral("kelvra.account.open")), Qt::LeftButton);
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::account));
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::account));
     auto* region = home.find<KelvraHitAreaButton>(QStringLiteral("kelvra.region.open"));
     QTest::mouseClick(region, Qt::LeftButton);
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::region));
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::region));
     EXPECT_EQ(region->accessibleName(), QStringLiteral("Germany"));
     EXPECT_EQ(region->toolTip(), QStringLiteral("Choose VPN region"));
-    model.setPresented(KelvraHomeSheet::region, false);
+    model.navigation().setPresented(KelvraHomeSheet::region, false);
 
     home.connect();
     home.raiseIssue(KelvraConnectionQuality::good);
     QApplication::processEvents();
     ASSERT_TRUE(home.view->issueBanner()->isVisible());
     QTest::mouseClick(home.find<KelvraTextButton>(QStringLiteral("kelvra.recovery.region")), Qt::LeftButton);
-    EXPECT_TRUE(model.isPresented(KelvraHomeSheet::region));
+    EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::region));
 }
 
 TEST(HomeView, TheBannerShowsOnlyWhileTheTunnelRunsAndIsBusyDuringARecovery)

@@ -79,9 +79,9 @@ TEST(HomeMainRoad, SignInConnectAndDisconnectWithTheRealTunnelHost)
     // The first press asks for the disclosure; accepting it runs the press again.
     auto* button = view.findChild<KelvraConnectButton*>(QStringLiteral("kelvra.connection.toggle"));
     press(button);
-    ASSERT_TRUE(waitUntil([&] { return model.isPresented(KelvraHomeSheet::vpnDisclosure) && view.disclosureSheet(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure) && view.disclosureSheet(); }));
     press(view.disclosureSheet()->findChild<QAbstractButton*>(QStringLiteral("kelvra.disclosure.accept")));
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::vpnDisclosure));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
 
     // The tunnel host runs the engine: connected, and the button offers to disconnect.
     TunnelControl& tunnel = fixture.tunnel();

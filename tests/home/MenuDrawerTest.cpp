@@ -74,7 +74,7 @@ TEST(MenuDrawer, EachRowClosesTheDrawerAndOpensItsSheetAtItsSize)
         SCOPED_TRACE(id.toStdString());
         openMenu(home);
         ASSERT_TRUE(view.menuDrawer());
-        EXPECT_TRUE(home.model().showMenu());
+        EXPECT_TRUE(home.model().navigation().showMenu());
         EXPECT_EQ(view.menuDrawer()->geometry(), view.rect()) << "the drawer covers the whole home";
         QStringList shown;
         for (const KelvraMenuActionRow* row : view.menuDrawer()->rows()) {
@@ -84,9 +84,9 @@ TEST(MenuDrawer, EachRowClosesTheDrawerAndOpensItsSheetAtItsSize)
 
         QTest::mouseClick(menuRow(view, id), Qt::LeftButton);
         QApplication::processEvents();
-        EXPECT_FALSE(home.model().showMenu());
+        EXPECT_FALSE(home.model().navigation().showMenu());
         const KelvraHomeSheet sheet = KelvraHomeSheet(sheets.keyToValue(id == QLatin1String("language") ? "language" : id.toLatin1().constData()));
-        EXPECT_TRUE(home.model().isPresented(sheet));
+        EXPECT_TRUE(home.model().navigation().isPresented(sheet));
         QDialog* dialog = view.sheets().dialog(sheet);
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->isVisible());
@@ -101,14 +101,14 @@ TEST(MenuDrawer, EachRowClosesTheDrawerAndOpensItsSheetAtItsSize)
         // Escape closes the sheet and clears its flag, nothing more.
         QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::processEvents();
-        EXPECT_FALSE(home.model().isPresented(sheet));
+        EXPECT_FALSE(home.model().navigation().isPresented(sheet));
         EXPECT_FALSE(view.sheets().dialog(sheet));
     }
 
     openMenu(home);
     QTest::mouseClick(view.menuDrawer()->closeButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_FALSE(home.model().showMenu());
+    EXPECT_FALSE(home.model().navigation().showMenu());
     EXPECT_FALSE(view.menuDrawer());
 }
 
@@ -164,42 +164,42 @@ TEST(HomeSheets, BackActionsChainsAndTheRegionPickersReload)
     KelvraHomeSheets& sheets = home.view->sheets();
 
     // The region picker's back action reloads the tunnel host's profile; Escape does not.
-    model.setPresented(KelvraHomeSheet::region, true);
+    model.navigation().setPresented(KelvraHomeSheet::region, true);
     const qsizetype reloadsBefore = home.door().calls().count(QStringLiteral("reload"));
     QTest::keyClick(sheets.dialog(KelvraHomeSheet::region), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(home.door().calls().count(QStringLiteral("reload")), reloadsBefore);
-    model.setPresented(KelvraHomeSheet::region, true);
+    model.navigation().setPresented(KelvraHomeSheet::region, true);
     QTest::mouseClick(sheets.dialog(KelvraHomeSheet::region)->findChild<QWidget*>(QStringLiteral("kelvra.region.back")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return home.door().calls().count(QStringLiteral("reload")) == reloadsBefore + 1; }));
-    EXPECT_FALSE(model.isPresented(KelvraHomeSheet::region));
+    EXPECT_FALSE(model.navigation().isPresented(KelvraHomeSheet::region));
 
     // Support's diagnostics row and about's licences replace their sheet.
-    model.setPresented(KelvraHomeSheet::support, true);
-    model.openDiagnosticsFromSupport();
+    model.navigation().setPresented(KelvraHomeSheet::support, true);
+    model.navigation().openDiagnosticsFromSupport();
     QApplication::processEvents();
     EXPECT_FALSE(sheets.dialog(KelvraHomeSheet::support));
     EXPECT_TRUE(sheets.dialog(KelvraHomeSheet::diagnostics));
-    model.setPresented(KelvraHomeSheet::diagnostics, false);
-    model.setPresented(KelvraHomeSheet::about, true);
-    model.openLicensesFromAbout();
+    model.navigation().setPresented(KelvraHomeSheet::diagnostics, false);
+    model.navigation().setPresented(KelvraHomeSheet::about, true);
+    model.navigation().openLicensesFromAbout();
     QApplication::processEvents();
     EXPECT_FALSE(sheets.dialog(KelvraHomeSheet::about));
     EXPECT_TRUE(sheets.dialog(KelvraHomeSheet::licenses));
-    model.setPresented(KelvraHomeSheet::licenses, false);
+    model.navigation().setPresented(KelvraHomeSheet::licenses, false);
 
     // Devices → sign-in → signed in ends on devices; an abandoned one leaves account alone.
-    model.setPresented(KelvraHomeSheet::devices, true);
-    model.requestSignInFromDevices();
-    model.handleSignedIn();
+    model.navigation().setPresented(KelvraHomeSheet::devices, true);
+    model.navigation().requestSignInFromDevices();
+    model.navigation().handleSignedIn();
     QApplication::processEvents();
     EXPECT_TRUE(sheets.dialog(KelvraHomeSheet::devices));
     EXPECT_FALSE(sheets.dialog(KelvraHomeSheet::auth));
-    model.requestSignInFromDevices();
+    model.navigation().requestSignInFromDevices();
     QTest::keyClick(sheets.dialog(KelvraHomeSheet::auth), Qt::Key_Escape);
-    model.setPresented(KelvraHomeSheet::account, true);
-    model.requestSignInFromAccount();
-    model.handleSignedIn();
+    model.navigation().setPresented(KelvraHomeSheet::account, true);
+    model.navigation().requestSignInFromAccount();
+    model.navigation().handleSignedIn();
     QApplication::processEvents();
     EXPECT_TRUE(sheets.dialog(KelvraHomeSheet::account));
     EXPECT_FALSE(sheets.dialog(KelvraHomeSheet::devices));
@@ -217,7 +217,7 @@ TEST(HomeSheets, AScreenOfAnotherAreaComesFromItsBuilder)
             return screen;
         });
     });
-    home.model().setPresented(KelvraHomeSheet::about, true);
+    home.model().navigation().setPresented(KelvraHomeSheet::about, true);
     QDialog* dialog = home.view->sheets().dialog(KelvraHomeSheet::about);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("about.screen")));
@@ -248,12 +248,12 @@ TEST(HomeSheets, TheProgramsScreensOpenInTheirSheetsAndLeadBackIntoTheHome)
         { KelvraHomeSheet::privacy, "kelvra.privacy" }, { KelvraHomeSheet::licenses, "kelvra.licenses" } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
-        model.setPresented(row.sheet, true);
+        model.navigation().setPresented(row.sheet, true);
         QWidget* screen = screenIn(row.sheet, row.screen);
         ASSERT_TRUE(screen);
         QTest::mouseClick(screen->findChild<KelvraScreenTopBar*>()->backButton(), Qt::LeftButton);
         QApplication::processEvents();
-        EXPECT_FALSE(model.isPresented(row.sheet));
+        EXPECT_FALSE(model.navigation().isPresented(row.sheet));
     }
 
     // The follow-on taps replace their sheet with the next screen.
@@ -267,15 +267,15 @@ TEST(HomeSheets, TheProgramsScreensOpenInTheirSheetsAndLeadBackIntoTheHome)
         { KelvraHomeSheet::account, "kelvra.account.signIn", KelvraHomeSheet::auth, "kelvra.auth" } };
     for (const auto& chain : chains) {
         SCOPED_TRACE(chain.button);
-        model.setPresented(chain.from, true);
+        model.navigation().setPresented(chain.from, true);
         QDialog* dialog = sheets.dialog(chain.from);
         ASSERT_TRUE(dialog);
         auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(chain.button));
         ASSERT_TRUE(button);
         button->click();
         ASSERT_TRUE(waitUntil([&] { return screenIn(chain.to, chain.screen) != nullptr; }));
-        EXPECT_FALSE(model.isPresented(chain.from));
-        model.setPresented(chain.to, false);
+        EXPECT_FALSE(model.navigation().isPresented(chain.from));
+        model.navigation().setPresented(chain.to, false);
     }
 }
 

@@ -55,7 +55,7 @@ TEST(HomeRegionPick, APickWhileConnectedMovesTheRealTunnelToTheNewRegion)
     ASSERT_FALSE(after.isEmpty());
     QTest::mouseClick(sheet->findChild<KelvraRegionTile*>(QStringLiteral("kelvra.region.item.") + after), Qt::LeftButton);
 
-    ASSERT_TRUE(waitUntil([&] { return !model.isPresented(KelvraHomeSheet::region); }, 30s)) << "the sheet closes after the pick";
+    ASSERT_TRUE(waitUntil([&] { return !model.navigation().isPresented(KelvraHomeSheet::region); }, 30s)) << "the sheet closes after the pick";
     EXPECT_GE(journalEntries().indexOf(QStringLiteral("[region] region_reconnect_requested")), 0);
     EXPECT_GE(journalEntries().indexOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=region_change")), 0);
     EXPECT_GE(journalEntries().indexOf(QStringLiteral("[region] region_profile_import_success")), 0);

@@ -87,7 +87,7 @@ TEST(RegionLatencyPass, RegionsAreMeasuredThroughTheProbe)
         const auto de = region(manager, "de-1");
         const auto us = region(manager, "us-1");
         return de && us && de->quality != KelvraConnectionQuality::checking && us->quality != KelvraConnectionQuality::checking
-            && manager.latencyPassCompleted();
+            && manager.latencyPasses().passCompleted();
     }, std::chrono::seconds(30)));
 
     const KelvraRegionItem de = *region(manager, "de-1");
@@ -131,7 +131,7 @@ TEST(RegionLatencyPass, ACatalogLargerThanOneProbeRunIsMeasuredWhole)
 
     ProbedRegions world;
     KelvraRegionManager& manager = world.manager;
-    ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPassCompleted(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(test::waitUntil([&] { return manager.regions().size() == count && manager.latencyPasses().passCompleted(); }, std::chrono::seconds(120)));
 
     for (const KelvraRegionItem& item : manager.regions()) {
         EXPECT_EQ(item.latencyDiagnosticStatus, KelvraProbeStatus::authenticatedHttps) << item.server.id.toStdString();

@@ -146,3 +146,24 @@ TEST(ProfileContentFile, ADirectoryThatCannotBeMadeStopsTheWrite)
     }
     EXPECT_EQ(AtomicFile::read(blocker), QByteArray("not a directory"));
 }
+
+TEST(ProfileContentFile, WriteUnlessReadableKeepsAReadableFileAndFillsAMissingOne)
+{
+    Profile iCloud;
+    iCloud.type = ProfileType::iCloud;
+    iCloud.path = QStringLiteral("nested/kept.json");
+    const QString file = FilePath::iCloudDirectory() + QStringLiteral("/nested/kept.json");
+    QFile::remove(file);
+
+    EXPECT_TRUE(iCloud.writeUnlessReadable(QStringLiteral("{}")));
+    EXPECT_EQ(AtomicFile::read(file), QByteArray("{}"));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    AtomicFile::write(file, QByteArray(R"({"mine":true})"));
+    EXPECT_FALSE(iCloud.writeUnlessReadable(QStringLiteral("{}")));
+    EXPECT_EQ(AtomicFile::read(file), QByteArray(R"({"mine":true})"));
+
+    iCloud.path = QStringLiteral("../outside.json");
+    EXPECT_THROW(iCloud.writeUnlessReadable(QStringLiteral("{}")), std::exception);
+    EXPECT_FALSE(QFileInfo::exists(FilePath::iCloudDirectory() + QStringLiteral("/../outside.json")));
+}

@@ -62,7 +62,7 @@ TEST(LatencyPass, ResultsStreamIntoTheRegionsAndEndTheMeasurement)
     KelvraRegionManager& manager = settledManager(fixture);
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     const FakeProbe::Call& call = fixture.probe.calls().first();
-    EXPECT_EQ(call.measurementGeneration, QStringLiteral("profile-%1-%2").arg(manager.profileOperationGeneration()).arg(call.batchID));
+    EXPECT_EQ(call.measurementGeneration, QStringLiteral("profile-%1-%2").arg(manager.operations().generation()).arg(call.batchID));
     EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:") + call.batchID);
     EXPECT_FALSE(manager.isMeasuring());
 
@@ -104,7 +104,7 @@ TEST(LatencyPass, TheStartupFallbackLeavesASavedRegionWhoseProbeFailed)
     EXPECT_GE(fallback, 0);
     EXPECT_GT(indexOf(QStringLiteral("[profile] region_selected saved id=fr-1")), fallback);
     EXPECT_EQ(KelvraTunnelStateStore::shared().prepared().value_or(KelvraPreparedProfile()).regionID, QStringLiteral("fr-1"));
-    EXPECT_FALSE(manager.startupSelectionPending());
+    EXPECT_FALSE(manager.latencyPasses().startupSelectionPending());
 
     // Later passes never move the selection again.
     fixture.probe.script(QStringLiteral("fr-1"), kFailed);
@@ -211,10 +211,10 @@ TEST(LatencyPass, ARoutingChangeDoesNotSupersedeARunningPass)
     fixture.probe.hold();
     KelvraRegionManager& manager = fixture.manager();
     ASSERT_TRUE(waitUntil([&] { return fixture.probe.calls().size() == 1; }));
-    const qint64 generation = manager.profileOperationGeneration();
+    const qint64 generation = manager.operations().generation();
 
     await(manager.applyRoutingPolicy(KelvraRoutingPolicy::defaultPolicy()));
-    EXPECT_EQ(manager.profileOperationGeneration(), generation);
+    EXPECT_EQ(manager.operations().generation(), generation);
 
     fixture.probe.release();
     settledManager(fixture);

@@ -73,9 +73,13 @@ TEST(ProfilePreparation, PreparesInStepsWhatTheOneBuilderBuilds)
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(profileLines(),
         (QStringList { "profile_import_started", "profile_prepare_import_start", "region_selected", "vless_valid", "profile_json_built",
-            "native_profile_import_start", "native_profile_import_success", "native_profile_selected", "profile_import_completed",
-            "profile_prepare_import_success", "profile_ready_true", "config_prepared" }));
+            "native_profile_import_start", "native_profile_import_success", "subscription_profile_changed", "native_profile_selected",
+            "profile_import_completed", "profile_prepare_import_success", "profile_ready_true", "config_prepared" }));
     EXPECT_GE(indexOf(QStringLiteral("[profile] region_selected best id=nl-1")), 0);
+    // A start-up preparation that changed the profile counts a revision of the account's profile.
+    EXPECT_TRUE(preparation.profileReady());
+    EXPECT_EQ(preparation.preparedProfileId(), QStringLiteral("nl-1"));
+    EXPECT_EQ(preparation.subscriptionProfileRevision(), 1);
 }
 
 TEST(ProfilePreparation, ALinkThatDoesNotParseStopsAtTheFirstStep)
@@ -113,4 +117,37 @@ TEST(ProfilePreparation, ANewerRegionOperationStopsItBeforeAndAfterTheImport)
     EXPECT_EQ(indexOf(QStringLiteral("[profile] native_profile_import_success id=nl-1")), -1);
     EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
     EXPECT_EQ(prepared.count(), 0);
+}
+
+// The region manager, and its preparation with it, may go while a preparation or a routing
+// application waits: each ends as cancelled and stores nothing.
+TEST(ProfilePreparation, OneWhoseOwnerGoesWhileItWaitsEndsCancelledAndStoresNothing)
+{
+    struct Case {
+        const char* name;
+        bool lockHeld;
+        bool routing;
+    };
+    for (const Case& c : { Case { "preparing, while the configuration is built", false, false },
+             Case { "preparing, while the profile lock is held", true, false },
+             Case { "applying routing, while the profile lock is held", true, true } }) {
+        SCOPED_TRACE(c.name);
+        RegionFixture fixture;
+        const std::shared_ptr<AsyncMutex> lock = fixture.account().productProfileLock();
+        std::optional<AsyncMutex::Guard> held;
+        if (c.lockHeld) {
+            held = await(lock->lock());
+        }
+        const QString revision = fixture.routing().policy().revision;
+        auto preparation = std::make_unique<KelvraProfilePreparation>(fixture.environment());
+        auto running = c.routing ? preparation->applyRoutingPolicy(fixture.routing().policy(), {})
+                                 : preparation->prepare(netherlands(), Source::startup, SelectionKind::best, [] { return true; }, {});
+        preparation.reset();
+        const auto scribble = scribbleOver<KelvraProfilePreparation>();
+        held.reset();
+        EXPECT_THROW(await(std::move(running)), CancelledError);
+        EXPECT_FALSE(KelvraTunnelStateStore::shared().prepared());
+        EXPECT_EQ(fixture.routing().policy().revision, revision);
+        EXPECT_FALSE(lock->isLocked());
+    }
 }

@@ -149,7 +149,7 @@ TEST(RegionChoice, StartupChoiceTakesTheSavedRegionElseTheBestByQualityThenLaten
 TEST(RegionChoice, ServerLoadLevel)
 {
     const auto level = [](std::optional<double> mbps, std::optional<QString> text) {
-        return KelvraRegionManager::serverLoadLevel(mbps, text);
+        return KelvraRegionChoice::serverLoadLevel(mbps, text);
     };
     EXPECT_EQ(level(179.9, {}), 1);
     EXPECT_EQ(level(180, {}), 2);

@@ -70,6 +70,37 @@ QStringList withoutBatches(QStringList entries)
 
 } // namespace
 
+// The manager goes (the program quits) while it loads: the load, its latency pass and the
+// results the probe still sends end without touching it.
+TEST(RegionLoad, AManagerThatGoesWhileLoadingIsNotTouchedAgain)
+{
+    for (const bool whileFetching : { true, false }) {
+        SCOPED_TRACE(whileFetching ? "while the account's list is fetched" : "while measuring");
+        RegionFixture fixture;
+        storeSession(fixture.server, QStringLiteral("token-1"));
+        fixture.server.on("GET", kVpnProfilesPath, FixtureResponse { 200, {}, serverList(kAccountServers), whileFetching ? 200ms : 0ms });
+        fixture.probe.hold();
+        fixture.manager();
+        if (whileFetching) {
+            ASSERT_TRUE(waitUntil([&] { return fixture.server.count(kVpnProfilesPath) == 1; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !fixture.probe.calls().isEmpty(); }));
+        }
+        fixture.destroyManager();
+        const auto scribble = scribbleOver<KelvraRegionManager>();
+        fixture.probe.release();
+        if (whileFetching) {
+            // The list arrives for a manager that is gone: nothing is measured for it.
+            ASSERT_TRUE(waitUntil([&] { return !KelvraCatalogCache::load().value_or(QList<KelvraServerProfile>()).isEmpty(); }));
+            EXPECT_TRUE(fixture.probe.calls().isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return fixture.probe.answered() == 1; }));
+            // The results were handed to the main thread before the probe answered.
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+}
+
 TEST(RegionLoad, SignedInTheAccountProfilesAreShownCachedAndPrepared)
 {
     RegionFixture fixture;
@@ -266,6 +297,7 @@ TEST(RegionLoad, RegionNamesStartInTheInterfaceLanguage)
 
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_EQ(manager.currentLanguage(), KelvraLanguage(KelvraLanguage::en));
+    ASSERT_FALSE(manager.regions().isEmpty());
     EXPECT_EQ(manager.regions().last().countryName, QStringLiteral("Poland"));
 
     const KelvraRegionItem before = manager.regions().last();
@@ -283,7 +315,7 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
         QList<FixtureResponse> { FixtureResponse::json(200, serverList(kPublicServers)),
             FixtureResponse::json(200, serverList(kPublicServers.mid(2))), FixtureResponse::json(500, kServiceDown) });
     KelvraRegionManager& manager = settledManager(fixture);
-    const qint64 generation = manager.profileOperationGeneration();
+    const qint64 generation = manager.operations().generation();
     bool sawLoading = false;
     QObject::connect(&manager, &KelvraRegionManager::isLoadingChanged, [&] { sawLoading = sawLoading || manager.isLoading(); });
 
@@ -298,6 +330,6 @@ TEST(RegionLoad, TheVisibleRefreshUpdatesWithoutLoadingOrPreparing)
     EXPECT_EQ(fixture.probe.calls().size(), 3);
 
     EXPECT_FALSE(sawLoading);
-    EXPECT_EQ(manager.profileOperationGeneration(), generation);
+    EXPECT_EQ(manager.operations().generation(), generation);
     EXPECT_EQ(journalEntries(QStringLiteral("profile")).filter(QStringLiteral("profile_prepare_start")).size(), 1);
 }

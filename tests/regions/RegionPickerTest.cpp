@@ -398,6 +398,7 @@ TEST(RegionView, ATapOnTheSelectedRegionRetriesItsFailedPreparation)
     Picker picker(fixture);
     ASSERT_TRUE(waitUntil([&] { return isSettled(picker.manager) && picker.manager.selectedRegion() && !picker.manager.profileReady(); }, 10s));
     const QString selected = picker.manager.selectedRegion()->server.id;
+    ASSERT_NE(picker.view.tile(selected), nullptr) << selected.toStdString();
     QTest::mouseClick(picker.view.tile(selected), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker.view.selectionError().has_value(); }, 10s)) << "the tap tried the region again";
     EXPECT_GE(indexOf(QStringLiteral("[region] region_profile_import_fail")), 0);

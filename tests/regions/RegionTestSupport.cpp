@@ -44,9 +44,11 @@ QByteArray serverList(const QList<ServerEntry>& servers)
     return QByteArray::fromStdString(nlohmann::json { { "servers", items } }.dump());
 }
 
-KelvraProfileLatency FakeProbe::resultFor(const QString& profileID, const Call& call) const
+KelvraProfileLatency FakeProbe::resultFor(const QString& profileID, const Call& call) const { return resultFor(*m_state, profileID, call); }
+
+KelvraProfileLatency FakeProbe::resultFor(const State& state, const QString& profileID, const Call& call)
 {
-    const Outcome outcome = m_outcomes.value(profileID);
+    const Outcome outcome = state.outcomes.value(profileID);
     KelvraProfileLatency result = KelvraEncryptedProfileProbe::probeResult(
         profileID, outcome.status, outcome.milliseconds, call.batchID, call.measurementGeneration);
     result.result.error = outcome.error;
@@ -55,29 +57,30 @@ KelvraProfileLatency FakeProbe::resultFor(const QString& profileID, const Call& 
 
 KelvraRegionEnvironment::MeasureProfiles FakeProbe::measurer()
 {
-    return [this](QList<KelvraServerProfile> profiles, QString batchID, QString generation,
+    return [state = m_state](QList<KelvraServerProfile> profiles, QString batchID, QString generation,
                KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation) {
-        return measure(std::move(profiles), std::move(batchID), std::move(generation), std::move(onResult), std::move(cancellation));
+        return measure(state, std::move(profiles), std::move(batchID), std::move(generation), std::move(onResult), std::move(cancellation));
     };
 }
 
-QCoro::Task<KelvraRegionEnvironment::Results> FakeProbe::measure(QList<KelvraServerProfile> profiles, QString batchID,
-    QString generation, KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation)
+QCoro::Task<KelvraRegionEnvironment::Results> FakeProbe::measure(std::shared_ptr<State> state, QList<KelvraServerProfile> profiles,
+    QString batchID, QString generation, KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation)
 {
-    m_calls.append({ profiles, batchID, generation, onResult, cancellation });
-    const Call call = m_calls.last();
-    while (m_hang || (m_held && !cancellation.isCancelled())) {
+    state->calls.append({ profiles, batchID, generation, onResult, cancellation });
+    const Call call = state->calls.last();
+    while (!state->gone && (state->hang || (state->held && !cancellation.isCancelled()))) {
         co_await sleepFor(5ms);
     }
     KelvraRegionEnvironment::Results results;
     for (const KelvraServerProfile& profile : profiles) {
-        if (results.contains(profile.id) || cancellation.isCancelled()) {
+        if (state->gone || results.contains(profile.id) || cancellation.isCancelled()) {
             continue;
         }
-        const KelvraProfileLatency result = resultFor(profile.id, call);
+        const KelvraProfileLatency result = resultFor(*state, profile.id, call);
         results.insert(profile.id, result);
         std::thread([&] { onResult(result); }).join();
     }
+    ++state->answered;
     co_return results;
 }
 

@@ -74,25 +74,41 @@ public:
         CancellationToken cancellation;
     };
 
-    void script(const QString& profileID, Outcome outcome) { m_outcomes.insert(profileID, std::move(outcome)); }
-    void hold() { m_held = true; }
-    void release() { m_held = false; }
-    void hangForever() { m_hang = true; }
+    FakeProbe() = default;
+    FakeProbe(const FakeProbe&) = delete;
+    FakeProbe& operator=(const FakeProbe&) = delete;
+    // A measurement still out (held, hanging, or past the pass's limit) ends with no results.
+    ~FakeProbe() { m_state->gone = true; }
 
-    const QList<Call>& calls() const { return m_calls; }
+    void script(const QString& profileID, Outcome outcome) { m_state->outcomes.insert(profileID, std::move(outcome)); }
+    void hold() { m_state->held = true; }
+    void release() { m_state->held = false; }
+    void hangForever() { m_state->hang = true; }
+
+    const QList<Call>& calls() const { return m_state->calls; }
+    // The measurements that have answered.
+    int answered() const { return m_state->answered; }
     // The result this probe gives `profileID` in a call.
     KelvraProfileLatency resultFor(const QString& profileID, const Call& call) const;
 
     KelvraRegionEnvironment::MeasureProfiles measurer();
 
 private:
-    QCoro::Task<KelvraRegionEnvironment::Results> measure(QList<KelvraServerProfile> profiles, QString batchID, QString generation,
-        KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation);
+    // Shared with the measurements, which may outlive the probe (and the case).
+    struct State {
+        QHash<QString, Outcome> outcomes;
+        QList<Call> calls;
+        int answered = 0;
+        bool held = false;
+        bool hang = false;
+        bool gone = false;
+    };
 
-    QHash<QString, Outcome> m_outcomes;
-    QList<Call> m_calls;
-    bool m_held = false;
-    bool m_hang = false;
+    static KelvraProfileLatency resultFor(const State& state, const QString& profileID, const Call& call);
+    static QCoro::Task<KelvraRegionEnvironment::Results> measure(std::shared_ptr<State> state, QList<KelvraServerProfile> profiles,
+        QString batchID, QString generation, KelvraRegionEnvironment::ResultCallback onResult, CancellationToken cancellation);
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // The world of one region manager: the service at its own fixture server (through a client
@@ -120,6 +136,8 @@ public:
     KelvraAppFilterStore& appFilter();
     // Starts its first load from the event loop once made.
     KelvraRegionManager& manager();
+    // Destroys the manager, as the program's exit does.
+    void destroyManager() { m_manager.reset(); }
     // What the manager is made with (the stores made now); parts of the manager can be made
     // with it alone.
     KelvraRegionEnvironment environment();

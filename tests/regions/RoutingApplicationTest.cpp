@@ -116,7 +116,7 @@ TEST(RoutingApplication, APreparedProfileIsRewrittenAndItsRecordRepublished)
     RegionFixture fixture;
     KelvraRegionManager& manager = preparedManager(fixture);
     const KelvraPreparedProfile before = record();
-    const qint64 generation = manager.profileOperationGeneration();
+    const qint64 generation = manager.operations().generation();
 
     await(manager.applyRoutingPolicy(customRules(QStringLiteral("corp.test"))));
     const KelvraPreparedProfile after = record();
@@ -133,7 +133,7 @@ TEST(RoutingApplication, APreparedProfileIsRewrittenAndItsRecordRepublished)
     EXPECT_EQ(after.formatVersion, 1);
     EXPECT_FALSE(after.reservedFlag);
     // Neither a generation step nor a change of the published state.
-    EXPECT_EQ(manager.profileOperationGeneration(), generation);
+    EXPECT_EQ(manager.operations().generation(), generation);
     EXPECT_TRUE(manager.profileReady());
 }
 

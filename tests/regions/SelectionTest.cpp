@@ -119,7 +119,7 @@ TEST(Selection, TwoQuickPicksPrepareAndPublishOnlyTheSecond)
     EXPECT_EQ(manager.selectedRegion().value_or(KelvraRegionItem()).server.id, QStringLiteral("de-1"));
     // The first import may have happened; the second overwrote it.
     EXPECT_TRUE(readFile(sharedFile(productProfile().path)).contains("de1.example.net"));
-    EXPECT_EQ(manager.manualSelectionRevision(), 2);
+    EXPECT_EQ(manager.operations().manualSelectionRevision(), 2);
 }
 
 TEST(Selection, AnUnconnectableRegionIsRefusedButStillSupersedes)
@@ -127,7 +127,7 @@ TEST(Selection, AnUnconnectableRegionIsRefusedButStillSupersedes)
     RegionFixture fixture;
     serveRegions(fixture);
     KelvraRegionManager& manager = settledManager(fixture);
-    const qint64 generation = manager.profileOperationGeneration();
+    const qint64 generation = manager.operations().generation();
 
     // A link of blanks only.
     KelvraRegionItem blank = regionOf(manager, QStringLiteral("nl-1"));
@@ -141,8 +141,8 @@ TEST(Selection, AnUnconnectableRegionIsRefusedButStillSupersedes)
         EXPECT_EQ(error.code(), 1);
         EXPECT_EQ(error.description(), QStringLiteral("Region unavailable"));
     }
-    EXPECT_EQ(manager.profileOperationGeneration(), generation + 1);
-    EXPECT_EQ(manager.manualSelectionRevision(), 1);
+    EXPECT_EQ(manager.operations().generation(), generation + 1);
+    EXPECT_EQ(manager.operations().manualSelectionRevision(), 1);
     EXPECT_GE(indexOf(QStringLiteral("[region] Selected region unavailable id=nl-1")), 0);
     EXPECT_EQ(manager.preparedProfileId(), QStringLiteral("de-1"));
     EXPECT_TRUE(manager.profileReady());
@@ -167,7 +167,7 @@ TEST(Selection, AStartupPreparationSupersededByAPickIsNoError)
     serveRegions(fixture);
     KelvraRegionManager& manager = settledManager(fixture);
 
-    auto startup = manager.prepareAtStartup(manager.profileOperationGeneration());
+    auto startup = manager.prepareAtStartup(manager.operations().generation());
     EXPECT_TRUE(manager.isPreparingProfile());
     await(manager.selectRegion(regionOf(manager, QStringLiteral("nl-1"))));
     await(std::move(startup));
@@ -208,7 +208,7 @@ TEST(Selection, ASignOutDuringTheImportFailsThePickAndResetsTheManager)
     }
     // The reset forgot the account's regions and profile but kept the selection.
     EXPECT_TRUE(manager.regions().isEmpty());
-    EXPECT_TRUE(manager.cachedProfiles().isEmpty());
+    EXPECT_TRUE(manager.regionList().profiles().isEmpty());
     EXPECT_FALSE(manager.profileReady());
     EXPECT_FALSE(manager.preparedProfileId());
     EXPECT_EQ(manager.latencyRefreshState().text(), QStringLiteral("idle:invalidated"));

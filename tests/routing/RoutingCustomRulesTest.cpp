@@ -45,7 +45,7 @@ public:
     void type(const QString& value)
     {
         field()->clear();
-        model().setValue(QString());
+        model().form().setValue(QString());
         QTest::keyClicks(field(), value);
     }
     void add(Kind kind, const QString& value, Action action) { addRule(m_view, kind, value, action); }
@@ -105,12 +105,12 @@ TEST(RoutingCustomRules, TheEditorKeepsTheDraftsRulesAndItsFormConsistent)
                 press(editor.view(), kRuleSave);
                 EXPECT_EQ(shownText(editor.view(), kError), QStringLiteral("Enter a valid domain or IP/CIDR"));
                 EXPECT_EQ(editor.field()->text(), QStringLiteral("10.0.0.0/99"));
-                EXPECT_EQ(editor.model().editingID(), editor.model().draft().rules.first().id);
+                EXPECT_EQ(editor.model().form().editingID(), editor.model().draft().rules.first().id);
                 EXPECT_EQ(editor.saveTitle(), QStringLiteral("Save rule"));
                 EXPECT_EQ(editor.values(), QStringList { QStringLiteral("10.0.0.0/8") });
                 // Cancelling the edit leaves the error where it is.
                 press(editor.view(), kCancel);
-                EXPECT_FALSE(editor.model().editingID().has_value());
+                EXPECT_FALSE(editor.model().form().editingID().has_value());
                 EXPECT_TRUE(editor.field()->text().isEmpty());
                 EXPECT_TRUE(shown(editor.view(), kError));
             } },
@@ -119,12 +119,12 @@ TEST(RoutingCustomRules, TheEditorKeepsTheDraftsRulesAndItsFormConsistent)
                 editor.view().activateWindow();
                 editor.field()->setFocus();
                 QApplication::processEvents();
-                EXPECT_TRUE(editor.model().ruleFieldFocused());
+                EXPECT_TRUE(editor.model().form().ruleFieldFocused());
                 QTest::keyClicks(editor.field(), QStringLiteral("example.org"));
                 QTest::keyClick(editor.field(), Qt::Key_Return);
                 QApplication::processEvents();
                 EXPECT_TRUE(editor.values().isEmpty());
-                EXPECT_FALSE(editor.model().ruleFieldFocused());
+                EXPECT_FALSE(editor.model().form().ruleFieldFocused());
                 EXPECT_FALSE(editor.field()->hasFocus());
                 EXPECT_EQ(editor.field()->text(), QStringLiteral("example.org"));
             } },
@@ -145,8 +145,8 @@ TEST(RoutingCustomRules, TheEditorKeepsTheDraftsRulesAndItsFormConsistent)
                 EXPECT_EQ(editor.saveTitle(), QStringLiteral("Add rule"));
                 EXPECT_FALSE(shown(editor.view(), kCancel));
                 EXPECT_TRUE(editor.field()->text().isEmpty());
-                EXPECT_EQ(editor.model().kind(), Kind::domain);
-                EXPECT_EQ(editor.model().action(), Action::block);
+                EXPECT_EQ(editor.model().form().kind(), Kind::domain);
+                EXPECT_EQ(editor.model().form().action(), Action::block);
                 EXPECT_EQ(child<QComboBox>(editor.view(), QStringLiteral("kelvra.routing.rule.action"))->currentData().toInt(), int(Action::block));
             } },
         { "the ends of the list cannot move further",
@@ -172,7 +172,7 @@ TEST(RoutingCustomRules, TheEditorKeepsTheDraftsRulesAndItsFormConsistent)
                 press(editor.view(), QStringLiteral("kelvra.routing.deleteConfirmation.confirm"));
                 QApplication::processEvents();
                 EXPECT_EQ(editor.values(), QStringList { QStringLiteral("keep.test") });
-                EXPECT_FALSE(editor.model().editingID().has_value());
+                EXPECT_FALSE(editor.model().form().editingID().has_value());
                 EXPECT_TRUE(editor.field()->text().isEmpty());
                 EXPECT_EQ(editor.saveTitle(), QStringLiteral("Add rule"));
                 EXPECT_EQ(editor.view().confirmation(), nullptr);
@@ -186,7 +186,7 @@ TEST(RoutingCustomRules, TheEditorKeepsTheDraftsRulesAndItsFormConsistent)
                 press(editor.view(), QStringLiteral("kelvra.routing.deleteConfirmation.cancel"));
                 QApplication::processEvents();
                 EXPECT_EQ(editor.values(), QStringList { QStringLiteral("stay.test") });
-                EXPECT_FALSE(editor.model().pendingDelete().has_value());
+                EXPECT_FALSE(editor.model().form().pendingDelete().has_value());
                 EXPECT_EQ(editor.view().confirmation(), nullptr);
             } },
     };

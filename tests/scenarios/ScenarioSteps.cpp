@@ -1,5 +1,6 @@
 #include "tests/scenarios/ScenarioSteps.h"
 
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/home/KelvraConnectButton.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "MacLibrary/MainView.h"
@@ -8,6 +9,7 @@
 #include "tests/scenarios/ScenarioProgram.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -63,6 +65,10 @@ void pickPage(MainView& engine, NavigationPage page)
         if (item->data(SidebarView::pageRole).isValid() && NavigationPage(item->data(SidebarView::pageRole).toInt()) == page) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
             ASSERT_TRUE(waitUntil([&] { return engine.model().selection() == page; }));
+            // The window shows the selected page on its next turn of the event loop: a page
+            // read before that turn is still the one it leaves.
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(waitUntil([&] { return engine.detail() && engine.detail()->isVisible(); })) << int(page);
             return;
         }
     }

@@ -62,15 +62,4 @@ private:
     bool m_savedUseSystemExtension;
 };
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value);
-    ~ScopedEnvironment();
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_saved;
-};
-
 } // namespace kelvra::test

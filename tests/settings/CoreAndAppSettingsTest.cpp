@@ -511,10 +511,11 @@ TEST(AppTray, TurningTheTrayItemOffHidesItsRowsAndTheBackgroundSwitch)
 {
     SharedPreferences::menuBarExtraInBackground.set(true);
     bool shown = true;
-    int mode = 1;
+    MenuBarExtraSpeedMode mode = MenuBarExtraSpeedMode::twoLines;
     KelvraEnvironmentValues tray;
     tray.showMenuBarExtra = KelvraBinding<bool>([&] { return shown; }, [&](const bool& value) { shown = value; });
-    tray.menuBarExtraSpeedMode = KelvraBinding<int>([&] { return mode; }, [&](const int& value) { mode = value; });
+    tray.menuBarExtraSpeedMode =
+        KelvraBinding<MenuBarExtraSpeedMode>([&] { return mode; }, [&](const MenuBarExtraSpeedMode& value) { mode = value; });
     ScriptedTunnelControl door;
     for (const QString& language : LanguageScope::renderLanguages()) {
         LanguageScope scope(language);
@@ -536,7 +537,7 @@ TEST(AppTray, TurningTheTrayItemOffHidesItsRowsAndTheBackgroundSwitch)
     speed->setCurrentIndex(speed->findData(2));
     Q_EMIT speed->activated(speed->currentIndex());
     ASSERT_TRUE(waitUntil([] { return SharedPreferences::menuBarExtraSpeedMode.get() == 2; }));
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, MenuBarExtraSpeedMode::oneLine);
 
     page->findChild<FormSwitch*>(QStringLiteral("kelvra.settings.app.showMenuBarExtra"))->click();
     settle();

@@ -172,9 +172,11 @@ TEST(SceneTest, StartUpLoadsThePreferencesOnceAndMapsTheSpeedDisplay)
 {
     struct Case {
         qint64 stored;
-        int shown;
+        MenuBarExtraSpeedMode shown;
     };
-    for (const Case& entry : { Case { 0, 0 }, Case { 1, 1 }, Case { 2, 2 }, Case { 5, 1 }, Case { 7, 1 }, Case { -1, 1 } }) {
+    using M = MenuBarExtraSpeedMode;
+    for (const Case& entry : { Case { 0, M::iconOnly }, Case { 1, M::twoLines }, Case { 2, M::oneLine }, Case { 5, M::twoLines },
+             Case { 7, M::twoLines }, Case { -1, M::twoLines } }) {
         SCOPED_TRACE(entry.stored);
         SharedPreferences::menuBarExtraSpeedMode.set(entry.stored);
         SharedPreferences::showMenuBarExtra.set(true);
@@ -186,7 +188,7 @@ TEST(SceneTest, StartUpLoadsThePreferencesOnceAndMapsTheSpeedDisplay)
         ASSERT_FALSE(fixture.tray->speedModes.isEmpty());
         EXPECT_EQ(fixture.tray->speedModes.last(), entry.shown);
         EXPECT_GE(fixture.tray->restarts, 1);
-        EXPECT_EQ(fixture.scene().menuBarExtraSpeedMode(), int(entry.stored));
+        EXPECT_EQ(fixture.scene().menuBarExtraSpeedMode(), entry.shown);
         // Loading the value writes the same value back, in the background.
         BlockingIO::pool()->waitForDone(5000);
         EXPECT_EQ(SharedPreferences::menuBarExtraSpeedMode.get(), entry.stored);
@@ -209,8 +211,8 @@ TEST(SceneTest, PreferenceChangesDriveTheTrayItemAndAreStored)
     fixture.scene().setShowMenuBarExtra(true);
     EXPECT_TRUE(fixture.tray->shown);
     EXPECT_TRUE(fixture.scene().trayItemVisible());
-    fixture.scene().setMenuBarExtraSpeedMode(2);
-    EXPECT_EQ(fixture.tray->speedModes.last(), 2);
+    fixture.scene().setMenuBarExtraSpeedMode(MenuBarExtraSpeedMode::oneLine);
+    EXPECT_EQ(fixture.tray->speedModes.last(), MenuBarExtraSpeedMode::oneLine);
     EXPECT_TRUE(test::waitUntil([] {
         return SharedPreferences::showMenuBarExtra.get() && SharedPreferences::menuBarExtraSpeedMode.get() == 2;
     }));
@@ -223,9 +225,9 @@ TEST(SceneTest, EnvironmentDefaultsIgnoreWritesAndTheScenesBindingsWriteThrough)
 {
     KelvraEnvironmentValues defaults;
     defaults.showMenuBarExtra.setValue(false);
-    defaults.menuBarExtraSpeedMode.setValue(2);
+    defaults.menuBarExtraSpeedMode.setValue(MenuBarExtraSpeedMode::oneLine);
     EXPECT_TRUE(defaults.showMenuBarExtra.value());
-    EXPECT_EQ(defaults.menuBarExtraSpeedMode.value(), 1);
+    EXPECT_EQ(defaults.menuBarExtraSpeedMode.value(), MenuBarExtraSpeedMode::twoLines);
     QObject context;
     EXPECT_FALSE(bool(defaults.showMenuBarExtra.onChange(&context, [] {})));
 
@@ -240,9 +242,9 @@ TEST(SceneTest, EnvironmentDefaultsIgnoreWritesAndTheScenesBindingsWriteThrough)
     EXPECT_TRUE(fixture.scene().showMenuBarExtra());
     EXPECT_TRUE(fixture.tray->shown);
     EXPECT_EQ(changes, 1);
-    provided.menuBarExtraSpeedMode.setValue(0);
-    EXPECT_EQ(fixture.scene().menuBarExtraSpeedMode(), 0);
-    EXPECT_EQ(fixture.tray->speedModes.last(), 0);
+    provided.menuBarExtraSpeedMode.setValue(MenuBarExtraSpeedMode::iconOnly);
+    EXPECT_EQ(fixture.scene().menuBarExtraSpeedMode(), MenuBarExtraSpeedMode::iconOnly);
+    EXPECT_EQ(fixture.tray->speedModes.last(), MenuBarExtraSpeedMode::iconOnly);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ struct FakeStatusItem : StatusItem {
         int made = 0;
         bool shown = false;
         bool trayAvailable = true;
-        QList<int> speedModes;
+        QList<MenuBarExtraSpeedMode> speedModes;
         int restarts = 0;
         QStringList messages;
     };
@@ -29,7 +29,7 @@ struct FakeStatusItem : StatusItem {
 
     void show() override { m_record->shown = true; }
     void hide() override { m_record->shown = false; }
-    void setSpeedMode(int mode) override { m_record->speedModes.append(mode); }
+    void setSpeedMode(MenuBarExtraSpeedMode mode) override { m_record->speedModes.append(mode); }
     void restartStatusStream() override { ++m_record->restarts; }
     bool isVisible() const override { return m_record->shown && m_record->trayAvailable; }
     void showMessage(const QString& title, const QString& body) override { m_record->messages.append(title + QStringLiteral(": ") + body); }

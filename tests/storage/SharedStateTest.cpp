@@ -23,7 +23,9 @@ TEST(SharedPreferences, DefaultsRoundTripAndForeignValuesReadAsDefault)
     EXPECT_TRUE(SharedPreferences::enabledDashboardCards.get().isEmpty());
 
     int notifications = 0;
-    QObject::connect(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed, [&](const QString& name) {
+    // The notifier outlives the case: the connection ends with it.
+    QObject listening;
+    QObject::connect(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed, &listening, [&](const QString& name) {
         if (name == QStringLiteral("selectedProfileID")) {
             ++notifications;
         }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -69,6 +71,17 @@ QString outputDirectory(const QString& area)
     const QString path = root + QLatin1Char('/') + area;
     QDir().mkpath(path);
     return path;
+}
+
+int distinctColours(const QImage& image, int step)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += step) {
+        for (int x = 0; x < image.width(); x += step) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return int(colours.size());
 }
 
 int posixMode(const QString& path)
@@ -139,6 +152,23 @@ void useSystemLanguage(const QString& language)
     qputenv("LC_ALL", posix.toUtf8());
     QLocale::setDefault(QLocale(language));
     QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name)
+{
+    if (qEnvironmentVariableIsSet(name)) {
+        m_saved = qgetenv(name);
+    }
+    qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_saved) {
+        qputenv(m_name, *m_saved);
+    } else {
+        qunsetenv(m_name);
+    }
 }
 
 } // namespace kelvra::test

@@ -9,12 +9,16 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
 #include <chrono>
 #include <functional>
+
+class QImage;
 
 namespace kelvra::test {
 
@@ -54,8 +58,23 @@ T await(QCoro::Task<T>&& task)
     }
 }
 
+// Memory of the size of an `Owner` just destroyed, handed out again and scribbled over: a
+// coroutine that still reads its owner then reads garbage (AddressSanitizer reports the
+// read either way). Keep it alive while the coroutine ends.
+template <typename Owner>
+std::unique_ptr<std::array<char, sizeof(Owner)>> scribbleOver()
+{
+    auto scribble = std::make_unique<std::array<char, sizeof(Owner)>>();
+    scribble->fill('\xff');
+    return scribble;
+}
+
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
+
+// The number of different colours among every `step`-th pixel of every `step`-th row: an
+// empty or one-colour picture has one or two.
+int distinctColours(const QImage& image, int step = 7);
 
 // Makes `language` (a raw value: "en", "ar", "ja") the system language of the standard word
 // lookups and the default locale, and gives new widgets its direction.
@@ -87,6 +106,19 @@ QString buildTreePath(const QString& relative);
 QString sourceTreePath(const QString& relative);
 // The tunnel host the tests start, from this build tree.
 QString kelvraSystemProgram();
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_saved;
+};
 
 // Collects what is written to standard error while it lives.
 class StderrCapture {

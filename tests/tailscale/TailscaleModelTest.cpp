@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
 #include "ApplicationLibrary/tailscale/TailscaleStatusViewModel.h"
 #include "Library/core/CancellableSleep.h"
+#include "Library/core/CancelledError.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
@@ -28,17 +29,29 @@ struct PendingStarts {
     std::shared_ptr<ZovavuTailscaleStatusHandler> statusHandler;
     std::shared_ptr<ZovavuTailscalePingHandler> pingHandler;
 
-    QCoro::Task<std::shared_ptr<ZovavuTestSession>> wait()
+    // A start still unanswered when its case ends gives up: the case's counters are gone.
+    std::shared_ptr<PendingStarts*> alive = std::make_shared<PendingStarts*>(this);
+    PendingStarts() = default;
+    PendingStarts(const PendingStarts&) = delete;
+    PendingStarts& operator=(const PendingStarts&) = delete;
+    ~PendingStarts() { *alive = nullptr; }
+
+    QCoro::Task<std::shared_ptr<ZovavuTestSession>> wait() { return waitFor(alive); }
+    static QCoro::Task<std::shared_ptr<ZovavuTestSession>> waitFor(std::shared_ptr<PendingStarts*> alive)
     {
-        const int ticket = ++pending;
-        while (released < ticket) {
+        const int ticket = ++(*alive)->pending;
+        while (*alive && (*alive)->released < ticket) {
             co_await sleepFor(std::chrono::milliseconds(5));
         }
-        if (std::exchange(failNext, false)) {
+        PendingStarts* self = *alive;
+        if (!self) {
+            throw CancelledError();
+        }
+        if (std::exchange(self->failNext, false)) {
             throw std::runtime_error("refused");
         }
-        ++delivered;
-        co_return std::make_shared<CountingSession>(closes);
+        ++self->delivered;
+        co_return std::make_shared<CountingSession>(self->closes);
     }
     void release() { ++released; }
 

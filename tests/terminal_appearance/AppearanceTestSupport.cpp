@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace kelvra::test {
 
 PreferenceWrites::PreferenceWrites()
@@ -15,13 +17,15 @@ PreferenceWrites::PreferenceWrites()
         [this](const QString& name) { names.append(name); });
 }
 
-void saveSshPicture(QWidget* widget, const QString& name)
+QImage saveSshPicture(QWidget* widget, const QString& name)
 {
     QWidget* window = widget->window();
     window->show();
     QApplication::processEvents();
     const QImage image = window->grab().toImage();
-    image.save(outputDirectory(QStringLiteral("ssh")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QString path = outputDirectory(QStringLiteral("ssh")) + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return image;
 }
 
 } // namespace kelvra::test

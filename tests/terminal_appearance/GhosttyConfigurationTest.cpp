@@ -18,6 +18,7 @@
 #include "tests/terminal_appearance/AppearanceTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -214,24 +215,49 @@ TEST(GhosttyConfigurationView, SettingsSectionLeadsToThePage)
 TEST(GhosttyConfigurationView, Pictures)
 {
     for (const QString& language : LanguageScope::renderLanguages()) {
+        SCOPED_TRACE(language.toStdString());
         LanguageScope scope(language);
         SharedPreferences::tailscaleSSHGhosttyLightTheme.reset();
         SharedPreferences::tailscaleSSHTerminalFontFollowTheme.reset();
+        QImage defaults;
         {
             ShownPage shown;
-            saveSshPicture(&shown.stack, QStringLiteral("appearance-defaults-%1").arg(language));
+            defaults = saveSshPicture(&shown.stack, QStringLiteral("appearance-defaults-%1").arg(language));
         }
         SharedPreferences::tailscaleSSHGhosttyLightTheme.set(QString());
         SharedPreferences::tailscaleSSHTerminalFontFollowTheme.set(false);
         SharedPreferences::tailscaleSSHTerminalFontFamily.set(QStringLiteral("DejaVu Sans Mono"));
+        QImage customFont;
         {
             ShownPage shown;
-            saveSshPicture(&shown.stack, QStringLiteral("appearance-custom-font-%1").arg(language));
+            customFont = saveSshPicture(&shown.stack, QStringLiteral("appearance-custom-font-%1").arg(language));
         }
+        QImage section;
         {
             NavigationStackCompat withSection(groupedForm({ GhosttyConfigurationView::settingsSection(QStringLiteral("Tailscale")) }));
             withSection.resize(520, 160);
-            saveSshPicture(&withSection, QStringLiteral("appearance-settings-section-%1").arg(language));
+            section = saveSshPicture(&withSection, QStringLiteral("appearance-settings-section-%1").arg(language));
         }
+        // Each picture is the page at the size it was shown, with text and controls on it.
+        EXPECT_EQ(defaults.deviceIndependentSize().toSize(), QSize(520, 640));
+        EXPECT_EQ(customFont.deviceIndependentSize().toSize(), QSize(520, 640));
+        EXPECT_EQ(section.deviceIndependentSize().toSize(), QSize(520, 160));
+        EXPECT_GT(distinctColours(defaults), 3);
+        EXPECT_GT(distinctColours(section), 3);
+        // The switch that is on ("Follow Theme" by default) shows in the highlight colour.
+        const QRgb on = QApplication::palette().color(QPalette::Highlight).rgb();
+        const auto holds = [](const QImage& image, QRgb colour) {
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) == colour) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(holds(defaults, on));
+        // The custom font's own rows show on the page.
+        EXPECT_NE(customFont, defaults);
     }
 }

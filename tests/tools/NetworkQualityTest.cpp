@@ -21,7 +21,9 @@
 #include "Library/tunnel/TestsThroughService.h"
 #include "standins/FixtureServer.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/support/CountingSession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
 #include <QAbstractButton>
@@ -62,34 +64,7 @@ struct QualityServer {
     QString configURL() const { return server.baseUrl().toString() + QStringLiteral("/config"); }
 };
 
-// Collects the engine's reports, from its thread.
-struct Recorder : ZovavuNetworkQualityTestHandler {
-    QMutex mutex;
-    QList<ZovavuNetworkQualityProgress> progress;
-    std::optional<ZovavuNetworkQualityResult> result;
-    std::optional<std::optional<QString>> error;
-
-    void onProgress(const ZovavuNetworkQualityProgress& p) override
-    {
-        QMutexLocker lock(&mutex);
-        progress.append(p);
-    }
-    void onResult(const ZovavuNetworkQualityResult& r) override
-    {
-        QMutexLocker lock(&mutex);
-        result = r;
-    }
-    void onError(const std::optional<QString>& message) override
-    {
-        QMutexLocker lock(&mutex);
-        error = message;
-    }
-    bool ended()
-    {
-        QMutexLocker lock(&mutex);
-        return result.has_value() || error.has_value();
-    }
-};
+using Recorder = ToolTestRecorder<ZovavuNetworkQualityTestHandler>;
 
 } // namespace
 
@@ -279,23 +254,17 @@ struct ServiceCalls {
     std::optional<QString> failWith;
 };
 
-struct FakeSession : NetworkQualityServiceSession {
-    explicit FakeSession(int* closed) : closed(closed) {}
-    ~FakeSession() override { ++*closed; }
-    int* closed;
-};
-
-void useFakeService(NetworkQualityViewModel& model, ServiceCalls& calls, int& closed)
+void useFakeService(NetworkQualityViewModel& model, ServiceCalls& calls, const std::shared_ptr<int>& closed)
 {
     model.setConfigURL(QStringLiteral("https://quality.test/config"));
-    model.setServiceStart([&calls, &closed](QString, QString tag, bool, qint32, bool, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+    model.setServiceStart([&calls, closed](QString, QString tag, bool, qint32, bool, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
                               -> QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> {
         calls.tags.append(tag);
         calls.handlers.append(handler);
         if (calls.failWith) {
             throw std::runtime_error(calls.failWith->toStdString());
         }
-        co_return std::make_shared<FakeSession>(&closed);
+        co_return std::make_shared<CountingSession>(closed);
     });
 }
 
@@ -305,7 +274,7 @@ TEST(NetworkQualityModel, MeteredNetworkAsksFirstAndContinueRunsOnTheSamePath)
 {
     // Declared before the model: the model's end closes the running session, which counts.
     ServiceCalls calls;
-    int closed = 0;
+    const auto closed = std::make_shared<int>(0);
     NetworkQualityViewModel model;
     useFakeService(model, calls, closed);
     int checks = 0;
@@ -334,7 +303,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
 {
     NetworkQualityViewModel model;
     ServiceCalls calls;
-    int closed = 0;
+    const auto closed = std::make_shared<int>(0);
     useFakeService(model, calls, closed);
     model.setMeteredCheck([]() -> QCoro::Task<bool> { co_return false; });
 
@@ -343,7 +312,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     model.beginTest(true); // stops the first run (its session closes)
     ASSERT_TRUE(waitUntil([&] { return calls.handlers.size() == 2; }));
     QTest::qWait(50);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(*closed, 1);
 
     ZovavuNetworkQualityProgress old;
     old.phase = ZovavuNetworkQualityPhaseUpload;
@@ -573,23 +542,6 @@ TEST(OutboundPicker, DefaultFirstChoiceStoredAndNoReportKeepsOnlyDefault)
 
 namespace {
 
-// A tunnel with a direct outbound and a proxy one; the engine carries no traffic, so only the
-// direct one (and the default) can carry a test.
-const QString kHostConfiguration = QStringLiteral(
-    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
-    R"("outbounds":[{"type":"direct","tag":"direct"},{"type":"vless","tag":"proxy","server":"127.0.0.1","server_port":9,"uuid":"bf000d23-0752-40b4-affe-68f7707a9661"}]})");
-
-void selectHostProfile()
-{
-    Profile profile;
-    profile.id = ProfileManager::blocking::nextID();
-    profile.name = QStringLiteral("quality");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
-    profile = ProfileManager::blocking::create(profile);
-    profile.write(kHostConfiguration);
-    SharedPreferences::selectedProfileID.set(*profile.id);
-}
-
 QStringList pickerTags(QWidget* picker)
 {
     QStringList tags;
@@ -605,13 +557,10 @@ QStringList pickerTags(QWidget* picker)
 
 TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     QualityServer fixture;
-    selectHostProfile();
-    ExtensionEnvironments environments;
-    ExtensionTunnelControl tunnel(environments);
-    await(tunnel.connect({}));
-    ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    ToolTestHost host;
+    ASSERT_NO_FATAL_FAILURE(host.start(QStringLiteral("quality"), kToolTestHostConfiguration));
+    ExtensionEnvironments& environments = host.environments;
     await(environments.reload());
     EXPECT_TRUE(testsThroughService(environments));
 

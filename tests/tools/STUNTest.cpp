@@ -17,7 +17,9 @@
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "standins/FixtureStunServer.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/support/CountingSession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
 #include <QElapsedTimer>
@@ -34,33 +36,7 @@ using namespace kelvra::test;
 
 namespace {
 
-struct STUNRecorder : ZovavuSTUNTestHandler {
-    QMutex mutex;
-    QList<ZovavuSTUNTestProgress> progress;
-    std::optional<ZovavuSTUNTestResult> result;
-    std::optional<std::optional<QString>> error;
-
-    void onProgress(const ZovavuSTUNTestProgress& p) override
-    {
-        QMutexLocker lock(&mutex);
-        progress.append(p);
-    }
-    void onResult(const ZovavuSTUNTestResult& r) override
-    {
-        QMutexLocker lock(&mutex);
-        result = r;
-    }
-    void onError(const std::optional<QString>& message) override
-    {
-        QMutexLocker lock(&mutex);
-        error = message;
-    }
-    bool ended()
-    {
-        QMutexLocker lock(&mutex);
-        return result.has_value() || error.has_value();
-    }
-};
+using STUNRecorder = ToolTestRecorder<ZovavuSTUNTestHandler>;
 
 std::shared_ptr<STUNRecorder> runAgainst(const QString& server, std::chrono::seconds limit = std::chrono::seconds(30))
 {
@@ -194,15 +170,9 @@ namespace {
 struct STUNServiceCalls {
     QList<QString> tags;
     QList<std::shared_ptr<ZovavuSTUNTestHandler>> handlers;
-    int closed = 0;
+    std::shared_ptr<int> closed = std::make_shared<int>(0);
     bool hold = false; // the start waits until released
     bool released = false;
-};
-
-struct FakeSTUNSession : ZovavuSTUNTestSession {
-    explicit FakeSTUNSession(int* closed) : closed(closed) {}
-    ~FakeSTUNSession() override { ++*closed; }
-    int* closed;
 };
 
 void useFakeSTUNService(STUNTestViewModel& model, STUNServiceCalls& calls)
@@ -214,7 +184,7 @@ void useFakeSTUNService(STUNTestViewModel& model, STUNServiceCalls& calls)
         while (calls.hold && !calls.released) {
             co_await sleepFor(std::chrono::milliseconds(10));
         }
-        co_return std::make_shared<FakeSTUNSession>(&calls.closed);
+        co_return std::make_shared<CountingSession>(calls.closed);
     });
 }
 
@@ -274,7 +244,7 @@ TEST(STUNModel, CancelWhileStartingClosesTheLateSessionAndDropsReports)
     model.cancel();
     EXPECT_FALSE(model.isRunning());
     calls.released = true;
-    ASSERT_TRUE(waitUntil([&] { return calls.closed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *calls.closed == 1; }));
     calls.handlers[0]->onProgress({ ZovavuSTUNPhaseBinding, QStringLiteral("198.51.100.7:4000"), 5, 0, 0 });
     QTest::qWait(50);
     EXPECT_EQ(model.phase(), -1);
@@ -419,27 +389,14 @@ TEST(STUNScreen, ShowsEveryStateAgainstLoopbackAndScriptedReports)
 
 namespace {
 
-const QString kSTUNHostConfiguration = QStringLiteral(
-    R"({"log":{"level":"info"},"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}],)"
-    R"("outbounds":[{"type":"direct","tag":"direct"},{"type":"vless","tag":"proxy","server":"127.0.0.1","server_port":9,"uuid":"bf000d23-0752-40b4-affe-68f7707a9661"}]})");
 
 } // namespace
 
 TEST(STUNWithTheHost, DefaultRunsOnTheHostAProxyOutboundEndsInTheAlert)
 {
-    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
     FixtureStunServer server;
-    Profile profile;
-    profile.id = ProfileManager::blocking::nextID();
-    profile.name = QStringLiteral("stun");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
-    profile = ProfileManager::blocking::create(profile);
-    profile.write(kSTUNHostConfiguration);
-    SharedPreferences::selectedProfileID.set(*profile.id);
-    ExtensionEnvironments environments;
-    ExtensionTunnelControl tunnel(environments);
-    await(tunnel.connect({}));
-    ASSERT_TRUE(waitUntil([&] { return tunnel.hasProfile() && tunnel.status() == TunnelStatus::connected; }, std::chrono::seconds(10)));
+    ToolTestHost host;
+    ASSERT_NO_FATAL_FAILURE(host.start(QStringLiteral("stun"), kToolTestHostConfiguration));
 
     for (const QString& tag : { QString(), QStringLiteral("direct"), QStringLiteral("proxy") }) {
         SCOPED_TRACE(tag.toStdString());

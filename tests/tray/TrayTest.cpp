@@ -13,6 +13,9 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "MacLibrary/StatusBarController.h"
 #include "MacLibrary/StatusBarGeometry.h"
+#include "MacLibrary/StatusBarGroupsMenu.h"
+#include "MacLibrary/StatusBarMenuTitle.h"
+#include "MacLibrary/StatusBarViewModel.h"
 #include "tests/support/ScriptedCommandPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tray/TrayFixture.h"
@@ -62,12 +65,12 @@ TEST(StatusBarTextTest, SpeedTextOfEachStoredMode)
         { 7, up + QLatin1Char('\n') + down }, { -1, up + QLatin1Char('\n') + down } };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stored);
-        EXPECT_EQ(StatusBarController::speedText(MenuBarExtraSpeedModes::fromStored(row.stored), message), row.text);
+        EXPECT_EQ(StatusBarButton::speedText(MenuBarExtraSpeedModes::fromStored(row.stored), message), row.text);
     }
     ZovavuStatusMessage idle = message;
     idle.trafficAvailable = false;
-    EXPECT_TRUE(StatusBarController::speedText(Mode::twoLines, idle).isEmpty());
-    EXPECT_TRUE(StatusBarController::speedText(Mode::twoLines, std::nullopt).isEmpty());
+    EXPECT_TRUE(StatusBarButton::speedText(Mode::twoLines, idle).isEmpty());
+    EXPECT_TRUE(StatusBarButton::speedText(Mode::twoLines, std::nullopt).isEmpty());
 }
 
 TEST(StatusBarTextTest, SwitchDelayAndTitleTables)
@@ -77,33 +80,33 @@ TEST(StatusBarTextTest, SwitchDelayAndTitleTables)
         { S::connecting, { true, true } }, { S::connected, { true, true } }, { S::reasserting, { true, true } },
         { S::disconnecting, { false, true } } };
     for (const auto& [status, expected] : switches) {
-        EXPECT_EQ(StatusBarController::switchState(status), expected) << int(status);
+        EXPECT_EQ(StatusBarViewModel::switchState(status), expected) << int(status);
     }
-    EXPECT_FALSE(StatusBarController::delayColor(0));
-    const auto green = StatusBarController::delayColor(799);
-    const auto yellow = StatusBarController::delayColor(800);
-    EXPECT_EQ(StatusBarController::delayColor(1), green);
-    EXPECT_EQ(StatusBarController::delayColor(1499), yellow);
+    EXPECT_FALSE(StatusBarGroupsMenu::delayColor(0));
+    const auto green = StatusBarGroupsMenu::delayColor(799);
+    const auto yellow = StatusBarGroupsMenu::delayColor(800);
+    EXPECT_EQ(StatusBarGroupsMenu::delayColor(1), green);
+    EXPECT_EQ(StatusBarGroupsMenu::delayColor(1499), yellow);
     EXPECT_NE(green, yellow);
-    EXPECT_NE(StatusBarController::delayColor(1500), yellow);
-    EXPECT_EQ(StatusBarController::delayColor(1500), StatusBarController::delayColor(60'000));
-    EXPECT_EQ(StatusBarController::menuTitle(QStringLiteral("R&D\tfast <b>x</b>")), QStringLiteral("R&&D fast <b>x</b>"));
+    EXPECT_NE(StatusBarGroupsMenu::delayColor(1500), yellow);
+    EXPECT_EQ(StatusBarGroupsMenu::delayColor(1500), StatusBarGroupsMenu::delayColor(60'000));
+    EXPECT_EQ(StatusBarMenuTitle::from(QStringLiteral("R&D\tfast <b>x</b>")), QStringLiteral("R&&D fast <b>x</b>"));
 }
 
 TEST_F(TrayFixture, SpeedShowsOnlyWhileConnectedAndInASpeedMode)
 {
     tunnel(TunnelStatus::connected);
-    controller->setSpeedMode(0);
+    controller->setSpeedMode(Mode::iconOnly);
     controller->show();
     EXPECT_TRUE(controller->isIconOnlyMode());
     EXPECT_EQ(controller->itemSize(), QSize(22, 22));
     EXPECT_EQ(controller->privateClient(), nullptr) << "mode 0 never runs the status stream";
 
     peer.sendStatus(traffic(2048, 10'240));
-    controller->setSpeedMode(1);
+    controller->setSpeedMode(Mode::twoLines);
     ASSERT_NE(controller->privateClient(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !controller->isIconOnlyMode(); }));
-    EXPECT_EQ(controller->statusItemTitle(), StatusBarController::speedText(Mode::twoLines, traffic(2048, 10'240)));
+    EXPECT_EQ(controller->statusItemTitle(), StatusBarButton::speedText(Mode::twoLines, traffic(2048, 10'240)));
     EXPECT_EQ(controller->itemSize(), QSize(80, 22));
     EXPECT_EQ(peer.subscriptions().last().logMaxLines, 300);
 
@@ -115,7 +118,7 @@ TEST_F(TrayFixture, SpeedShowsOnlyWhileConnectedAndInASpeedMode)
     EXPECT_FALSE(controller->statusItemTitle());
 
     // Mode 2: one line with the sum, at the same width.
-    controller->setSpeedMode(2);
+    controller->setSpeedMode(Mode::oneLine);
     peer.sendStatus(traffic(1000, 3000));
     ASSERT_TRUE(waitUntil([&] { return !controller->isIconOnlyMode(); }));
     EXPECT_EQ(controller->statusItemTitle(), ZovavuFormatBytes(4000) + QStringLiteral("/s"));
@@ -131,7 +134,7 @@ TEST_F(TrayFixture, HideDropsTheClientAndShowStartsAgainInIconMode)
 {
     tunnel(TunnelStatus::connected);
     peer.sendStatus(traffic(2048, 10'240));
-    controller->setSpeedMode(1);
+    controller->setSpeedMode(Mode::twoLines);
     controller->show();
     ASSERT_TRUE(waitUntil([&] { return !controller->isIconOnlyMode(); }));
     QPointer<CommandClient> first = controller->privateClient();
@@ -336,7 +339,7 @@ TEST_F(TrayFixture, URLTestsRunOneAtATimeAndAFailureStopsTheRound)
     EXPECT_FALSE(rowA->isEnabled());
     controller->urlTestGroup(QStringLiteral("a")); // a second test of the same group does not start
     ASSERT_TRUE(peer.waitForRequest(QStringLiteral("command.urlTest")));
-    ASSERT_TRUE(waitUntil([&] { return controller->urlTestingGroups().isEmpty(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitUntil([&] { return controller->viewModel().urlTestingGroups().isEmpty(); }, std::chrono::seconds(30)))
         << "a command that times out clears its tag";
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_TRUE(all->isEnabled());
@@ -347,10 +350,10 @@ TEST_F(TrayFixture, URLTestsRunOneAtATimeAndAFailureStopsTheRound)
     peer.succeed(QStringLiteral("command.urlTest"));
     const int before = peer.received(QStringLiteral("command.urlTest")).size();
     controller->urlTestAllGroups();
-    EXPECT_TRUE(controller->isURLTestingAll());
+    EXPECT_TRUE(controller->viewModel().isURLTestingAll());
     EXPECT_FALSE(rowA->isEnabled());
     controller->urlTestGroup(QStringLiteral("b")); // no single test during the round
-    ASSERT_TRUE(waitUntil([&] { return !controller->isURLTestingAll(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !controller->viewModel().isURLTestingAll(); }, std::chrono::seconds(10)));
     QStringList tested;
     for (const auto& request : peer.received(QStringLiteral("command.urlTest")).mid(before)) {
         tested.append(request.params.value(QStringLiteral("group")).toString());
@@ -361,7 +364,7 @@ TEST_F(TrayFixture, URLTestsRunOneAtATimeAndAFailureStopsTheRound)
     // A failure ends the round: one alert, no further group tested, every row free again.
     peer.fail(QStringLiteral("command.urlTest"), DomainError(QStringLiteral("test"), 3, QStringLiteral("group a failed")));
     controller->urlTestAllGroups();
-    ASSERT_TRUE(waitUntil([&] { return !controller->isURLTestingAll(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !controller->viewModel().isURLTestingAll(); }, std::chrono::seconds(10)));
     EXPECT_EQ(alerts, QStringList { QStringLiteral("group a failed") });
     EXPECT_EQ(peer.received(QStringLiteral("command.urlTest")).size(), before + 4);
     EXPECT_TRUE(all->isEnabled());
@@ -406,13 +409,13 @@ TEST_P(TrayPictures, ButtonImagesAndMenus)
 
     tunnel(TunnelStatus::connected);
     peer.sendStatus(traffic(1'250'000, 48'000'000));
-    controller->setSpeedMode(1);
+    controller->setSpeedMode(Mode::twoLines);
     ASSERT_TRUE(waitUntil([&] { return !controller->isIconOnlyMode(); }));
     saveButton(QStringLiteral("two-lines"));
     controller->setHighlighted(true);
     saveButton(QStringLiteral("two-lines-highlighted"));
     controller->setHighlighted(false);
-    controller->setSpeedMode(2);
+    controller->setSpeedMode(Mode::oneLine);
     peer.sendStatus(traffic(1'250'000, 48'000'001));
     ASSERT_TRUE(waitUntil([&] { return controller->statusItemTitle() && !controller->statusItemTitle()->contains(QLatin1Char('\n')); }));
     saveButton(QStringLiteral("one-line"));

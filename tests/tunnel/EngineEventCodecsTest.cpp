@@ -2,7 +2,7 @@
 // survives the way, and numbers out of range from the other end read as nothing, never as
 // an overflow.
 
-#include "Library/tunnel/NetworkQualityCodec.h"
+#include "Library/tunnel/ToolTestCodec.h"
 
 #include <QJsonDocument>
 

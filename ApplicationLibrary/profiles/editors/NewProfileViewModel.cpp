@@ -3,13 +3,10 @@
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
 #include "ApplicationLibrary/profiles/ProfileUpdateTask.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
-#include "Library/core/AtomicFile.h"
 #include "Library/core/BlockingIO.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
-#include "Library/core/FileError.h"
 #include "Library/core/FilePath.h"
-#include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/RegularFiles.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/RemoteProfileDownload.h"
@@ -17,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace kelvra {
@@ -26,17 +22,6 @@ namespace {
 DomainError modelError(const char* english)
 {
     return DomainError(NewProfileViewModel::errorDomain, 0, ProfileWords::standard(QLatin1String(english)));
-}
-
-// The configuration carries the servers' credentials: the iCloud file is the user's alone too.
-void writePrivate(const QString& text, const QString& file)
-{
-    const QString directory = QFileInfo(file).absolutePath();
-    if (!FilePath::createPrivatePath(directory)) {
-        throw FileError::cannotCreateDirectory(directory);
-    }
-    AtomicFile::write(file, text.toUtf8());
-    KelvraProtectedFile::protect(file);
 }
 
 QString readPickedFile(const std::optional<QUrl>& url)
@@ -61,20 +46,6 @@ QString iCloudFile(const QString& directory, const QString& name)
         throw modelError("The path must name a file inside the folder");
     }
     return file;
-}
-
-// True when it wrote "{}" because the file was missing or unreadable.
-bool prepareICloudFile(const QString& directory, const QString& file)
-{
-    if (!QFileInfo::exists(directory)) {
-        FilePath::createPrivatePath(directory);
-    }
-    QFile existing(file);
-    if (existing.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    writePrivate(QStringLiteral("{}"), file);
-    return true;
 }
 
 } // namespace
@@ -222,7 +193,10 @@ QCoro::Task<Profile> NewProfileViewModel::buildProfile()
     case ProfileType::iCloud: {
         const QString directory = FilePath::iCloudDirectory();
         const QString file = iCloudFile(directory, remotePath);
-        if (co_await BlockingIO::run([directory, file] { return prepareICloudFile(directory, file); })) {
+        Profile iCloudContent;
+        iCloudContent.type = ProfileType::iCloud;
+        iCloudContent.path = remotePath;
+        if (co_await BlockingIO::run([iCloudContent] { return iCloudContent.writeUnlessReadable(QStringLiteral("{}")); })) {
             written = file;
         }
         record.path = remotePath;

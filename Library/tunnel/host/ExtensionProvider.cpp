@@ -8,8 +8,6 @@
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuSetup.h"
 #include "Library/engine/ZovavuTailscaleDaemon.h"
-#include "Library/engine/ssh/ZovavuTailscaleSSHCheck.h"
-#include "Library/engine/ssh/ZovavuTailscaleSSHConnection.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/OnDemandPreferences.h"
 #include "Library/storage/ProfileManager.h"
@@ -18,10 +16,9 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionLatencyProbe.h"
 #include "Library/tunnel/ExtensionMemoryLimit.h"
-#include "Library/tunnel/ExtensionStreamBridge.h"
+#include "Library/tunnel/host/ExtensionConnectionSessions.h"
+#include "Library/tunnel/host/ExtensionEndpoint.h"
 #include "Library/tunnel/host/ExtensionOnDemand.h"
-#include "Library/tunnel/host/ExtensionTailscaleSSHBridge.h"
-#include "Library/tunnel/ExtensionTestBridge.h"
 #include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
@@ -32,26 +29,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvra {
 namespace {
 
 const SystemLog kExtensionProviderLog("ExtensionProvider");
-
-quint64 inodeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
-}
 
 // The host's side of the engine's requests. This engine carries no traffic, so it cannot
 // stand in as the system's proxy; asking it to is refused rather than pretended.
@@ -74,14 +60,11 @@ ExtensionProvider::ExtensionProvider() = default;
 
 ExtensionProvider::~ExtensionProvider()
 {
-    m_sshSessions.clear();
-    m_tests.clear();
-    m_subscriptions.clear();
+    if (m_sessions) {
+        m_sessions->clear();
+    }
     if (m_engine) {
         m_engine->close();
-    }
-    if (m_lockDescriptor >= 0) {
-        ::close(m_lockDescriptor);
     }
 }
 
@@ -97,22 +80,21 @@ std::optional<int> ExtensionProvider::start()
         if (const auto error = ZovavuSetup(setup)) {
             kExtensionProviderLog.error(QStringLiteral("setup service error: %1").arg(error->description()));
         }
-        const QString lock = TunnelProtocol::lockPath();
-        m_lockDescriptor = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_lockDescriptor < 0) {
-            kExtensionProviderLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
+        m_endpoint = new ExtensionEndpoint(this);
+        switch (m_endpoint->takeLock()) {
+        case ExtensionEndpoint::Lock::unavailable:
             return 1;
-        }
-        if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
-            kExtensionProviderLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
+        case ExtensionEndpoint::Lock::heldByAnother:
             return 0;
+        case ExtensionEndpoint::Lock::taken:
+            break;
         }
         // Only the host writes reports, and the one before this one is gone: what it left
         // half-written goes, configuration copy and all.
         if (const int removed = ReportWriter::removeAbandonedStaging(ReportArchive::reportRoot()); removed > 0) {
             kExtensionProviderLog.info(QStringLiteral("removed %1 half-written reports").arg(removed));
         }
-        if (!listen()) {
+        if (!m_endpoint->listen()) {
             return 1;
         }
     } catch (const std::exception& error) {
@@ -123,6 +105,9 @@ std::optional<int> ExtensionProvider::start()
     m_engine->start();
     m_commands = ZovavuNewCommandClient(nullptr, {});
     m_tailscale = new ZovavuTailscaleDaemon(this);
+    m_sessions = new ExtensionConnectionSessions(m_engine, m_tailscale, this);
+    QObject::connect(m_endpoint, &ExtensionEndpoint::connectionAccepted, this, &ExtensionProvider::acceptConnection);
+    QObject::connect(m_endpoint, &ExtensionEndpoint::socketFileRemoved, this, &ExtensionProvider::endForRemovedSocket);
     m_memoryLimit = new ExtensionMemoryLimit(
         ReportArchive::reportRoot(), [this] { return m_runningConfiguration; }, [this] { m_commands->closeConnections(); }, this);
     m_onDemand = new ExtensionOnDemand(this);
@@ -131,7 +116,6 @@ std::optional<int> ExtensionProvider::start()
     QObject::connect(m_onDemand, &ExtensionOnDemand::networkManagerMissing, this, [this](const QString& bus) {
         journal(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus));
     });
-    watchSocketFile();
     m_remoteControl = new RemoteControlListener(this);
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
     m_remoteControl->start();
@@ -159,59 +143,24 @@ int ExtensionProvider::run()
             kExtensionProviderLog.warning(QStringLiteral("stop at exit failed: %1").arg(describeError(error)));
         }
     }
-    // Every SSH session ends with the host; each waits for its thread.
-    m_sshSessions.clear();
-    m_tests.clear();
-    m_subscriptions.clear();
+    m_sessions->clear();
     m_engine->close();
-    if (m_server && inodeOf(m_server->fullServerName()) == m_socketInode) {
-        QFile::remove(m_server->fullServerName());
-    }
+    m_endpoint->removeSocketFile();
     // The journal's last lines are on disk before the host ends (the store is never
     // destroyed, so its writer would not get to them).
     KelvraTunnelStateStore::shared().flushJournal();
     return status;
 }
 
-bool ExtensionProvider::listen()
+void ExtensionProvider::acceptConnection(TunnelSocket* socket)
 {
-    const QString path = TunnelProtocol::socketPath();
-    // We hold the user's lock, so a socket file left here belongs to a host that is gone.
-    QFile::remove(path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        kExtensionProviderLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
-        return false;
-    }
-    m_socketInode = inodeOf(path);
-    QObject::connect(m_server, &QLocalServer::newConnection, this, &ExtensionProvider::acceptConnections);
-    return true;
-}
-
-void ExtensionProvider::acceptConnections()
-{
-    while (QLocalSocket* connection = m_server->nextPendingConnection()) {
-        const auto peer = peerCredentialsOf(int(connection->socketDescriptor()));
-        if (!peer || peer->uid != ::getuid()) {
-            kExtensionProviderLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
-                             .arg(peer ? qint64(peer->uid) : -1)
-                             .arg(peer ? qint64(peer->pid) : -1));
-            connection->abort();
-            connection->deleteLater();
-            continue;
-        }
-        auto* socket = new TunnelSocket(connection, this);
-        QObject::connect(socket, &TunnelSocket::requestReceived, this,
-            [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handleRequest(socket, id, method, params); });
-        QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
-            m_subscriptions.remove(socket);
-            m_tests.remove(socket);
-            m_sshSessions.remove(socket);
-            m_watchers.removeAll(socket);
-            socket->deleteLater();
-        });
-    }
+    QObject::connect(socket, &TunnelSocket::requestReceived, this,
+        [this, socket](qint64 id, const QString& method, const QJsonObject& params) { handleRequest(socket, id, method, params); });
+    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
+        m_sessions->forget(socket);
+        m_watchers.removeAll(socket);
+        socket->deleteLater();
+    });
 }
 
 void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
@@ -235,11 +184,7 @@ void ExtensionProvider::acceptRemotePeer(TunnelSocket* socket)
         }
         handleRequest(socket, id, method, params);
     });
-    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] {
-        m_subscriptions.remove(socket);
-        m_tests.remove(socket);
-        m_sshSessions.remove(socket);
-    });
+    QObject::connect(socket, &TunnelSocket::closed, this, [this, socket] { m_sessions->forget(socket); });
 }
 
 void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params)
@@ -269,7 +214,7 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
         return;
     }
     if (method == TailscaleSSHCodec::startMethod) {
-        startSSHSession(socket, id, params);
+        m_sessions->startSSHSession(socket, id, params);
         return;
     }
     try {
@@ -318,30 +263,27 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
         return TunnelCodec::encode(appFilterStatus());
     }
     if (method == QLatin1String("command.subscribe")) {
-        subscribe(socket, params);
+        m_sessions->subscribe(socket, params);
         return {};
     }
     if (method == QLatin1String("command.startNetworkQualityTest")) {
-        startNetworkQualityTest(socket, params);
+        m_sessions->startNetworkQualityTest(socket, params);
         return {};
     }
     if (method == QLatin1String("command.startSTUNTest")) {
-        startSTUNTest(socket, params);
+        m_sessions->startSTUNTest(socket, params);
         return {};
     }
     if (method == QLatin1String("tailscale.subscribe")) {
-        m_tests.remove(socket);
-        m_tests.insert(socket, m_tailscale->subscribe(std::make_shared<ExtensionTailscaleStatusBridge>(socket)));
+        m_sessions->subscribeTailscale(socket);
         return {};
     }
     if (method == QLatin1String("tailscale.ping")) {
-        m_tests.remove(socket);
-        m_tests.insert(socket, m_tailscale->ping(params.value(QLatin1String("endpointTag")).toString(),
-                                   params.value(QLatin1String("peerIP")).toString(), std::make_shared<ExtensionTailscalePingBridge>(socket)));
+        m_sessions->startTailscalePing(socket, params);
         return {};
     }
     if (method == TailscaleSSHCodec::inputMethod || method == TailscaleSSHCodec::resizeMethod || method == TailscaleSSHCodec::closeMethod) {
-        steerSSHSession(socket, method, params);
+        m_sessions->steerSSHSession(socket, method, params);
         return {};
     }
     if (method.startsWith(QLatin1String("command."))) {
@@ -389,134 +331,6 @@ QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject
         throw TunnelError(TunnelError::protocolError, QStringLiteral("Unknown command \"%1\".").arg(name));
     }
     return {};
-}
-
-void ExtensionProvider::subscribe(TunnelSocket* socket, const QJsonObject& params)
-{
-    ZovavuCommandClientOptions options;
-    for (const QJsonValue& value : params.value(QLatin1String("commands")).toArray()) {
-        if (const auto command = TunnelCodec::commandFromName(value.toString())) {
-            options.addCommand(*command);
-        }
-    }
-    options.logMaxLines = std::clamp(params.value(QLatin1String("logMaxLines")).toInt(300), 0, 100000);
-    options.connectionStateFilter = params.value(QLatin1String("connectionStateFilter")).toInt(1);
-    options.connectionSort = params.value(QLatin1String("connectionSort")).toInt(0);
-    m_subscriptions.remove(socket);
-    auto client = ZovavuNewCommandClient(std::make_shared<ExtensionStreamBridge>(socket), options);
-    client->connect();
-    m_subscriptions.insert(socket, client);
-}
-
-void ExtensionProvider::checkTestOutbound(const QString& tag) const
-{
-    if (tag.isEmpty()) {
-        return;
-    }
-    for (const ZovavuOutboundGroupItem& outbound : m_engine->outbounds()) {
-        if (outbound.tag != tag) {
-            continue;
-        }
-        if (outbound.type == QLatin1String("direct")) {
-            return;
-        }
-        // A test through a proxy outbound would measure this host instead, and say otherwise.
-        throw ZovavuCommandError(ZovavuCommandError::unsupported,
-            QStringLiteral("The outbound %1 (%2) cannot carry this test: this engine carries no traffic through its outbounds.")
-                .arg(tag, outbound.type));
-    }
-    throw ZovavuCommandError(ZovavuCommandError::notFound, QStringLiteral("Outbound not found: %1").arg(tag));
-}
-
-void ExtensionProvider::startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params)
-{
-    checkTestOutbound(params.value(QLatin1String("outbound")).toString());
-    const QString configURL = params.value(QLatin1String("configURL")).toString();
-    const qint32 maxRuntime = std::clamp(params.value(QLatin1String("maxRuntime")).toInt(30), 1, 60);
-    // A second start on the same connection replaces (and so stops) the first.
-    m_tests.remove(socket);
-    auto test = ZovavuNewNetworkQualityTest();
-    test->start(configURL, params.value(QLatin1String("serial")).toBool(), maxRuntime, params.value(QLatin1String("http3")).toBool(),
-        std::make_shared<ExtensionNetworkQualityBridge>(socket));
-    m_tests.insert(socket, test);
-}
-
-void ExtensionProvider::startSTUNTest(TunnelSocket* socket, const QJsonObject& params)
-{
-    checkTestOutbound(params.value(QLatin1String("outbound")).toString());
-    m_tests.remove(socket);
-    auto test = ZovavuNewSTUNTest();
-    test->start(params.value(QLatin1String("server")).toString(), std::make_shared<ExtensionSTUNBridge>(socket));
-    m_tests.insert(socket, test);
-}
-
-void ExtensionProvider::startSSHSession(TunnelSocket* socket, qint64 id, const QJsonObject& params)
-{
-    const ZovavuTailscaleSSHOptions options = TailscaleSSHCodec::decodeOptions(params);
-    // A remote controller gets no use of this machine's user's agent or key files.
-    const auto credentials =
-        socket->isRemote() ? ZovavuTailscaleSSHConnection::Credentials::noneOnly : ZovavuTailscaleSSHConnection::Credentials::local;
-    const auto refuse = [id](TunnelSocket* target, const ZovavuCommandError& error) {
-        target->send(TunnelProtocol::errorReply(id, QStringLiteral("Zovavu"), error.code(), error.description()));
-    };
-    try {
-        ZovavuTailscaleSSHCheck::checkOptions(options);
-        if (options.forwardAgent && credentials == ZovavuTailscaleSSHConnection::Credentials::noneOnly) {
-            throw ZovavuCommandError(ZovavuCommandError::invalidArgument,
-                QStringLiteral("Agent forwarding is not available to a remote controller: this machine's agent is not lent."));
-        }
-        if (m_sshSessions.contains(socket)) {
-            throw ZovavuCommandError(ZovavuCommandError::invalidArgument, QStringLiteral("An SSH session already runs on this connection."));
-        }
-    } catch (const ZovavuCommandError& error) {
-        refuse(socket, error);
-        return;
-    }
-    QPointer<TunnelSocket> target(socket);
-    m_tailscale->findPeer(options.endpointTag, options.peerAddress,
-        [this, target, id, options, credentials, refuse](const std::optional<ZovavuTailscalePeer>& peer, const std::optional<QString>& error) {
-            if (!target || !target->isOpen()) {
-                return;
-            }
-            try {
-                if (!peer) {
-                    throw ZovavuCommandError(ZovavuCommandError::notFound, error.value_or(QString()));
-                }
-                if (m_sshSessions.contains(target)) {
-                    throw ZovavuCommandError(ZovavuCommandError::invalidArgument, QStringLiteral("An SSH session already runs on this connection."));
-                }
-                auto bridge = std::make_shared<ExtensionTailscaleSSHBridge>(target);
-                auto session = std::make_shared<ZovavuTailscaleSSHConnection>(options, credentials, ZovavuTailscaleSSHConnection::port(), bridge);
-                bridge->attach(session);
-                m_sshSessions.insert(target, session);
-                const std::weak_ptr<ZovavuTailscaleSSHConnection> weak = session;
-                QObject::connect(target, &TunnelSocket::bytesWritten, target.data(), [weak, target] {
-                    if (const auto running = weak.lock(); running && target) {
-                        running->reportUnsent(0, target->bytesToWrite());
-                    }
-                });
-                target->send(TunnelProtocol::reply(id, {}));
-            } catch (const ZovavuCommandError& refusal) {
-                refuse(target, refusal);
-            }
-        });
-}
-
-void ExtensionProvider::steerSSHSession(TunnelSocket* socket, const QString& method, const QJsonObject& params)
-{
-    const auto session = m_sshSessions.value(socket);
-    if (!session) {
-        throw ZovavuCommandError(ZovavuCommandError::notFound, QStringLiteral("No SSH session runs on this connection."));
-    }
-    if (method == TailscaleSSHCodec::inputMethod) {
-        session->sendInput(TailscaleSSHCodec::decodeBytes(params));
-    } else if (method == TailscaleSSHCodec::resizeMethod) {
-        const auto size = TailscaleSSHCodec::decodeResize(params);
-        session->resize(size.columns, size.rows, size.widthPixels, size.heightPixels);
-    } else {
-        // Its thread ends and frees the session's objects before this returns.
-        m_sshSessions.remove(socket);
-    }
 }
 
 QJsonObject ExtensionProvider::statusObject() const
@@ -770,20 +584,17 @@ void ExtensionProvider::installSignalHandlers()
     });
 }
 
-void ExtensionProvider::watchSocketFile()
+void ExtensionProvider::endForRemovedSocket()
 {
-    auto* timer = new QTimer(this);
-    QObject::connect(timer, &QTimer::timeout, this, [this] {
-        if (!m_finishing && inodeOf(m_server->fullServerName()) != m_socketInode) {
-            // The user's directories are gone (a test or demo home was removed): end without
-            // writing state, which would create them again.
-            kExtensionProviderLog.info(QStringLiteral("the tunnel socket was removed; ending"));
-            m_engine->closeService();
-            m_status = TunnelStatus::disconnected;
-            finishSoon();
-        }
-    });
-    timer->start(2000);
+    if (m_finishing) {
+        return;
+    }
+    // The user's directories are gone (a test or demo home was removed): end without
+    // writing state, which would create them again.
+    kExtensionProviderLog.info(QStringLiteral("the tunnel socket was removed; ending"));
+    m_engine->closeService();
+    m_status = TunnelStatus::disconnected;
+    finishSoon();
 }
 
 } // namespace kelvra

@@ -1,11 +1,12 @@
 #pragma once
 // The packet-tunnel provider of kelvra-system: it owns the process after the entry point.
 // It listens on the user's tunnel socket (TunnelProtocol.h) and accepts only peers of the
-// same user; it starts, stops, reloads and restarts the engine service with the selected
+// same user (ExtensionEndpoint.h); it starts, stops, reloads and restarts the engine service with the selected
 // engine profile, records the applied tunnel and its journal lines in
 // KelvraTunnelStateStore, serves the command channel, the latency probe and the
-// per-application filter status, the running configuration's Tailscale endpoints
-// (ZovavuTailscaleDaemon.h) and SSH sessions to their peers (ssh/ZovavuTailscaleSSHConnection.h).
+// per-application filter status, and what a connection runs beside its requests: streams,
+// tests, the running configuration's Tailscale endpoints (ZovavuTailscaleDaemon.h) and SSH
+// sessions to their peers (ExtensionConnectionSessions.h).
 // From a start of the user's on, it acts on the on-demand mode and rules (ExtensionOnDemand.h):
 // their decisions start and stop the tunnel, and each is one journal line. A disconnect
 // decision does not stop a tunnel the user started on the same network; a change of the
@@ -27,7 +28,6 @@
 #include "Library/tunnel/host/OnDemandDecision.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -37,14 +37,13 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-
 namespace kelvra {
 
+class ExtensionConnectionSessions;
+class ExtensionEndpoint;
 class ExtensionMemoryLimit;
 class ExtensionOnDemand;
 class ZovavuTailscaleDaemon;
-class ZovavuTailscaleSSHConnection;
 class RemoteControlListener;
 class TunnelSocket;
 
@@ -70,21 +69,11 @@ public:
     virtual void reloadService();
 
 private:
-    bool listen();
-    void acceptConnections();
+    void acceptConnection(TunnelSocket* socket);
     void acceptRemotePeer(TunnelSocket* socket);
     void handleRequest(TunnelSocket* socket, qint64 id, const QString& method, const QJsonObject& params);
     QJsonObject runRequest(TunnelSocket* socket, const QString& method, const QJsonObject& params);
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
-    void subscribe(TunnelSocket* socket, const QJsonObject& params);
-    void startNetworkQualityTest(TunnelSocket* socket, const QJsonObject& params);
-    void startSTUNTest(TunnelSocket* socket, const QJsonObject& params);
-    // Answers once the session's thread runs, or with the refusal.
-    void startSSHSession(TunnelSocket* socket, qint64 id, const QJsonObject& params);
-    // tailscale.ssh.input, .resize and .close of the connection's session.
-    void steerSSHSession(TunnelSocket* socket, const QString& method, const QJsonObject& params);
-    // Throws unless the tests can leave through `tag`: the default (empty) or a direct outbound.
-    void checkTestOutbound(const QString& tag) const;
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
     QString selectedConfiguration() const;
@@ -102,13 +91,14 @@ private:
     void journal(const QString& message) const;
     void finishSoon();
     void installSignalHandlers();
-    void watchSocketFile();
+    void endForRemovedSocket();
 
 #ifdef KELVRA_CRASH_TRIGGERS
     [[noreturn]] void crashOnRequest(const QString& kind);
 #endif
 
-    QLocalServer* m_server = nullptr;
+    ExtensionEndpoint* m_endpoint = nullptr;
+    ExtensionConnectionSessions* m_sessions = nullptr;
     RemoteControlListener* m_remoteControl = nullptr;
     ExtensionMemoryLimit* m_memoryLimit = nullptr;
     ExtensionOnDemand* m_onDemand = nullptr;
@@ -125,17 +115,8 @@ private:
     std::optional<QDateTime> m_connectedAt;
     // What the started configuration carries of the per-application filter.
     std::optional<KelvraAppFilterSnapshotStore::Loaded> m_appFilter;
-    QHash<TunnelSocket*, std::shared_ptr<ZovavuCommandClient>> m_subscriptions;
-    // The test (network quality or STUN), Tailscale status subscription or ping each
-    // connection started; closing the connection ends it.
-    QHash<TunnelSocket*, std::shared_ptr<void>> m_tests;
-    // The SSH session each connection started; closing the connection ends it (its thread
-    // ends and frees the session's objects), as does the end of the host.
-    QHash<TunnelSocket*, std::shared_ptr<ZovavuTailscaleSSHConnection>> m_sshSessions;
     bool m_everStarted = false;
     bool m_finishing = false;
-    int m_lockDescriptor = -1;
-    quint64 m_socketInode = 0;
 };
 
 } // namespace kelvra

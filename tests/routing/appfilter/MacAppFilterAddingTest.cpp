@@ -5,7 +5,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterCatalog.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterCandidateRow.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterCandidateRow.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,11 +38,6 @@ void choose(KelvraMacAppFilterView& view, const QString& path)
     EXPECT_EQ(panel->result(), QDialog::Accepted);
 }
 
-KelvraAppFilterCandidate program(const QString& path)
-{
-    return { Kind::executable, QFileInfo(path).fileName(), path, std::nullopt };
-}
-
 KelvraAppFilterCandidate application(const QString& path, const QString& id, const QString& name)
 {
     return { Kind::application, name, path, id };
@@ -56,7 +51,7 @@ QString candidateRow(const KelvraAppFilterCandidate& candidate)
 // Picks `action` from the candidate's menu.
 void pick(KelvraMacAppFilterView& view, const KelvraAppFilterCandidate& candidate, KelvraAppFilterAction action)
 {
-    auto* row = child<KelvraMacAppFilterCandidateRow>(view, candidateRow(candidate));
+    auto* row = child<KelvraAppFilterCandidateRow>(view, candidateRow(candidate));
     ASSERT_NE(row, nullptr);
     for (QAction* item : row->menu()->actions()) {
         if (item->data().toInt() == int(action)) {
@@ -153,7 +148,7 @@ TEST(MacAppFilterAdding, ADesktopEntryThroughAddAppBecomesAnApplicationRule)
 TEST(MacAppFilterAdding, PickingAnActionFromACandidateAddsItsRule)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterCandidate tool = program(makeProgram(fixture.folder(), QStringLiteral("tool")));
+    const KelvraAppFilterCandidate tool = programCandidate(makeProgram(fixture.folder(), QStringLiteral("tool")));
     fixture.candidates.programs = { tool };
     KelvraMacAppFilterView& view = fixture.open();
     ASSERT_TRUE(shown(view, candidateRow(tool)));
@@ -176,7 +171,7 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
     const QString editor = makeDesktopEntry(entries, QStringLiteral("editor.desktop"), QStringLiteral("Editor"), free);
     const QString browser = makeDesktopEntry(entries, QStringLiteral("browser.desktop"), QStringLiteral("Browser"), free);
     const QString kelvra = makeDesktopEntry(entries, QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra"), free);
-    fixture.candidates.programs = { program(link), program(free) };
+    fixture.candidates.programs = { programCandidate(link), programCandidate(free) };
     fixture.candidates.installed = { application(editor, QStringLiteral("editor.desktop"), QStringLiteral("Editor")),
         application(browser, QStringLiteral("browser.desktop"), QStringLiteral("Browser")),
         application(kelvra, QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra")),
@@ -189,9 +184,9 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
     fixture.saveRules({ inspectedProgramRule(real, KelvraAppFilterAction::direct), editorRule });
     KelvraMacAppFilterView& view = fixture.open();
 
-    EXPECT_EQ(fixture.model().filteredPrograms(), QList { program(free) });
-    EXPECT_FALSE(shown(view, candidateRow(program(link))));
-    EXPECT_TRUE(shown(view, candidateRow(program(free))));
+    EXPECT_EQ(fixture.model().filteredPrograms(), QList { programCandidate(free) });
+    EXPECT_FALSE(shown(view, candidateRow(programCandidate(link))));
+    EXPECT_TRUE(shown(view, candidateRow(programCandidate(free))));
     const QList<KelvraAppFilterCandidate> offered = fixture.model().filteredApplications();
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].displayName, QStringLiteral("Browser"));
@@ -201,8 +196,8 @@ TEST(MacAppFilterAdding, CoveredAndProtectedCandidatesAreNotOffered)
 TEST(MacAppFilterAdding, SearchAndEmptyLists)
 {
     MacAppFilterFixture fixture;
-    const KelvraAppFilterCandidate curl = program(makeProgram(fixture.folder(), QStringLiteral("curl")));
-    const KelvraAppFilterCandidate git = program(makeProgram(fixture.folder(), QStringLiteral("git")));
+    const KelvraAppFilterCandidate curl = programCandidate(makeProgram(fixture.folder(), QStringLiteral("curl")));
+    const KelvraAppFilterCandidate git = programCandidate(makeProgram(fixture.folder(), QStringLiteral("git")));
     const QString entries = fixture.folder() + QStringLiteral("/applications");
     const KelvraAppFilterCandidate editor = application(
         makeDesktopEntry(entries, QStringLiteral("org.example.Editor.desktop"), QStringLiteral("Editor"), git.path),
@@ -238,7 +233,7 @@ TEST(MacAppFilterAdding, LoadingShowsTheLoadingTextAndAnEmptyListNoAppsFound)
         while (!release) {
             QThread::msleep(5);
         }
-        return KelvraMacAppFilterEnvironment::Candidates {};
+        return KelvraAppFilterEditorEnvironment::Candidates {};
     };
     auto* view = new KelvraMacAppFilterView(KelvraStringCatalog::strings(KelvraLanguage::current()), fixture.environment(), [] {});
     view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -247,7 +242,7 @@ TEST(MacAppFilterAdding, LoadingShowsTheLoadingTextAndAnEmptyListNoAppsFound)
     const KelvraStrings strings = KelvraStringCatalog::strings(KelvraLanguage::current());
     EXPECT_EQ(shownText(*view, QStringLiteral("kelvra.macAppFilter.applications.state")), strings.appFilter.loading);
     release = true;
-    ASSERT_TRUE(waitUntil([&] { return !view->model().loadingApps(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->model().adding().loadingApps(); }));
     EXPECT_EQ(shownText(*view, QStringLiteral("kelvra.macAppFilter.applications.state")), strings.appFilter.noAppsFound);
     EXPECT_FALSE(shown(*view, QStringLiteral("kelvra.macAppFilter.programs")));
     delete view;
@@ -259,7 +254,7 @@ TEST(MacAppFilterAdding, TheRealCatalogListsATestDesktopEntryButNotKelvrasOwn)
     qputenv("XDG_DATA_HOME", data.toUtf8());
     qputenv("XDG_DATA_DIRS", (data + QStringLiteral("/none")).toUtf8());
     MacAppFilterFixture fixture;
-    fixture.environment().listCandidates = KelvraMacAppFilterEnvironment::with(fixture.store(), fixture.routing(), fixture.tunnel()).listCandidates;
+    fixture.environment().listCandidates = KelvraAppFilterEditorEnvironment::with(fixture.store(), fixture.routing(), fixture.tunnel()).listCandidates;
     const QString program = makeProgram(fixture.folder(), QStringLiteral("viewer"));
     makeDesktopEntry(data + QStringLiteral("/applications"), QStringLiteral("org.example.Viewer.desktop"), QStringLiteral("Viewer"), program);
     makeDesktopEntry(data + QStringLiteral("/applications"), QStringLiteral("kelvra.desktop"), QStringLiteral("Kelvra"),

@@ -3,7 +3,7 @@
 #include "tests/routing/appfilter/MacAppFilterTestSupport.h"
 
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterActionPicker.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterActionPicker.h"
 #include "Library/core/CancellableSleep.h"
 
 #include <QApplication>
@@ -24,16 +24,16 @@ protected:
         fixture.saveRules({ curl, git });
     }
 
-    KelvraMacAppFilterActionPicker* picker(const KelvraAppFilterRule& rule)
+    KelvraAppFilterActionPicker* picker(const KelvraAppFilterRule& rule)
     {
-        return child<KelvraMacAppFilterActionPicker>(fixture.view(), QStringLiteral("kelvra.macAppFilter.rule.") + rule.identityKey()
+        return child<KelvraAppFilterActionPicker>(fixture.view(), QStringLiteral("kelvra.macAppFilter.rule.") + rule.identityKey()
                 + QStringLiteral(".action"));
     }
 
     // Chooses `action` in the rule's picker as the user does.
     void choose(const KelvraAppFilterRule& rule, KelvraAppFilterAction action)
     {
-        KelvraMacAppFilterActionPicker* box = picker(rule);
+        KelvraAppFilterActionPicker* box = picker(rule);
         ASSERT_NE(box, nullptr);
         const int index = box->findData(int(action));
         box->setCurrentIndex(index);
@@ -115,14 +115,14 @@ TEST_F(MacAppFilterEditing, DeleteRemovesOnlyThePendingRuleAndCancelKeepsIt)
     press(view, deleteGit);
     ASSERT_TRUE(shown(view, QStringLiteral("kelvra.macAppFilter.confirmDelete")));
     press(view, QStringLiteral("kelvra.macAppFilter.confirmDelete.cancel"));
-    EXPECT_FALSE(fixture.model().pendingDelete());
+    EXPECT_FALSE(fixture.model().rules().pendingDelete());
     EXPECT_EQ(fixture.model().draft().rules.size(), 2);
 
     press(view, deleteGit);
     press(view, QStringLiteral("kelvra.macAppFilter.confirmDelete.confirm"));
     ASSERT_EQ(fixture.model().draft().rules.size(), 1);
     EXPECT_EQ(fixture.model().draft().rules.first().id, curl.id);
-    EXPECT_FALSE(fixture.model().pendingDelete());
+    EXPECT_FALSE(fixture.model().rules().pendingDelete());
     EXPECT_FALSE(shown(view, QStringLiteral("kelvra.macAppFilter.rule.") + git.identityKey()));
     EXPECT_EQ(fixture.store().policy().rules.size(), 2) << "deleting stays in the draft until saved";
     EXPECT_TRUE(fixture.model().hasUnsavedChanges());

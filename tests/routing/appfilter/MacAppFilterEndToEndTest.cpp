@@ -73,20 +73,20 @@ TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
 
     QTemporaryDir folder;
     const QString program = makeProgram(folder.path(), QStringLiteral("sync-client"));
-    KelvraMacAppFilterEnvironment environment =
-        KelvraMacAppFilterEnvironment::with(regions.appFilter(), regions.routing(), door);
+    KelvraAppFilterEditorEnvironment environment =
+        KelvraAppFilterEditorEnvironment::with(regions.appFilter(), regions.routing(), door);
     QStringList operations;
     environment.applyRoutingPolicy = [&manager, &operations](KelvraRoutingPolicy policy) {
         operations.append(VPNOperationCoordinator::shared().currentOperationName());
         return manager.applyRoutingPolicy(std::move(policy));
     };
-    environment.listCandidates = [] { return KelvraMacAppFilterEnvironment::Candidates {}; };
+    environment.listCandidates = [] { return KelvraAppFilterEditorEnvironment::Candidates {}; };
     environment.pollInterval = std::chrono::hours(1);
     KelvraMacAppFilterView view(KelvraStringCatalog::strings(KelvraLanguage::current()), environment, [] {});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(kEditorSize);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !view.model().loadingApps() && !view.model().refreshingStatus(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.model().adding().loadingApps() && !view.model().statusMonitor().refreshingStatus(); }));
 
     await(view.model().addRule(program, KelvraAppFilterRule::Kind::executable, KelvraAppFilterAction::direct));
     ASSERT_EQ(view.model().draft().rules.size(), 1);
@@ -99,7 +99,7 @@ TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
 
     const nlohmann::json configuration = engineProfileOnDisk();
     EXPECT_TRUE(routesProgramDirect(configuration, rule.resolvedExecutablePaths)) << configuration.dump();
-    const std::optional<QString> digest = view.model().expectedSnapshotSHA256().sha256;
+    const std::optional<QString> digest = view.model().statusMonitor().expectedSnapshotSHA256().sha256;
     ASSERT_TRUE(digest.has_value());
     EXPECT_EQ(configuration.value("/kelvra_app_filter/marker"_json_pointer, std::string()),
         KelvraAppFilterConfig::markerBase(*digest).toStdString());
@@ -107,10 +107,10 @@ TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
     // The host took the new profile: it reports the marker of these rules, and that it
     // cannot enforce them.
     ASSERT_TRUE(waitUntil([&] {
-        if (!view.model().refreshingStatus()) {
+        if (!view.model().statusMonitor().refreshingStatus()) {
             view.model().refreshStatus();
         }
-        const std::optional<KelvraAppFilterStatus>& status = view.model().extensionStatus();
+        const std::optional<KelvraAppFilterStatus>& status = view.model().statusMonitor().extensionStatus();
         return status && status->loadedRulesMarker == KelvraAppFilterConfig::markerBase(*digest);
     }, 15s));
     EXPECT_EQ(shownText(view, QStringLiteral("kelvra.macAppFilter.status")),

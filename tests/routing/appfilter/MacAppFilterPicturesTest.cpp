@@ -82,7 +82,7 @@ void someCandidates(MacAppFilterFixture& fixture)
 
 QString expectedMarker(MacAppFilterFixture& fixture)
 {
-    return KelvraAppFilterConfig::markerBase(fixture.model().expectedSnapshotSHA256().sha256.value_or(QString()));
+    return KelvraAppFilterConfig::markerBase(fixture.model().statusMonitor().expectedSnapshotSHA256().sha256.value_or(QString()));
 }
 
 void scrollTo(MacAppFilterFixture& fixture, const QString& objectName)
@@ -108,7 +108,7 @@ QList<Picture> pictures()
           } },
         { QStringLiteral("savedForNextConnection"), someRules, {} },
         { QStringLiteral("unsavedChanges"), someRules, [](MacAppFilterFixture& fixture) {
-              fixture.model().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
+              fixture.model().rules().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
           } },
         { QStringLiteral("checking"), [](MacAppFilterFixture& fixture) {
               someRules(fixture);
@@ -139,14 +139,14 @@ QList<Picture> pictures()
               fixture.connect();
           }, [](MacAppFilterFixture& fixture) {
               fixture.tunnel().setAppFilterStatus(
-                  hostReport(expectedMarker(fixture), fixture.model().expectedSnapshotSHA256().sha256, QString()));
+                  hostReport(expectedMarker(fixture), fixture.model().statusMonitor().expectedSnapshotSHA256().sha256, QString()));
               await(fixture.model().refreshStatus());
           } },
         { QStringLiteral("appliedWithLimits"), [](MacAppFilterFixture& fixture) {
               someRules(fixture);
               fixture.connect();
           }, [](MacAppFilterFixture& fixture) {
-              KelvraAppFilterStatus status = hostReport(expectedMarker(fixture), fixture.model().expectedSnapshotSHA256().sha256, QString());
+              KelvraAppFilterStatus status = hostReport(expectedMarker(fixture), fixture.model().statusMonitor().expectedSnapshotSHA256().sha256, QString());
               status.notAttributed = 7;
               fixture.tunnel().setAppFilterStatus(status);
               await(fixture.model().refreshStatus());
@@ -163,7 +163,7 @@ QList<Picture> pictures()
           } },
         { QStringLiteral("unreadable"), [](MacAppFilterFixture&) {}, {} },
         { QStringLiteral("saved-notice"), someRules, [](MacAppFilterFixture& fixture) {
-              fixture.model().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
+              fixture.model().rules().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
               await(fixture.model().save(false));
           } },
         { QStringLiteral("error"), {}, [](MacAppFilterFixture& fixture) {
@@ -171,10 +171,10 @@ QList<Picture> pictures()
                   KelvraAppFilterAction::vpn));
           } },
         { QStringLiteral("confirmDelete"), someRules, [](MacAppFilterFixture& fixture) {
-              fixture.model().requestDelete(fixture.model().draft().rules.at(1));
+              fixture.model().rules().requestDelete(fixture.model().draft().rules.at(1));
           } },
         { QStringLiteral("confirmDiscard"), someRules, [](MacAppFilterFixture& fixture) {
-              fixture.model().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
+              fixture.model().rules().setRuleAction(fixture.model().draft().rules.first().id, KelvraAppFilterAction::block);
               fixture.model().back();
           } },
     };

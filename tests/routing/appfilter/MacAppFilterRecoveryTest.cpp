@@ -85,18 +85,19 @@ TEST(MacAppFilterRecovery, StartOverKeepsACopyAndSavesTheEmptyPolicy)
 TEST(MacAppFilterRecovery, AFailedMoveShowsTheStoresError)
 {
     // A home so deep that the rules file's path still fits the system's limit and the name
-    // it would be moved to no longer does: the move fails, for root too.
-    // A folder of this test's own: test programs of other builds may run beside it.
-    QTemporaryDir top(QDir::tempPath() + QStringLiteral("/kelvra-deep-XXXXXX"));
-    ASSERT_TRUE(top.isValid());
-    QString deep = top.path();
+    // it would be moved to no longer does: the move fails, for root too. Below a folder of
+    // this case's own: test programs run side by side, and the cases after this one keep
+    // their home.
+    const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kelvra-deep-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QString deep = root.path();
     const QString part = QStringLiteral("/") + QString(200, QLatin1Char('d'));
     while (deep.size() + part.size() + QStringLiteral("/shared").size() <= 4050) {
         deep += part;
     }
     deep += QStringLiteral("/") + QString(4050 - deep.size() - QStringLiteral("/shared").size() - 1, QLatin1Char('e'));
     ASSERT_TRUE(QDir().mkpath(deep));
-    qputenv("KELVRA_HOME", deep.toUtf8());
+    const ScopedEnvironment home("KELVRA_HOME", deep.toUtf8());
     ASSERT_EQ(FilePath::sharedDirectory().size(), 4050);
     writeBrokenRules();
     MacAppFilterFixture fixture;

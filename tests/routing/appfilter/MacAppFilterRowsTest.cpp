@@ -4,9 +4,9 @@
 
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterActionPicker.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterRuleRow.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterRuleText.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterActionPicker.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterRuleRow.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterRuleText.h"
 
 using namespace kelvra;
 using namespace kelvra::test;
@@ -66,7 +66,7 @@ TEST(MacAppFilterRows, DetailLineOfEachKindAndSignature)
     };
     for (const auto& [rule, line] : cases) {
         SCOPED_TRACE(line.toStdString());
-        EXPECT_EQ(plain(KelvraMacAppFilterRuleText::detailLine(rule)), line);
+        EXPECT_EQ(plain(KelvraAppFilterRuleText::detailLine(rule)), line);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(MacAppFilterRows, NotesInOrder)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(KelvraMacAppFilterRuleText::notes(test.rule, test.mode), test.notes);
+        EXPECT_EQ(KelvraAppFilterRuleText::notes(test.rule, test.mode), test.notes);
     }
 }
 
@@ -129,7 +129,7 @@ TEST(MacAppFilterRows, RowShowsTheRuleAndItsControlsFollowTheEditor)
     fixture.saveRules({ rule });
     KelvraMacAppFilterView& view = fixture.open();
     const QString row = QStringLiteral("kelvra.macAppFilter.rule.") + rule.identityKey();
-    auto* ruleRow = child<KelvraMacAppFilterRuleRow>(view, row);
+    auto* ruleRow = child<KelvraAppFilterRuleRow>(view, row);
     ASSERT_NE(ruleRow, nullptr);
     EXPECT_EQ(plain(ruleRow->detailLabel()->text()), QStringLiteral("Program · ") + path + QStringLiteral(" · unsigned: matched by path only"));
     EXPECT_EQ(ruleRow->notes(), QStringList { QStringLiteral("Exception from Full VPN.") });
@@ -143,7 +143,7 @@ TEST(MacAppFilterRows, RowShowsTheRuleAndItsControlsFollowTheEditor)
 
     fixture.tunnel().hold(QStringLiteral("reloadService"));
     fixture.connect();
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::block);
     EXPECT_TRUE(ruleRow->picker()->isEnabled());
     press(view, QStringLiteral("kelvra.macAppFilter.saveApply"));
     ASSERT_TRUE(fixture.model().working());

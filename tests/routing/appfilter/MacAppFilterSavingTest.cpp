@@ -90,12 +90,12 @@ TEST(MacAppFilterSaving, OutcomeOfEachTunnelState)
         }
         KelvraMacAppFilterView& view = fixture.open();
         Variant::useSystemExtension = test.systemExtension;
-        fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::direct);
+        fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::direct);
         if (test.busy) {
             tunnel.beginForeignOperation(false);
         }
         const int requestsBefore = callCount(tunnel, QStringLiteral("requestAppFilterStatus"));
-        QSignalSpy epochs(&fixture.model(), &KelvraMacAppFilterViewModel::statusGenerationChanged);
+        QSignalSpy epochs(&fixture.model().statusMonitor(), &KelvraAppFilterStatusMonitor::statusGenerationChanged);
         const int savesBefore = fixture.saves;
 
         EXPECT_EQ(shown(view, QStringLiteral("kelvra.macAppFilter.saveApply")),
@@ -132,7 +132,7 @@ TEST(MacAppFilterSaving, PressingSaveTwiceQuicklySavesOnce)
         }
     };
     KelvraMacAppFilterView& view = fixture.open();
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::block);
     const int savesBefore = fixture.saves;
 
     press(view, QStringLiteral("kelvra.macAppFilter.save"));
@@ -151,7 +151,7 @@ TEST(MacAppFilterSaving, AFailedSaveKeepsTheDraftAndShowsTheError)
     const KelvraAppFilterRule rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
     fixture.saveRules({ rule });
     KelvraMacAppFilterView& view = fixture.open();
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::block);
     // A folder where the rules file belongs: no file can be written there (even by root).
     const QString file = fixture.store().file();
     ASSERT_TRUE(QFile::remove(file));

@@ -6,7 +6,7 @@
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterApplyState.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterApplyState.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/KelvraAppFilterConfig.h"
 
@@ -18,7 +18,7 @@ using namespace kelvra::test;
 
 namespace {
 
-using State = KelvraMacAppFilterApplyState;
+using State = KelvraAppFilterApplyState;
 using StateKind = State::Kind;
 
 const QString kDigest = QString(64, QLatin1Char('a'));
@@ -170,7 +170,7 @@ protected:
     }
 
     QString summary() { return shownText(fixture.view(), QStringLiteral("kelvra.macAppFilter.status")); }
-    QString marker() { return KelvraAppFilterConfig::markerBase(*fixture.model().expectedSnapshotSHA256().sha256); }
+    QString marker() { return KelvraAppFilterConfig::markerBase(*fixture.model().statusMonitor().expectedSnapshotSHA256().sha256); }
 
     MacAppFilterFixture fixture;
     KelvraAppFilterRule rule;
@@ -183,13 +183,13 @@ TEST_F(MacAppFilterStatusPanel, AnAnswerAcrossAReconnectIsDropped)
     fixture.connect(report(std::nullopt));
     fixture.tunnel().hold(QStringLiteral("requestAppFilterStatus"));
     fixture.open();
-    ASSERT_TRUE(fixture.model().refreshingStatus());
+    ASSERT_TRUE(fixture.model().statusMonitor().refreshingStatus());
     fixture.tunnel().setAppFilterStatus(report(marker(), std::nullopt, false, QStringLiteral("edition_unsupported")));
     fixture.tunnel().setConnectedDateNow(QDateTime::currentDateTimeUtc().addSecs(5));
     fixture.tunnel().release(QStringLiteral("requestAppFilterStatus"));
-    ASSERT_TRUE(waitUntil([&] { return !fixture.model().refreshingStatus(); }));
-    EXPECT_FALSE(fixture.model().extensionStatus());
-    EXPECT_FALSE(fixture.model().statusChecked());
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model().statusMonitor().refreshingStatus(); }));
+    EXPECT_FALSE(fixture.model().statusMonitor().extensionStatus());
+    EXPECT_FALSE(fixture.model().statusMonitor().statusChecked());
     EXPECT_EQ(summary(), QStringLiteral("Checking what the tunnel service uses…"));
 }
 
@@ -199,17 +199,17 @@ TEST_F(MacAppFilterStatusPanel, AnAnswerAcrossADisconnectAndAPollIsDropped)
     fixture.connect(report(std::nullopt));
     fixture.tunnel().hold(QStringLiteral("requestAppFilterStatus"));
     fixture.open();
-    ASSERT_TRUE(fixture.model().refreshingStatus());
-    const QUuid epoch = fixture.model().statusGeneration();
+    ASSERT_TRUE(fixture.model().statusMonitor().refreshingStatus());
+    const QUuid epoch = fixture.model().statusMonitor().statusGeneration();
     fixture.tunnel().setStatusNow(TunnelStatus::disconnected);
     // A poll finds the tunnel down and begins a new epoch; no later poll may ask again.
-    ASSERT_TRUE(waitUntil([&] { return fixture.model().statusGeneration() != epoch; }));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model().statusMonitor().statusGeneration() != epoch; }));
     fixture.model().disappear();
     fixture.tunnel().setAppFilterStatus(report(marker()));
     fixture.tunnel().release(QStringLiteral("requestAppFilterStatus"));
-    ASSERT_TRUE(waitUntil([&] { return !fixture.model().refreshingStatus(); }));
-    EXPECT_FALSE(fixture.model().extensionStatus());
-    EXPECT_FALSE(fixture.model().statusChecked());
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model().statusMonitor().refreshingStatus(); }));
+    EXPECT_FALSE(fixture.model().statusMonitor().extensionStatus());
+    EXPECT_FALSE(fixture.model().statusMonitor().statusChecked());
     EXPECT_EQ(summary(), QStringLiteral("Saved. The rules apply when the VPN connects."));
 }
 
@@ -218,12 +218,12 @@ TEST_F(MacAppFilterStatusPanel, AnAbsentAnswerCountsOnlyWhileConnected)
     fixture.connect(std::nullopt);
     fixture.tunnel().setStatusNow(TunnelStatus::reasserting);
     fixture.open();
-    EXPECT_FALSE(fixture.model().statusChecked()) << "dropped while reasserting";
+    EXPECT_FALSE(fixture.model().statusMonitor().statusChecked()) << "dropped while reasserting";
     EXPECT_EQ(summary(), QStringLiteral("Checking what the tunnel service uses…"));
 
     fixture.tunnel().setStatusNow(TunnelStatus::connected);
     await(fixture.model().refreshStatus());
-    EXPECT_TRUE(fixture.model().statusChecked());
+    EXPECT_TRUE(fixture.model().statusMonitor().statusChecked());
     EXPECT_EQ(summary(), QStringLiteral("Not applied: The tunnel service did not report its state."));
 }
 
@@ -284,10 +284,10 @@ TEST_F(MacAppFilterStatusPanel, ApplyNowOnlyForPreviousRulesWithoutUnsavedChange
     EXPECT_EQ(summary(), QStringLiteral("Saved, but the VPN still uses the previous rules. Apply now or reconnect."));
     EXPECT_TRUE(shown(view, QStringLiteral("kelvra.macAppFilter.applyNow")));
 
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::block);
     EXPECT_EQ(summary(), QStringLiteral("There are unsaved changes."));
     EXPECT_FALSE(shown(view, QStringLiteral("kelvra.macAppFilter.applyNow")));
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::followRoutingMode);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::followRoutingMode);
 
     press(view, QStringLiteral("kelvra.macAppFilter.applyNow"));
     ASSERT_TRUE(waitUntil([&] { return !fixture.model().working(); }));
@@ -301,7 +301,7 @@ TEST_F(MacAppFilterStatusPanel, TheDigestIsBuiltOncePerSavedPolicyNotPerKeystrok
 {
     fixture.connect(report(std::nullopt));
     KelvraMacAppFilterView& view = fixture.open();
-    const int built = fixture.model().digestComputations();
+    const int built = fixture.model().statusMonitor().digestComputations();
     EXPECT_GE(built, 1);
     auto* search = child<QLineEdit>(view, QStringLiteral("kelvra.macAppFilter.search"));
     for (const QString& text : { QStringLiteral("t"), QStringLiteral("to"), QStringLiteral("too") }) {
@@ -309,11 +309,11 @@ TEST_F(MacAppFilterStatusPanel, TheDigestIsBuiltOncePerSavedPolicyNotPerKeystrok
         fixture.view().update();
         QApplication::processEvents();
     }
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::block);
-    fixture.model().setRuleAction(rule.id, KelvraAppFilterAction::direct);
-    EXPECT_EQ(fixture.model().digestComputations(), built);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::block);
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::direct);
+    EXPECT_EQ(fixture.model().statusMonitor().digestComputations(), built);
 
     fixture.setRoutingMode(KelvraRoutingMode::customRules);
-    (void)fixture.model().applyState();
-    EXPECT_EQ(fixture.model().digestComputations(), built + 1) << "a new routing policy builds it again";
+    (void)fixture.model().statusMonitor().applyState();
+    EXPECT_EQ(fixture.model().statusMonitor().digestComputations(), built + 1) << "a new routing policy builds it again";
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace kelvra::test {
@@ -91,6 +92,11 @@ KelvraAppFilterPolicy policyOf(QList<KelvraAppFilterRule> rules)
     return policy;
 }
 
+KelvraAppFilterCandidate programCandidate(const QString& path)
+{
+    return { KelvraAppFilterRule::Kind::executable, QFileInfo(path).fileName(), path, std::nullopt };
+}
+
 // ---- Fixture ----
 
 MacAppFilterFixture::MacAppFilterFixture()
@@ -101,7 +107,7 @@ MacAppFilterFixture::MacAppFilterFixture()
           }))
     , m_routing(std::make_unique<KelvraRoutingStore>(
           KelvraRoutingStore::Environment { FilePath::sharedDirectory() + QLatin1Char('/') + KelvraRoutingStore::fileName, {}, {} }))
-    , m_environment(KelvraMacAppFilterEnvironment::with(*m_store, *m_routing, m_tunnel))
+    , m_environment(KelvraAppFilterEditorEnvironment::with(*m_store, *m_routing, m_tunnel))
 {
     // As the application's launch does.
     Variant::useSystemExtension = true;
@@ -154,7 +160,7 @@ KelvraMacAppFilterView& MacAppFilterFixture::open()
 
 bool MacAppFilterFixture::settle()
 {
-    const bool settled = waitUntil([this] { return !m_view || (!model().working() && !model().loadingApps()); });
+    const bool settled = waitUntil([this] { return !m_view || (!model().working() && !model().adding().loadingApps()); });
     QApplication::processEvents();
     return settled;
 }

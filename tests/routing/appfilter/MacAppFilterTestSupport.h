@@ -9,9 +9,9 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterEnvironment.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterViewModel.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterEditorViewModel.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
@@ -47,6 +47,8 @@ KelvraAppFilterRule inspectedProgramRule(const QString& path, KelvraAppFilterAct
 // An executable rule written by hand, for the texts of rows (nothing is read from disk).
 KelvraAppFilterRule handRule(const QString& name, const QString& path, KelvraAppFilterAction action);
 KelvraAppFilterPolicy policyOf(QList<KelvraAppFilterRule> rules);
+// The candidate the catalog lists for the program at `path`.
+KelvraAppFilterCandidate programCandidate(const QString& path);
 
 // A rules file the test wants the store to find is written before the fixture is made.
 class MacAppFilterFixture {
@@ -57,7 +59,7 @@ public:
     KelvraAppFilterStore& store() { return *m_store; }
     KelvraRoutingStore& routing() { return *m_routing; }
     ScriptedTunnelControl& tunnel() { return m_tunnel; }
-    KelvraMacAppFilterEnvironment& environment() { return m_environment; }
+    KelvraAppFilterEditorEnvironment& environment() { return m_environment; }
     // A temporary folder of the test (programs, desktop entries).
     QString folder() const { return m_folder.path(); }
 
@@ -71,7 +73,7 @@ public:
     // The editor over this fixture, shown at kEditorSize; its back action counts in backCount.
     KelvraMacAppFilterView& open();
     KelvraMacAppFilterView& view() { return *m_view; }
-    KelvraMacAppFilterViewModel& model() { return m_view->model(); }
+    KelvraAppFilterEditorViewModel& model() { return m_view->model(); }
     // Waits until no operation runs and the candidates are loaded.
     bool settle();
 
@@ -80,14 +82,14 @@ public:
     QList<KelvraRoutingPolicy> applied;
     int saves = 0;
     QStringList setUpCalls;
-    KelvraMacAppFilterEnvironment::Candidates candidates;
+    KelvraAppFilterEditorEnvironment::Candidates candidates;
 
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<KelvraAppFilterStore> m_store;
     std::unique_ptr<KelvraRoutingStore> m_routing;
     ScriptedTunnelControl m_tunnel;
-    KelvraMacAppFilterEnvironment m_environment;
+    KelvraAppFilterEditorEnvironment m_environment;
     std::unique_ptr<KelvraMacAppFilterView> m_view;
 };
 

@@ -4,7 +4,7 @@
 #include "tests/routing/appfilter/MacAppFilterTestSupport.h"
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/routing/KelvraMacAppFilterWords.h"
+#include "ApplicationLibrary/routing/KelvraAppFilterWords.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,7 +15,7 @@ using namespace kelvra::test;
 
 namespace {
 
-using Words = KelvraMacAppFilterWords;
+using Words = KelvraAppFilterWords;
 
 QJsonObject table(KelvraLanguage language)
 {

@@ -1,0 +1,133 @@
+// The region manager's smaller parts on their own: the operations' bookkeeping, and the
+// selection's restoration and start-up fallback with what they save and log.
+
+#include "tests/regions/RegionTestSupport.h"
+
+#include "ApplicationLibrary/regions/KelvraRegionChoice.h"
+#include "ApplicationLibrary/regions/KelvraRegionList.h"
+#include "ApplicationLibrary/regions/KelvraRegionOperations.h"
+#include "ApplicationLibrary/regions/KelvraRegionSelection.h"
+#include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/CancellableSleep.h"
+#include "Library/core/CancelledError.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kelvra {
+namespace {
+
+using namespace kelvra::test;
+using Quality = KelvraConnectionQuality;
+
+KelvraRegionItem measuredRegion(const QString& id, std::optional<qint64> latency, std::optional<QString> status)
+{
+    KelvraRegionItem item;
+    item.server.id = id;
+    item.countryCode = id;
+    item.countryName = id;
+    item.server.vlessUri = vlessLink(id + QStringLiteral(".example.net"));
+    item.quality = latency ? Quality::good : Quality::unavailable;
+    item.latencyMs = latency;
+    item.latencyDiagnosticStatus = std::move(status);
+    return KelvraRegionChoice::withAvailability(item);
+}
+
+TEST(RegionOperations, ANewerOperationACancellationOrAResetMakesAnOperationStale)
+{
+    KelvraRegionOperations operations;
+    const qint64 first = operations.begin();
+    CancellationToken token;
+    EXPECT_TRUE(operations.isCurrent(first, token));
+    const qint64 second = operations.begin();
+    EXPECT_FALSE(operations.isCurrent(first, token));
+    EXPECT_TRUE(operations.isCurrent(second, token));
+    token.cancel();
+    EXPECT_FALSE(operations.isCurrent(second, token));
+
+    // A reset supersedes the generation and the running load, whose wait ends at once.
+    QUuid runID;
+    bool cancelled = false;
+    auto load = operations.loads().run([&](QUuid id, CancellationToken cancellation) -> QCoro::Task<void> {
+        runID = id;
+        try {
+            co_await sleepFor(std::chrono::hours(1), cancellation);
+        } catch (const CancelledError&) {
+            cancelled = true;
+        }
+    });
+    ASSERT_TRUE(operations.loads().owns(runID));
+    const qint64 beforeReset = operations.generation();
+    operations.invalidate();
+    EXPECT_FALSE(operations.loads().owns(runID));
+    EXPECT_FALSE(operations.isCurrent(beforeReset, {}));
+    await(std::move(load));
+    EXPECT_TRUE(cancelled);
+}
+
+class SelectionFixture {
+public:
+    SelectionFixture() : list(fixture.account(), fixture.client), selection(list) {}
+    RegionFixture fixture;
+    KelvraRegionList list;
+    KelvraRegionSelection selection;
+};
+
+TEST(RegionSelection, RestoresTheSavedRegionElseSavesTheAutomaticChoice)
+{
+    SelectionFixture parts;
+    KelvraRegionSelection& selection = parts.selection;
+    const KelvraRegionItem slow = measuredRegion(QStringLiteral("de-1"), 180, QStringLiteral("authenticated_https"));
+    const KelvraRegionItem quick = measuredRegion(QStringLiteral("nl-1"), 40, QStringLiteral("authenticated_https"));
+    selection.setRegions({ slow, quick });
+
+    KelvraRegionStorage::saveSelection(slow);
+    QSignalSpy changed(&selection, &KelvraRegionSelection::selectedRegionChanged);
+    selection.restore(true);
+    EXPECT_EQ(selection.selectedRegion(), slow);
+    EXPECT_EQ(indexOf(QStringLiteral("[region] region_auto_selected id=de-1")), -1);
+
+    // The saved region left the list: the fastest one is chosen, saved and logged.
+    selection.setRegions({ quick });
+    selection.restore(true);
+    EXPECT_EQ(selection.selectedRegion(), quick);
+    EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("nl-1"));
+    EXPECT_GE(indexOf(QStringLiteral("[region] region_auto_selected id=nl-1")), 0);
+    EXPECT_EQ(changed.count(), 2);
+
+    EXPECT_FALSE(selection.setLanguage(selection.language()));
+}
+
+TEST(RegionSelection, TheStartupFallbackLeavesAFailedSavedRegionOnlyWhenEveryConditionHolds)
+{
+    SelectionFixture parts;
+    KelvraRegionSelection& selection = parts.selection;
+    const KelvraRegionItem failed = measuredRegion(QStringLiteral("de-1"), std::nullopt, KelvraRegionChoice::authenticatedProbeFailed);
+    const KelvraRegionItem working = measuredRegion(QStringLiteral("nl-1"), 60, KelvraRegionChoice::authenticatedHttps);
+    selection.setRegions({ failed, working });
+    KelvraRegionStorage::saveSelection(failed);
+    selection.restore(true);
+    ASSERT_EQ(selection.selectedRegion(), failed);
+
+    struct Case {
+        const char* name;
+        bool passCompleted;
+        bool noManualSelection;
+        bool tunnelIdle;
+    };
+    for (const Case& test : { Case { "no completed pass", false, true, true }, Case { "a pick of the user", true, false, true },
+             Case { "a tunnel in use", true, true, false } }) {
+        SCOPED_TRACE(test.name);
+        selection.applyStartupFallback(QStringLiteral("de-1"), test.passCompleted, test.noManualSelection, test.tunnelIdle);
+        EXPECT_EQ(selection.selectedRegion(), failed);
+        EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("de-1"));
+    }
+    selection.applyStartupFallback(QStringLiteral("de-1"), true, true, true);
+    EXPECT_EQ(selection.selectedRegion(), working);
+    EXPECT_EQ(KelvraRegionStorage::selectedRegionID(), QStringLiteral("nl-1"));
+    EXPECT_GE(indexOf(QStringLiteral("[region] region_startup_authenticated_fallback id=nl-1")), 0);
+}
+
+} // namespace
+} // namespace kelvra
