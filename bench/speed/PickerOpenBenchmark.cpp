@@ -74,7 +74,7 @@ void pickerOpen(benchmark::State& state)
     double longest = 0;
     for (auto _ : state) {
         KelvraHomeViewModel& model = home.view->model();
-        const bool shown = stalls.measure([&] { model.setPresented(KelvraHomeSheet::region, true); },
+        const bool shown = stalls.measure([&] { model.navigation().setPresented(KelvraHomeSheet::region, true); },
             [&] { return pickerShown(home); }, 20s);
         if (!shown) {
             state.SkipWithError("the picker did not show");
@@ -82,7 +82,7 @@ void pickerOpen(benchmark::State& state)
         }
         longest = std::max(longest, stalls.longestMs());
         state.SetIterationTime(stalls.longestMs() / 1000);
-        model.setPresented(KelvraHomeSheet::region, false);
+        model.navigation().setPresented(KelvraHomeSheet::region, false);
         // A closed sheet is deleted later, by an event only the event loop's own turns deliver.
         bench::spinUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
