@@ -230,6 +230,15 @@ QIcon KelvraIcons::tinted(const QString& symbol, const QColor& color)
     return result;
 }
 
+void KelvraIcons::prepare()
+{
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        tintedPixmap(QStringLiteral("chevron.left"), Qt::white, QSize(16, 16));
+    }
+}
+
 QStringList KelvraIcons::symbols()
 {
     QStringList all;

@@ -25,6 +25,10 @@ public:
     static QIcon tinted(const QString& symbol, const QColor& color);
     // One tinted image of `symbol` at `size` logical pixels and the given pixel ratio.
     static QPixmap tintedPixmap(const QString& symbol, const QColor& color, QSize size, qreal devicePixelRatio = 1.0);
+    // Reads the desktop's icon theme and loads its picture plugin by drawing one icon, so the
+    // first screen that shows an icon later does not wait for them (about 10 ms of files and
+    // a plugin, on the main thread). Once per process; later calls do nothing.
+    static void prepare();
     // Every symbol of the table, for the check that each one resolves.
     static QStringList symbols();
 };

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
@@ -24,10 +25,13 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvra {
 namespace {
+
+constexpr std::chrono::seconds iconPreparationDelay { 2 };
 
 constexpr int kTopBarTouchSize = 48;
 
@@ -232,6 +236,10 @@ void KelvraHomeView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_model->hostWindow().setWindow(window());
     m_model->appear();
+    // The home shows no icon of the desktop's theme, so the first sheet opened (the region
+    // picker's back button) read the theme and loaded its plugin while the click waited; done
+    // here once the start-up's frames are drawn, while the user looks at the home.
+    QTimer::singleShot(iconPreparationDelay, [] { KelvraIcons::prepare(); });
 }
 
 // A window hidden to the tray keeps the home's tasks (the refresh loop then only watches

@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/probing/KelvraProbeParent.h"
 #include "ApplicationLibrary/probing/KelvraProbeStatus.h"
 #include "Library/core/AsyncMutex.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/Variant.h"
 #include "Library/network/PhysicalInterfaces.h"
 
@@ -68,7 +69,9 @@ void prepareApplicationProcess()
     if (length > 0) {
         setOwnExecutable(QFile::decodeName(QByteArray(buffer, length)));
     }
-    KelvraProbeDirectory::removeStale();
+    // Nothing waits for the clean-up (it takes only directories older than any pass), and a
+    // temporary folder of thousands of entries made every start wait for its listing.
+    BlockingIO::pool()->start([] { KelvraProbeDirectory::removeStale(); });
 }
 
 void setOwnExecutable(const QString& path) { settings().ownExecutable = path; }

@@ -4,6 +4,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace kelvra {
@@ -28,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QPixmap emojiPicture(const QString& flag, qreal devicePixelRatio);
+
     QString m_flag;
     QString m_code;
 };

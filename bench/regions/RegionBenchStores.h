@@ -81,6 +81,9 @@ struct RegionBenchStores {
     KelvraRoutingStore routing;
     KelvraAppFilterStore appFilter { KelvraAppFilterStore::defaultFile() };
     std::unique_ptr<KelvraRegionManager> manager;
+    // Every region listed and measured and the engine profile written; a benchmark measures
+    // nothing without it (work still under way would be counted with what it measures).
+    bool loaded = false;
 
     explicit RegionBenchStores(int regions = kRegions)
     {
@@ -89,7 +92,9 @@ struct RegionBenchStores {
         manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
             .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
             .diagnostics = diagnostics, .measureProfiles = measure });
-        if (!spinUntil([&] { return manager->regions().size() == regions && manager->profileReady() && !manager->isMeasuring(); }, 30s)) {
+        // Generous: a loaded machine has made the first load take longer than 30 s.
+        loaded = spinUntil([&] { return manager->regions().size() == regions && manager->profileReady() && !manager->isMeasuring(); }, 120s);
+        if (!loaded) {
             std::fprintf(stderr, "the regions did not load\n");
         }
     }

@@ -138,6 +138,30 @@ TEST(RegionTile, WhatEachRegionShows)
     QLocale::setDefault(QLocale::system());
 }
 
+// A flag drawn once is kept as a picture: a second view of it, and the first one drawn again,
+// show the same flag, and another flag is not taken for it.
+TEST(RegionFlag, AKeptFlagDrawsAsTheFirstDrawingDid)
+{
+    const auto drawn = [](const QString& emoji) {
+        KelvraRegionItem region = item(KelvraConnectionQuality::good);
+        region.flagEmoji = emoji;
+        KelvraRegionFlagView view(region);
+        return view.grab().toImage();
+    };
+    const QString germany = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const QString japan = QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+    const QImage first = drawn(germany);
+    int painted = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            painted += first.pixel(x, y) != first.pixel(0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(painted, first.width() * first.height() / 4);
+    EXPECT_EQ(drawn(germany), first);
+    EXPECT_NE(drawn(japan), first);
+}
+
 // The region texts of every language against the design's table.
 TEST(RegionTexts, EveryLanguage)
 {
