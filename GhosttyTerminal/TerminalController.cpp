@@ -120,12 +120,6 @@ TerminalController::~TerminalController()
     TerminalGeneratedConfigFiles::remove(m_managedConfigPath);
 }
 
-const std::shared_ptr<TerminalController>& TerminalController::shared()
-{
-    static const std::shared_ptr<TerminalController> instance = std::make_shared<TerminalController>();
-    return instance;
-}
-
 std::pair<TerminalController::ConfigSource, QString> TerminalController::effectiveConfigSource(const TerminalTheme* theme,
     const TerminalConfiguration* configuration, const TerminalColorScheme* scheme) const
 {

@@ -61,9 +61,6 @@ public:
     TerminalController(const TerminalController&) = delete;
     TerminalController& operator=(const TerminalController&) = delete;
 
-    // A controller built like the default one on first use and kept for the process.
-    static const std::shared_ptr<TerminalController>& shared();
-
     TerminalKit& kit() const { return m_kit; }
     TerminalKitApp app() const { return m_app; }
     const ConfigSource& configSource() const { return m_configSource; }

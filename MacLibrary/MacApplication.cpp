@@ -60,8 +60,8 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
     connect(m_tray, &MacApplicationTray::speedModeChanged, this, &MacApplication::menuBarExtraSpeedModeChanged);
     if (!sharedSlot()) {
         sharedSlot() = this;
-        KelvraWindowGroup<EditProfileContentContext>::setShared(&m_windowGroups->editorWindows());
-        KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(&m_windowGroups->sshWindows());
+        m_editorWindowsInstalled.emplace(m_windowGroups->editorWindows());
+        m_sshWindowsInstalled.emplace(m_windowGroups->sshWindows());
     }
 }
 
@@ -71,6 +71,8 @@ MacApplication::~MacApplication()
         sharedSlot() = nullptr;
     }
     m_commands.reset();
+    m_editorWindowsInstalled.reset();
+    m_sshWindowsInstalled.reset();
     m_windowGroups->close();
     m_tray->drop();
     delete m_mainWindow.data();
@@ -122,7 +124,10 @@ MainView* MacApplication::openEngineWindow()
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_engineView = new MainView(*m_environments, EngineNotifications::shared(), window);
+        if (!m_environment.enginePages) {
+            qFatal("the engine window was asked for before start-up gave it its pages");
+        }
+        m_engineView = new MainView(*m_environments, EngineNotifications::shared(), *m_environment.enginePages, window);
         layout->addWidget(m_engineView);
         // Room for the sidebar and a dashboard of two card columns; then where the user left it.
         WindowGeometryMemory::attach(window, QStringLiteral("kelvra.engineWindow.geometry"), engineWindowFirstSize);

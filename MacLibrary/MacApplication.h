@@ -28,10 +28,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 
 class DesktopNotifications;
+class EngineWindowPages;
 class MacApplicationCommands;
 class MacApplicationEnd;
 class MacApplicationTray;
@@ -59,6 +61,9 @@ public:
         // The main window's content (the home screen under the set-up gate); empty: the
         // product's background and wordmark.
         std::function<QWidget*(ExtensionEnvironments&)> makeContent;
+        // The builder of the engine window's pages from other areas, living as long as the
+        // scene; the engine window never opens without one.
+        EngineWindowPages* enginePages = nullptr;
     };
 
     static inline const QString mainWindowName = KelvraMainWindowFrame::name;
@@ -78,10 +83,10 @@ public:
     // Where the terminal windows' desktop notifications go; none: they are dropped.
     void setNotifications(DesktopNotifications* notifications);
     UpdateManager& updateManager() const { return *m_updateManager; }
-    // The profile-content editor windows, one per context (registered as the group's shared
+    // The profile-content editor windows, one per context (installed as the group's shared
     // instance for the run).
     KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return m_windowGroups->editorWindows(); }
-    // The SSH terminal windows, one per session value (registered as the group's shared
+    // The SSH terminal windows, one per session value (installed as the group's shared
     // instance for the run).
     KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return m_windowGroups->sshWindows(); }
 
@@ -142,6 +147,9 @@ private:
     MacApplicationEnd* m_end;
     std::unique_ptr<MacApplicationCommands> m_commands;
     std::unique_ptr<MacApplicationWindowGroups> m_windowGroups;
+    // The first scene installs its groups as the shared ones.
+    std::optional<SharedInstance<KelvraWindowGroup<EditProfileContentContext>>::Scope> m_editorWindowsInstalled;
+    std::optional<SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope> m_sshWindowsInstalled;
     MacApplicationActivation m_activation;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;

@@ -1,7 +1,7 @@
 #include "MacLibrary/MainView.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
+#include "ApplicationLibrary/engine/EngineWindowPages.h"
 #include "ApplicationLibrary/engine/EngineWindowWords.h"
 #include "ApplicationLibrary/engine/GlobalChecksModifier.h"
 #include "ApplicationLibrary/engine/NavigationPageContent.h"
@@ -56,10 +56,11 @@ QToolButton* toolButton(const char* name)
 
 } // namespace
 
-MainView::MainView(ExtensionEnvironments& environments, EngineNotifications& notifications, QWidget* parent)
+MainView::MainView(ExtensionEnvironments& environments, EngineNotifications& notifications, EngineWindowPages& pages, QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
     , m_notifications(notifications)
+    , m_pages(pages)
     , m_model(new MainViewModel(NavigationPage::dashboard, MainViewModel::Environment::standard(), this))
 {
     setObjectName(QStringLiteral("engine.main"));
@@ -117,6 +118,7 @@ MainView::~MainView() = default;
 EngineWindowContext MainView::pageContext()
 {
     EngineWindowContext context = m_model->context();
+    context.pages = &m_pages;
     QPointer<MainView> self(this);
     context.cardConfigurationVersion = KelvraBinding<int>([self] { return self ? self->m_cardConfigurationVersion : 0; },
         [](const int&) {},
@@ -150,12 +152,12 @@ void MainView::showPage()
     if (m_detail) {
         m_detail->hide();
     }
-    NavigationStackCompat* stack = m_pages.value(page);
+    NavigationStackCompat* stack = m_keptPages.value(page);
     if (!stack) {
-        stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_context));
+        stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_pages, m_context));
         stack->setObjectName(QStringLiteral("engine.detail"));
         m_detailColumn->layout()->addWidget(stack);
-        m_pages.insert(page, stack);
+        m_keptPages.insert(page, stack);
         // Pages the user pops (or pushes) inside the settings are the path from now on; the
         // window's own settings of the path are not echoed back.
         connect(stack, &NavigationStackCompat::pathChanged, this, [this, stack] {
@@ -227,17 +229,7 @@ void MainView::showCardManagement()
     if (m_cardSheet && m_cardSheet->isVisible()) {
         return;
     }
-    const auto& make = EngineWindowSlots::shared().makeCardManagement;
-    QWidget* content = nullptr;
-    if (make) {
-        content = make(m_environments);
-    } else {
-        auto* label = new QLabel(EngineWindowWords::standard(EngineWindowWords::dashboardItems));
-        label->setObjectName(QStringLiteral("engine.page.placeholder"));
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        content = label;
-    }
+    QWidget* content = m_pages.makeCardManagement();
     content->setWindowTitle(EngineWindowWords::standard(EngineWindowWords::dashboardItems));
     auto* sheet = new PlatformSheet(content, PlatformSheetSize { 400, 400 }, this);
     sheet->setObjectName(QStringLiteral("engine.cardManagement"));
@@ -258,8 +250,8 @@ void MainView::rebuildToolbar()
         m_toolbar->removeAction(action);
         action->deleteLater();
     }
-    const EngineWindowSlots& pieces = EngineWindowSlots::shared();
-    const std::optional<QString> current = pieces.currentRemoteServer ? pieces.currentRemoteServer(m_environments) : std::nullopt;
+    const std::optional<RemoteServer>& server = m_environments.currentRemoteServer();
+    const std::optional<QString> current = server ? std::optional<QString>(server->displayName()) : std::nullopt;
 
     if (current || !m_remoteServers.isEmpty()) {
         QToolButton* remote = toolButton("engine.toolbar.remote");
@@ -268,9 +260,7 @@ void MainView::rebuildToolbar()
                                 : EngineWindowWords::standard(EngineWindowWords::localDevice));
         remote->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(remote);
-        if (pieces.fillRemoteControlMenu) {
-            pieces.fillRemoteControlMenu(menu, m_environments, m_remoteServers);
-        }
+        m_pages.fillRemoteControlMenu(menu, m_environments, m_remoteServers);
         remote->setMenu(menu);
         m_toolbar->addWidget(remote);
     }
@@ -281,23 +271,16 @@ void MainView::rebuildToolbar()
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        if (pieces.makeRemoteUptimeText) {
-            row->addWidget(pieces.makeRemoteUptimeText(m_environments.commandClient()));
-        }
+        row->addWidget(m_pages.makeRemoteUptimeText(m_environments.commandClient()));
         QToolButton* disconnect = toolButton("engine.toolbar.disconnect");
         disconnect->setToolButtonStyle(Qt::ToolButtonIconOnly);
         disconnect->setIcon(KelvraIcons::icon(QStringLiteral("antenna.radiowaves.left.and.right.slash")));
         disconnect->setToolTip(EngineWindowWords::standard(EngineWindowWords::disconnect));
-        connect(disconnect, &QToolButton::clicked, this, [this] {
-            if (const auto& back = EngineWindowSlots::shared().switchToLocalDevice) {
-                back(m_environments);
-            }
-        });
+        connect(disconnect, &QToolButton::clicked, this, [this] { m_environments.selectLocalDevice(); });
         row->addWidget(disconnect);
         m_toolbar->addWidget(box);
-    } else if (pieces.makeStartStopButton) {
-        QWidget* button = pieces.makeStartStopButton(m_environments, false);
-        m_toolbar->addWidget(button);
+    } else {
+        m_toolbar->addWidget(m_pages.makeStartStopButton(m_environments, false));
     }
 
     if (m_model->selection() == NavigationPage::dashboard) {
@@ -314,15 +297,11 @@ void MainView::rebuildToolbar()
 
 void MainView::loadRemoteServers()
 {
-    const auto& list = EngineWindowSlots::shared().listRemoteServers;
-    if (!list) {
-        return;
-    }
     QPointer<MainView> self(this);
-    [](QPointer<MainView> self, std::function<QCoro::Task<QList<RemoteServer>>()> list) -> QCoro::Task<void> {
+    [](QPointer<MainView> self, EngineWindowPages& pages) -> QCoro::Task<void> {
         QList<RemoteServer> servers;
         try {
-            servers = co_await list();
+            servers = co_await pages.listRemoteServers();
         } catch (const std::exception&) {
             // The list is only an offer; without it the menu shows while a server is current.
         }
@@ -330,7 +309,7 @@ void MainView::loadRemoteServers()
             self->m_remoteServers = servers;
             self->rebuildToolbar();
         }
-    }(self, list);
+    }(self, m_pages);
 }
 
 void MainView::showEvent(QShowEvent* event)

@@ -30,6 +30,7 @@ class QToolButton;
 namespace kelvra {
 
 class EngineNotifications;
+class EngineWindowPages;
 class ExtensionEnvironments;
 class GlobalChecksModifier;
 class MainViewModel;
@@ -44,7 +45,8 @@ public:
     static constexpr int minimumHeight = 500;
     static constexpr double screenshotDefaultPixelHeight = 1000.0;
 
-    MainView(ExtensionEnvironments& environments, EngineNotifications& notifications, QWidget* parent = nullptr);
+    // `pages`: the builder of the pages from other areas; it outlives the window.
+    MainView(ExtensionEnvironments& environments, EngineNotifications& notifications, EngineWindowPages& pages, QWidget* parent = nullptr);
     ~MainView() override;
 
     MainViewModel& model() const { return *m_model; }
@@ -89,12 +91,13 @@ private:
 
     ExtensionEnvironments& m_environments;
     EngineNotifications& m_notifications;
+    EngineWindowPages& m_pages;
     MainViewModel* m_model;
     EngineWindowContext m_context;
     SidebarView* m_sidebar = nullptr;
     QWidget* m_detailColumn = nullptr;
     QPointer<NavigationStackCompat> m_detail;
-    QHash<NavigationPage, NavigationStackCompat*> m_pages;
+    QHash<NavigationPage, NavigationStackCompat*> m_keptPages;
     QToolBar* m_toolbar = nullptr;
     GlobalChecksModifier* m_globalChecks = nullptr;
     QPointer<PlatformSheet> m_cardSheet;

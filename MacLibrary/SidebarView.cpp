@@ -1,7 +1,6 @@
 #include "MacLibrary/SidebarView.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/engine/EngineWindowWords.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "Library/core/Variant.h"
@@ -142,8 +141,7 @@ void SidebarView::choose(NavigationPage page)
 
 SidebarView::Content SidebarView::currentContent() const
 {
-    const auto& current = EngineWindowSlots::shared().currentRemoteServer;
-    if (m_environments && current && current(*m_environments)) {
+    if (m_environments && m_environments->currentRemoteServer()) {
         return Content::remote;
     }
     if (!m_environments || m_environments->extensionProfileLoading()) {

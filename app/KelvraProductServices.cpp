@@ -1,17 +1,15 @@
 #include "app/KelvraProductServices.h"
 
+#include "app/KelvraPlatformServices.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
-#include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
-#include "ApplicationLibrary/qr/QRScannerModule.h"
-#include "ApplicationLibrary/screens/KelvraLegalContent.h"
-#include "MacLibrary/EngineWindowPages.h"
+#include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
 namespace kelvra {
 
-KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments)
+KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments, KelvraPlatformServices& platform)
     : m_tunnel(environments)
     , m_account(KelvraAccountStore::Environment { m_client.value, m_tunnel.value, [] { return KelvraProfileImporter::removeProfile(); } })
     , m_appFilter(KelvraAppFilterStore::defaultFile())
@@ -23,14 +21,11 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
           .diagnostics = m_diagnostics.value })
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
-    KelvraLegalContent::installPrivacyPolicySource();
-    EngineWindowPages::install(environments, m_remoteServers.value);
-    // "Scan QR Code" of the new-profile menu opens the camera scanner, loaded at that moment.
-    NewProfileMenuView::setScannerPresenter(
-        [](QWidget* parent, std::function<void(QRScanResult)> onScan) { QRScannerModule::present(parent, std::move(onScan)); });
+    // Remote control: the "Remote Control" settings page and the notices of changed servers.
+    RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
 }
 
-MacApplication::Environment KelvraProductServices::sceneEnvironment()
+MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatformServices& platform)
 {
     MacApplication::Environment environment;
     environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
@@ -45,6 +40,7 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment()
     // On this desktop no operating system keeps a tunnel for a program that has ended: the
     // tunnel host ends with it (the user's wish to be connected stays for the next start).
     environment.endWithProgram = []() -> QCoro::Task<void> { co_await TunnelControl::shared().stopAll(); };
+    environment.enginePages = &platform.enginePages();
     return environment;
 }
 

@@ -8,8 +8,8 @@ namespace kelvra {
 
 KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, const QStringList& arguments)
     : m_instance(std::move(instance))
-    , m_scene(KelvraProductServices::sceneEnvironment())
-    , m_services(m_scene.environments())
+    , m_scene(KelvraProductServices::sceneEnvironment(m_platform))
+    , m_services(m_scene.environments(), m_platform)
     , m_delegate(m_scene, ApplicationDelegate::LaunchEnvironment::standard(), StandaloneApplicationDelegate::SetupEnvironment::standard())
 {
     m_delegate.applicationWillFinishLaunching();

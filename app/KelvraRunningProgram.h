@@ -1,8 +1,9 @@
 #pragma once
 // Everything of one run of the application that lives until the event loop ends: the single
-// instance, the scene, the product's services and the launch steps, made in that order and
-// destroyed in reverse.
+// instance, what the scene stands on, the scene, the product's services and the launch
+// steps, made in that order and destroyed in reverse.
 
+#include "app/KelvraPlatformServices.h"
 #include "app/KelvraProductServices.h"
 #include "MacLibrary/MacApplication.h"
 #include "MacLibrary/SingleInstance.h"
@@ -22,8 +23,8 @@ public:
     KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, const QStringList& arguments);
 
 private:
-
     std::unique_ptr<SingleInstance> m_instance;
+    KelvraPlatformServices m_platform;
     MacApplication m_scene;
     KelvraProductServices m_services;
     StandaloneApplicationDelegate m_delegate;

@@ -2,6 +2,7 @@
 // starts, and it ends when the tunnel stops.
 
 #include "Library/core/Variant.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/RemoteControlSecret.h"
 #include "extension/PacketTunnelProvider.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     kelvra::Variant::useSystemExtension = true;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-system"));
+    const kelvra::KelvraPlatformInstances platform;
     if (argc == 2 && std::strcmp(argv[1], "--set-remote-control-secret") == 0) {
         return setRemoteControlSecret();
     }

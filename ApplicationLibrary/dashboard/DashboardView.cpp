@@ -9,7 +9,6 @@
 #include "ApplicationLibrary/dashboard/InstallSystemExtensionButton.h"
 #include "ApplicationLibrary/dashboard/RemoteDashboardView.h"
 #include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/NavigationSheet.h"
@@ -61,8 +60,7 @@ DashboardView::Content DashboardView::chooseContent() const
     if (Variant::useSystemExtension && !m_coordinator->systemExtensionInstalled()) {
         return Content::installSystemExtension;
     }
-    const auto& remote = EngineWindowSlots::shared().currentRemoteServer;
-    if (remote && remote(m_environments)) {
+    if (m_environments.currentRemoteServer()) {
         return Content::remote;
     }
     if (m_environments.extensionProfileLoading() || m_coordinator->isLoading()) {
@@ -109,7 +107,7 @@ QWidget* DashboardView::makeContent(Content content)
         return form;
     }
     case Content::remote:
-        return new RemoteDashboardView(m_environments, m_environments.commandClient(), m_cardConfiguration);
+        return new RemoteDashboardView(m_environments, m_environments.commandClient(), m_cardConfiguration, m_context.pages);
     case Content::loading:
         return dashboardProgress();
     case Content::active:

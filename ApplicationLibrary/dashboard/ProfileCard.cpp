@@ -17,6 +17,7 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileView.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
+#include "ApplicationLibrary/qr/QRScannerModule.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QHBoxLayout>
@@ -216,7 +217,8 @@ void ProfileCard::presentNewProfile()
     if (!m_viewModel->showNewProfile() || m_newProfileSheet) {
         return;
     }
-    auto* menu = new NewProfileMenuView(m_environments);
+    // "Scan QR Code" opens the camera scanner, loaded at that moment.
+    auto* menu = new NewProfileMenuView(m_environments, &QRScannerModule::present);
     auto* container = new NavigationSheet(std::nullopt, NavigationSheet::SheetSize::large, false, {}, menu);
     m_newProfileSheet = new PlatformSheet(container, PlatformSheetSize::standard(), this);
     m_newProfileSheet->setObjectName(QStringLiteral("dashboard.profile.newProfileSheet"));

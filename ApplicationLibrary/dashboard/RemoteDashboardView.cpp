@@ -18,14 +18,14 @@
 namespace kelvra {
 
 RemoteDashboardView::RemoteDashboardView(ExtensionEnvironments& environments, CommandClient* commandClient,
-    DashboardCardConfiguration* configuration, QWidget* parent)
+    DashboardCardConfiguration* configuration, EngineWindowPages* pages, QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
     , m_client(commandClient)
     , m_configuration(configuration)
     , m_stack(new QStackedLayout(this))
     , m_loading(dashboardProgress())
-    , m_failure(new RemoteEngineFailureView(environments, commandClient))
+    , m_failure(new RemoteEngineFailureView(environments, commandClient, pages))
     , m_grid(new DashboardCardGrid([this](DashboardCard card) -> QWidget* {
         switch (card) {
         case DashboardCard::status:

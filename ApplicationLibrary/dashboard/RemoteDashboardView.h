@@ -16,14 +16,16 @@ class QStackedLayout;
 namespace kelvra {
 
 class DashboardCardGrid;
+class EngineWindowPages;
 class ExtensionEnvironments;
 
 class RemoteDashboardView : public QWidget {
     Q_OBJECT
 
 public:
+    // `pages`: the engine window's builder, which has the server editor; null outside it.
     RemoteDashboardView(ExtensionEnvironments& environments, CommandClient* commandClient,
-        DashboardCardConfiguration* configuration, QWidget* parent = nullptr);
+        DashboardCardConfiguration* configuration, EngineWindowPages* pages = nullptr, QWidget* parent = nullptr);
 
     DashboardCardGrid* grid() const { return m_grid; }
     bool showsProgress() const;

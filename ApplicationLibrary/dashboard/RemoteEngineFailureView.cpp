@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/dashboard/RemoteEngineFailureView.h"
 
 #include "ApplicationLibrary/dashboard/DashboardWords.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
+#include "ApplicationLibrary/engine/EngineWindowPages.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -27,10 +27,12 @@ QLabel* failureLabel(const char* name)
 
 } // namespace
 
-RemoteEngineFailureView::RemoteEngineFailureView(ExtensionEnvironments& environments, CommandClient* client, QWidget* parent)
+RemoteEngineFailureView::RemoteEngineFailureView(ExtensionEnvironments& environments, CommandClient* client, EngineWindowPages* pages,
+                                                 QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
     , m_client(client)
+    , m_pages(pages)
     , m_server(failureLabel("dashboard.remote.failure.server"))
     , m_reason(failureLabel("dashboard.remote.failure.reason"))
     , m_detail(failureLabel("dashboard.remote.failure.detail"))
@@ -63,8 +65,8 @@ RemoteEngineFailureView::RemoteEngineFailureView(ExtensionEnvironments& environm
     column->addStretch(2);
 
     connect(m_edit, &QPushButton::clicked, this, [this] {
-        if (const auto& edit = EngineWindowSlots::shared().editCurrentRemoteServer) {
-            edit(this, m_environments);
+        if (m_pages) {
+            m_pages->editCurrentRemoteServer(this, m_environments);
         }
     });
     connect(retry, &QPushButton::clicked, this, [this] {
@@ -98,7 +100,7 @@ void RemoteEngineFailureView::refresh()
     const std::optional<CommandClient::Failure> failure = m_client ? m_client->failure() : std::nullopt;
     m_reason->setText(failure ? reason(failure->code) : QString());
     m_detail->setText(failure ? failure->description : QString());
-    m_edit->setVisible(bool(EngineWindowSlots::shared().editCurrentRemoteServer));
+    m_edit->setVisible(m_pages != nullptr);
 }
 
 } // namespace kelvra

@@ -1,11 +1,9 @@
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 
+#include "Library/core/SharedInstance.h"
+
 namespace kelvra {
 
-EngineNotifications& EngineNotifications::shared()
-{
-    static auto* instance = new EngineNotifications();
-    return *instance;
-}
+EngineNotifications& EngineNotifications::shared() { return SharedInstance<EngineNotifications>::get("EngineNotifications"); }
 
 } // namespace kelvra

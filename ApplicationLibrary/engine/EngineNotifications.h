@@ -2,7 +2,7 @@
 // The application-wide notices of the engine screens, posted by whoever has something to say
 // and heard by the engine window: a request for one settings page, a changed list or choice
 // of remote engines, and the tunnel asking for the Wi-Fi state or the root helper. One
-// instance per run (shared()); tests make their own. Main thread.
+// instance per run, built by app/ (shared()); tests make their own. Main thread.
 
 #include "ApplicationLibrary/engine/SettingsPage.h"
 

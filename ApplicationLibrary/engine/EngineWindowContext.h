@@ -15,6 +15,8 @@
 
 namespace kelvra {
 
+class EngineWindowPages;
+
 struct EngineWindowContext {
     KelvraBinding<NavigationPage> selection = KelvraBinding<NavigationPage>::constant(NavigationPage::dashboard);
     KelvraBinding<std::optional<ZovavuProfileContent>> importProfile
@@ -25,6 +27,9 @@ struct EngineWindowContext {
     KelvraBinding<int> cardConfigurationVersion = KelvraBinding<int>::constant(0);
     // The settings stack's pushed pages (SettingsPage values); none outside the detail column.
     std::optional<KelvraBinding<QVariantList>> settingsNavigationPath;
+    // The window's builder of other areas' pages; null outside the window (a dashboard shown
+    // alone offers no remote server editor, a start failure there goes unexplained).
+    EngineWindowPages* pages = nullptr;
 };
 
 } // namespace kelvra

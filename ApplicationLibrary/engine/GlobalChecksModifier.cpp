@@ -1,7 +1,7 @@
 #include "ApplicationLibrary/engine/GlobalChecksModifier.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
+#include "ApplicationLibrary/engine/EngineWindowPages.h"
 #include "ApplicationLibrary/engine/EngineWindowWords.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "Library/core/SystemLog.h"
@@ -50,7 +50,6 @@ WIFIStateLocationManager& wifiLocationManager()
 GlobalChecksModifier::Environment GlobalChecksModifier::Environment::standard()
 {
     Environment environment;
-    environment.notifications = &EngineNotifications::shared();
     environment.schedule = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> action) {
         QTimer::singleShot(delay, context, std::move(action));
     };
@@ -264,12 +263,11 @@ QCoro::Task<void> GlobalChecksModifier::reportStartFailure(ExtensionProfile* pro
     // The flag goes down before the report so that a second "disconnected" while the report
     // runs reports nothing more.
     m_notStarted = false;
-    const auto& report = EngineWindowSlots::shared().startServiceReportingFailure;
-    if (!report) {
+    if (!m_context.pages) {
         co_return;
     }
     QPointer<GlobalChecksModifier> self(this);
-    std::optional<AlertState> alert = co_await report(profile);
+    std::optional<AlertState> alert = co_await m_context.pages->startServiceReportingFailure(profile);
     if (self && alert) {
         setAlert(std::move(alert));
     }

@@ -41,7 +41,8 @@ class GlobalChecksModifier : public QObject {
 public:
     static constexpr std::chrono::milliseconds noteInterval { 300 };
 
-    // What the checks reach outside the window; standard() is the application's.
+    // What the checks reach outside the window; standard() is the application's but for
+    // the notices, which the window hands in.
     struct Environment {
         EngineNotifications* notifications = nullptr;
         // Runs `action` after `delay` while `context` lives.

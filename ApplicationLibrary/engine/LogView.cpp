@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/engine/LogExportController.h"
 #include "ApplicationLibrary/engine/LogTextView.h"
 #include "ApplicationLibrary/engine/LogViewModel.h"
-#include "ApplicationLibrary/engine/RemoteControlSlot.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -185,7 +184,6 @@ QMenu* LogView::buildOthersMenu()
 
     connect(addMenuAction(menu, "Clear Logs", "trash", "kelvra.logs.clear"), &QAction::triggered, this,
             [this] { m_viewModel->dataModel()->clearLogs(); });
-    RemoteControlSlot::shared().fill(menu);
     return menu;
 }
 
@@ -251,7 +249,7 @@ void LogView::showStatus()
     }
     m_progress->setVisible(false);
     m_statusText->setVisible(true);
-    m_statusText->setText(RemoteControlSlot::shared().currentServer() ? KelvraBundleWords::standard("Connecting...") : KelvraBundleWords::standard("Service not started"));
+    m_statusText->setText(m_environments && m_environments->currentRemoteServer() ? KelvraBundleWords::standard("Connecting...") : KelvraBundleWords::standard("Service not started"));
     // Each time the page waits for the engine it asks for the connection again; a connected
     // client ignores it.
     if (m_environments) {

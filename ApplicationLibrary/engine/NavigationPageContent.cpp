@@ -1,31 +1,21 @@
 #include "ApplicationLibrary/engine/NavigationPageContent.h"
 
 #include "ApplicationLibrary/engine/ConnectionListView.h"
-#include "ApplicationLibrary/engine/EnginePageText.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
+#include "ApplicationLibrary/engine/EngineWindowPages.h"
 #include "ApplicationLibrary/engine/GroupListView.h"
+#include "ApplicationLibrary/engine/LogView.h"
 
-#include <QLabel>
+#include <QWidget>
 
 namespace kelvra {
 
-QWidget* NavigationPageContent::placeholder(NavigationPage page)
+QWidget* NavigationPageContent::contentView(NavigationPage page, ExtensionEnvironments& environments, EngineWindowPages& pages,
+                                            const EngineWindowContext& context)
 {
-    QLabel* label = centredPageText("engine.page.placeholder");
-    label->setText(NavigationPages::title(page));
-    return label;
-}
-
-QWidget* NavigationPageContent::contentView(NavigationPage page, ExtensionEnvironments& environments, const EngineWindowContext& context)
-{
-    const EngineWindowSlots& pieces = EngineWindowSlots::shared();
-    const auto fromSlot = [&](const EngineWindowSlots::PageFactory& factory) {
-        return factory ? factory(environments, context) : placeholder(page);
-    };
     QWidget* view = nullptr;
     switch (page) {
     case NavigationPage::dashboard:
-        view = fromSlot(pieces.makeDashboard);
+        view = pages.makeDashboard(environments, context);
         break;
     case NavigationPage::groups:
         view = new GroupListView(environments);
@@ -34,13 +24,13 @@ QWidget* NavigationPageContent::contentView(NavigationPage page, ExtensionEnviro
         view = new ConnectionListView(environments);
         break;
     case NavigationPage::logs:
-        view = fromSlot(pieces.makeLogs);
+        view = new LogView(environments);
         break;
     case NavigationPage::tools:
-        view = fromSlot(pieces.makeTools);
+        view = pages.makeTools(environments);
         break;
     case NavigationPage::settings:
-        view = fromSlot(pieces.makeSettings);
+        view = pages.makeSettings(environments);
         break;
     }
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -3,8 +3,10 @@
 // the terminal windows by session): opening a value that equals an open window's value
 // brings that window to the front; any other value opens a new window made by the group's
 // factory, at the group's default size. A closed window leaves the group. Engine and SSH
-// screens open their windows through the group's shared instance, which the application
-// registers at start-up, so they never reach up into the shell. Main thread only.
+// screens open their windows through the group's shared instance, which the scene installs
+// at start-up (SharedInstance), so they never reach up into the shell. Main thread only.
+
+#include "Library/core/SharedInstance.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,17 +61,13 @@ public:
     // The windows are top-level widgets without a parent: they go with their group.
     ~KelvraWindowGroup() override
     {
-        if (sharedSlot() == this) {
-            sharedSlot() = nullptr;
-        }
         for (auto& entry : m_entries) {
             delete entry.second.data();
         }
     }
 
-    // The group the application registered for this kind of value, or null before that.
-    static KelvraWindowGroup* shared() { return sharedSlot(); }
-    static void setShared(KelvraWindowGroup* group) { sharedSlot() = group; }
+    // The group installed for this kind of value, or null while none is.
+    static KelvraWindowGroup* shared() { return SharedInstance<KelvraWindowGroup>::find(); }
 
     // Raises the window showing `key`, or opens one; returns it (null when the factory
     // made nothing).
@@ -111,12 +109,6 @@ public:
     }
 
 private:
-    static KelvraWindowGroup*& sharedSlot()
-    {
-        static KelvraWindowGroup* slot = nullptr;
-        return slot;
-    }
-
     Factory m_factory;
     // A closed window is deleted, which empties its pointer; open() looks past it.
     std::vector<std::pair<Key, QPointer<QWidget>>> m_entries;

@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
+#include "ApplicationLibrary/screens/KelvraLegalContent.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 
@@ -144,7 +145,8 @@ QDialog* KelvraHomeSheets::build(KelvraHomeSheet sheet)
         dialog->resize(languageSheetSize);
     } else if (sheet == KelvraHomeSheet::vpnDisclosure) {
         dialog = dialogHolding(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
-                                   [&model] { model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false); }),
+                                   [&model] { model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false); },
+                                   KelvraLegalContent::privacyPolicySource()),
             window);
     } else {
         dialog = new KelvraSizedSheet(content(sheet), window);

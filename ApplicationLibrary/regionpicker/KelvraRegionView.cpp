@@ -1,6 +1,5 @@
 #include "ApplicationLibrary/regionpicker/KelvraRegionView.h"
 
-#include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
 #include "ApplicationLibrary/foundation/KelvraAccessibility.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
@@ -10,13 +9,10 @@
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/regions/KelvraRegionError.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionTile.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionTileList.h"
 #include "ApplicationLibrary/screens/KelvraScreenTopBar.h"
-#include "Library/core/CancelledError.h"
-#include "Library/tunnel/TunnelControl.h"
 
 #include <QMessageBox>
 #include <QStackedLayout>
@@ -24,8 +20,6 @@
 
 namespace kelvra {
 namespace {
-
-void logRegion(const QString& message) { KelvraDiagnosticsLogger::log(QStringLiteral("region"), message); }
 
 KelvraTextLabel* centredText(const QColor& color, QWidget* parent)
 {
@@ -53,10 +47,9 @@ KelvraRegionView::KelvraRegionView(KelvraStrings strings, KelvraRegionManager& r
     std::function<void()> onBack, KelvraReconnectHelper::Limits reconnectLimits, QWidget* parent)
     : QWidget(parent)
     , m_strings(std::move(strings))
+    , m_model(new KelvraRegionViewModel(regionManager, tunnel, reconnectLimits, this))
     , m_manager(&regionManager)
-    , m_tunnel(tunnel)
     , m_onBack(std::move(onBack))
-    , m_reconnectLimits(reconnectLimits)
 {
     setObjectName(QStringLiteral("kelvra.region"));
     KelvraAppBackground::attach(this);
@@ -87,12 +80,10 @@ KelvraRegionView::KelvraRegionView(KelvraStrings strings, KelvraRegionManager& r
     m_stack->addWidget(buildList());
     column->addWidget(body, 1);
 
-    KelvraRegionManager& manager = regionManager;
-    for (auto signal : { &KelvraRegionManager::regionsChanged, &KelvraRegionManager::selectedRegionChanged,
-             &KelvraRegionManager::isLoadingChanged, &KelvraRegionManager::isMeasuringChanged, &KelvraRegionManager::loadErrorChanged,
-             &KelvraRegionManager::usingCachedProfilesChanged, &KelvraRegionManager::latencyRefreshStateChanged }) {
-        QObject::connect(&manager, signal, this, &KelvraRegionView::refresh);
-    }
+    connect(m_model, &KelvraRegionViewModel::changed, this, &KelvraRegionView::refresh);
+    connect(m_model, &KelvraRegionViewModel::selectingChanged, this, &KelvraRegionView::refresh);
+    connect(m_model, &KelvraRegionViewModel::picked, this, &KelvraRegionView::closeAfterPick);
+    connect(m_model, &KelvraRegionViewModel::selectionErrorChanged, this, &KelvraRegionView::showSelectionError);
     refresh();
 }
 
@@ -124,11 +115,7 @@ QWidget* KelvraRegionView::buildList()
     auto* recheckHolder = new QWidget(m_list);
     auto* recheckRow = new QVBoxLayout(recheckHolder);
     recheckRow->setContentsMargins(16, 0, 16, 0);
-    m_recheck = new KelvraCompactSecondaryButton(m_strings.region.recheck, true, [this] {
-        if (m_manager) {
-            m_manager->refresh();
-        }
-    }, recheckHolder);
+    m_recheck = new KelvraCompactSecondaryButton(m_strings.region.recheck, true, [this] { m_model->recheck(); }, recheckHolder);
     m_recheck->setObjectName(QStringLiteral("kelvra.region.refresh"));
     recheckRow->addWidget(m_recheck);
     layout->addWidget(recheckHolder);
@@ -136,7 +123,7 @@ QWidget* KelvraRegionView::buildList()
     QPointer<KelvraRegionView> self(this);
     m_tileList = new KelvraRegionTileList(m_strings.region, [self](const KelvraRegionItem& region) {
         if (self) {
-            self->selectRegion(region);
+            self->m_model->selectRegion(region);
         }
     });
     auto* scroll = new KelvraScrollArea(m_tileList, m_list);
@@ -155,21 +142,14 @@ void KelvraRegionView::refresh()
         return;
     }
     const KelvraRegionManager& manager = *m_manager;
-    const bool empty = manager.regions().isEmpty();
-    if (manager.isLoading() && empty) {
-        m_content = Content::loading;
-    } else if (manager.loadError() && empty) {
-        m_content = Content::loadError;
+    const Content content = m_model->content();
+    if (content == Content::loadError) {
         m_error->setText(*manager.loadError());
-    } else if (empty) {
-        m_content = Content::empty;
-    } else {
-        m_content = Content::list;
     }
-    m_stack->setCurrentIndex(int(m_content));
+    m_stack->setCurrentIndex(int(content));
     m_cachedHolder->setVisible(manager.usingCachedProfiles());
     m_recheck->setTitle(manager.isMeasuring() ? m_strings.region.checking : m_strings.region.recheck);
-    m_recheck->setEnabled(!manager.isMeasuring() && !m_selecting);
+    m_recheck->setEnabled(!m_model->tilesLocked());
     KelvraAccessibility::setValue(*m_recheck, manager.latencyRefreshState().text());
     syncTiles();
 }
@@ -178,7 +158,7 @@ void KelvraRegionView::syncTiles()
 {
     const KelvraRegionManager& manager = *m_manager;
     const std::optional<KelvraRegionItem> selected = manager.selectedRegion();
-    const bool locked = m_selecting || manager.isMeasuring();
+    const bool locked = m_model->tilesLocked();
     QList<KelvraRegionTileList::Row> rows;
     rows.reserve(manager.regions().size());
     for (const KelvraRegionItem& region : manager.regions()) {
@@ -187,87 +167,33 @@ void KelvraRegionView::syncTiles()
     m_tileList->setRows(std::move(rows));
 }
 
-bool KelvraRegionView::tunnelRuns() const
+// The pick may outlive the sheet: close only the screen that is still shown.
+void KelvraRegionView::closeAfterPick()
 {
-    return m_tunnel && m_tunnel->hasProfile() && isActive(m_tunnel->status());
-}
-
-QCoro::Task<void> KelvraRegionView::selectRegion(KelvraRegionItem region)
-{
-    QPointer<KelvraRegionView> self(this);
-    QPointer<KelvraRegionManager> manager = m_manager;
-    if (!region.available || !manager) {
-        co_return;
-    }
-    // The selected region again does nothing, unless its preparation failed: then the tap
-    // is how the user tries it once more.
-    const std::optional<KelvraRegionItem> selected = manager->selectedRegion();
-    if (selected && selected->server.id == region.server.id && manager->profileReady()) {
-        co_return;
-    }
-    setSelecting(true);
-    const bool runs = tunnelRuns();
-    QPointer<TunnelControl> tunnel = m_tunnel;
-    const KelvraReconnectHelper::Limits limits = m_reconnectLimits;
-    std::exception_ptr failure;
-    try {
-        co_await manager->selectRegion(region);
-        if (runs) {
-            const bool restarted = tunnel && co_await KelvraReconnectHelper::reconnect(*tunnel, KelvraReconnectReason::regionChange, limits);
-            if (!restarted) {
-                throw KelvraRegionError::reconnectFailed();
-            }
-        }
-        logRegion(QStringLiteral("region_profile_import_success"));
-        // The pick may outlive the sheet: close only the screen that is still shown.
-        if (self && self->isVisible() && self->m_onBack) {
-            self->m_onBack();
-        }
-    } catch (const CancelledError&) {
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logRegion(QStringLiteral("region_profile_import_fail"));
-        if (self) {
-            self->setSelectionError(describeError(failure));
-        }
-    }
-    if (self) {
-        self->setSelecting(false);
+    if (isVisible() && m_onBack) {
+        m_onBack();
     }
 }
 
-void KelvraRegionView::setSelecting(bool selecting)
+void KelvraRegionView::showSelectionError()
 {
-    if (selecting == m_selecting) {
-        return;
-    }
-    m_selecting = selecting;
-    Q_EMIT selectingChanged();
-    refresh();
-}
-
-void KelvraRegionView::setSelectionError(std::optional<QString> error)
-{
-    m_selectionError = std::move(error);
-    Q_EMIT selectionErrorChanged();
     if (m_alert) {
-        QObject::disconnect(m_alert, nullptr, this, nullptr);
+        QObject::disconnect(m_alert, nullptr, m_model, nullptr);
         m_alert->deleteLater();
         m_alert.clear();
     }
-    if (!m_selectionError) {
+    const std::optional<QString>& error = m_model->selectionError();
+    if (!error) {
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::NoIcon, KelvraBundleWords::standard(QStringLiteral("Error")), *m_selectionError,
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, KelvraBundleWords::standard(QStringLiteral("Error")), *error,
         QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("kelvra.region.alert"));
     alert->setTextFormat(Qt::PlainText);
     alert->addButton(KelvraBundleWords::standard(QStringLiteral("Ok")), QMessageBox::AcceptRole);
     alert->setWindowModality(Qt::WindowModal);
     // Closing it any way clears the error.
-    QObject::connect(alert, &QMessageBox::finished, this, [this] { setSelectionError(std::nullopt); });
+    QObject::connect(alert, &QMessageBox::finished, m_model, &KelvraRegionViewModel::clearSelectionError);
     m_alert = alert;
     alert->open();
 }

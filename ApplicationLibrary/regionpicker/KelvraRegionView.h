@@ -1,12 +1,11 @@
 #pragma once
-// The region picker: every region as a tile with its quality, latency and server load, a
-// button that checks them all again, and the pick. A pick stores the region and prepares
-// its profile through the region manager; when the tunnel runs, it is restarted so that the
-// new region takes effect. A successful pick closes the screen; a failed one says why in
-// an alert and keeps it open. Opening the screen starts nothing: it follows the manager.
+// The region picker (KelvraRegionViewModel): every region as a tile with its quality,
+// latency and server load, a button that checks them all again, and the pick. A successful
+// pick closes the screen; a failed one says why in an alert and keeps it open.
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/localization/KelvraStrings.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionViewModel.h"
 #include "ApplicationLibrary/regions/KelvraReconnectHelper.h"
 
 #include <QMessageBox>
@@ -35,20 +34,17 @@ class KelvraRegionView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Content { loading, loadError, empty, list };
-    Q_ENUM(Content)
+    using Content = KelvraRegionViewModel::Content;
 
     // `tunnel`: the installed tunnel configuration, absent when none is loaded.
     KelvraRegionView(KelvraStrings strings, KelvraRegionManager& regionManager, TunnelControl* tunnel, std::function<void()> onBack,
         KelvraReconnectHelper::Limits reconnectLimits = {}, QWidget* parent = nullptr);
     ~KelvraRegionView() override;
 
-    bool selecting() const { return m_selecting; }
-    const std::optional<QString>& selectionError() const { return m_selectionError; }
-    Content content() const { return m_content; }
-
-    // The tile's action: runs in a task of its own.
-    QCoro::Task<void> selectRegion(KelvraRegionItem region);
+    KelvraRegionViewModel& viewModel() const { return *m_model; }
+    bool selecting() const { return m_model->selecting(); }
+    const std::optional<QString>& selectionError() const { return m_model->selectionError(); }
+    Content content() const { return m_model->content(); }
 
     // The tile of a region in view (a long list holds tiles only for the rows in view).
     KelvraRegionTile* tile(const QString& id) const;
@@ -60,26 +56,17 @@ public:
     KelvraTextLabel* emptyText() const { return m_empty; }
     QMessageBox* alert() const { return m_alert; }
 
-Q_SIGNALS:
-    void selectingChanged();
-    void selectionErrorChanged();
-
 private:
     QWidget* buildList();
     void refresh();
     void syncTiles();
-    void setSelecting(bool selecting);
-    void setSelectionError(std::optional<QString> error);
-    bool tunnelRuns() const;
+    void closeAfterPick();
+    void showSelectionError();
 
     KelvraStrings m_strings;
+    KelvraRegionViewModel* m_model;
     QPointer<KelvraRegionManager> m_manager;
-    QPointer<TunnelControl> m_tunnel;
     std::function<void()> m_onBack;
-    KelvraReconnectHelper::Limits m_reconnectLimits;
-    bool m_selecting = false;
-    std::optional<QString> m_selectionError;
-    Content m_content = Content::loading;
 
     QStackedLayout* m_stack = nullptr;
     KelvraActivitySpinner* m_progress = nullptr;

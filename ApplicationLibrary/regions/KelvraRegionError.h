@@ -1,7 +1,7 @@
 #pragma once
 // The region manager's own failures. An account whose profile list is empty fails in the
 // profile domain ("KelvraProfiles", 1), as the region load has always reported it; a region
-// that cannot be connected in "KelvraRegion".
+// that cannot be connected, and a pick whose tunnel did not come back, in "KelvraRegion".
 
 #include "Library/core/DomainError.h"
 

@@ -137,9 +137,9 @@ const QList<KelvraLegalSection>& KelvraLegalContent::privacyPolicy(KelvraLanguag
     }
 }
 
-void KelvraLegalContent::installPrivacyPolicySource()
+KelvraVPNDisclosureView::PrivacyPolicySource KelvraLegalContent::privacyPolicySource()
 {
-    KelvraVPNDisclosureView::setPrivacyPolicySource([](KelvraLanguage language) { return privacyPolicy(language); });
+    return [](KelvraLanguage language) { return privacyPolicy(language); };
 }
 
 } // namespace kelvra

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/screens/KelvraLegalSection.h"
 #include "ApplicationLibrary/screens/KelvraOpenSourceComponent.h"
+#include "ApplicationLibrary/screens/KelvraVPNDisclosureView.h"
 
 #include <QList>
 #include <QString>
@@ -49,8 +50,8 @@ public:
     // text that is not a JSON array gives none.
     static QList<KelvraOpenSourceComponent> parseComponents(const QByteArray& json);
 
-    // Gives the VPN disclosure its privacy policy page.
-    static void installPrivacyPolicySource();
+    // The VPN disclosure's privacy policy page: privacyPolicy as a source.
+    static KelvraVPNDisclosureView::PrivacyPolicySource privacyPolicySource();
 
 private:
     static QList<KelvraLegalSection> englishPolicy();

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/screens/KelvraSystemSetupMonitor.h"
 
+#include "Library/core/SharedInstance.h"
 #include "ApplicationLibrary/screens/KelvraDesktopSettings.h"
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
@@ -73,8 +74,7 @@ KelvraSystemSetupMonitor::~KelvraSystemSetupMonitor()
 
 KelvraSystemSetupMonitor& KelvraSystemSetupMonitor::shared()
 {
-    static auto* instance = new KelvraSystemSetupMonitor(Environment::standard());
-    return *instance;
+    return SharedInstance<KelvraSystemSetupMonitor>::get("KelvraSystemSetupMonitor");
 }
 
 QCoro::Task<void> KelvraSystemSetupMonitor::launch()

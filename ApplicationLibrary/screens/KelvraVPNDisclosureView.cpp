@@ -25,12 +25,6 @@ constexpr int disclosureSpacing = 24;
 constexpr int policySpacing = 20;
 constexpr int linkIconSide = 16;
 
-KelvraVPNDisclosureView::PrivacyPolicySource& policySource()
-{
-    static KelvraVPNDisclosureView::PrivacyPolicySource source;
-    return source;
-}
-
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -133,23 +127,13 @@ KelvraVPNDisclosureView::Texts KelvraVPNDisclosureView::texts(KelvraLanguage lan
     };
 }
 
-void KelvraVPNDisclosureView::setPrivacyPolicySource(PrivacyPolicySource source)
-{
-    policySource() = std::move(source);
-}
-
-QList<KelvraLegalSection> KelvraVPNDisclosureView::privacyPolicy(KelvraLanguage language)
-{
-    const PrivacyPolicySource& source = policySource();
-    return source ? source(language) : QList<KelvraLegalSection>();
-}
-
 KelvraVPNDisclosureView::KelvraVPNDisclosureView(KelvraLanguage language, std::function<void()> onAccept,
-                                                 std::function<void()> onCancel, QWidget* parent)
+                                                 std::function<void()> onCancel, PrivacyPolicySource privacyPolicy, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_onAccept(std::move(onAccept))
     , m_onCancel(std::move(onCancel))
+    , m_privacyPolicy(std::move(privacyPolicy))
     , m_stack(new QStackedWidget)
 {
     setObjectName(QStringLiteral("kelvra.disclosure"));
@@ -187,7 +171,7 @@ QWidget* KelvraVPNDisclosureView::buildPrivacyPage(const Texts& strings)
 {
     QVBoxLayout* column = nullptr;
     QWidget* content = centredColumn(column, policySpacing);
-    const QList<KelvraLegalSection> sections = privacyPolicy(m_language);
+    const QList<KelvraLegalSection> sections = m_privacyPolicy ? m_privacyPolicy(m_language) : QList<KelvraLegalSection>();
     for (const KelvraLegalSection& section : sections) {
         column->addWidget(paragraph(section.title, KelvraTypography::subtitle(), KelvraColors::textPrimary()));
         // A text layout does not break at a line feed; a line separator is the same break.

@@ -32,7 +32,7 @@ public:
         QString privacyLink;
         QString accept;
         QString cancel;
-        // Shown on the privacy policy page while no policy source is installed.
+        // Shown on the privacy policy page when the view has no policy source.
         QString policyMissing;
 
         bool operator==(const Texts& other) const = default;
@@ -41,13 +41,12 @@ public:
     static constexpr int maximumWidth = 600;
     static constexpr int padding = 24;
 
+    // `privacyPolicy`: the legal content's (KelvraLegalContent::privacyPolicySource); an
+    // empty source shows `policyMissing`.
     KelvraVPNDisclosureView(KelvraLanguage language, std::function<void()> onAccept, std::function<void()> onCancel,
-                            QWidget* parent = nullptr);
+                            PrivacyPolicySource privacyPolicy, QWidget* parent = nullptr);
 
     static Texts texts(KelvraLanguage language);
-    // Installed once by the legal content; an empty source shows `policyMissing`.
-    static void setPrivacyPolicySource(PrivacyPolicySource source);
-    static QList<KelvraLegalSection> privacyPolicy(KelvraLanguage language);
 
     KelvraLanguage language() const { return m_language; }
     // The page on top of the view's stack: 0 the disclosure, 1 the privacy policy.
@@ -64,6 +63,7 @@ private:
 
     KelvraLanguage m_language;
     std::function<void()> m_onAccept;
+    PrivacyPolicySource m_privacyPolicy;
     std::function<void()> m_onCancel;
     QStackedWidget* m_stack;
 };

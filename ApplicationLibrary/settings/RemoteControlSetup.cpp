@@ -1,12 +1,7 @@
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
-#include "ApplicationLibrary/engine/RemoteControlSlot.h"
-#include "ApplicationLibrary/settings/EditRemoteServerView.h"
-#include "ApplicationLibrary/settings/RemoteControlMenuItems.h"
 #include "ApplicationLibrary/settings/RemoteControlView.h"
-#include "ApplicationLibrary/settings/RemoteUptimeText.h"
 #include "ApplicationLibrary/settings/SettingsPageTable.h"
 #include "Library/storage/RemoteServerManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
@@ -44,39 +39,8 @@ QCoro::Task<void> followStoredServer(QPointer<RemoteServerManager> servers, QPoi
 
 void install(ExtensionEnvironments& environments, RemoteServerManager& store, EngineNotifications& notifications, SettingsPageTable& pages)
 {
-    EngineWindowSlots& slots = EngineWindowSlots::shared();
     QPointer<RemoteServerManager> servers(&store);
-    QPointer<EngineNotifications> notices(&notifications);
-    slots.listRemoteServers = [servers]() -> QCoro::Task<QList<RemoteServer>> {
-        if (!servers) {
-            co_return QList<RemoteServer>();
-        }
-        co_return co_await servers->list();
-    };
-    slots.currentRemoteServer = [](ExtensionEnvironments& engine) -> std::optional<QString> {
-        const auto& current = engine.currentRemoteServer();
-        return current ? std::optional<QString>(current->displayName()) : std::nullopt;
-    };
-    slots.switchToLocalDevice = [](ExtensionEnvironments& engine) { engine.selectLocalDevice(); };
-    slots.fillRemoteControlMenu = [notices](QMenu* menu, ExtensionEnvironments& engine, const QList<RemoteServer>& list) {
-        if (notices) {
-            RemoteControlMenuItems::fill(menu, engine, list, *notices);
-        }
-    };
-    slots.makeRemoteUptimeText = [](CommandClient* client) -> QWidget* { return new RemoteUptimeText(client); };
-    slots.editCurrentRemoteServer = [servers](QWidget* over, ExtensionEnvironments& engine) {
-        if (servers && engine.currentRemoteServer()) {
-            EditRemoteServerView::present(over, *servers, engine.currentRemoteServer(), {});
-        }
-    };
-
     QPointer<ExtensionEnvironments> engine(&environments);
-    RemoteControlSlot::shared().selectedServer = [engine]() -> std::optional<QString> {
-        if (!engine || !engine->currentRemoteServer()) {
-            return std::nullopt;
-        }
-        return engine->currentRemoteServer()->displayName();
-    };
 
     pages.registerPage(SettingsPage::remoteControl, [servers](ExtensionEnvironments& engine, TunnelControl&) -> QWidget* {
         return new RemoteControlView(engine, *servers);

@@ -1,8 +1,7 @@
 #pragma once
-// Plugs remote control into the engine window at start-up: the window's remote slots (the
-// server list, the current server, the toolbar menu, the uptime label, the way back to
-// this device), the "Remote Control" settings page, and the relays that tell the window of
-// a changed list (the store's remoteServersUpdated) or a changed controlled engine.
+// Plugs remote control into the engine window at start-up: the "Remote Control" settings
+// page, and the relays that tell the window of a changed list (the store's
+// remoteServersUpdated) or a changed controlled engine.
 
 namespace kelvra {
 

@@ -24,8 +24,7 @@ class SettingView : public QWidget {
 public:
     using OpenURL = std::function<void(const QUrl&)>;
 
-    SettingView(ExtensionEnvironments& environments, TunnelControl& tunnel, const SettingsPageTable& pages = SettingsPageTable::shared(),
-                OpenURL openURL = {}, QWidget* parent = nullptr);
+    SettingView(ExtensionEnvironments& environments, TunnelControl& tunnel, const SettingsPageTable& pages, OpenURL openURL = {}, QWidget* parent = nullptr);
 
     // The object name of the link to `page`.
     static QString linkName(SettingsPage page);

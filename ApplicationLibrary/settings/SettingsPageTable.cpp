@@ -10,12 +10,6 @@
 
 namespace kelvra {
 
-SettingsPageTable& SettingsPageTable::shared()
-{
-    static SettingsPageTable table = withOwnPages();
-    return table;
-}
-
 SettingsPageTable SettingsPageTable::withOwnPages()
 {
     SettingsPageTable table;

@@ -1,7 +1,7 @@
 #pragma once
 // What the settings root knows of each settings page: its title, its symbol and the builder
-// of its page. Each page's area registers its builder at start-up; the root lists only the
-// pages that have one. Main thread.
+// of its page. app/ builds the table of the run and each page's area registers its builder
+// at start-up; the root lists only the pages that have one. Main thread.
 
 #include "ApplicationLibrary/engine/SettingsPage.h"
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
@@ -23,8 +23,6 @@ public:
     // A page that also reads or changes the scene's tray preferences.
     using TrayBuilder = std::function<QWidget*(ExtensionEnvironments&, TunnelControl&, const KelvraEnvironmentValues&)>;
 
-    // The table of this run; the areas fill it before the engine window opens.
-    static SettingsPageTable& shared();
     // A table holding this area's pages (app, core, packet tunnel, on-demand rules, profile override, sponsors).
     static SettingsPageTable withOwnPages();
 

@@ -9,9 +9,8 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tailscale/TailscaleRowParts.h"
-#include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
+#include "ApplicationLibrary/tailscale/TailscaleSSHPromptViewModel.h"
 #include "Library/core/Variant.h"
-#include "Library/storage/TailscaleSSHPreferences.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,36 +56,13 @@ QLineEdit* field(const char* name, const QString& placeholder)
     return edit;
 }
 
-// Writes this peer's entry of a remembered map as read now: another sheet's entries stay.
-QCoro::Task<void> rememberFor(const Preference<QMap<QString, QString>>* preference, QString stableID, QString value, QString defaultValue)
-{
-    QMap<QString, QString> map = co_await preference->getAsync();
-    if (value == defaultValue) {
-        map.remove(stableID);
-    } else {
-        map.insert(stableID, value);
-    }
-    co_await preference->setAsync(map);
-}
-
-QCoro::Task<void> rememberChoices(QString stableID, QString username, QString terminalType, bool forwardAgent)
-{
-    co_await rememberFor(&SharedPreferences::tailscaleSSHRememberedUsernames, stableID, username,
-        TailscaleSSHPresentedSession::defaultUsername);
-    co_await rememberFor(&SharedPreferences::tailscaleSSHRememberedTerminalTypes, stableID, terminalType,
-        TailscaleSSHPresentedSession::defaultTerminalType);
-    co_await SharedPreferences::tailscaleSSHForwardAgent.setAsync(forwardAgent);
-}
-
 } // namespace
 
 TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString endpointTag, OnConnect onConnect,
     TailscaleSSHPeerStore* peerStore, QWidget* parent)
     : QWidget(parent)
-    , m_peer(std::move(peer))
-    , m_endpointTag(std::move(endpointTag))
+    , m_model(new TailscaleSSHPromptViewModel(std::move(peer), std::move(endpointTag), peerStore, this))
     , m_onConnect(std::move(onConnect))
-    , m_peerStore(peerStore)
     , m_username(field("kelvra.sshPrompt.username", KelvraBundleWords::standard("Required")))
     , m_terminalType(field("kelvra.sshPrompt.terminalType", TailscaleSSHPresentedSession::defaultTerminalType))
     , m_forwardAgent(new FormSwitch)
@@ -94,13 +70,11 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
     , m_connect(new QPushButton(KelvraBundleWords::standard("Connect")))
 {
     setObjectName(QStringLiteral("kelvra.sshPrompt"));
-    setWindowTitle(m_peer.hostName);
+    setWindowTitle(m_model->peer().hostName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_username->setText(TailscaleSSHPresentedSession::defaultUsername);
-    m_terminalType->setText(TailscaleSSHPresentedSession::defaultTerminalType);
     m_forwardAgent->setObjectName(QStringLiteral("kelvra.sshPrompt.forwardAgent"));
     m_forwardAgent->setEnabled(Variant::useSystemExtension);
     m_remember->setObjectName(QStringLiteral("kelvra.sshPrompt.remember"));
@@ -139,105 +113,43 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
 
     connect(cancel, &QPushButton::clicked, this, [this] { PlatformSheet::dismiss(this); });
     connect(m_connect, &QPushButton::clicked, this, &TailscaleSSHPromptView::connectPressed);
-    connect(m_username, &QLineEdit::textChanged, this, &TailscaleSSHPromptView::syncConnect);
-    connect(m_terminalType, &QLineEdit::textChanged, this, &TailscaleSSHPromptView::syncConnect);
-    connect(m_remember, &QAbstractButton::toggled, this, [this](bool on) {
-        if (!m_loading) {
-            [[maybe_unused]] auto task = rememberQuickConnect(on);
-        }
-    });
-    syncConnect();
-    [[maybe_unused]] auto task = load();
+    connect(m_username, &QLineEdit::textChanged, m_model, &TailscaleSSHPromptViewModel::setUsername);
+    connect(m_terminalType, &QLineEdit::textChanged, m_model, &TailscaleSSHPromptViewModel::setTerminalType);
+    connect(m_forwardAgent, &QAbstractButton::toggled, m_model, &TailscaleSSHPromptViewModel::setForwardAgent);
+    connect(m_remember, &QAbstractButton::toggled, m_model, &TailscaleSSHPromptViewModel::setQuickConnect);
+    for (const auto changed : { &TailscaleSSHPromptViewModel::usernameChanged, &TailscaleSSHPromptViewModel::terminalTypeChanged,
+             &TailscaleSSHPromptViewModel::forwardAgentChanged, &TailscaleSSHPromptViewModel::quickConnectChanged,
+             &TailscaleSSHPromptViewModel::canConnectChanged }) {
+        connect(m_model, changed, this, &TailscaleSSHPromptView::showValues);
+    }
+    showValues();
+    [[maybe_unused]] auto task = m_model->load();
 }
 
-bool TailscaleSSHPromptView::acceptsUsername(const QString& username)
+void TailscaleSSHPromptView::showValues()
 {
-    if (username.isEmpty() || username.startsWith(QLatin1Char('-'))) {
-        return false;
+    // A field the user types in already holds the value: setting it again would move the cursor.
+    if (m_username->text() != m_model->username()) {
+        m_username->setText(m_model->username());
     }
-    for (const QChar c : username) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
-            return false;
-        }
+    if (m_terminalType->text() != m_model->terminalType()) {
+        m_terminalType->setText(m_model->terminalType());
     }
-    return true;
-}
-
-bool TailscaleSSHPromptView::acceptsTerminalType(const QString& terminalType)
-{
-    for (const QChar c : terminalType) {
-        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("._+-").contains(c);
-        if (!plain) {
-            return false;
-        }
-    }
-    return true;
-}
-
-QCoro::Task<void> TailscaleSSHPromptView::load()
-{
-    QPointer<TailscaleSSHPromptView> self(this);
-    const QString stableID = m_peer.stableID;
-    const auto usernames = co_await SharedPreferences::tailscaleSSHRememberedUsernames.getAsync();
-    const auto terminalTypes = co_await SharedPreferences::tailscaleSSHRememberedTerminalTypes.getAsync();
-    const auto marked = co_await SharedPreferences::tailscaleSSHQuickConnectPeers.getAsync();
-    const bool forwardAgent = co_await SharedPreferences::tailscaleSSHForwardAgent.getAsync();
-    if (!self) {
-        co_return;
-    }
-    self->m_loading = true;
-    if (!usernames.value(stableID).isEmpty()) {
-        self->m_username->setText(usernames.value(stableID));
-    }
-    if (!terminalTypes.value(stableID).isEmpty()) {
-        self->m_terminalType->setText(terminalTypes.value(stableID));
-    }
-    self->m_remember->setChecked(marked.contains(stableID));
-    self->m_forwardAgent->setChecked(forwardAgent);
-    self->m_loading = false;
-    Q_EMIT self->loaded();
-}
-
-void TailscaleSSHPromptView::syncConnect()
-{
-    m_connect->setEnabled(acceptsUsername(m_username->text().trimmed()) && acceptsTerminalType(m_terminalType->text().trimmed()));
+    m_forwardAgent->setChecked(m_model->forwardAgent());
+    m_remember->setChecked(m_model->quickConnect());
+    m_connect->setEnabled(m_model->canConnect());
 }
 
 void TailscaleSSHPromptView::connectPressed()
 {
-    const QString username = m_username->text().trimmed();
-    QString terminalType = m_terminalType->text().trimmed();
-    if (terminalType.isEmpty()) {
-        terminalType = TailscaleSSHPresentedSession::defaultTerminalType;
-    }
-    if (!acceptsUsername(username) || !acceptsTerminalType(terminalType) || m_peer.tailscaleIPs.isEmpty()) {
+    const std::optional<TailscaleSSHPresentedSession> session = m_model->connect();
+    if (!session) {
         return;
     }
-    const bool forwardAgent = m_forwardAgent->isChecked();
-    [[maybe_unused]] auto task = rememberChoices(m_peer.stableID, username, terminalType, forwardAgent);
-    const TailscaleSSHPresentedSession session { QUuid::createUuid(), m_endpointTag, m_peer.hostName, m_peer.tailscaleIPs.first(), username,
-        terminalType, m_peer.sshHostKeys, forwardAgent };
     if (m_onConnect) {
-        m_onConnect(session);
+        m_onConnect(*session);
     }
     PlatformSheet::dismiss(this);
-}
-
-QCoro::Task<void> TailscaleSSHPromptView::rememberQuickConnect(bool on)
-{
-    QPointer<TailscaleSSHPeerStore> store = m_peerStore;
-    const QString stableID = m_peer.stableID;
-    QSet<QString> marked = co_await SharedPreferences::tailscaleSSHQuickConnectPeers.getAsync();
-    if (on) {
-        marked.insert(stableID);
-    } else {
-        marked.remove(stableID);
-    }
-    co_await SharedPreferences::tailscaleSSHQuickConnectPeers.setAsync(marked);
-    if (store) {
-        store->setQuickConnectPeerIDs(marked);
-    }
 }
 
 } // namespace kelvra

@@ -4,6 +4,7 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/JournalLine.h"
 #include "Library/core/KelvraProtectedFile.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/KelvraTunnelStateError.h"
 
@@ -89,8 +90,7 @@ std::optional<KelvraPreparedProfile> decodePrepared(const QJsonValue& value)
 
 KelvraTunnelStateStore& KelvraTunnelStateStore::shared()
 {
-    static auto* instance = new KelvraTunnelStateStore();
-    return *instance;
+    return SharedInstance<KelvraTunnelStateStore>::get("KelvraTunnelStateStore");
 }
 
 std::optional<QString> KelvraTunnelStateStore::ownerID() const

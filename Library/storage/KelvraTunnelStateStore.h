@@ -25,6 +25,9 @@ class KelvraTunnelStateStore : public QObject {
     Q_OBJECT
 
 public:
+    explicit KelvraTunnelStateStore(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The one of this program (built by app/ and by kelvra-system's start).
     static KelvraTunnelStateStore& shared();
 
     std::optional<QString> ownerID() const;
@@ -60,7 +63,6 @@ Q_SIGNALS:
     void intentChanged();
 
 private:
-    KelvraTunnelStateStore() = default;
     mutable std::mutex m_mutex;
     // This process's journal lines, once it has appended one.
     std::optional<QStringList> m_journal;

@@ -1,5 +1,6 @@
 #include "Library/storage/SecretStore.h"
 
+#include "Library/core/SharedInstance.h"
 #include "Library/storage/InMemorySecretBackend.h"
 #include "Library/storage/KeychainBackend.h"
 
@@ -13,13 +14,12 @@ std::chrono::milliseconds gTimeout { 10000 };
 
 } // namespace
 
-SecretStore::SecretStore() : m_backend(std::make_unique<KeychainBackend>(gTimeout)) {}
-
-SecretStore& SecretStore::shared()
+SecretStore::SecretStore(std::unique_ptr<Backend> backend)
+    : m_backend(backend ? std::move(backend) : std::make_unique<KeychainBackend>(gTimeout))
 {
-    static SecretStore* instance = new SecretStore();
-    return *instance;
 }
+
+SecretStore& SecretStore::shared() { return SharedInstance<SecretStore>::get("SecretStore"); }
 
 void SecretStore::setBackend(std::unique_ptr<Backend> backend)
 {

@@ -4,7 +4,8 @@
 // store's own worker thread and the caller waits at most `timeout`; a keyring that is
 // absent, locked or stuck reads as `unavailable`, never as a hang.
 // Tests swap in the in-memory backend (useInMemoryBackend), which can also play a keyring
-// that refuses every operation.
+// that refuses every operation. The store of a program is built at its start (app/,
+// kelvra-system) and installed as the shared one.
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,9 @@ public:
         virtual Status remove(const QString& service, const QString& account) = 0;
     };
 
+    // `backend`: null for the Secret Service.
+    explicit SecretStore(std::unique_ptr<Backend> backend = nullptr);
+
     static SecretStore& shared();
 
     ReadResult read(const QString& service, const QString& account);
@@ -51,7 +55,6 @@ public:
     static void setTimeout(std::chrono::milliseconds timeout);
 
 private:
-    SecretStore();
     std::unique_ptr<Backend> m_backend;
 };
 

@@ -1,12 +1,9 @@
 #include "Library/tunnel/CommandTargetNotifier.h"
 
+#include "Library/core/SharedInstance.h"
+
 namespace kelvra {
 
-CommandTargetNotifier& CommandTargetNotifier::shared()
-{
-    // Never destroyed: clients may still disconnect from it while the process ends.
-    static auto* instance = new CommandTargetNotifier();
-    return *instance;
-}
+CommandTargetNotifier& CommandTargetNotifier::shared() { return SharedInstance<CommandTargetNotifier>::get("CommandTargetNotifier"); }
 
 } // namespace kelvra

@@ -1,6 +1,7 @@
 #pragma once
 // Announces that the engine the engine windows control changed (CommandTarget::setRemoteServer),
-// so that every command client that is not local-only follows it. One per process; main thread.
+// so that every command client that is not local-only follows it. One per program, built at
+// its start (KelvraPlatformInstances); main thread.
 
 #include <QObject>
 
@@ -10,13 +11,12 @@ class CommandTargetNotifier : public QObject {
     Q_OBJECT
 
 public:
+    explicit CommandTargetNotifier(QObject* parent = nullptr) : QObject(parent) {}
+
     static CommandTargetNotifier& shared();
 
 Q_SIGNALS:
     void remoteServerChanged();
-
-private:
-    CommandTargetNotifier() = default;
 };
 
 } // namespace kelvra

@@ -2,6 +2,7 @@
 
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 #include "Library/storage/UserDefaults.h"
 #include "Library/tunnel/ExtensionChannel.h"
@@ -30,17 +31,17 @@ bool isInstalled() { return UserDefaults::standard().boolean(kInstalledKey).valu
 
 } // namespace
 
-ExtensionProfile::ExtensionProfile(bool prototype) : m_prototype(prototype) {}
+ExtensionProfile::ExtensionProfile(QObject* parent) : QObject(parent), m_prototype(false) {}
 
-ExtensionProfile& ExtensionProfile::shared()
-{
-    static auto* instance = new ExtensionProfile(false);
-    return *instance;
-}
+ExtensionProfile::ExtensionProfile(Prototype) : m_prototype(true) {}
+
+ExtensionProfile::~ExtensionProfile() = default;
+
+ExtensionProfile& ExtensionProfile::shared() { return SharedInstance<ExtensionProfile>::get("ExtensionProfile"); }
 
 ExtensionProfile* ExtensionProfile::prototypeDisconnected()
 {
-    static auto* instance = new ExtensionProfile(true);
+    static auto* instance = new ExtensionProfile(Prototype {});
     return instance;
 }
 

@@ -37,6 +37,10 @@ public:
     // A main-thread step run before the tunnel starts; its error stops the start.
     using Preparation = std::function<QCoro::Task<void>()>;
 
+    // The configuration of this run, which load() and connect() give (built by app/).
+    explicit ExtensionProfile(QObject* parent = nullptr);
+    ~ExtensionProfile() override;
+
     // The installed configuration, or null when none is installed.
     static QCoro::Task<ExtensionProfile*> load();
     static QCoro::Task<void> install();
@@ -78,7 +82,8 @@ Q_SIGNALS:
     void onDemandActiveChanged();
 
 private:
-    explicit ExtensionProfile(bool prototype);
+    struct Prototype { };
+    explicit ExtensionProfile(Prototype);
     static ExtensionProfile& shared();
 
     QCoro::Task<void> startHost(CancellationToken token);

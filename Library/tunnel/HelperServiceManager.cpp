@@ -1,14 +1,11 @@
 #include "Library/tunnel/HelperServiceManager.h"
 
+#include "Library/core/SharedInstance.h"
 #include "Library/tunnel/KelvraHelperError.h"
 
 namespace kelvra {
 
-HelperServiceManager& HelperServiceManager::shared()
-{
-    static auto* instance = new HelperServiceManager();
-    return *instance;
-}
+HelperServiceManager& HelperServiceManager::shared() { return SharedInstance<HelperServiceManager>::get("HelperServiceManager"); }
 
 void HelperServiceManager::setRootHelperStatus(Status status)
 {

@@ -16,6 +16,9 @@ public:
     enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
     Q_ENUM(Status)
 
+    explicit HelperServiceManager(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The one of this run (built by app/).
     static HelperServiceManager& shared();
 
     Status rootHelperStatus() const { return m_status; }
@@ -32,7 +35,6 @@ Q_SIGNALS:
     void rootHelperStatusChanged();
 
 private:
-    HelperServiceManager() = default;
     Status m_status = Status::notFound;
 };
 

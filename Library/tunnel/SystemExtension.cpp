@@ -1,5 +1,6 @@
 #include "Library/tunnel/SystemExtension.h"
 
+#include "Library/core/SharedInstance.h"
 #include "Library/storage/UserDefaults.h"
 #include "Library/tunnel/ExtensionProcess.h"
 #include "Library/tunnel/TunnelControl.h"
@@ -9,11 +10,7 @@
 
 namespace kelvra {
 
-SystemExtension& SystemExtension::shared()
-{
-    static auto* instance = new SystemExtension();
-    return *instance;
-}
+SystemExtension& SystemExtension::shared() { return SharedInstance<SystemExtension>::get("SystemExtension"); }
 
 bool SystemExtension::installed() const
 {

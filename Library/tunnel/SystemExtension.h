@@ -23,6 +23,9 @@ public:
     // Results of an installation request.
     enum RequestResult { completed = 0, willCompleteAfterReboot = 1 };
 
+    explicit SystemExtension(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The one of this run (built by app/); the static operations act on it.
     static SystemExtension& shared();
 
     bool installed() const;
@@ -49,7 +52,6 @@ Q_SIGNALS:
     void installedChanged();
 
 private:
-    SystemExtension() = default;
     std::optional<int> answerOr(std::optional<int> own);
     void setRemoved(bool removed);
 

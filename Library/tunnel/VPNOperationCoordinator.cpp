@@ -1,6 +1,7 @@
 #include "Library/tunnel/VPNOperationCoordinator.h"
 
 #include "Library/core/CancelledError.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
 
 #include <QPointer>
@@ -12,8 +13,7 @@ const SystemLog kVPNOperationCoordinatorLog("VPNOperationCoordinator");
 
 VPNOperationCoordinator& VPNOperationCoordinator::shared()
 {
-    static auto* instance = new VPNOperationCoordinator();
-    return *instance;
+    return SharedInstance<VPNOperationCoordinator>::get("VPNOperationCoordinator");
 }
 
 QCoro::Task<void> VPNOperationCoordinator::run(bool running, QString operationName, Operation operation)

@@ -26,9 +26,9 @@ class VPNOperationCoordinator : public QObject {
 public:
     using Operation = std::function<QCoro::Task<void>()>;
 
-    // The application's coordinator, which ExtensionProfile runs its operations through.
+    // The application's coordinator, which ExtensionProfile runs its operations through
+    // (built by app/).
     static VPNOperationCoordinator& shared();
-    // A coordinator of its own (a scripted tunnel in tests).
     explicit VPNOperationCoordinator(QObject* parent = nullptr) : QObject(parent) {}
 
     bool isBusy() const { return m_active > 0; }

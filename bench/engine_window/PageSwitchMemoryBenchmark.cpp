@@ -7,6 +7,7 @@
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
+#include "tests/engine_window/TitleEnginePages.h"
 
 #include "bench/harness/BenchHarness.h"
 
@@ -39,8 +40,9 @@ qint64 residentKiB()
 struct Window {
     ExtensionEnvironments environments;
     EngineNotifications notifications;
+    test::TitleEnginePages pages;
     QWidget top;
-    MainView* view = new MainView(environments, notifications, &top);
+    MainView* view = new MainView(environments, notifications, pages, &top);
     int next = 0;
 
     Window()

@@ -1,6 +1,7 @@
 #pragma once
-// The one harness of every benchmark program: its main() makes a private KELVRA_HOME and a
-// Qt application (offscreen unless QT_QPA_PLATFORM names another platform), runs the
+// The one harness of every benchmark program: its main() makes a private KELVRA_HOME, a Qt
+// application (offscreen unless QT_QPA_PLATFORM names another platform) and the platform's
+// instances (KelvraPlatformInstances, until after `afterRuns`), runs the
 // benchmarks with one reporter, then prints what the program's files registered here: the
 // lines that sum the runs up and the goal rows ("goal|measure|ours|limit|ratio|goal|pass",
 // gathered into one table by scripts/bench). Registrations initialise a static:

@@ -2,6 +2,7 @@
 
 #include "bench/harness/BenchHarness.h"
 #include "bench/harness/BenchReporter.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     auto application = std::make_unique<QApplication>(argc, argv);
+    // What every program builds at its start; the runs reach the platform's types through it.
+    auto platform = std::make_unique<kelvra::KelvraPlatformInstances>();
     benchmark::Initialize(&argc, argv);
     runIfSet(program().beforeRuns);
     BenchReporter reporter;
@@ -95,6 +98,7 @@ int main(int argc, char** argv)
     }
     printGoals(reporter.runs());
     runIfSet(program().afterRuns);
+    platform.reset();
     benchmark::Shutdown();
     application.reset();
     runIfSet(program().afterApplication);

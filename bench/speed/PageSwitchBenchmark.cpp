@@ -9,12 +9,11 @@
 #include "bench/speed/MainThreadStalls.h"
 #include "bench/harness/BenchHarness.h"
 
-#include "ApplicationLibrary/engine/EngineNotifications.h"
+#include "app/KelvraPlatformServices.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
+#include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "Library/core/SharedInstance.h"
-#include "Library/storage/RemoteServerManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "MacLibrary/EngineWindowPages.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "Library/tunnel/ExtensionProfile.h"
@@ -76,8 +75,8 @@ void scriptEngine(test::ScriptedCommandPeer& peer)
 
 // The engine window with the program's pages, on screen, over a running engine.
 struct EngineWindow {
+    KelvraPlatformServices platform;
     SharedInstance<TunnelControl>::Installed<test::ScriptedTunnelControl> tunnel;
-    SharedInstance<RemoteServerManager>::Installed<> remoteServers;
     test::ScriptedCommandPeer peer;
     ExtensionEnvironments environments;
     QWidget top;
@@ -88,8 +87,8 @@ struct EngineWindow {
         scriptEngine(peer);
         QCoro::waitFor(ExtensionProfile::install());
         QCoro::waitFor(environments.reload());
-        EngineWindowPages::install(environments, remoteServers.value);
-        view = new MainView(environments, EngineNotifications::shared(), &top);
+        RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
+        view = new MainView(environments, platform.engineNotifications(), platform.enginePages(), &top);
         top.resize(MainView::sidebarWidth + MainView::detailWidth, 600);
         top.show();
     }

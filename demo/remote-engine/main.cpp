@@ -9,6 +9,7 @@
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-remote-engine"));
+    const kelvra::KelvraPlatformInstances platform;
     QCommandLineParser parser;
     parser.addOption({ QStringLiteral("ready-file"), QStringLiteral("Written once the engine runs."), QStringLiteral("path") });
     parser.process(app);

@@ -133,7 +133,7 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
         [&windows](const TailscaleSSHPresentedSession& session) -> QWidget* {
             return new TailscaleSSHTerminalWindow(session, { nullptr, [&windows](const auto& value) { windows.open(value); }, {} });
         });
-    KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(&windows);
+    SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope installedWindows(windows);
     TailscaleSSHPeerStore store;
     auto* tools = new ToolsView(environments, tunnel, {}, &store);
     NavigationStackCompat stack(tools);
@@ -190,6 +190,5 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
     EXPECT_EQ(peer->findChild<QLabel*>(QStringLiteral("kelvra.tailscale.ping.path"))->text(), QStringLiteral("DERP-relayed connection"));
     stack.grab().save(outputDirectory(QStringLiteral("demo")) + QStringLiteral("/demo-tailnet-ping.png"));
 
-    KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(nullptr);
     await(ExtensionProfile::stopAll());
 }

@@ -8,7 +8,6 @@
 #include "ApplicationLibrary/engine/LogTextView.h"
 #include "ApplicationLibrary/engine/LogView.h"
 #include "ApplicationLibrary/engine/LogViewModel.h"
-#include "ApplicationLibrary/engine/RemoteControlSlot.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/ShareMenu.h"
 #include "ApplicationLibrary/foundation/SharingServicePicker.h"
@@ -118,16 +117,20 @@ TEST(LogViewTest, WhileWaitingThePageSaysForWhatAndAsksForTheEngine)
     EXPECT_EQ(page.status(), QStringLiteral("Empty logs"));
 }
 
-TEST(LogViewTest, ARemoteServerFromTheSlotReadsConnecting)
+TEST(LogViewTest, AControlledRemoteServerReadsConnecting)
 {
-    RemoteControlSlot::shared().selectedServer = [] { return std::optional<QString>(QStringLiteral("office")); };
     LogViewPage page(false);
+    RemoteServer office;
+    office.name = QStringLiteral("office");
+    // A closed port on loopback: the client keeps trying and never connects.
+    office.url = QStringLiteral("https://127.0.0.1:1");
+    page.environments.selectRemoteServer(office);
     page.peer.close();
     page.environments.commandClient()->disconnect();
     page.view->viewModel()->dataModel()->clearLogs();
     page.settle();
     EXPECT_EQ(page.status(), QStringLiteral("Connecting..."));
-    RemoteControlSlot::shared().selectedServer = nullptr;
+    page.environments.selectLocalDevice();
 }
 
 TEST(LogViewTest, TheLevelMenuStoresNoneOrTheLevel)

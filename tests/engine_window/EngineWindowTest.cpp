@@ -249,7 +249,7 @@ TEST(EngineWindowTest, APageIsKeptAndFillsTheColumn)
     ASSERT_TRUE(settle([&] { return view.detail()->root() == first.data() && first->isVisible() && streamsConnections(); }));
     QWidget* column = view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"));
     EXPECT_TRUE(settle([&] { return view.detail()->size() == column->size(); })) << column->width() << "x" << column->height();
-    // A page whose area has not filled its slot shows its title.
+    // A page from another area is the one the window's page builder makes.
     view.model().setSelection(NavigationPage::tools);
     ASSERT_TRUE(settle([&] { return view.detail()->root()->objectName() == QStringLiteral("engine.page.placeholder"); }));
     EXPECT_EQ(qobject_cast<QLabel*>(view.detail()->root())->text(), QStringLiteral("Tools"));

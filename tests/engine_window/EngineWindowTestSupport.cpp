@@ -26,13 +26,10 @@ QMessageBox* openAlert()
 
 } // namespace
 
-WindowFixture::WindowFixture() { EngineWindowSlots::shared() = {}; }
-
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
     QApplication::processEvents();
-    EngineWindowSlots::shared() = {};
 }
 
 void WindowFixture::loadProfile(TunnelStatus status)
@@ -52,7 +49,7 @@ MainView& WindowFixture::open(QSize size)
     m_window->setLayoutDirection(QGuiApplication::layoutDirection());
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new MainView(environments, notifications, m_window.get());
+    m_view = new MainView(environments, notifications, pages, m_window.get());
     layout->addWidget(m_view);
     m_window->resize(size);
     m_window->show();

@@ -4,11 +4,11 @@
 // window itself, as the application opens it.
 
 #include "ApplicationLibrary/engine/EngineNotifications.h"
-#include "ApplicationLibrary/engine/EngineWindowSlots.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/TunnelStatus.h"
 #include "MacLibrary/MainView.h"
 #include "tests/engine_pages/EnginePagesTestSupport.h"
+#include "tests/engine_window/TitleEnginePages.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace kelvra::test {
 
 class WindowFixture {
 public:
-    WindowFixture();
+    WindowFixture() = default;
     ~WindowFixture();
 
     // Installs the tunnel configuration with the host at `status` and loads it.
@@ -29,6 +29,7 @@ public:
     ScriptedCommandPeer peer;
     ExtensionEnvironments environments;
     EngineNotifications notifications;
+    TitleEnginePages pages;
 
 private:
     std::unique_ptr<QWidget> m_window;

@@ -37,7 +37,6 @@ ZovavuProfileContent sampleContent(const QString& name)
 struct ChecksFixture {
     ChecksFixture()
     {
-        EngineWindowSlots::shared() = {};
         host.resize(640, 480);
         host.show();
         GlobalChecksModifier::Environment environment = GlobalChecksModifier::Environment::standard();
@@ -51,9 +50,10 @@ struct ChecksFixture {
             return true;
         };
         environment.rootHelperStatus = [this] { return helperStatus; };
-        checks = new GlobalChecksModifier(&host, environments, model.context(), environment);
+        EngineWindowContext context = model.context();
+        context.pages = &pages;
+        checks = new GlobalChecksModifier(&host, environments, std::move(context), environment);
     }
-    ~ChecksFixture() { EngineWindowSlots::shared() = {}; }
 
     void load(TunnelStatus status)
     {
@@ -73,6 +73,7 @@ struct ChecksFixture {
     ScriptedCommandPeer peer;
     ExtensionEnvironments environments;
     EngineNotifications notifications;
+    TitleEnginePages pages;
     MainViewModel model { NavigationPage::logs };
     QWidget host;
     GlobalChecksModifier* checks = nullptr;
@@ -143,11 +144,8 @@ TEST(GlobalChecksTest, BothImportsAreConfirmedInTurn)
 TEST(GlobalChecksTest, AStartThatEndsDisconnectedIsReportedOnce)
 {
     ChecksFixture fixture;
-    int reports = 0;
-    EngineWindowSlots::shared().startServiceReportingFailure = [&reports](ExtensionProfile*) -> QCoro::Task<std::optional<AlertState>> {
-        ++reports;
-        co_return AlertState::fromErrorMessage(QStringLiteral("The tunnel could not start."));
-    };
+    const int& reports = fixture.pages.startFailureReports;
+    fixture.pages.startFailure = AlertState::fromErrorMessage(QStringLiteral("The tunnel could not start."));
     fixture.load(TunnelStatus::connected);
     fixture.peer.answer(QStringLiteral("command.getDeprecatedNotes"), QJsonObject { { "notes", QJsonArray() } });
     fixture.peer.setTunnelStatus(TunnelStatus::connecting);

@@ -70,7 +70,7 @@ TEST_F(WindowGroupTest, SharedIsTheRegisteredGroupUntilItGoes)
     EXPECT_EQ(KelvraWindowGroup<EditorKey>::shared(), nullptr);
     {
         KelvraWindowGroup<EditorKey> registered(QStringLiteral("editor"), QSize(700, 500), {});
-        KelvraWindowGroup<EditorKey>::setShared(&registered);
+        SharedInstance<KelvraWindowGroup<EditorKey>>::Scope installed(registered);
         EXPECT_EQ(KelvraWindowGroup<EditorKey>::shared(), &registered);
         // A group without a factory opens nothing.
         EXPECT_EQ(registered.open({ 1, false }), nullptr);

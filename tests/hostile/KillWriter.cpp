@@ -9,6 +9,7 @@
 
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "tests/hostile/KilledFile.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ void say(const QByteArray& line)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // The tunnel state file's writer is the one a program builds at its start.
+    const kelvra::KelvraPlatformInstances platform;
     kelvra::SystemLog::setStderrEnabled(false);
     const auto file = argc >= 2 ? kelvra::test::killedFileNamed(QString::fromLocal8Bit(argv[1])) : std::nullopt;
     if (!file) {

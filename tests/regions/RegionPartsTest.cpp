@@ -3,6 +3,7 @@
 
 #include "tests/regions/RegionTestSupport.h"
 
+#include "ApplicationLibrary/probing/KelvraProbeStatus.h"
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
 #include "ApplicationLibrary/regions/KelvraRegionList.h"
 #include "ApplicationLibrary/regions/KelvraRegionOperations.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace kelvra::test;
 using Quality = KelvraConnectionQuality;
 
-KelvraRegionItem measuredRegion(const QString& id, std::optional<qint64> latency, std::optional<QString> status)
+KelvraRegionItem measuredRegion(const QString& id, std::optional<qint64> latency, const QString& status)
 {
     KelvraRegionItem item;
     item.server.id = id;
@@ -30,9 +31,7 @@ KelvraRegionItem measuredRegion(const QString& id, std::optional<qint64> latency
     item.server.vlessUri = vlessLink(id + QStringLiteral(".example.net"));
     item.quality = latency ? Quality::good : Quality::unavailable;
     item.latencyMs = latency;
-    if (status) {
-        item.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(std::move(*status));
-    }
+    item.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(status);
     return KelvraRegionChoice::withAvailability(item);
 }
 
@@ -80,8 +79,8 @@ TEST(RegionSelection, RestoresTheSavedRegionElseSavesTheAutomaticChoice)
 {
     SelectionFixture parts;
     KelvraRegionSelection& selection = parts.selection;
-    const KelvraRegionItem slow = measuredRegion(QStringLiteral("de-1"), 180, QStringLiteral("authenticated_https"));
-    const KelvraRegionItem quick = measuredRegion(QStringLiteral("nl-1"), 40, QStringLiteral("authenticated_https"));
+    const KelvraRegionItem slow = measuredRegion(QStringLiteral("de-1"), 180, KelvraProbeStatus::authenticatedHttps);
+    const KelvraRegionItem quick = measuredRegion(QStringLiteral("nl-1"), 40, KelvraProbeStatus::authenticatedHttps);
     selection.setRegions({ slow, quick });
 
     KelvraRegionStorage::saveSelection(slow);
@@ -105,8 +104,8 @@ TEST(RegionSelection, TheStartupFallbackLeavesAFailedSavedRegionOnlyWhenEveryCon
 {
     SelectionFixture parts;
     KelvraRegionSelection& selection = parts.selection;
-    const KelvraRegionItem failed = measuredRegion(QStringLiteral("de-1"), std::nullopt, QStringLiteral("authenticated_probe_failed"));
-    const KelvraRegionItem working = measuredRegion(QStringLiteral("nl-1"), 60, QStringLiteral("authenticated_https"));
+    const KelvraRegionItem failed = measuredRegion(QStringLiteral("de-1"), std::nullopt, KelvraProbeStatus::authenticatedProbeFailed);
+    const KelvraRegionItem working = measuredRegion(QStringLiteral("nl-1"), 60, KelvraProbeStatus::authenticatedHttps);
     selection.setRegions({ failed, working });
     KelvraRegionStorage::saveSelection(failed);
     selection.restore(true);

@@ -34,12 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kelvra::test;
 
-const QList<ServerEntry> kPickerServers {
-    { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("DE"), vlessLink(QStringLiteral("de.example")) },
-    { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("FR"), vlessLink(QStringLiteral("fr.example")) },
-    { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },
-};
-
 void save(const QImage& image, const QString& name)
 {
     image.save(outputDirectory(QStringLiteral("regions")) + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -56,6 +56,13 @@ struct ServerEntry {
 // A servers answer ({"servers": [...]}) of the service.
 QByteArray serverList(const QList<ServerEntry>& servers);
 
+// The three regions the picker's tests list: Germany, France and Japan.
+inline const QList<ServerEntry> kPickerServers {
+    { QStringLiteral("de-1"), QStringLiteral("Germany"), QStringLiteral("DE"), vlessLink(QStringLiteral("de.example")) },
+    { QStringLiteral("fr-1"), QStringLiteral("France"), QStringLiteral("FR"), vlessLink(QStringLiteral("fr.example")) },
+    { QStringLiteral("jp-1"), QStringLiteral("Japan"), QStringLiteral("JP"), vlessLink(QStringLiteral("jp.example")) },
+};
+
 // Stands in for the isolated probe: answers each profile with its scripted status and
 // delay, telling the result callback from a thread of its own as the real probe does. A
 // held probe answers only once released (or cancelled); a hanging one never returns.

@@ -57,11 +57,7 @@ QList<KelvraLegalSection> scriptedPolicy(KelvraLanguage language)
     }
 }
 
-class KelvraVPNDisclosureTest : public ::testing::Test {
-protected:
-    void SetUp() override { KelvraVPNDisclosureView::setPrivacyPolicySource(scriptedPolicy); }
-    void TearDown() override { KelvraVPNDisclosureView::setPrivacyPolicySource({}); }
-};
+class KelvraVPNDisclosureTest : public ::testing::Test { };
 
 TEST_F(KelvraVPNDisclosureTest, NoKeyIsNotAcceptedAndAcceptWritesTwoToTheDefaultsFile)
 {
@@ -88,7 +84,7 @@ TEST_F(KelvraVPNDisclosureTest, AcceptAndCancelCallTheirActionsAndCancelLeavesTh
     UserDefaults::standard().set(KelvraVPNDisclosure::key, 1);
     int accepted = 0;
     int cancelled = 0;
-    KelvraVPNDisclosureView view(KelvraLanguage::en, [&] { ++accepted; }, [&] { ++cancelled; });
+    KelvraVPNDisclosureView view(KelvraLanguage::en, [&] { ++accepted; }, [&] { ++cancelled; }, scriptedPolicy);
     test::render(view, sheetSize);
     auto* cancel = view.findChild<QWidget*>(QStringLiteral("kelvra.disclosure.cancel"));
     ASSERT_NE(cancel, nullptr);
@@ -107,7 +103,7 @@ TEST_F(KelvraVPNDisclosureTest, AcceptAndCancelCallTheirActionsAndCancelLeavesTh
 
 TEST_F(KelvraVPNDisclosureTest, RussianHasItsOwnTextsAndPolicy)
 {
-    KelvraVPNDisclosureView view(KelvraLanguage::ru, [] {}, [] {});
+    KelvraVPNDisclosureView view(KelvraLanguage::ru, [] {}, [] {}, scriptedPolicy);
     test::render(view, sheetSize);
     const QStringList shown = texts(view);
     EXPECT_TRUE(shown.contains(QString::fromUtf8("Перед использованием VPN")));
@@ -121,7 +117,7 @@ TEST_F(KelvraVPNDisclosureTest, RussianHasItsOwnTextsAndPolicy)
 
 TEST_F(KelvraVPNDisclosureTest, JapaneseReadsEnglishWithTheJapanesePolicy)
 {
-    KelvraVPNDisclosureView view(KelvraLanguage::ja, [] {}, [] {});
+    KelvraVPNDisclosureView view(KelvraLanguage::ja, [] {}, [] {}, scriptedPolicy);
     test::render(view, sheetSize);
     EXPECT_TRUE(texts(view).contains(QStringLiteral("Before using VPN")));
     test::tap(view.findChild<QWidget*>(QStringLiteral("kelvra.disclosure.privacy")));
@@ -138,8 +134,7 @@ TEST_F(KelvraVPNDisclosureTest, JapaneseReadsEnglishWithTheJapanesePolicy)
 
 TEST_F(KelvraVPNDisclosureTest, WithoutAPolicySourceThePageSaysSo)
 {
-    KelvraVPNDisclosureView::setPrivacyPolicySource({});
-    KelvraVPNDisclosureView view(KelvraLanguage::en, [] {}, [] {});
+    KelvraVPNDisclosureView view(KelvraLanguage::en, [] {}, [] {}, {});
     view.showPrivacyPolicy();
     EXPECT_TRUE(texts(view).contains(KelvraVPNDisclosureView::texts(KelvraLanguage::en).policyMissing));
 }
@@ -149,7 +144,7 @@ TEST_F(KelvraVPNDisclosureTest, Pictures)
     for (const auto& [name, language] : {std::pair {"en", KelvraLanguage::en}, std::pair {"ar", KelvraLanguage::ar},
                                          std::pair {"ja", KelvraLanguage::ja}, std::pair {"ru", KelvraLanguage::ru}}) {
         SCOPED_TRACE(name);
-        KelvraVPNDisclosureView view(language, [] {}, [] {});
+        KelvraVPNDisclosureView view(language, [] {}, [] {}, scriptedPolicy);
         view.setLayoutDirection(test::direction(language));
         test::saveScreenPng(test::render(view, sheetSize), QStringLiteral("disclosure-%1").arg(QLatin1String(name)));
         view.showPrivacyPolicy();

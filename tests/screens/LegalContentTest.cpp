@@ -76,11 +76,11 @@ TEST(KelvraLegalContentTest, EveryVersionHasNineSectionsThatNameTheCompanyProduc
     EXPECT_EQ(&KelvraLegalContent::privacyPolicy(KelvraLanguage::ja), &KelvraLegalContent::privacyPolicy(KelvraLanguage::ja));
 }
 
-TEST(KelvraLegalContentTest, TheDisclosureShowsThePolicyOnceInstalled)
+TEST(KelvraLegalContentTest, TheDisclosuresSourceIsThePolicy)
 {
-    KelvraLegalContent::installPrivacyPolicySource();
-    EXPECT_EQ(KelvraVPNDisclosureView::privacyPolicy(KelvraLanguage::ru), KelvraLegalContent::privacyPolicy(KelvraLanguage::ru));
-    EXPECT_EQ(KelvraVPNDisclosureView::privacyPolicy(KelvraLanguage::de), KelvraLegalContent::privacyPolicy(KelvraLanguage::en));
+    const KelvraVPNDisclosureView::PrivacyPolicySource source = KelvraLegalContent::privacyPolicySource();
+    EXPECT_EQ(source(KelvraLanguage::ru), KelvraLegalContent::privacyPolicy(KelvraLanguage::ru));
+    EXPECT_EQ(source(KelvraLanguage::de), KelvraLegalContent::privacyPolicy(KelvraLanguage::en));
 }
 
 TEST(KelvraLegalContentTest, TheComponentsAreTheApplicationThenWhatTheBuildContains)

@@ -154,7 +154,7 @@ TEST(SettingView, ListsTheRegisteredPagesThenAboutEndingWithSponsors)
 
     for (const QString& language : LanguageScope::renderLanguages()) {
         LanguageScope scope(language);
-        auto* localized = new SettingView(environments, door, SettingsPageTable::shared());
+        auto* localized = new SettingView(environments, door, SettingsPageTable::withOwnPages());
         auto localizedStack = showInStack(localized);
         savePicture(localized, QStringLiteral("root-") + language);
         QTest::mouseClick(localized->findChild<QAbstractButton*>(SettingView::linkName(SettingsPage::sponsors)), Qt::LeftButton);

@@ -3,9 +3,12 @@
 // what ends with the program. The main window's close interception must not start the end
 // over again (it used to cancel every quit and ask for a new one, for ever).
 
+#include "ApplicationLibrary/engine/EngineNotifications.h"
+#include "Library/core/SharedInstance.h"
 #include "MacLibrary/ApplicationDelegate.h"
 #include "MacLibrary/MacApplication.h"
 #include "MacLibrary/MainView.h"
+#include "tests/engine_window/TitleEnginePages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -45,7 +48,10 @@ TEST(EndOfProgramTest, QuitACloseWithoutATrayAndSIGTERMEndTheEventLoopWithStatus
     for (const Way way : { Way::quitKeysInTheEngineWindow, Way::closeOfTheMainWindow, Way::terminationSignal }) {
         SCOPED_TRACE(int(way));
         int ended = 0;
+        SharedInstance<EngineNotifications>::Installed<> notifications;
+        TitleEnginePages pages;
         MacApplication::Environment environment;
+        environment.enginePages = &pages;
         environment.endWithProgram = [&ended]() -> QCoro::Task<void> {
             ++ended;
             co_return;

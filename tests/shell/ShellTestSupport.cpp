@@ -23,6 +23,7 @@ SceneFixture::SceneFixture(bool withTray)
         environment.makeStatusItem = [record](ExtensionEnvironments&) { return std::make_unique<FakeStatusItem>(record); };
     }
     environment.terminate = [this] { ++terminations; };
+    environment.enginePages = &m_enginePages;
     m_scene = std::make_unique<MacApplication>(std::move(environment));
 }
 

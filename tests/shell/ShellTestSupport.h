@@ -3,8 +3,11 @@
 // scene whose "end the program" is recorded instead of ending the test, and a capture of
 // the log lines written to standard error.
 
+#include "ApplicationLibrary/engine/EngineNotifications.h"
+#include "Library/core/SharedInstance.h"
 #include "MacLibrary/MacApplication.h"
 #include "MacLibrary/StatusItem.h"
+#include "tests/engine_window/TitleEnginePages.h"
 
 #include <QStringList>
 #include <QTemporaryFile>
@@ -49,6 +52,9 @@ public:
     int terminations = 0;
 
 private:
+    // What the engine window needs when a test opens it: its notices and its pages.
+    SharedInstance<EngineNotifications>::Installed<> m_engineNotifications;
+    TitleEnginePages m_enginePages;
     std::unique_ptr<MacApplication> m_scene;
 };
 

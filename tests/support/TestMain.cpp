@@ -4,12 +4,14 @@
 // bus, where none runs unless a test brings its own stand-in (on a bus of its own), so no
 // test sees the machine's network. Secrets go to an in-memory keyring unless a test asks
 // for the real one (SecretStore::useKeychainBackend), so parallel tests never compete for
-// the private keyring of scripts/with-test-session.
+// the private keyring of scripts/with-test-session. The platform's one-per-run instances are
+// built as app/ builds them.
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
+    const kelvra::KelvraPlatformInstances platform;
     kelvra::SecretStore::useInMemoryBackend();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -91,7 +91,7 @@ struct RecordingWindows {
             opened.append(session);
             return new QWidget;
         } };
-    RecordingWindows() { KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(&group); }
+    SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope installed { group };
 };
 
 // A ping that starts at once and hands its handler to the test.

@@ -63,7 +63,7 @@ struct RecordingWindows {
             }
             return new QWidget;
         } };
-    RecordingWindows() { KelvraWindowGroup<TailscaleSSHPresentedSession>::setShared(&group); }
+    SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope installed { group };
 };
 
 TailscalePeerData sshPeer(const QString& stableID, const QString& hostName, bool online = true, bool keys = true, bool address = true)

@@ -31,12 +31,6 @@
 namespace kelvra {
 namespace {
 
-NewProfileMenuView::ScannerPresenter& scannerSlot()
-{
-    static NewProfileMenuView::ScannerPresenter presenter;
-    return presenter;
-}
-
 QWidget* entryLabel(const QString& english, const QString& symbol, const QColor& accent)
 {
     auto* label = new QWidget;
@@ -66,8 +60,8 @@ ZovavuProfileContent readProfileFile(const QString& path)
 
 } // namespace
 
-NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, QWidget* parent)
-    : QWidget(parent), m_environments(&environments)
+NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, ScannerPresenter scanner, QWidget* parent)
+    : QWidget(parent), m_environments(&environments), m_scanner(std::move(scanner))
 {
     setObjectName(QStringLiteral("newProfileMenu"));
     setWindowTitle(ProfileWords::standard(QStringLiteral("New Profile")));
@@ -90,7 +84,7 @@ NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, QWid
         button->setObjectName(QLatin1String(entry.name));
         button->setAccessibleName(ProfileWords::standard(QLatin1String(entry.english)));
         if (entry.action == &NewProfileMenuView::scanQRCode) {
-            button->setEnabled(static_cast<bool>(scannerSlot()));
+            button->setEnabled(static_cast<bool>(m_scanner));
         }
         section->addRow(button);
     }
@@ -119,7 +113,6 @@ NewProfileMenuView::NewProfileMenuView(ExtensionEnvironments& environments, QWid
     m_alerts = AlertPresenter::attach(this, this);
 }
 
-void NewProfileMenuView::setScannerPresenter(ScannerPresenter presenter) { scannerSlot() = std::move(presenter); }
 
 QAbstractButton* NewProfileMenuView::entry(const QString& name) const { return findChild<QAbstractButton*>(name); }
 
@@ -140,11 +133,11 @@ void NewProfileMenuView::importFromFile()
 
 void NewProfileMenuView::scanQRCode()
 {
-    if (!scannerSlot()) {
+    if (!m_scanner) {
         return;
     }
     QPointer<NewProfileMenuView> self(this);
-    scannerSlot()(this, [self](QRScanResult result) {
+    m_scanner(this, [self](QRScanResult result) {
         if (self) {
             self->handleScanResult(result);
         }

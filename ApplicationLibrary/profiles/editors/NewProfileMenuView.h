@@ -34,10 +34,8 @@ public:
     // Shows the scanner over `parent`; it calls `onScan` once with a result, or never.
     using ScannerPresenter = std::function<void(QWidget* parent, std::function<void(QRScanResult)> onScan)>;
 
-    explicit NewProfileMenuView(ExtensionEnvironments& environments, QWidget* parent = nullptr);
-
-    // Filled by the QR scanner; until then "Scan QR Code" is disabled.
-    static void setScannerPresenter(ScannerPresenter presenter);
+    // Without a scanner (an empty `scanner`) "Scan QR Code" is disabled.
+    explicit NewProfileMenuView(ExtensionEnvironments& environments, ScannerPresenter scanner = {}, QWidget* parent = nullptr);
 
     const std::optional<AlertState>& alert() const { return m_alert; }
     void setAlert(std::optional<AlertState> alert);
@@ -66,6 +64,7 @@ private:
     void dismiss();
 
     QPointer<ExtensionEnvironments> m_environments;
+    ScannerPresenter m_scanner;
     std::optional<AlertState> m_alert;
     AlertPresenter* m_alerts = nullptr;
     QPointer<NewProfileView> m_form;

@@ -14,6 +14,7 @@
 #include "Library/core/Error.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
 {
     using namespace kelvra;
     QCoreApplication application(argc, argv);
+    const KelvraPlatformInstances platform;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         std::fprintf(stderr, "usage: bench_prepare_home <e-mail> [--started-by-user]\n");
