@@ -1,7 +1,7 @@
 #pragma once
 // The platform's one-per-program instances, built together at a program's start (app/,
 // kelvra-system, a test or benchmark program, the demo's second engine) and installed as
-// the shared ones while this object lives: the secrets (on the Secret Service until a test
+// the shared ones while this object lives: the database in the shared directory, the secrets (on the Secret Service until a test
 // picks the in-memory keyring), the tunnel state files, the notice of the engine the
 // command clients follow, the tunnel's one operation at a time, the tunnel configuration
 // and the installation stand-ins. A test that wants fresh
@@ -10,6 +10,7 @@
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/HelperServiceManager.h"
@@ -19,6 +20,7 @@
 namespace kelvra {
 
 struct KelvraPlatformInstances {
+    SharedInstance<SqliteDatabase>::Installed<> database;
     SharedInstance<SecretStore>::Installed<> secrets;
     SharedInstance<KelvraTunnelStateStore>::Installed<> tunnelState;
     SharedInstance<CommandTargetNotifier>::Installed<> commandTarget;

@@ -10,7 +10,9 @@
 
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "demo/QuitOnSignals.h"
 #include "demo/tailnet/KelvraDemoTailnet.h"
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
         log.error(QStringLiteral("--directory and KELVRA_HOME (the demo's home) are needed"));
         return 64;
     }
+    // The engine profile goes into the demo home's database.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     kelvra::quitOnSignals(application);
     kelvra::KelvraDemoTailnet tailnet(parser.value(directoryOption));
     if (const auto failure = tailnet.start()) {
