@@ -97,6 +97,8 @@ void SqliteDatabase::openIfNeeded()
 
 SqliteDatabase::~SqliteDatabase()
 {
+    // A statement under way on a worker thread ends before the connection closes.
+    std::lock_guard lock(m_mutex);
     if (m_db) {
         sqlite3_close(m_db);
     }

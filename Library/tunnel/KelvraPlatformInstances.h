@@ -1,16 +1,17 @@
 #pragma once
 // The platform's one-per-program instances, built together at a program's start (app/,
 // kelvra-system, a test or benchmark program, the demo's second engine) and installed as
-// the shared ones while this object lives: the database in the shared directory, the secrets (on the Secret Service until a test
+// the shared ones while this object lives: the secrets (on the Secret Service until a test
 // picks the in-memory keyring), the tunnel state files, the notice of the engine the
 // command clients follow, the tunnel's one operation at a time, the tunnel configuration
 // and the installation stand-ins. A test that wants fresh
-// ones installs its own over these with SharedInstance::Scope.
+// ones installs its own over these with SharedInstance::Scope. The database
+// (SqliteDatabase) is not among them: a program builds it before its Qt application, as
+// what the application ends last (its windows) still writes preferences.
 
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/storage/SqliteDatabase.h"
 #include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/HelperServiceManager.h"
@@ -20,7 +21,6 @@
 namespace kelvra {
 
 struct KelvraPlatformInstances {
-    SharedInstance<SqliteDatabase>::Installed<> database;
     SharedInstance<SecretStore>::Installed<> secrets;
     SharedInstance<KelvraTunnelStateStore>::Installed<> tunnelState;
     SharedInstance<CommandTargetNotifier>::Installed<> commandTarget;

@@ -22,6 +22,8 @@
 int main(int argc, char** argv)
 {
     const kelvra::SystemLog log("DemoTailnet");
+    // The engine profile goes into the demo home's database.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-tailnet"));
     QCommandLineParser parser;
@@ -35,8 +37,6 @@ int main(int argc, char** argv)
         log.error(QStringLiteral("--directory and KELVRA_HOME (the demo's home) are needed"));
         return 64;
     }
-    // The engine profile goes into the demo home's database.
-    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     kelvra::quitOnSignals(application);
     kelvra::KelvraDemoTailnet tailnet(parser.value(directoryOption));
     if (const auto failure = tailnet.start()) {
