@@ -76,7 +76,6 @@ TerminalController::TerminalController(ConfigSource source, TerminalTheme theme,
     static bool kitInitialized = false;
     if (!kitInitialized) {
         kitInitialized = true;
-        TerminalDebugLog::enableFromEnvironment();
         TerminalGeneratedConfigFiles::removeLeftovers();
         m_kit.initialize(0, nullptr);
     }

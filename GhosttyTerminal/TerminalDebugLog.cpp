@@ -1,6 +1,7 @@
 #include "GhosttyTerminal/TerminalDebugLog.h"
 
 #include "GhosttyTerminal/TerminalDebugText.h"
+#include "Library/core/SharedInstance.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -8,44 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 
 namespace kelvra {
 
 namespace {
-
-// One write per line, so lines from several threads never mix on standard output.
-void writeToStandardOutput(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-struct Store {
-    std::mutex lock;
-    bool isEnabled = false;
-    TerminalDebugCategory categories = TerminalDebugCategory::standard;
-    std::shared_ptr<const TerminalDebugLog::Sink> sink
-        = std::make_shared<const TerminalDebugLog::Sink>(writeToStandardOutput);
-};
-
-// Made on first use and never destroyed: threads of the terminal kit may still log while
-// the process exits.
-Store& store()
-{
-    static Store* const instance = new Store;
-    return *instance;
-}
-
-// Runs `access` on the store under its lock; the lock is held for nothing else.
-template <typename Access>
-auto locked(Access&& access)
-{
-    Store& s = store();
-    const std::lock_guard guard(s.lock);
-    return access(s);
-}
 
 double secondsSince1970()
 {
@@ -55,49 +22,46 @@ double secondsSince1970()
 
 } // namespace
 
-bool TerminalDebugLog::isEnabled()
+void TerminalDebugLog::writeToStandardOutput(const QString& line)
 {
-    return locked([](Store& s) { return s.isEnabled; });
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+TerminalDebugLog::TerminalDebugLog(Sink sink) : m_sink(std::move(sink)) {}
+
+TerminalDebugLog* TerminalDebugLog::shared() { return SharedInstance<TerminalDebugLog>::find(); }
+
+bool TerminalDebugLog::isEnabled() const
+{
+    return locked([this] { return m_isEnabled; });
 }
 
 void TerminalDebugLog::setEnabled(bool enabled)
 {
-    locked([&](Store& s) { s.isEnabled = enabled; });
+    locked([&] { m_isEnabled = enabled; });
 }
 
-TerminalDebugCategory TerminalDebugLog::categories()
+TerminalDebugCategory TerminalDebugLog::categories() const
 {
-    return locked([](Store& s) { return s.categories; });
+    return locked([this] { return m_categories; });
 }
 
 void TerminalDebugLog::setCategories(TerminalDebugCategory categories)
 {
-    locked([&](Store& s) { s.categories = categories; });
-}
-
-TerminalDebugLog::Sink TerminalDebugLog::sink()
-{
-    return locked([](Store& s) { return *s.sink; });
-}
-
-void TerminalDebugLog::setSink(Sink sink)
-{
-    auto replacement = std::make_shared<const Sink>(std::move(sink));
-    locked([&](Store& s) { s.sink = std::move(replacement); });
+    locked([&] { m_categories = categories; });
 }
 
 void TerminalDebugLog::enable(TerminalDebugCategory categories)
 {
-    locked([&](Store& s) {
-        s.isEnabled = true;
-        s.categories = categories;
+    locked([&] {
+        m_isEnabled = true;
+        m_categories = categories;
     });
 }
 
-void TerminalDebugLog::disable()
-{
-    locked([](Store& s) { s.isEnabled = false; });
-}
+void TerminalDebugLog::disable() { setEnabled(false); }
 
 std::optional<TerminalDebugCategory> TerminalDebugLog::categoriesFromText(const QString& text)
 {
@@ -132,19 +96,14 @@ void TerminalDebugLog::enableFromEnvironment()
     }
 }
 
-std::shared_ptr<const TerminalDebugLog::Sink> TerminalDebugLog::sinkFor(TerminalDebugCategory category)
+bool TerminalDebugLog::writes(TerminalDebugCategory category) const
 {
-    return locked([&](Store& s) -> std::shared_ptr<const Sink> {
-        if (!s.isEnabled || !category.isSubset(s.categories) || !*s.sink) {
-            return nullptr;
-        }
-        return s.sink;
-    });
+    return m_sink && locked([&] { return m_isEnabled && category.isSubset(m_categories); });
 }
 
-void TerminalDebugLog::write(const Sink& sink, TerminalDebugCategory category, const QString& message)
+void TerminalDebugLog::write(TerminalDebugCategory category, const QString& message) const
 {
-    sink(QLatin1String("[GhosttyTerminal][") + QString::asprintf("%.3f", secondsSince1970()) + QLatin1String("][")
+    m_sink(QLatin1String("[GhosttyTerminal][") + QString::asprintf("%.3f", secondsSince1970()) + QLatin1String("][")
         + TerminalDebugText::categoryName(category) + QLatin1String("] ") + message);
 }
 

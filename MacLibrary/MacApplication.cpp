@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/Variant.h"
 #include "Library/storage/SharedPreferences.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
@@ -19,12 +20,6 @@
 
 namespace kelvra {
 namespace {
-
-MacApplication*& sharedSlot()
-{
-    static MacApplication* slot = nullptr;
-    return slot;
-}
 
 // A binding to one of the scene's properties; once the scene is gone it reads `fallback`.
 template <typename T>
@@ -58,21 +53,11 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
 {
     connect(m_tray, &MacApplicationTray::showMenuBarExtraChanged, this, &MacApplication::showMenuBarExtraChanged);
     connect(m_tray, &MacApplicationTray::speedModeChanged, this, &MacApplication::menuBarExtraSpeedModeChanged);
-    if (!sharedSlot()) {
-        sharedSlot() = this;
-        m_editorWindowsInstalled.emplace(m_windowGroups->editorWindows());
-        m_sshWindowsInstalled.emplace(m_windowGroups->sshWindows());
-    }
 }
 
 MacApplication::~MacApplication()
 {
-    if (sharedSlot() == this) {
-        sharedSlot() = nullptr;
-    }
     m_commands.reset();
-    m_editorWindowsInstalled.reset();
-    m_sshWindowsInstalled.reset();
     m_windowGroups->close();
     m_tray->drop();
     delete m_mainWindow.data();
@@ -82,7 +67,7 @@ MacApplication::~MacApplication()
     KelvraMainWindowAnchor::reset();
 }
 
-MacApplication* MacApplication::shared() { return sharedSlot(); }
+MacApplication* MacApplication::shared() { return SharedInstance<MacApplication>::find(); }
 
 void MacApplication::setNotifications(DesktopNotifications* notifications) { m_windowGroups->setNotifications(notifications); }
 

@@ -75,7 +75,7 @@ public:
     explicit MacApplication(Environment environment, QObject* parent = nullptr);
     ~MacApplication() override;
 
-    // The scene of this run (the one app/ built), or null.
+    // The scene of this run (the one app/ built and installed, SharedScene), or null.
     static MacApplication* shared();
 
     ExtensionEnvironments& environments() const { return *m_environments; }
@@ -83,11 +83,9 @@ public:
     // Where the terminal windows' desktop notifications go; none: they are dropped.
     void setNotifications(DesktopNotifications* notifications);
     UpdateManager& updateManager() const { return *m_updateManager; }
-    // The profile-content editor windows, one per context (installed as the group's shared
-    // instance for the run).
+    // The profile-content editor windows, one per context.
     KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return m_windowGroups->editorWindows(); }
-    // The SSH terminal windows, one per session value (installed as the group's shared
-    // instance for the run).
+    // The SSH terminal windows, one per session value.
     KelvraWindowGroup<TailscaleSSHPresentedSession>& sshWindows() const { return m_windowGroups->sshWindows(); }
 
     // The main window, made on first use (hidden until shown).
@@ -147,9 +145,6 @@ private:
     MacApplicationEnd* m_end;
     std::unique_ptr<MacApplicationCommands> m_commands;
     std::unique_ptr<MacApplicationWindowGroups> m_windowGroups;
-    // The first scene installs its groups as the shared ones.
-    std::optional<SharedInstance<KelvraWindowGroup<EditProfileContentContext>>::Scope> m_editorWindowsInstalled;
-    std::optional<SharedInstance<KelvraWindowGroup<TailscaleSSHPresentedSession>>::Scope> m_sshWindowsInstalled;
     MacApplicationActivation m_activation;
     QPointer<QWidget> m_mainWindow;
     QPointer<MainView> m_engineView;

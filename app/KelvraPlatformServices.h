@@ -1,10 +1,12 @@
 #pragma once
 // What the scene and its windows stand on for one run, built before the scene and installed
 // as each type's shared instance for as long as this object lives: the platform's
-// instances (KelvraPlatformInstances), the set-up monitor, the engine window's notices,
-// settings pages and page builder, and the saved remote servers.
+// instances (KelvraPlatformInstances), the terminal's debug log (switched on by
+// KELVRA_TERMINAL_DEBUG), the set-up monitor, the engine window's notices, settings pages
+// and page builder, and the saved remote servers.
 
 #include "app/KelvraEngineWindowPages.h"
+#include "GhosttyTerminal/TerminalDebugLog.h"
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "ApplicationLibrary/screens/KelvraSystemSetupMonitor.h"
 #include "ApplicationLibrary/settings/SettingsPageTable.h"
@@ -16,7 +18,7 @@ namespace kelvra {
 
 class KelvraPlatformServices {
 public:
-    KelvraPlatformServices() = default;
+    KelvraPlatformServices() { m_terminalLog.value.enableFromEnvironment(); }
     KelvraPlatformServices(const KelvraPlatformServices&) = delete;
     KelvraPlatformServices& operator=(const KelvraPlatformServices&) = delete;
 
@@ -27,6 +29,7 @@ public:
 
 private:
     KelvraPlatformInstances m_platform;
+    SharedInstance<TerminalDebugLog>::Installed<> m_terminalLog;
     SharedInstance<KelvraSystemSetupMonitor>::Installed<> m_systemSetup { KelvraSystemSetupMonitor::Environment::standard() };
     SharedInstance<EngineNotifications>::Installed<> m_engineNotifications;
     SharedInstance<RemoteServerManager>::Installed<> m_remoteServers;

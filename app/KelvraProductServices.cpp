@@ -7,11 +7,27 @@
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
+#include <QPointer>
+
 namespace kelvra {
+namespace {
+
+// The engine pages list the engine profiles, and the product's own is one of them: they are
+// told when it goes.
+QCoro::Task<void> removeProductProfile(QPointer<ExtensionEnvironments> engine)
+{
+    co_await KelvraProfileImporter::removeProfile();
+    if (engine) {
+        Q_EMIT engine->profileUpdate();
+    }
+}
+
+} // namespace
 
 KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments, KelvraPlatformServices& platform)
     : m_tunnel(environments)
-    , m_account(KelvraAccountStore::Environment { m_client.value, m_tunnel.value, [] { return KelvraProfileImporter::removeProfile(); } })
+    , m_account(KelvraAccountStore::Environment { m_client.value, m_tunnel.value,
+          [engine = QPointer<ExtensionEnvironments>(&environments)] { return removeProductProfile(engine); } })
     , m_appFilter(KelvraAppFilterStore::defaultFile())
     , m_regions(KelvraRegionEnvironment { .account = m_account.value,
           .routing = m_routing.value,
@@ -21,6 +37,12 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
           .diagnostics = m_diagnostics.value })
     , m_dataPlane(KelvraDataPlaneMonitor::Environment { m_client.value, m_routing.value })
 {
+    // The engine pages list and select the engine profiles: the product's own, stored and
+    // selected at a connect, shows there at once.
+    QObject::connect(&m_regions.value, &KelvraRegionManager::engineProfileStored, &environments, [&environments] {
+        Q_EMIT environments.profileUpdate();
+        Q_EMIT environments.selectedProfileUpdate();
+    });
     // Remote control: the "Remote Control" settings page and the notices of changed servers.
     RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
 }

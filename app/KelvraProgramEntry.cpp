@@ -7,7 +7,9 @@
 #include "app/KelvraProgramModule.h"
 #include "app/KelvraRunningProgram.h"
 #include "Library/core/ProgramModule.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/LaunchArguments.h"
 
@@ -32,6 +34,9 @@ extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc
         return 0;
     }
     KelvraEncryptedProfileProbe::prepareApplicationProcess();
+    // The preferences' database outlives the application: the windows it ends last still
+    // write preferences as they go.
+    const SharedInstance<SqliteDatabase>::Installed<> database;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra"));
     QApplication::setApplicationVersion(KelvraUiConfig::version());

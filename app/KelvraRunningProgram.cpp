@@ -9,8 +9,8 @@ namespace kelvra {
 KelvraRunningProgram::KelvraRunningProgram(std::unique_ptr<SingleInstance> instance, const QStringList& arguments)
     : m_instance(std::move(instance))
     , m_scene(KelvraProductServices::sceneEnvironment(m_platform))
-    , m_services(m_scene.environments(), m_platform)
-    , m_delegate(m_scene, ApplicationDelegate::LaunchEnvironment::standard(), StandaloneApplicationDelegate::SetupEnvironment::standard())
+    , m_services(m_scene.scene().environments(), m_platform)
+    , m_delegate(m_scene.scene(), ApplicationDelegate::LaunchEnvironment::standard(), StandaloneApplicationDelegate::SetupEnvironment::standard())
 {
     m_delegate.applicationWillFinishLaunching();
     // The stores start from the event loop (the account's session, the regions); started

@@ -5,7 +5,7 @@
 
 #include "app/KelvraPlatformServices.h"
 #include "app/KelvraProductServices.h"
-#include "MacLibrary/MacApplication.h"
+#include "MacLibrary/SharedScene.h"
 #include "MacLibrary/SingleInstance.h"
 #include "MacLibrary/StandaloneApplicationDelegate.h"
 
@@ -25,7 +25,7 @@ public:
 private:
     std::unique_ptr<SingleInstance> m_instance;
     KelvraPlatformServices m_platform;
-    MacApplication m_scene;
+    SharedScene m_scene;
     KelvraProductServices m_services;
     StandaloneApplicationDelegate m_delegate;
 };

@@ -3,6 +3,7 @@
 
 #include "Library/core/Variant.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "Library/tunnel/RemoteControlListener.h"
 #include "Library/tunnel/RemoteControlSecret.h"
 #include "extension/PacketTunnelProvider.h"
@@ -51,6 +52,8 @@ int generateRemoteControlSecret()
 int main(int argc, char** argv)
 {
     kelvra::Variant::useSystemExtension = true;
+    // Outlives the application: what it ends last may still write preferences.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-system"));
     const kelvra::KelvraPlatformInstances platform;

@@ -38,6 +38,14 @@ DashboardView::DashboardView(ExtensionEnvironments& environments, EngineWindowCo
     // A switch to or from a remote engine reconnects the shared client.
     connect(environments.commandClient(), &CommandClient::isConnectedChanged, this, &DashboardView::refresh);
     connect(&environments, &ExtensionEnvironments::pendingImportRemoteProfileChanged, this, &DashboardView::presentImport);
+    // The active dashboard reloads the profile list itself. Before it shows (no tunnel
+    // configuration installed yet, or still loading) the list it will show is reloaded here:
+    // the product stores its engine profile just before its first connect installs one.
+    connect(&environments, &ExtensionEnvironments::profileUpdate, this, [this] {
+        if (m_content != Content::active) {
+            m_coordinator->reload();
+        }
+    });
     m_context.cardConfigurationVersion.onChange(this, [this] { m_cardConfiguration->load(); });
     new WindowReturnWatch(this, [this] {
         if (Variant::useSystemExtension && !m_coordinator->isLoading()) {

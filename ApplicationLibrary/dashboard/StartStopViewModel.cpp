@@ -24,7 +24,6 @@ StartStopViewModel::StartStopViewModel(ExtensionEnvironments& environments, QObj
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StartStopViewModel::tick);
-    m_timer.start();
     watchProfile();
 }
 
@@ -77,9 +76,28 @@ void StartStopViewModel::watchProfile()
     m_profile = m_environments.extensionProfile();
     if (m_profile) {
         connect(m_profile, &ExtensionProfile::statusChanged, this, [this](TunnelStatus status) { statusChanged(status); });
-        connect(m_profile, &ExtensionProfile::connectedDateChanged, this, &StartStopViewModel::changed);
+        connect(m_profile, &ExtensionProfile::connectedDateChanged, this, [this] {
+            followRuntime();
+            Q_EMIT changed();
+        });
     }
+    followRuntime();
     Q_EMIT changed();
+}
+
+void StartStopViewModel::followRuntime()
+{
+    const bool shown = m_profile && showsRuntime(status()) && m_profile->connectedDate();
+    if (shown == m_timer.isActive()) {
+        return;
+    }
+    if (shown) {
+        // The time may be long past since the last tick: the first runtime shown is current.
+        m_currentTime = QDateTime::currentDateTime();
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
 }
 
 void StartStopViewModel::tick()
@@ -136,6 +154,7 @@ QCoro::Task<void> StartStopViewModel::stop(ExtensionProfile* profile)
 QCoro::Task<void> StartStopViewModel::statusChanged(TunnelStatus status)
 {
     QPointer<StartStopViewModel> self(this);
+    followRuntime();
     Q_EMIT changed();
     if (!m_isStarting) {
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 // The start and stop of the local tunnel behind the engine pages' toolbar button, and what
 // the button shows: whether a press stops, whether it can be pressed, and while connected
-// the time since the connection, ticking every second. A start that falls back to
+// the time since the connection, ticking every second while it is shown. A start that falls back to
 // disconnected starts once more through startServiceReportingFailure, which explains a
 // missing permission. A stop pressed while a start is under way ends that start's watch, so
 // the fall to disconnected starts nothing. With no tunnel configuration loaded nothing can
@@ -40,6 +40,8 @@ public:
     // The time since the connection, while connected.
     std::optional<QString> runtime() const;
     bool isStarting() const { return m_isStarting; }
+    // The runtime is shown and renewed every second; nothing ticks while it is not.
+    bool isTicking() const { return m_timer.isActive(); }
 
     // What a press does.
     QCoro::Task<void> press();
@@ -51,6 +53,8 @@ private:
     TunnelStatus status() const;
     void watchProfile();
     void tick();
+    // Starts the second's tick when the runtime shows and stops it when it goes.
+    void followRuntime();
     QCoro::Task<void> statusChanged(TunnelStatus status);
     QCoro::Task<void> start(ExtensionProfile* profile);
     QCoro::Task<void> stop(ExtensionProfile* profile);

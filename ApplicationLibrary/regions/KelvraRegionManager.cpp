@@ -40,8 +40,10 @@ KelvraRegionManager::KelvraRegionManager(KelvraRegionEnvironment environment, QO
         &M::subscriptionProfileRevisionChanged);
     // The region whose profile is ready becomes the selection before the profile is published
     // as ready.
-    QObject::connect(&m_preparation, &KelvraProfilePreparation::prepared, this,
-        [this](const KelvraRegionItem& region) { m_selection.setSelectedRegion(region); });
+    QObject::connect(&m_preparation, &KelvraProfilePreparation::prepared, this, [this](const KelvraRegionItem& region) {
+        m_selection.setSelectedRegion(region);
+        Q_EMIT engineProfileStored();
+    });
 
     KelvraAccountStore& account = m_environment.account;
     QObject::connect(&account, &KelvraAccountStore::accountChanged, this, &KelvraRegionManager::reset);

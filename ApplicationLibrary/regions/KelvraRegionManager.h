@@ -131,6 +131,8 @@ Q_SIGNALS:
     void loadErrorChanged();
     void usingCachedProfilesChanged();
     void subscriptionProfileRevisionChanged();
+    // The product's engine profile was stored (made or written again) and selected.
+    void engineProfileStored();
 
 private:
     // Start-up and region load (KelvraRegionManagerLoad.cpp).

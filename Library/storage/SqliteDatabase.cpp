@@ -1,11 +1,11 @@
 #include "Library/storage/SqliteDatabase.h"
 
 #include "Library/core/FilePath.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/storage/StorageError.h"
 
 #include <QFile>
 
-#include <map>
 #include <memory>
 #include <sqlite3.h>
 
@@ -57,25 +57,22 @@ void makePrivate(const QString& path)
 
 } // namespace
 
-SqliteDatabase& SqliteDatabase::shared()
-{
-    // Keyed by path so a test that switches KELVRA_HOME gets a database of its own.
-    static std::mutex mutex;
-    static std::map<QString, std::unique_ptr<SqliteDatabase>> instances;
-    const QString path = FilePath::sharedDirectory() + QStringLiteral("/kelvra.db");
-    std::lock_guard lock(mutex);
-    auto& slot = instances[path];
-    if (!slot) {
-        slot = std::make_unique<SqliteDatabase>(path);
-    }
-    return *slot;
-}
+SqliteDatabase& SqliteDatabase::shared() { return SharedInstance<SqliteDatabase>::get("SqliteDatabase"); }
 
-SqliteDatabase::SqliteDatabase(const QString& path)
+QString SqliteDatabase::sharedPath() { return FilePath::sharedDirectory() + QStringLiteral("/kelvra.db"); }
+
+SqliteDatabase::SqliteDatabase() : SqliteDatabase(sharedPath()) {}
+
+SqliteDatabase::SqliteDatabase(QString path) : m_path(std::move(path)) {}
+
+void SqliteDatabase::openIfNeeded()
 {
-    makePrivate(path);
+    if (m_db) {
+        return;
+    }
+    makePrivate(m_path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -90,7 +87,8 @@ SqliteDatabase::SqliteDatabase(const QString& path)
     if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : "unknown error");
         sqlite3_free(error);
-        // No destructor runs for a constructor that throws.
+        // Closed at once: the next statement opens the file again rather than keep a
+        // connection to a file that is no database.
         sqlite3_close(m_db);
         m_db = nullptr;
         throw StorageError::cannotPrepare(message);
@@ -99,6 +97,8 @@ SqliteDatabase::SqliteDatabase(const QString& path)
 
 SqliteDatabase::~SqliteDatabase()
 {
+    // A statement under way on a worker thread ends before the connection closes.
+    std::lock_guard lock(m_mutex);
     if (m_db) {
         sqlite3_close(m_db);
     }
@@ -117,6 +117,7 @@ QList<SqliteDatabase::Row> SqliteDatabase::query(const char* sql, const QVariant
 
 QList<SqliteDatabase::Row> SqliteDatabase::queryLocked(const char* sql, const QVariantList& parameters)
 {
+    openIfNeeded();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         fail("Cannot prepare a statement");

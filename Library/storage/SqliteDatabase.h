@@ -1,8 +1,11 @@
 #pragma once
 // The product's SQLite database in the shared directory ("kelvra.db"), read and written by
 // both programs. Every statement binds its values as parameters; no caller text is ever
-// spliced into SQL. One connection per process, serialised by a mutex; WAL mode and a busy
-// time-out let the two programs write at the same time.
+// spliced into SQL. One connection per process (the instance each program builds at its
+// start), serialised by a mutex; WAL mode and a busy time-out let the two programs write at
+// the same time. The connection opens, with its tables, at the first statement; a file
+// that cannot be opened costs that statement an error and is tried again at the next, so
+// a damaged database never ends the program.
 
 #include <QString>
 #include <QVariant>
@@ -18,10 +21,14 @@ class SqliteDatabase {
 public:
     using Row = QVariantList;
 
-    // The shared database (created with its tables on first use).
+    // The database of this run, built at the program's start.
     static SqliteDatabase& shared();
+    // The database file in the shared directory.
+    static QString sharedPath();
 
-    explicit SqliteDatabase(const QString& path);
+    // The database in the shared directory.
+    SqliteDatabase();
+    explicit SqliteDatabase(QString path);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -37,9 +44,11 @@ public:
     void transaction(const std::function<void(SqliteDatabase&)>& body);
 
 private:
+    void openIfNeeded();
     QList<Row> queryLocked(const char* sql, const QVariantList& parameters);
     [[noreturn]] void fail(const char* what) const;
 
+    const QString m_path;
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
 };

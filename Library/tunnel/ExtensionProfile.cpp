@@ -33,17 +33,11 @@ bool isInstalled() { return UserDefaults::standard().boolean(kInstalledKey).valu
 
 ExtensionProfile::ExtensionProfile(QObject* parent) : QObject(parent), m_prototype(false) {}
 
-ExtensionProfile::ExtensionProfile(Prototype) : m_prototype(true) {}
+ExtensionProfile::ExtensionProfile(AlwaysDisconnected, QObject* parent) : QObject(parent), m_prototype(true) {}
 
 ExtensionProfile::~ExtensionProfile() = default;
 
 ExtensionProfile& ExtensionProfile::shared() { return SharedInstance<ExtensionProfile>::get("ExtensionProfile"); }
-
-ExtensionProfile* ExtensionProfile::prototypeDisconnected()
-{
-    static auto* instance = new ExtensionProfile(Prototype {});
-    return instance;
-}
 
 QCoro::Task<ExtensionProfile*> ExtensionProfile::load()
 {

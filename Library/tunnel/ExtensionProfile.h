@@ -37,8 +37,14 @@ public:
     // A main-thread step run before the tunnel starts; its error stops the start.
     using Preparation = std::function<QCoro::Task<void>()>;
 
+    // Marks the profile that stands for no installed configuration.
+    struct AlwaysDisconnected { };
+
     // The configuration of this run, which load() and connect() give (built by app/).
     explicit ExtensionProfile(QObject* parent = nullptr);
+    // A profile that is always disconnected and whose operations do nothing (or report a
+    // tunnel that is not running), for a door without an installed configuration.
+    explicit ExtensionProfile(AlwaysDisconnected, QObject* parent = nullptr);
     ~ExtensionProfile() override;
 
     // The installed configuration, or null when none is installed.
@@ -50,8 +56,6 @@ public:
     static QCoro::Task<ExtensionProfile*> connect(Preparation preparation);
     // Cancels a start in progress and stops the tunnel; harmless when nothing runs.
     static QCoro::Task<void> stopAll();
-    // A profile that is always disconnected, for screens without an installed one.
-    static ExtensionProfile* prototypeDisconnected();
 
     TunnelStatus status() const { return m_status; }
     std::optional<QDateTime> connectedDate() const { return m_connectedDate; }
@@ -82,8 +86,6 @@ Q_SIGNALS:
     void onDemandActiveChanged();
 
 private:
-    struct Prototype { };
-    explicit ExtensionProfile(Prototype);
     static ExtensionProfile& shared();
 
     QCoro::Task<void> startHost(CancellationToken token);

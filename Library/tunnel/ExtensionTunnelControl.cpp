@@ -10,6 +10,7 @@ namespace kelvra {
 ExtensionTunnelControl::ExtensionTunnelControl(ExtensionEnvironments& environments, QObject* parent)
     : TunnelControl(parent)
     , m_environments(&environments)
+    , m_disconnected(new ExtensionProfile(ExtensionProfile::AlwaysDisconnected {}, this))
 {
     QObject::connect(&environments, &ExtensionEnvironments::extensionProfileChanged, this,
         [this] { adopt(m_environments ? m_environments->extensionProfile() : nullptr); });
@@ -23,12 +24,12 @@ ExtensionTunnelControl::ExtensionTunnelControl(ExtensionEnvironments& environmen
 
 ExtensionProfile* ExtensionTunnelControl::profile() const
 {
-    return m_profile ? m_profile.data() : ExtensionProfile::prototypeDisconnected();
+    return m_profile ? m_profile.data() : m_disconnected;
 }
 
 void ExtensionTunnelControl::adopt(ExtensionProfile* profile)
 {
-    if (profile == ExtensionProfile::prototypeDisconnected()) {
+    if (profile == m_disconnected) {
         profile = nullptr;
     }
     if (m_profile != profile) {

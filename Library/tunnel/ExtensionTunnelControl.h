@@ -1,6 +1,6 @@
 #pragma once
 // The real door to the tunnel: the environments' loaded ExtensionProfile (or, with none
-// loaded, the always-disconnected prototype), VPNOperationCoordinator and the shared tunnel
+// loaded, an always-disconnected one of its own), VPNOperationCoordinator and the shared tunnel
 // state. It mirrors the loaded profile's status and connected date and the coordinator's
 // state into TunnelControl's published values. Main thread.
 
@@ -38,13 +38,14 @@ public:
     QCoro::Task<std::optional<KelvraAppFilterStatus>> requestAppFilterStatus() override;
 
 private:
-    // The loaded profile, or the prototype that is always disconnected.
+    // The loaded profile, or the one that is always disconnected.
     ExtensionProfile* profile() const;
     void adopt(ExtensionProfile* profile);
     void mirrorProfile();
     void mirrorCoordinator();
 
     QPointer<ExtensionEnvironments> m_environments;
+    ExtensionProfile* const m_disconnected;
     QPointer<ExtensionProfile> m_profile;
     QList<QMetaObject::Connection> m_profileConnections;
 };

@@ -5,7 +5,9 @@
 // picks the in-memory keyring), the tunnel state files, the notice of the engine the
 // command clients follow, the tunnel's one operation at a time, the tunnel configuration
 // and the installation stand-ins. A test that wants fresh
-// ones installs its own over these with SharedInstance::Scope.
+// ones installs its own over these with SharedInstance::Scope. The database
+// (SqliteDatabase) is not among them: a program builds it before its Qt application, as
+// what the application ends last (its windows) still writes preferences.
 
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"

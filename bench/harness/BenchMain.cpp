@@ -2,6 +2,7 @@
 
 #include "bench/harness/BenchHarness.h"
 #include "bench/harness/BenchReporter.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <benchmark/benchmark.h>
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Outlives the application: what it ends last may still write preferences.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     auto application = std::make_unique<QApplication>(argc, argv);
     // What every program builds at its start; the runs reach the platform's types through it.
     auto platform = std::make_unique<kelvra::KelvraPlatformInstances>();

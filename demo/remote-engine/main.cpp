@@ -10,6 +10,7 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
+#include "Library/storage/SqliteDatabase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -90,6 +91,8 @@ QCoro::Task<void> stop()
 
 int main(int argc, char** argv)
 {
+    // Outlives the application: what it ends last may still write preferences.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-remote-engine"));
     const kelvra::KelvraPlatformInstances platform;

@@ -10,7 +10,9 @@
 
 #include "Library/core/AtomicFile.h"
 #include "Library/core/Error.h"
+#include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "demo/QuitOnSignals.h"
 #include "demo/tailnet/KelvraDemoTailnet.h"
 
@@ -20,6 +22,8 @@
 int main(int argc, char** argv)
 {
     const kelvra::SystemLog log("DemoTailnet");
+    // The engine profile goes into the demo home's database.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvra-demo-tailnet"));
     QCommandLineParser parser;

@@ -3,6 +3,7 @@
 // server.
 
 #include "ApplicationLibrary/dashboard/DashboardIconButton.h"
+#include "ApplicationLibrary/dashboard/DashboardView.h"
 #include "ApplicationLibrary/dashboard/DashboardWords.h"
 #include "ApplicationLibrary/dashboard/ProfileCard.h"
 #include "ApplicationLibrary/dashboard/ProfileCardViewModel.h"
@@ -51,6 +52,26 @@ protected:
 };
 
 } // namespace
+
+// The product stores its engine profile just before its first connect installs the tunnel
+// configuration: the dashboard, open since before, must list it once it turns active.
+TEST_F(ProfileCardTest, aProfileStoredWhileNothingIsInstalledIsListedOnceTheDashboardIsActive)
+{
+    auto* page = new DashboardView(fixture.environments);
+    fixture.host(page);
+    ASSERT_TRUE(settle([&] { return page->content() == DashboardView::Content::installProfile; })) << int(page->content());
+
+    storeProfile(QStringLiteral("Kelvra"));
+    Q_EMIT fixture.environments.profileUpdate();
+    fixture.loadProfile(TunnelStatus::connected);
+
+    ASSERT_TRUE(settle([&] { return page->content() == DashboardView::Content::active; })) << int(page->content());
+    ASSERT_TRUE(settle([&] {
+        auto* selected = page->findChild<QWidget*>(QStringLiteral("dashboard.profile.selected"));
+        return selected && selected->isVisible();
+    }));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("dashboard.profile.empty"))->isVisible());
+}
 
 TEST_F(ProfileCardTest, anEmptyListStillOffersANewProfileAndClosingItReloads)
 {

@@ -1,4 +1,5 @@
 #include "GhosttyTerminal/TerminalDebugLog.h"
+#include "Library/core/SharedInstance.h"
 #include "tests/support/QStringPrinting.h"
 
 #include <QDateTime>
@@ -18,19 +19,16 @@ using namespace kelvra;
 
 namespace {
 
-// Collects the lines the log writes and counts how often a message was built.
+// Collects the lines the shared log writes and counts how often a message was built.
 struct Recorder {
     std::mutex lock;
     QStringList lines;
     int built = 0;
-
-    Recorder()
-    {
-        TerminalDebugLog::setSink([this](const QString& line) {
-            const std::lock_guard guard(lock);
-            lines.append(line);
-        });
-    }
+    SharedInstance<TerminalDebugLog>::Installed<> installed { [this](const QString& line) {
+        const std::lock_guard guard(lock);
+        lines.append(line);
+    } };
+    TerminalDebugLog& debugLog = installed.value;
 
     void log(TerminalDebugCategory category, const QString& message)
     {
@@ -46,32 +44,32 @@ struct Recorder {
 TEST(TerminalDebugLog, BuildsNoMessageWhileOffOrForACategoryThatIsNotSelected)
 {
     Recorder recorder;
-    EXPECT_FALSE(TerminalDebugLog::isEnabled());
-    EXPECT_EQ(TerminalDebugLog::categories(), TerminalDebugCategory::standard);
+    EXPECT_FALSE(recorder.debugLog.isEnabled());
+    EXPECT_EQ(recorder.debugLog.categories(), TerminalDebugCategory::standard);
     recorder.log(TerminalDebugCategory::lifecycle, QStringLiteral("tick scheduled"));
     EXPECT_EQ(recorder.built, 0);
     EXPECT_TRUE(recorder.lines.isEmpty());
 
-    TerminalDebugLog::setEnabled(true);
+    recorder.debugLog.setEnabled(true);
     recorder.log(TerminalDebugCategory::render, QStringLiteral("tick"));
     recorder.log(TerminalDebugCategory::render, QStringLiteral("surface draw"));
     EXPECT_EQ(recorder.built, 0);
     recorder.log(TerminalDebugCategory::lifecycle, QStringLiteral("tick scheduled"));
     EXPECT_EQ(recorder.built, 1);
 
-    TerminalDebugLog::enable(TerminalDebugCategory::all);
+    recorder.debugLog.enable(TerminalDebugCategory::all);
     recorder.log(TerminalDebugCategory::render, QStringLiteral("tick"));
     EXPECT_EQ(recorder.built, 2);
 
-    TerminalDebugLog::enable(TerminalDebugCategory::input);
-    EXPECT_EQ(TerminalDebugLog::categories(), TerminalDebugCategory::input);
+    recorder.debugLog.enable(TerminalDebugCategory::input);
+    EXPECT_EQ(recorder.debugLog.categories(), TerminalDebugCategory::input);
     recorder.log(TerminalDebugCategory::output, QStringLiteral("terminal <- host"));
     recorder.log(TerminalDebugCategory { TerminalDebugCategory::input, TerminalDebugCategory::output },
         QStringLiteral("two categories"));
     EXPECT_EQ(recorder.built, 2);
 
-    TerminalDebugLog::disable();
-    EXPECT_EQ(TerminalDebugLog::categories(), TerminalDebugCategory::input);
+    recorder.debugLog.disable();
+    EXPECT_EQ(recorder.debugLog.categories(), TerminalDebugCategory::input);
     recorder.log(TerminalDebugCategory::input, QStringLiteral("surface text"));
     EXPECT_EQ(recorder.built, 2);
     EXPECT_EQ(recorder.lines.size(), 2);
@@ -80,7 +78,7 @@ TEST(TerminalDebugLog, BuildsNoMessageWhileOffOrForACategoryThatIsNotSelected)
 TEST(TerminalDebugLog, WritesTimestampedLinesNamedAfterTheirCategory)
 {
     Recorder recorder;
-    TerminalDebugLog::enable(TerminalDebugCategory::all);
+    recorder.debugLog.enable(TerminalDebugCategory::all);
     recorder.log(TerminalDebugCategory::lifecycle, QStringLiteral("tick scheduled"));
     recorder.log(TerminalDebugCategory(), QStringLiteral("empty set"));
     recorder.log(TerminalDebugCategory::standard, QStringLiteral("several"));
@@ -100,13 +98,18 @@ TEST(TerminalDebugLog, WritesTimestampedLinesNamedAfterTheirCategory)
     }
 }
 
-TEST(TerminalDebugLog, AnEmptySinkSwallowsLinesWithoutBuildingThem)
+TEST(TerminalDebugLog, AnEmptySinkOrNoLogSwallowsLinesWithoutBuildingThem)
 {
-    Recorder recorder;
-    TerminalDebugLog::setSink({});
-    TerminalDebugLog::enable(TerminalDebugCategory::all);
-    recorder.log(TerminalDebugCategory::input, QStringLiteral("nowhere"));
-    EXPECT_EQ(recorder.built, 0);
+    int built = 0;
+    const auto message = [&built] {
+        ++built;
+        return QStringLiteral("nowhere");
+    };
+    TerminalDebugLog::log(TerminalDebugCategory::input, message);
+    SharedInstance<TerminalDebugLog>::Installed<> silent { TerminalDebugLog::Sink() };
+    silent.value.enable(TerminalDebugCategory::all);
+    TerminalDebugLog::log(TerminalDebugCategory::input, message);
+    EXPECT_EQ(built, 0);
 }
 
 TEST(TerminalDebugLog, DefaultSinkWritesWholeLinesFromConcurrentThreads)
@@ -117,7 +120,8 @@ TEST(TerminalDebugLog, DefaultSinkWritesWholeLinesFromConcurrentThreads)
     const int savedStdout = ::dup(STDOUT_FILENO);
     ASSERT_GE(::dup2(capture.handle(), STDOUT_FILENO), 0);
 
-    TerminalDebugLog::enable(TerminalDebugCategory::all);
+    SharedInstance<TerminalDebugLog>::Installed<> standardOutput;
+    standardOutput.value.enable(TerminalDebugCategory::all);
     const QString payload(400, QLatin1Char('x'));
     const auto writer = [&](char tag) {
         for (int i = 0; i < 200; ++i) {
@@ -128,7 +132,7 @@ TEST(TerminalDebugLog, DefaultSinkWritesWholeLinesFromConcurrentThreads)
     std::thread second(writer, 'b');
     first.join();
     second.join();
-    TerminalDebugLog::disable();
+    standardOutput.value.disable();
 
     std::fflush(stdout);
     ::dup2(savedStdout, STDOUT_FILENO);

@@ -1,5 +1,6 @@
 #include "GhosttyTerminal/TerminalController.h"
 #include "GhosttyTerminal/TerminalDebugLog.h"
+#include "Library/core/SharedInstance.h"
 #include "GhosttyTerminal/TerminalDebugText.h"
 #include "GhosttyTerminal/TerminalInputModifiers.h"
 #include "GhosttyTerminal/TerminalKit.h"
@@ -468,18 +469,18 @@ TEST(TerminalVtermKit, TypedAndReceivedBytesAreLoggedAsCountsOnly)
 {
     QStringList lines;
     std::mutex lock;
-    TerminalDebugLog::setSink([&](const QString& line) {
+    SharedInstance<TerminalDebugLog>::Installed<> debugLog { [&](const QString& line) {
         const std::lock_guard guard(lock);
         lines.append(line);
-    });
-    TerminalDebugLog::enable(TerminalDebugCategory::all);
+    } };
+    debugLog.value.enable(TerminalDebugCategory::all);
     {
         RealTerminal terminal;
         terminal.show("password123");
         terminal.coordinator->surface()->sendText(QStringLiteral("hunter2"));
         QCoreApplication::processEvents();
     }
-    TerminalDebugLog::disable();
+    debugLog.value.disable();
     const QString all = lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QLatin1String("terminal <- host bytes=11")));
     EXPECT_TRUE(all.contains(QLatin1String("surface text=[7 bytes]")));

@@ -10,6 +10,7 @@
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "tests/hostile/KilledFile.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ void say(const QByteArray& line)
 
 int main(int argc, char** argv)
 {
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication application(argc, argv);
     // The tunnel state file's writer is the one a program builds at its start.
     const kelvra::KelvraPlatformInstances platform;

@@ -18,6 +18,7 @@
 #include "Library/storage/SharedPreferences.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,10 @@ TEST(Selection, APickWritesTheProfileTheRecordAndTheSelectionToDisk)
     const qint64 revision = manager.subscriptionProfileRevision();
 
     const KelvraRegionItem netherlands = regionOf(manager, QStringLiteral("nl-1"));
+    QSignalSpy stored(&manager, &KelvraRegionManager::engineProfileStored);
     await(manager.selectRegion(netherlands));
+    // The engine pages, which list the engine profiles, hear of it.
+    EXPECT_EQ(stored.count(), 1);
 
     // The engine profile, through the importer, selected.
     const Profile profile = productProfile();

@@ -71,6 +71,9 @@ TEST(EngineWindowScenario, LocalThenARemoteWithAWrongAndThenTheRightSecretThenLo
     ASSERT_TRUE(waitUntil([&] { return dashboard->content() == DashboardView::Content::active; }, 30s)) << int(dashboard->content());
     ASSERT_TRUE(waitUntil([&] { return visibleTexts(dashboard).join(QLatin1Char('|')).contains(QLatin1String("MB")); }, 30s))
         << visibleTexts(dashboard).join(QLatin1Char('|')).toStdString();
+    // The product's engine profile, stored at the connect, is the dashboard's profile.
+    ASSERT_TRUE(waitUntil([] { return shown(QStringLiteral("dashboard.profile.selected")) != nullptr; }, 15s)) << "Empty profiles";
+    EXPECT_EQ(shown(QStringLiteral("dashboard.profile.empty")), nullptr);
     const bool localModes = shown(QStringLiteral("dashboard.card.clashMode")) != nullptr;
     const bool localGroups = engine.sidebar().pages().contains(NavigationPage::groups);
     saveWindowPng(&engine, QStringLiteral("engine-local-dashboard"));

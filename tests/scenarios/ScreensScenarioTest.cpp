@@ -3,6 +3,9 @@
 // test-output/scenarios/ for a person to look at, each product sheet fills its sheet, and
 // every text on each reaches the contrast it needs against what it is drawn on.
 
+#include "ApplicationLibrary/engine/LogDataModel.h"
+#include "ApplicationLibrary/engine/LogView.h"
+#include "ApplicationLibrary/engine/LogViewModel.h"
 #include "ApplicationLibrary/foundation/KelvraSizedSheet.h"
 #include "ApplicationLibrary/home/KelvraConnectButton.h"
 #include "ApplicationLibrary/home/KelvraHomeView.h"
@@ -115,6 +118,14 @@ void keepSettingsPage(MainView& engine, const QString& link)
     ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.navigation.back")); }));
 }
 
+// The log page has loaded: the engine's first lines arrived and the page shows them (or says
+// there are none) instead of its progress bar.
+bool logsLoaded()
+{
+    auto* logs = shown<LogView>(QStringLiteral("kelvra.logs"));
+    return logs && logs->viewModel()->dataModel()->initialLogsReceived() && !shown(QStringLiteral("kelvra.logs.progress"));
+}
+
 // A network test of the tools page, run against the demo service until its results show.
 void keepNetworkTest(MainView& engine, const QString& tool, const QString& view)
 {
@@ -136,6 +147,9 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
     const QMetaEnum names = QMetaEnum::fromType<NavigationPage>();
     for (const NavigationPage page : engine.sidebar().pages()) {
         pickPage(engine, page);
+        if (page == NavigationPage::logs) {
+            ASSERT_TRUE(waitUntil(logsLoaded, 30s)) << "the log page kept loading";
+        }
         keepAndRead(&engine, QStringLiteral("page-") + QLatin1String(names.valueToKey(int(page))));
     }
 

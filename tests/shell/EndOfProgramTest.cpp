@@ -7,6 +7,7 @@
 #include "Library/core/SharedInstance.h"
 #include "MacLibrary/ApplicationDelegate.h"
 #include "MacLibrary/MacApplication.h"
+#include "MacLibrary/SharedScene.h"
 #include "MacLibrary/MainView.h"
 #include "tests/engine_window/TitleEnginePages.h"
 #include "tests/support/TestSupport.h"
@@ -56,7 +57,8 @@ TEST(EndOfProgramTest, QuitACloseWithoutATrayAndSIGTERMEndTheEventLoopWithStatus
             ++ended;
             co_return;
         };
-        MacApplication scene(std::move(environment));
+        SharedScene installed(std::move(environment));
+        MacApplication& scene = installed.scene();
         ApplicationDelegate delegate(scene, quietLaunch());
         delegate.applicationDidFinishLaunching({});
         ASSERT_FALSE(scene.trayItemVisible());

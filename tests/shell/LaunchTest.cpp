@@ -63,6 +63,7 @@ struct ScriptedLaunch {
     int startedByUserReads = 0;
     int connects = 0;
     bool preparationGiven = false;
+    ExtensionProfile installedProfile { ExtensionProfile::AlwaysDisconnected {} };
 
     ApplicationDelegate::LaunchEnvironment environment()
     {
@@ -82,7 +83,7 @@ struct ScriptedLaunch {
             if (loadThrows) {
                 throw DomainError(QStringLiteral("KelvraTunnel"), 1, QStringLiteral("cannot read the configuration"));
             }
-            co_return installed ? ExtensionProfile::prototypeDisconnected() : nullptr;
+            co_return installed ? &installedProfile : nullptr;
         };
         environment.connect = [this](ExtensionProfile::Preparation preparation) -> QCoro::Task<void> {
             ++connects;

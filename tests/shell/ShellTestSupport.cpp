@@ -24,7 +24,7 @@ SceneFixture::SceneFixture(bool withTray)
     }
     environment.terminate = [this] { ++terminations; };
     environment.enginePages = &m_enginePages;
-    m_scene = std::make_unique<MacApplication>(std::move(environment));
+    m_scene = std::make_unique<SharedScene>(std::move(environment));
 }
 
 SceneFixture::~SceneFixture() = default;

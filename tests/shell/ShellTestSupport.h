@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/engine/EngineNotifications.h"
 #include "Library/core/SharedInstance.h"
 #include "MacLibrary/MacApplication.h"
+#include "MacLibrary/SharedScene.h"
 #include "MacLibrary/StatusItem.h"
 #include "tests/engine_window/TitleEnginePages.h"
 
@@ -47,7 +48,7 @@ public:
     explicit SceneFixture(bool withTray = true);
     ~SceneFixture();
 
-    MacApplication& scene() { return *m_scene; }
+    MacApplication& scene() { return m_scene->scene(); }
     std::shared_ptr<FakeStatusItem::Record> tray = std::make_shared<FakeStatusItem::Record>();
     int terminations = 0;
 
@@ -55,7 +56,7 @@ private:
     // What the engine window needs when a test opens it: its notices and its pages.
     SharedInstance<EngineNotifications>::Installed<> m_engineNotifications;
     TitleEnginePages m_enginePages;
-    std::unique_ptr<MacApplication> m_scene;
+    std::unique_ptr<SharedScene> m_scene;
 };
 
 // Renders `widget` to <name>.png in the shell's test output folder.

@@ -15,7 +15,7 @@ qsizetype openDescriptors() { return QDir(QStringLiteral("/proc/self/fd")).entry
 
 } // namespace
 
-// Every reader of a preference asks for the shared database again after a failure, so a
+// Every reader of a preference asks the shared database again after a failure, so a
 // damaged file must cost an error each time, not an open connection each time.
 TEST(SqliteDatabase, ADamagedFileIsRefusedWithoutKeepingItOpen)
 {
@@ -24,10 +24,10 @@ TEST(SqliteDatabase, ADamagedFileIsRefusedWithoutKeepingItOpen)
     file.write(QByteArray(8192, 'x'));
     file.close();
 
-    EXPECT_THROW(SqliteDatabase::shared(), DomainError);
+    EXPECT_THROW(SqliteDatabase::shared().query("SELECT 1"), DomainError);
     const qsizetype before = openDescriptors();
     for (int attempt = 0; attempt < 20; ++attempt) {
-        EXPECT_THROW(SqliteDatabase::shared(), DomainError);
+        EXPECT_THROW(SqliteDatabase::shared().query("SELECT 1"), DomainError);
     }
     EXPECT_EQ(openDescriptors(), before);
 }

@@ -4,13 +4,14 @@
 // bus, where none runs unless a test brings its own stand-in (on a bus of its own), so no
 // test sees the machine's network. Secrets go to an in-memory keyring unless a test asks
 // for the real one (SecretStore::useKeychainBackend), so parallel tests never compete for
-// the private keyring of scripts/with-test-session. The platform's one-per-run instances are
-// built as app/ builds them.
+// the private keyring of scripts/with-test-session. The database and the platform's
+// one-per-run instances are built as the programs build them.
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include "Library/storage/SecretStore.h"
+#include "Library/storage/SqliteDatabase.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("KELVRA_NETWORKMANAGER_BUS")) {
         qputenv("KELVRA_NETWORKMANAGER_BUS", "session");
     }
+    // Outlives the application: windows a test left open write preferences as they go.
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvra-tests"));
     const kelvra::KelvraPlatformInstances platform;

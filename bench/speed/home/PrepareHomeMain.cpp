@@ -15,6 +15,7 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
+#include "Library/storage/SqliteDatabase.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -25,6 +26,7 @@
 int main(int argc, char** argv)
 {
     using namespace kelvra;
+    const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
     QCoreApplication application(argc, argv);
     const KelvraPlatformInstances platform;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
