@@ -452,6 +452,8 @@ TEST_F(RoutingStoreTest, CancellingDuringTheEngineCheckKeepsTheFilesButRecordsNo
 TEST_F(RoutingStoreTest, FileFailuresArePassedOnAndKeepWhatWasWritten)
 {
     serveRuleSets(fixture.server, KelvraDirectCountry::cn);
+    // Earlier cases of the same process may have left the folder there.
+    QDir(KelvraRoutingStore::ruleSetsDirectory()).removeRecursively();
     writeFile(KelvraRoutingStore::ruleSetsDirectory(), "a file where the folder belongs");
     KelvraRoutingStore blocked;
     EXPECT_TRUE(as<DomainError>(failureOf(blocked.prepareCountryRules(KelvraDirectCountry::cn))));

@@ -23,10 +23,11 @@ std::optional<QByteArray> completion(const QSignalSpy& spy, qsizetype index)
     return spy.at(index).at(0).value<std::optional<QByteArray>>();
 }
 
-// A block of one slice from a stream of its own: it always decodes something.
+// A block of one slice from a stream of its own: it always decodes something. Such blocks are
+// drawn only now and then, so enough are drawn that missing one never happens in practice.
 EncodedBlock lonelySlice()
 {
-    for (const EncodedBlock& block : streamBlocks(makePayload(4000, PayloadKind::random), 300, 60)) {
+    for (const EncodedBlock& block : streamBlocks(makePayload(4000, PayloadKind::random), 300, 2000)) {
         if (block.indices.size() == 1 && block.k > 1) {
             return block;
         }
