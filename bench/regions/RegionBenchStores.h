@@ -11,6 +11,9 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/core/SharedInstance.h"
+#include "Library/storage/InMemorySecretBackend.h"
+#include "Library/storage/SecretStore.h"
 #include "standins/FixtureServer.h"
 #include "tests/support/ScriptedTunnelControl.h"
 
@@ -73,6 +76,11 @@ inline bool spinUntil(const std::function<bool()>& condition, std::chrono::milli
 
 // A signed-out user's region manager with `regions` measured regions.
 struct RegionBenchStores {
+    // A keychain of its own: the run's keyring is the session's, where a start-up benchmark
+    // signs its returning user in, and this user would then ask the fixture for an account
+    // it does not know.
+    SecretStore secrets { std::make_unique<InMemorySecretBackend>(false) };
+    SharedInstance<SecretStore>::Scope installedSecrets { secrets };
     test::FixtureServer server;
     KelvraApiClient client { KelvraApiClient::Settings { .apiBase = server.baseUrl() } };
     test::ScriptedTunnelControl tunnel;

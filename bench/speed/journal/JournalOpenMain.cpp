@@ -7,6 +7,7 @@
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 #include "ApplicationLibrary/account/KelvraDiagnosticsLogger.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,6 +46,8 @@ double millisecondsOf(Call call)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // What every program builds at its start: reading the journal reads the tunnel state's lines too.
+    const KelvraPlatformInstances platform;
     // The redaction patterns are compiled once per thread, whatever the journal holds: done
     // first, so the first line measures the journal's opening alone.
     KelvraDiagnosticsLogger::redact(QStringLiteral("warm"));
