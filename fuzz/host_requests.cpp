@@ -13,6 +13,8 @@
 // Tailscale) fail at once and never leave the machine. Where no namespace can be had those
 // methods are left out. The memory report, which only writes a file, is left out too.
 
+#include "Library/storage/SqliteDatabase.h"
+#include "Library/tunnel/KelvraPlatformInstances.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
 #include "Library/tunnel/TunnelCodec.h"
 #include "Library/tunnel/TunnelError.h"
@@ -182,6 +184,9 @@ ExtensionProvider& host()
         }
         // No tailscaled: its requests end at once.
         qputenv("KELVRA_TAILSCALED_SOCKET", (fuzz::home() + QStringLiteral("/no-tailscaled.sock")).toUtf8());
+        // What kelvra-system builds at its start, kept (as the host) for the whole run.
+        new SharedInstance<SqliteDatabase>::Installed<>;
+        new KelvraPlatformInstances;
         auto* created = new ExtensionProvider;
         if (const std::optional<int> status = created->start()) {
             fuzz::fail("the host starts", QString::number(*status));
