@@ -5,28 +5,38 @@
 
 #include <QUuid>
 
+#include <mutex>
+
 namespace kelvra {
 namespace {
 
-// Writes this peer's entry of a remembered map as read now: another sheet's entries stay.
-QCoro::Task<void> rememberFor(const Preference<QMap<QString, QString>>* preference, QString stableID, QString value, QString defaultValue)
+// Each save reads what is stored and writes it back changed in one job on a worker, one save at a
+// time, queued when the user saves: a sheet saved while an earlier sheet's save still waited used
+// to have its entry written over by the map the earlier save had read before it.
+std::mutex rememberedChoicesLock;
+
+// This peer's entry of a remembered map; another sheet's entries stay.
+void rememberFor(const Preference<QMap<QString, QString>>& preference, const QString& stableID, const QString& value,
+                 const QString& defaultValue)
 {
-    QMap<QString, QString> map = co_await preference->getAsync();
+    QMap<QString, QString> map = preference.get();
     if (value == defaultValue) {
         map.remove(stableID);
     } else {
         map.insert(stableID, value);
     }
-    co_await preference->setAsync(map);
+    preference.set(map);
 }
 
 QCoro::Task<void> rememberChoices(QString stableID, QString username, QString terminalType, bool forwardAgent)
 {
-    co_await rememberFor(&SharedPreferences::tailscaleSSHRememberedUsernames, stableID, username,
-        TailscaleSSHPresentedSession::defaultUsername);
-    co_await rememberFor(&SharedPreferences::tailscaleSSHRememberedTerminalTypes, stableID, terminalType,
-        TailscaleSSHPresentedSession::defaultTerminalType);
-    co_await SharedPreferences::tailscaleSSHForwardAgent.setAsync(forwardAgent);
+    co_await BlockingIO::run([stableID, username, terminalType, forwardAgent] {
+        const std::lock_guard<std::mutex> oneAtATime(rememberedChoicesLock);
+        rememberFor(SharedPreferences::tailscaleSSHRememberedUsernames, stableID, username, TailscaleSSHPresentedSession::defaultUsername);
+        rememberFor(SharedPreferences::tailscaleSSHRememberedTerminalTypes, stableID, terminalType,
+            TailscaleSSHPresentedSession::defaultTerminalType);
+        SharedPreferences::tailscaleSSHForwardAgent.set(forwardAgent);
+    });
 }
 
 } // namespace
@@ -157,13 +167,17 @@ QCoro::Task<void> TailscaleSSHPromptViewModel::rememberQuickConnect(bool on)
 {
     QPointer<TailscaleSSHPeerStore> store = m_peerStore;
     const QString stableID = m_peer.stableID;
-    QSet<QString> marked = co_await SharedPreferences::tailscaleSSHQuickConnectPeers.getAsync();
-    if (on) {
-        marked.insert(stableID);
-    } else {
-        marked.remove(stableID);
-    }
-    co_await SharedPreferences::tailscaleSSHQuickConnectPeers.setAsync(marked);
+    const QSet<QString> marked = co_await BlockingIO::run([stableID, on] {
+        const std::lock_guard<std::mutex> oneAtATime(rememberedChoicesLock);
+        QSet<QString> peers = SharedPreferences::tailscaleSSHQuickConnectPeers.get();
+        if (on) {
+            peers.insert(stableID);
+        } else {
+            peers.remove(stableID);
+        }
+        SharedPreferences::tailscaleSSHQuickConnectPeers.set(peers);
+        return peers;
+    });
     if (store) {
         store->setQuickConnectPeerIDs(marked);
     }

@@ -116,7 +116,8 @@ TEST(RealProgramScenario, CtrlQInTheEngineWindowEndsTheProgramItsProbeChildAndIt
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_EQ(output.count(QLatin1String("terminating")), 1) << output.toStdString();
-    EXPECT_TRUE(host.waitForFinished(15000)) << "the tunnel host outlived the program";
+    // A host that has already ended is no longer waited for: waitForFinished() then says false.
+    EXPECT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(15000)) << "the tunnel host outlived the program";
     EXPECT_TRUE(waitUntil([] { return programChildrenOfThisHome().isEmpty(); }, 15s)) << "a tunnel host or probe child was left";
 }
 

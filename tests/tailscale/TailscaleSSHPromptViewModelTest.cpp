@@ -80,6 +80,31 @@ TEST(TailscaleSSHPromptViewModel, ConnectStoresOnlyThisPeersEntriesAndForgetsDef
     EXPECT_TRUE(SharedPreferences::tailscaleSSHRememberedUsernames.get().contains(QStringLiteral("other")));
 }
 
+TEST(TailscaleSSHPromptViewModel, TwoSheetsSavedAtOnceKeepBothEntries)
+{
+    // Two peers' sheets connected one right after the other: the second save starts while the
+    // first still waits for the database, and each must find the other's entry.
+    TailscalePeerData second = reachablePeer();
+    second.stableID = QStringLiteral("nPeer2CNTRL");
+    TailscaleSSHPromptViewModel first(reachablePeer(), QStringLiteral("ts-ep"), nullptr);
+    TailscaleSSHPromptViewModel other(second, QStringLiteral("ts-ep"), nullptr);
+    await(first.load());
+    await(other.load());
+    first.setUsername(QStringLiteral("alice"));
+    first.setTerminalType(QStringLiteral("vt100"));
+    other.setUsername(QStringLiteral("bob"));
+    other.setTerminalType(QStringLiteral("screen"));
+    ASSERT_TRUE(first.connect());
+    ASSERT_TRUE(other.connect());
+    const QMap<QString, QString> usernames { { QStringLiteral("nPeer1CNTRL"), QStringLiteral("alice") }, { QStringLiteral("nPeer2CNTRL"), QStringLiteral("bob") } };
+    const QMap<QString, QString> terminalTypes { { QStringLiteral("nPeer1CNTRL"), QStringLiteral("vt100") },
+        { QStringLiteral("nPeer2CNTRL"), QStringLiteral("screen") } };
+    EXPECT_TRUE(waitUntil([&] {
+        return SharedPreferences::tailscaleSSHRememberedUsernames.get() == usernames
+            && SharedPreferences::tailscaleSSHRememberedTerminalTypes.get() == terminalTypes;
+    })) << SharedPreferences::tailscaleSSHRememberedTerminalTypes.get().keys().join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(TailscaleSSHPromptViewModel, QuickConnectIsStoredWhenSwitchedAndNeverByLoading)
 {
     TailscaleSSHPeerStore store;
