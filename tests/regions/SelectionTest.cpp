@@ -3,6 +3,7 @@
 // the "kelvra_region" keys; quick picks, a sign-out during an import, and the reset.
 
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/support/HeldWorkers.h"
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
@@ -171,9 +172,14 @@ TEST(Selection, AStartupPreparationSupersededByAPickIsNoError)
     serveRegions(fixture);
     KelvraRegionManager& manager = settledManager(fixture);
 
+    // The start-up preparation takes the import lock and waits for its first piece of work;
+    // the pick comes then, and finds it in the middle.
+    HeldWorkers workers;
     auto startup = manager.prepareAtStartup(manager.operations().generation());
     EXPECT_TRUE(manager.isPreparingProfile());
-    await(manager.selectRegion(regionOf(manager, QStringLiteral("nl-1"))));
+    auto pick = manager.selectRegion(regionOf(manager, QStringLiteral("nl-1")));
+    workers.release();
+    await(std::move(pick));
     await(std::move(startup));
 
     EXPECT_FALSE(manager.isPreparingProfile());
