@@ -144,6 +144,10 @@ QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, Q
     const QNetworkRequest request = buildRequest(url, bearerToken, extraHeaders);
     Q_ASSERT(QThread::currentThread() == thread());
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->sendCustomRequest(request, method, body.value_or(QByteArray())));
+    // The reply hands its request to the network thread from the event loop; at start-up the
+    // main thread builds the window before it returns there, and the request would wait for
+    // that instead of going out beside it.
+    QCoreApplication::sendPostedEvents(reply.get(), QEvent::MetaCall);
 
     // Nothing is told by a client that was destroyed while the request ran.
     const QPointer<KelvraApiClient> self(this);
