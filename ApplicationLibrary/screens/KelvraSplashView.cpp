@@ -39,7 +39,6 @@ KelvraSplashView::KelvraSplashView(const QString& message, QWidget* parent)
     m_message->setWrapping(true);
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setLineSpacing(messageLineSpacing);
-    m_message->setVisible(!message.isEmpty());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(sideInset, 0, sideInset, 0);
@@ -54,6 +53,9 @@ KelvraSplashView::KelvraSplashView(const QString& message, QWidget* parent)
     column->addWidget(m_message);
     column->addStretch(1);
     m_version->setText(versionText());
+    // Only once the label is in the layout: shown while it had no parent, it became a
+    // window of its own for a moment.
+    m_message->setVisible(!message.isEmpty());
 }
 
 QString KelvraSplashView::message() const

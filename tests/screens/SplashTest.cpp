@@ -8,6 +8,8 @@
 #include "tests/foundation/RenderSupport.h"
 #include "tests/screens/ScreensTestSupport.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace kelvra {
@@ -41,6 +43,26 @@ TEST(KelvraSplashViewTest, ALongMessageWrapsInsideTheInsetsAndTheColumnStaysCent
     // Centred: the column grew up by half of what it grew in all.
     const int raised = shortSplash.progressLine()->y() - longSplash.progressLine()->y();
     EXPECT_NEAR(raised, growth / 2, 1);
+}
+
+TEST(KelvraSplashViewTest, MakingItOpensNoWindowOfItsOwn)
+{
+    // A piece shown before it had a parent flashes as a window of its own.
+    struct WindowsShown : QObject {
+        QStringList names;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+                names.append(widget->objectName());
+            }
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    const KelvraSplashView splash(QStringLiteral("Checking available regions…"));
+    qApp->removeEventFilter(&shown);
+    EXPECT_TRUE(shown.names.isEmpty()) << shown.names.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(KelvraSplashViewTest, AnEmptyMessageShowsNoText)
