@@ -15,8 +15,9 @@ inline constexpr char mainSymbol[] = "kelvraProgramMain";
 using Main = int (*)(int argc, char** argv);
 
 // Loads the module (ProgramModule::load) with its own symbols made global, so a module it
-// loads in turn (the camera scanner) binds to its one copy of what they share. Throws
-// std::runtime_error naming every place tried.
+// loads in turn (the camera scanner) binds to its one copy of what they share. Its calls into
+// its libraries bind at their first use, not all at the start (its link found every one).
+// Throws std::runtime_error naming every place tried.
 Main load();
 
 } // namespace kelvra::KelvraProgramModule

@@ -30,7 +30,7 @@ const Loaded& loaded()
     static const Loaded result = [] {
         Loaded attempt;
         try {
-            attempt.entry = reinterpret_cast<Entry>(ProgramModule::load(kModuleFile, { "kelvraPresentQRScanner" }).front());
+            attempt.entry = reinterpret_cast<Entry>(ProgramModule::load(kModuleFile, { "kelvraPresentQRScanner" }, QLibrary::ResolveAllSymbolsHint).front());
         } catch (const std::exception& error) {
             attempt.failure = QString::fromLocal8Bit(error.what());
         }

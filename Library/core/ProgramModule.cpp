@@ -29,7 +29,7 @@ std::vector<QFunctionPointer> load(const QString& fileName, const std::vector<co
             continue;
         }
         auto library = std::make_unique<QLibrary>(path);
-        library->setLoadHints(hints | QLibrary::ResolveAllSymbolsHint);
+        library->setLoadHints(hints);
         std::vector<QFunctionPointer> resolved;
         for (const char* symbol : symbols) {
             resolved.push_back(library->resolve(symbol));

@@ -14,9 +14,11 @@ namespace kelvra::ProgramModule {
 QStringList candidates(const QString& fileName);
 
 // Loads the first of the candidates that holds every one of `symbols` and returns their
-// addresses in that order. The module is kept for the process's life, and every symbol it
-// needs is bound at loading, so a missing one is a clear failure here and never a crash
-// later. Throws std::runtime_error naming every place tried and why it failed.
+// addresses in that order. The module is kept for the process's life. With
+// QLibrary::ResolveAllSymbolsHint every symbol it needs is bound at loading, so a missing one
+// is a clear failure here and never a crash later; without it they bind at their first use
+// (for a module whose link already found every one). Throws std::runtime_error naming every
+// place tried and why it failed.
 std::vector<QFunctionPointer> load(const QString& fileName, const std::vector<const char*>& symbols, QLibrary::LoadHints hints = {});
 
 // Lets go of the pages of the loaded module `fileName` that hold its code and constants (never
