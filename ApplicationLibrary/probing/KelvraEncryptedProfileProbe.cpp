@@ -101,19 +101,26 @@ QCoro::Task<ProbeResults> measureProfiles(QList<KelvraServerProfile> profiles, Q
         co_return unmeasuredResults(profiles, batchID, measurementGeneration, KelvraProbeStatus::unmeasuredCancelled, onResult);
     }
     const InterfaceLookup lookup = settings().interfaceLookup ? settings().interfaceLookup : InterfaceLookup(findPhysicalInterface);
-    const std::optional<QString> interfaceName = co_await QtConcurrent::run(probeThread(), lookup);
-    if (!interfaceName) {
-        co_return unmeasuredResults(profiles, batchID, measurementGeneration, KelvraProbeStatus::unmeasuredPhysicalNetwork, onResult);
-    }
     const KelvraProbeParentLimits limits = settings().limits;
     auto state = std::make_shared<ChildState>(profiles, batchID, measurementGeneration, onResult, limits.killDelay);
     // Runs at once when the batch is already cancelled: then no child starts.
     const quint64 handler = cancellation.onCancel([state] { state->terminateChild(); });
     const QString executable = childExecutable();
-    ProbeResults results = co_await QtConcurrent::run(probeThread(),
-        [state, name = *interfaceName, executable, limits] { return KelvraProbeParent::launchChild(name, *state, executable, limits); });
+    // One job finds the interface and starts the child, so the child's start waits for no
+    // turn of the main thread, which may be busy drawing meanwhile.
+    std::optional<ProbeResults> results
+        = co_await QtConcurrent::run(probeThread(), [state, lookup, executable, limits]() -> std::optional<ProbeResults> {
+              const std::optional<QString> name = lookup();
+              if (!name) {
+                  return std::nullopt;
+              }
+              return KelvraProbeParent::launchChild(*name, *state, executable, limits);
+          });
     cancellation.remove(handler);
-    co_return results;
+    if (!results) {
+        co_return unmeasuredResults(profiles, batchID, measurementGeneration, KelvraProbeStatus::unmeasuredPhysicalNetwork, onResult);
+    }
+    co_return std::move(*results);
 }
 
 } // namespace kelvra::KelvraEncryptedProfileProbe
