@@ -55,8 +55,15 @@ bool KelvraRegionList::hasConnectableProfile() const
         [](const KelvraServerProfile& server) { return isConnectableVlessUri(server.vlessUri); });
 }
 
+void KelvraRegionList::fetchAhead() { m_ahead = FetchedAhead { m_account.generation(), fetch(CancellationToken()) }; }
+
 QCoro::Task<QList<KelvraServerProfile>> KelvraRegionList::fetch(CancellationToken cancellation)
 {
+    if (std::optional<FetchedAhead> ahead = std::exchange(m_ahead, std::nullopt)) {
+        if (ahead->accountGeneration == m_account.generation()) {
+            co_return co_await std::move(ahead->answer);
+        }
+    }
     if (!m_account.session() || m_account.session()->token.isEmpty()) {
         co_return co_await KelvraProfileService::fetchServers(m_client, cancellation);
     }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -54,6 +55,11 @@ public:
     // public catalog. Throws the client's errors, or CancelledError when the account
     // changed meanwhile.
     QCoro::Task<QList<KelvraServerProfile>> fetch(CancellationToken cancellation);
+    // Sends the primary source's request now, for the next fetch: the start-up's first load
+    // waits for the installed profile's check first, and the answer need not wait with it.
+    // The next fetch takes it while the account is still the one it was asked for (it is
+    // not cancelled with that fetch); else it is dropped.
+    void fetchAhead();
     // The public catalog; throws the client's errors.
     QCoro::Task<QList<KelvraServerProfile>> fetchPublicCatalog(CancellationToken cancellation);
     // While nothing is in memory, the cache file's servers become the list (logging
@@ -71,12 +77,18 @@ Q_SIGNALS:
     void usingCachedProfilesChanged();
 
 private:
+    struct FetchedAhead {
+        QUuid accountGeneration;
+        QCoro::Task<QList<KelvraServerProfile>> answer;
+    };
+
     KelvraAccountStore& m_account;
     KelvraApiClient& m_client;
     QList<KelvraServerProfile> m_profiles;
     bool m_isLoading = false;
     std::optional<QString> m_loadError;
     bool m_usingCachedProfiles = false;
+    std::optional<FetchedAhead> m_ahead;
 };
 
 } // namespace kelvra

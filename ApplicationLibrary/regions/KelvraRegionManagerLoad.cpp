@@ -23,12 +23,16 @@ using namespace KelvraRegionJournal;
 QCoro::Task<void> KelvraRegionManager::startUp()
 {
     const QPointer<KelvraRegionManager> self(this);
+    // Loading from the start: a home that sees the installed profile ready before the first
+    // load has begun must not take the regions for settled.
+    m_list.setIsLoading(true);
     KelvraAccountStore& account = m_environment.account;
     const std::optional<KelvraPreparedProfile> record
         = preparedProfileId() ? KelvraTunnelStateStore::shared().prepared() : std::optional<KelvraPreparedProfile>();
     if (record && record->ownerID == account.accountOwnerID()) {
         const QUuid accountGeneration = account.generation();
         const qint64 generation = m_operations.generation();
+        m_list.fetchAhead();
         const bool exists = co_await KelvraProfileImporter::profileFileExists(KelvraProfileImporter::productProfileName);
         if (!self) {
             co_return;

@@ -3,6 +3,7 @@
 // saved selection; the language of the region names; the visible-status refresh.
 
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/support/HeldWorkers.h"
 
 #include "ApplicationLibrary/account/KelvraAccountStore.h"
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
@@ -17,6 +18,8 @@
 
 #include <QDateTime>
 #include <QFile>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,18 @@ QStringList withoutBatches(QStringList entries)
         }
     }
     return entries;
+}
+
+// What an earlier run left: the engine profile, its id and the record for this owner.
+void installProfileOfEarlierRun(RegionFixture& fixture)
+{
+    const QString link = vlessLink(QStringLiteral("de1.example.net"));
+    await(KelvraProfileImporter::importProfile(KelvraVlessToRoziRudConverter::configurationJSON(link), QStringLiteral("Kelvra")));
+    KelvraRegionStorage::savePreparedProfile(QStringLiteral("de-1"), QStringLiteral("Kelvra"));
+    KelvraPreparedProfile record;
+    record.regionID = QStringLiteral("de-1");
+    record.ownerID = fixture.account().accountOwnerID();
+    KelvraTunnelStateStore::shared().setPrepared(record);
 }
 
 } // namespace
@@ -168,14 +183,7 @@ TEST(RegionLoad, AProfileInstalledForThisOwnerIsKeptWhenTheAccountListFails)
     storeSession(fixture.server, QStringLiteral("token-1"));
     fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(500, kServiceDown));
     fixture.server.on("GET", kServersPath, FixtureResponse::json(200, serverList(kPublicServers)));
-    // What an earlier run left: the engine profile, its id and the record for this owner.
-    const QString link = vlessLink(QStringLiteral("de1.example.net"));
-    await(KelvraProfileImporter::importProfile(KelvraVlessToRoziRudConverter::configurationJSON(link), QStringLiteral("Kelvra")));
-    KelvraRegionStorage::savePreparedProfile(QStringLiteral("de-1"), QStringLiteral("Kelvra"));
-    KelvraPreparedProfile record;
-    record.regionID = QStringLiteral("de-1");
-    record.ownerID = fixture.account().accountOwnerID();
-    KelvraTunnelStateStore::shared().setPrepared(record);
+    installProfileOfEarlierRun(fixture);
 
     KelvraRegionManager& manager = settledManager(fixture);
     EXPECT_TRUE(manager.profileReady());
@@ -185,6 +193,28 @@ TEST(RegionLoad, AProfileInstalledForThisOwnerIsKeptWhenTheAccountListFails)
     EXPECT_GE(ready, 0);
     EXPECT_LT(ready, indexOf(QStringLiteral("[app] regions_load_start")));
     EXPECT_GE(indexOf(QStringLiteral("[profile] profile_retained source=installed_profile reason=subscription_profiles_unavailable")), 0);
+}
+
+TEST(RegionLoad, TheAccountListIsAskedForWhileTheInstalledProfileIsCheckedAndTheStartUpLoadsAllAlong)
+{
+    RegionFixture fixture;
+    storeSession(fixture.server, QStringLiteral("token-1"));
+    fixture.server.on("GET", kVpnProfilesPath, FixtureResponse::json(200, serverList(kAccountServers)));
+    installProfileOfEarlierRun(fixture);
+
+    // The check of the installed profile waits for a worker; the request does not wait for it.
+    auto workers = std::make_unique<HeldWorkers>();
+    KelvraRegionManager& manager = fixture.manager();
+    QTRY_COMPARE(fixture.server.count(kVpnProfilesPath), 1);
+    EXPECT_FALSE(manager.profileReady());
+    // A home must not take the regions for settled between the check and the load.
+    EXPECT_TRUE(manager.isLoading());
+    workers.reset();
+
+    QTRY_VERIFY(isSettled(manager));
+    EXPECT_EQ(fixture.server.count(kVpnProfilesPath), 1);
+    EXPECT_EQ(manager.regions().size(), kAccountServers.size());
+    EXPECT_LT(indexOf(QStringLiteral("[profile] profile_ready_true source=installed_profile")), indexOf(QStringLiteral("[app] regions_load_start")));
 }
 
 TEST(RegionLoad, AnEmptyAccountListIsAnErrorThatFallsBack)
