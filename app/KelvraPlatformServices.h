@@ -28,7 +28,8 @@ public:
     EngineWindowPages& enginePages() { return m_enginePages; }
 
 private:
-    KelvraPlatformInstances m_platform;
+    // The program made its secret store before its application (KelvraProgramEntry).
+    KelvraPlatformInstances m_platform { KelvraPlatformInstances::SecretsBuiltEarlier {} };
     SharedInstance<TerminalDebugLog>::Installed<> m_terminalLog;
     SharedInstance<KelvraSystemSetupMonitor>::Installed<> m_systemSetup { KelvraSystemSetupMonitor::Environment::standard() };
     SharedInstance<EngineNotifications>::Installed<> m_engineNotifications;

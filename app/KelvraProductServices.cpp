@@ -3,6 +3,7 @@
 #include "app/KelvraPlatformServices.h"
 #include "ApplicationLibrary/catalog/KelvraProfileImporter.h"
 #include "ApplicationLibrary/home/KelvraHomeRoot.h"
+#include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
@@ -55,8 +56,15 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatfo
     };
     environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* {
         auto* home = new KelvraHomeRoot(environments);
-        // The first useful screen is the home's column (the splash before it is waiting).
-        FirstPaintReport::reportUsefulScreen(home->findChild<QWidget*>(QStringLiteral("kelvra.home.column")), "home");
+        // The first useful screen is the home's column (the splash before it is waiting),
+        // which the home builds while the start-up waits.
+        KelvraHomeView* view = home->homeView();
+        const auto report = [view] { FirstPaintReport::reportUsefulScreen(view->mainColumn(), "home"); };
+        if (view->hasMainColumn()) {
+            report();
+        } else {
+            QObject::connect(view, &KelvraHomeView::mainColumnBuilt, view, report, Qt::SingleShotConnection);
+        }
         return home;
     };
     // On this desktop no operating system keeps a tunnel for a program that has ended: the

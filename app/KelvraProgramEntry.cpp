@@ -1,14 +1,18 @@
 // The program module's entry (KelvraProgramModule), called by kelvra's main() for every
 // command line but the probe child's.
 
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraFontRegistration.h"
+#include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "app/KelvraProgramModule.h"
 #include "app/KelvraRunningProgram.h"
 #include "Library/core/ProgramModule.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/core/SystemLog.h"
+#include "Library/storage/SecretStore.h"
 #include "Library/storage/SqliteDatabase.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/LaunchArguments.h"
@@ -56,6 +60,12 @@ extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc
         SystemLog("Application").error(QStringLiteral("another Kelvra is running but does not answer"));
         return 1;
     }
+    // The keyring's first answer (its library, the bus, the session) takes a while: the
+    // session is read while the fonts are registered and the home's faces loaded, not after.
+    const SharedInstance<SecretStore>::Installed<> secrets;
+    KelvraAuthStorage::readAhead();
+    KelvraFontRegistration::ensureRegistered();
+    KelvraHomeView::prepareTextFaces();
     const KelvraRunningProgram program(std::move(instance), arguments);
     // The start-up (its longest wait, the splash's, is seven seconds) touched most of the
     // program's code once; what it needs from then on comes back at its next use.

@@ -73,6 +73,8 @@ std::optional<AuthSession> load()
     return session;
 }
 
+void readAhead() { SecretStore::shared().readAhead(tokenService, tokenAccount); }
+
 bool save(const AuthSession& session)
 {
     if (!writeToken(session.token)) {

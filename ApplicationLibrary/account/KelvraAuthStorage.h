@@ -19,6 +19,8 @@ inline const QString legacyTokenKey = QStringLiteral("kelvra_session_token");
 
 // Absent when no token is stored in any of the three places.
 std::optional<AuthSession> load();
+// Starts reading the stored token now, for the load() that follows soon.
+void readAhead();
 // False when the token could not be stored; nothing else is changed then.
 bool save(const AuthSession& session);
 void clear();

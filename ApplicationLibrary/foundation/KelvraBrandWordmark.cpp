@@ -59,12 +59,16 @@ void KelvraBrandWordmark::changed()
     update();
 }
 
+QFont KelvraBrandWordmark::font(qreal size, Style style)
+{
+    return KelvraFont::font(KelvraFont::Design::Default, size, style == Style::Home ? KelvraFont::Weight::Light : KelvraFont::Weight::Semibold);
+}
+
 QFont KelvraBrandWordmark::wordmarkFont() const
 {
-    const auto weight = m_style == Style::Home ? KelvraFont::Weight::Light : KelvraFont::Weight::Semibold;
-    QFont font = KelvraFont::font(KelvraFont::Design::Default, m_size, weight);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, m_tracking);
-    return font;
+    QFont wordmark = font(m_size, m_style);
+    wordmark.setLetterSpacing(QFont::AbsoluteSpacing, m_tracking);
+    return wordmark;
 }
 
 KelvraTextRuns KelvraBrandWordmark::highlightedText(const QString& sentence, const QColor& color)

@@ -33,6 +33,8 @@ public:
 
     // The font both halves are drawn in.
     QFont wordmarkFont() const;
+    // The face the wordmark of `size` and `style` is set in.
+    static QFont font(qreal size, Style style);
 
     // `sentence` with every "Kelvra" drawn as the wordmark: "Kel" in `color` (the sentence's
     // colour, not kelColor) and "vra" in the accent; everything else in `color`.

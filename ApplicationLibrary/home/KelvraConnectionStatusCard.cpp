@@ -72,7 +72,7 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
     , m_applied(std::move(applied))
     , m_title(new KelvraTextLabel(QString(), KelvraTypography::homeTitle(), KelvraColors::textPrimary()))
     , m_regionButton(new KelvraHitAreaButton)
-    , m_flag(new KelvraTextLabel(QString(), KelvraTextStyle(KelvraFont::emoji(27)), KelvraColors::textPrimary()))
+    , m_flag(new KelvraTextLabel(QString(), KelvraTextStyle(KelvraFont::emoji(flagSize)), KelvraColors::textPrimary()))
     , m_name(new KelvraTextLabel(QString(), KelvraTypography::homeCaption(), KelvraColors::textPrimary()))
     , m_indicators(new RegionIndicators(nullptr))
 {

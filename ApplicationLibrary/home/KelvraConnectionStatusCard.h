@@ -28,6 +28,7 @@ public:
     static constexpr int statusHeight = 36;
     static constexpr int cardHeight = 152;
     static constexpr qreal cornerRadius = 22;
+    static constexpr int flagSize = 27;
 
     KelvraConnectionStatusCard(KelvraConnectButtonState buttonState, KelvraStrings strings, KelvraRegionManager& regionManager,
         std::optional<KelvraAppliedTunnel> applied, std::function<void()> onRegionTap, QWidget* parent = nullptr);

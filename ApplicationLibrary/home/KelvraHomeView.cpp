@@ -1,6 +1,9 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 
+#include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
+#include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
+#include "ApplicationLibrary/foundation/KelvraFont.h"
 #include "ApplicationLibrary/home/KelvraGraphiteBackground.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
@@ -17,11 +20,13 @@
 #include "ApplicationLibrary/home/KelvraTrafficPanel.h"
 #include "ApplicationLibrary/home/KelvraDataPlaneIssueBanner.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraSplashView.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/TunnelControl.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QStackedLayout>
@@ -58,10 +63,16 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
     setObjectName(QStringLiteral("kelvra.home"));
     m_background = KelvraGraphiteBackground::attach(this);
     m_splash = new KelvraSplashView(m_model->strings().checkingRegions);
-    m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(m_splash);
-    m_stack->addWidget(m_scroll);
+    if (!m_model->showsMainColumn()) {
+        KelvraRegionManager& regions = m_model->environment().regions;
+        m_buildWhileMeasuring = connect(&regions, &KelvraRegionManager::isMeasuringChanged, this, [this, &regions] {
+            if (regions.isMeasuring()) {
+                QTimer::singleShot(0, this, &KelvraHomeView::ensureMainColumn);
+            }
+        });
+    }
 
     KelvraHomeViewModel& model = *m_model;
     for (auto signal : { &KelvraHomeViewModel::connectionChanged, &KelvraHomeViewModel::startupPhaseChanged }) {
@@ -129,6 +140,36 @@ void KelvraHomeView::resizeEvent(QResizeEvent* event)
     if (!m_model->showsMainColumn()) {
         m_background->prepare();
     }
+}
+
+void KelvraHomeView::prepareTextFaces()
+{
+    QList<QFont> faces { KelvraBrandWordmark::font(KelvraTopBar::wordmarkSize, KelvraBrandWordmark::Style::Home) };
+    for (const KelvraTextStyle* style : { &KelvraTypography::body(), &KelvraTypography::bodyStrong(), &KelvraTypography::bodyLarge(),
+             &KelvraTypography::button(), &KelvraTypography::caption(), &KelvraTypography::rowTitle(), &KelvraTypography::homeBody(),
+             &KelvraTypography::homeCaption(), &KelvraTypography::homeMicro(), &KelvraTypography::homeTitle(), &KelvraTypography::homeValue(),
+             &KelvraTypography::homeValueSmall() }) {
+        faces.append(style->font());
+    }
+    for (const QFont& face : faces) {
+        QFontMetricsF(face).horizontalAdvance(QStringLiteral("Kelvra 0123456789"));
+    }
+    QFontMetricsF(KelvraFont::emoji(KelvraConnectionStatusCard::flagSize)).horizontalAdvance(KelvraUiConfig::defaultRegionFlag);
+}
+
+void KelvraHomeView::ensureMainColumn()
+{
+    if (m_column) {
+        return;
+    }
+    disconnect(m_buildWhileMeasuring);
+    m_scroll = new KelvraScrollArea(centred(buildColumn(), columnMaximumWidth));
+    m_stack->addWidget(m_scroll);
+    refresh();
+    // Measured now with its texts, while the start-up waits: the glyphs its texts need are
+    // loaded before its first frame, not during it.
+    m_scroll->widget()->sizeHint();
+    Q_EMIT mainColumnBuilt();
 }
 
 QWidget* KelvraHomeView::buildColumn()
@@ -200,7 +241,13 @@ void KelvraHomeView::refresh()
 {
     const KelvraHomeViewModel& model = *m_model;
     const KelvraHomeEnvironment& environment = model.environment();
+    if (model.showsMainColumn()) {
+        ensureMainColumn();
+    }
     m_stack->setCurrentWidget(model.showsMainColumn() ? static_cast<QWidget*>(m_scroll) : m_splash);
+    if (!m_column) {
+        return;
+    }
 
     const KelvraConnectButtonState state = model.connectButtonState();
     m_card->update(state, model.strings(), model.appliedTunnel());
@@ -227,7 +274,9 @@ void KelvraHomeView::refreshTexts()
     if (m_drawer) {
         m_drawer->setStrings(m_model->strings(), m_model->language());
     }
-    m_banner->setStrings(m_model->recoveryStrings());
+    if (m_banner) {
+        m_banner->setStrings(m_model->recoveryStrings());
+    }
     refresh();
 }
 

@@ -41,25 +41,39 @@ public:
     static constexpr int statusRowSpacing = 56;
 
     explicit KelvraHomeView(KelvraHomeEnvironment environment, QWidget* parent = nullptr);
+    // Loads the faces the home's texts are set in, as their first text would: finding each
+    // face keeps the font configuration busy a while, which a program's start spends while it
+    // waits for the keyring.
+    static void prepareTextFaces();
     ~KelvraHomeView() override;
 
     KelvraHomeViewModel& model() const { return *m_model; }
 
     KelvraSplashView* splash() const { return m_splash; }
-    QWidget* mainColumn() const { return m_column; }
-    KelvraScrollArea* scrollArea() const { return m_scroll; }
-    KelvraTopBar* topBar() const { return m_topBar; }
-    KelvraConnectionStatusCard* statusCard() const { return m_card; }
-    KelvraConnectButton* connectButton() const { return m_button; }
-    KelvraTrafficPanel* trafficPanel() const { return m_traffic; }
-    KelvraTextLabel* connectErrorLabel() const { return m_error; }
-    KelvraDataPlaneIssueBanner* issueBanner() const { return m_banner; }
+    // The main column's parts, built first when asked for (see ensureMainColumn).
+    QWidget* mainColumn() { return ensureMainColumn(), m_column; }
+    KelvraScrollArea* scrollArea() { return ensureMainColumn(), m_scroll; }
+    KelvraTopBar* topBar() { return ensureMainColumn(), m_topBar; }
+    KelvraConnectionStatusCard* statusCard() { return ensureMainColumn(), m_card; }
+    KelvraConnectButton* connectButton() { return ensureMainColumn(), m_button; }
+    KelvraTrafficPanel* trafficPanel() { return ensureMainColumn(), m_traffic; }
+    KelvraTextLabel* connectErrorLabel() { return ensureMainColumn(), m_error; }
+    KelvraDataPlaneIssueBanner* issueBanner() { return ensureMainColumn(), m_banner; }
+    bool hasMainColumn() const { return m_column != nullptr; }
+    // Behind the splash the main column is built and measured while the regions are measured,
+    // the start-up's longest wait, when the main thread only waits for the probe: neither the
+    // splash's first frame nor the answers that end the wait queue behind it. At the latest
+    // it is built when it shows or one of its parts is asked for.
+    void ensureMainColumn();
     // The VPN disclosure while it shows.
     QDialog* disclosureSheet() const;
     KelvraHomeSheets& sheets() const { return *m_sheets; }
     // The menu drawer while it shows.
     KelvraMenuDrawerOverlay* menuDrawer() const { return m_drawer; }
     KelvraAppUpdateStore& appUpdates() const { return *m_appUpdates; }
+
+Q_SIGNALS:
+    void mainColumnBuilt();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +103,7 @@ private:
     KelvraAppUpdateStore* m_appUpdates = nullptr;
     KelvraHomeSheets* m_sheets = nullptr;
     QPointer<KelvraMenuDrawerOverlay> m_drawer;
+    QMetaObject::Connection m_buildWhileMeasuring;
 };
 
 } // namespace kelvra

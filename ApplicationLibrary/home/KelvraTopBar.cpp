@@ -68,7 +68,7 @@ KelvraTopBar::KelvraTopBar(std::function<void()> onMenuTap, std::function<void()
     : QWidget(parent)
     , m_menu(glyphButton(TopBarGlyph::Kind::menu, std::move(onMenuTap), touchSize, this))
     , m_account(glyphButton(TopBarGlyph::Kind::account, std::move(onAccountTap), touchSize, this))
-    , m_wordmark(new KelvraBrandWordmark(26, KelvraColors::textPrimary(), 0.4, KelvraBrandWordmark::Style::Home, this))
+    , m_wordmark(new KelvraBrandWordmark(wordmarkSize, KelvraColors::textPrimary(), 0.4, KelvraBrandWordmark::Style::Home, this))
 {
     m_menu->setObjectName(QStringLiteral("kelvra.menu.open"));
     m_account->setObjectName(QStringLiteral("kelvra.account.open"));

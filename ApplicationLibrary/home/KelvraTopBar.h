@@ -17,6 +17,7 @@ public:
     static constexpr int sideInset = 18;
     static constexpr int verticalInset = 8;
     static constexpr int glyphSide = 30;
+    static constexpr qreal wordmarkSize = 26;
 
     KelvraTopBar(std::function<void()> onMenuTap, std::function<void()> onAccountTap, int touchSize, QWidget* parent = nullptr);
 

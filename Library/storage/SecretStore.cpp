@@ -19,10 +19,13 @@ SecretStore::SecretStore(std::unique_ptr<Backend> backend)
 {
 }
 
+SecretStore::~SecretStore() { settleReadAhead(); }
+
 SecretStore& SecretStore::shared() { return SharedInstance<SecretStore>::get("SecretStore"); }
 
 void SecretStore::setBackend(std::unique_ptr<Backend> backend)
 {
+    shared().settleReadAhead();
     std::lock_guard lock(gMutex);
     shared().m_backend = std::move(backend);
 }
@@ -48,16 +51,46 @@ void SecretStore::setTimeout(std::chrono::milliseconds timeout)
 
 SecretStore::ReadResult SecretStore::read(const QString& service, const QString& account)
 {
+    std::unique_lock lock(m_aheadMutex);
+    if (m_ahead && m_ahead->service == service && m_ahead->account == account) {
+        std::future<ReadResult> answer = std::move(m_ahead->answer);
+        m_ahead.reset();
+        lock.unlock();
+        return answer.get();
+    }
+    lock.unlock();
     return m_backend->read(service, account);
+}
+
+void SecretStore::readAhead(const QString& service, const QString& account)
+{
+    settleReadAhead();
+    std::lock_guard lock(m_aheadMutex);
+    Backend* backend = m_backend.get();
+    m_ahead = ReadingAhead { service, account, std::async(std::launch::async, [backend, service, account] { return backend->read(service, account); }) };
+}
+
+void SecretStore::settleReadAhead()
+{
+    std::optional<ReadingAhead> ahead;
+    {
+        std::lock_guard lock(m_aheadMutex);
+        ahead = std::exchange(m_ahead, std::nullopt);
+    }
+    if (ahead && ahead->answer.valid()) {
+        ahead->answer.wait();
+    }
 }
 
 SecretStore::Status SecretStore::write(const QString& service, const QString& account, const QByteArray& data)
 {
+    settleReadAhead();
     return m_backend->write(service, account, data);
 }
 
 SecretStore::Status SecretStore::add(const QString& service, const QString& account, const QByteArray& data)
 {
+    settleReadAhead();
     const ReadResult existing = m_backend->read(service, account);
     if (existing.status == Status::ok) {
         return Status::duplicate;
@@ -70,6 +103,7 @@ SecretStore::Status SecretStore::add(const QString& service, const QString& acco
 
 SecretStore::Status SecretStore::remove(const QString& service, const QString& account)
 {
+    settleReadAhead();
     return m_backend->remove(service, account);
 }
 

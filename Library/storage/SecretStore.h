@@ -11,7 +11,10 @@
 #include <QString>
 
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace kelvra {
 
@@ -34,10 +37,18 @@ public:
 
     // `backend`: null for the Secret Service.
     explicit SecretStore(std::unique_ptr<Backend> backend = nullptr);
+    ~SecretStore();
+    SecretStore(const SecretStore&) = delete;
+    SecretStore& operator=(const SecretStore&) = delete;
 
     static SecretStore& shared();
 
     ReadResult read(const QString& service, const QString& account);
+    // Starts reading an item now, on a thread of its own, for a caller that asks for it soon:
+    // the first round trip to the keyring (its library, the bus, the session) then runs
+    // beside the program's own start instead of before it. The next read of that item takes
+    // this answer; a write or removal first lets it end and forgets it.
+    void readAhead(const QString& service, const QString& account);
     // Replaces any existing item.
     Status write(const QString& service, const QString& account, const QByteArray& data);
     // Stores only when no item exists; an existing one gives `duplicate` and stays.
@@ -55,7 +66,18 @@ public:
     static void setTimeout(std::chrono::milliseconds timeout);
 
 private:
+    struct ReadingAhead {
+        QString service;
+        QString account;
+        std::future<ReadResult> answer;
+    };
+
+    // Waits for a read ahead and forgets its answer, before anything changes the items.
+    void settleReadAhead();
+
     std::unique_ptr<Backend> m_backend;
+    std::mutex m_aheadMutex;
+    std::optional<ReadingAhead> m_ahead;
 };
 
 } // namespace kelvra

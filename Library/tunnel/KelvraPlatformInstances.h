@@ -18,10 +18,18 @@
 #include "Library/tunnel/SystemExtension.h"
 #include "Library/tunnel/VPNOperationCoordinator.h"
 
+#include <optional>
+
 namespace kelvra {
 
 struct KelvraPlatformInstances {
-    SharedInstance<SecretStore>::Installed<> secrets;
+    KelvraPlatformInstances() { secrets.emplace(); }
+    // For a program that built its secret store itself, before its Qt application (to read
+    // ahead while the application is made): that one stays the shared one.
+    struct SecretsBuiltEarlier {};
+    explicit KelvraPlatformInstances(SecretsBuiltEarlier) {}
+
+    std::optional<SharedInstance<SecretStore>::Installed<>> secrets;
     SharedInstance<KelvraTunnelStateStore>::Installed<> tunnelState;
     SharedInstance<CommandTargetNotifier>::Installed<> commandTarget;
     SharedInstance<VPNOperationCoordinator>::Installed<> operations;

@@ -92,6 +92,17 @@ TEST(ApiClient, SuccessfulAnswersBecomeObjects)
     EXPECT_EQ(status, 201);
 }
 
+TEST(ApiClient, ARequestGoesOutAsItIsMadeWithoutWaitingForTheEventLoop)
+{
+    // A program that builds its window next must not hold its requests until it is done.
+    KelvraApiClient client;
+    ServiceFixture fixture;
+    fixture.server.on("GET", kServers, FixtureResponse::json(200, R"({"ok":true})"));
+    auto request = client.get(apiUrl(kServers), std::nullopt);
+    EXPECT_TRUE(fixture.server.waitForRequests(1, 10s));
+    EXPECT_EQ(await(std::move(request)), nlohmann::json::parse(R"({"ok":true})"));
+}
+
 TEST(ApiClient, MalformedSuccessfulAnswerIsAJsonErrorAfterTheHookHeardOfIt)
 {
     ServiceFixture fixture;

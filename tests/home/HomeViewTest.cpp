@@ -40,6 +40,10 @@ TEST(HomeView, TheSplashGivesWayOnceTheRegionsHaveSettled)
     ScriptedHomeView home(true, [](KelvraHomeEnvironment& environment) { environment.limits.bootstrapTimeout = 1h; });
     EXPECT_TRUE(home.view->splash()->isVisible());
     EXPECT_EQ(home.view->splash()->message(), home.model().strings().checkingRegions);
+    // The main column is built behind the splash while the regions are measured.
+    QTRY_VERIFY(home.view->hasMainColumn());
+    EXPECT_TRUE(home.view->splash()->isVisible());
+    EXPECT_FALSE(home.view->mainColumn()->isVisible());
     home.fixture.probe.release();
     ASSERT_TRUE(home.settled());
     EXPECT_FALSE(home.view->splash()->isVisible());
@@ -71,8 +75,9 @@ TEST(HomeView, TopBarCardAndBannerOpenTheirSheets)
     model.navigation().setPresented(KelvraHomeSheet::region, false);
 
     home.connect();
+    // Raised and looked at without turning the event loop: any answer of the service that
+    // lands meanwhile is traffic that passes, and ends the issue.
     home.raiseIssue(KelvraConnectionQuality::good);
-    QApplication::processEvents();
     ASSERT_TRUE(home.view->issueBanner()->isVisible());
     QTest::mouseClick(home.find<KelvraTextButton>(QStringLiteral("kelvra.recovery.region")), Qt::LeftButton);
     EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::region));

@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/probing/KelvraEncryptedProfileProbe.h"
 #include "app/KelvraRunningProgram.h"
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
 #include "MacLibrary/MacApplication.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/SingleInstance.h"
@@ -42,6 +43,8 @@ ScenarioProgram::ScenarioProgram(const QStringList& arguments)
         ADD_FAILURE() << "another program holds this home";
         return;
     }
+    m_secrets.emplace();
+    KelvraAuthStorage::readAhead();
     m_program = std::make_unique<KelvraRunningProgram>(std::move(instance), arguments);
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/demo/DemoServiceProcess.h"
 #include "tests/support/TestSupport.h"
+#include "Library/core/SharedInstance.h"
+#include "Library/storage/SecretStore.h"
 
 #include <QImage>
 #include <QString>
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 class KelvraHomeView;
@@ -50,6 +53,8 @@ public:
 private:
     QTemporaryDir m_serviceFolder;
     std::unique_ptr<DemoServiceProcess> m_service;
+    // The program's own keyring store, made before it as the program's entry makes it.
+    std::optional<SharedInstance<SecretStore>::Installed<>> m_secrets;
     std::unique_ptr<KelvraRunningProgram> m_program;
 };
 

@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace kelvra;
@@ -64,4 +68,62 @@ TEST(SecretStore, InMemoryBackendBehavesLikeTheKeyringAndCanRefuse)
     EXPECT_EQ(SecretStore::shared().read(kService, QStringLiteral("a")).status, Status::unavailable);
     EXPECT_EQ(SecretStore::shared().add(kService, QStringLiteral("a"), "x"), Status::unavailable);
     EXPECT_FALSE(SecretStore::shared().isUsable());
+}
+
+namespace {
+
+// Counts the reads that reach the keyring.
+class CountingBackend final : public SecretStore::Backend {
+public:
+    SecretStore::ReadResult read(const QString& service, const QString& account) override
+    {
+        ++reads;
+        std::lock_guard lock(m_mutex);
+        const auto found = m_items.find({ service, account });
+        return found == m_items.end() ? SecretStore::ReadResult { Status::notFound, {} } : SecretStore::ReadResult { Status::ok, found->second };
+    }
+    Status write(const QString& service, const QString& account, const QByteArray& data) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_items[{ service, account }] = data;
+        return Status::ok;
+    }
+    Status remove(const QString& service, const QString& account) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_items.erase({ service, account }) ? Status::ok : Status::notFound;
+    }
+
+    std::atomic<int> reads = 0;
+
+private:
+    std::mutex m_mutex;
+    std::map<std::pair<QString, QString>, QByteArray> m_items;
+};
+
+} // namespace
+
+TEST(SecretStore, AReadAheadAnswersTheNextReadOfItsItemOnlyUntilTheItemChanges)
+{
+    auto owned = std::make_unique<CountingBackend>();
+    CountingBackend& backend = *owned;
+    SecretStore store(std::move(owned));
+    store.write(kService, QStringLiteral("token"), "first");
+
+    store.readAhead(kService, QStringLiteral("token"));
+    // Another item's read leaves the answer for its own item.
+    EXPECT_EQ(store.read(kService, QStringLiteral("other")).status, Status::notFound);
+    EXPECT_EQ(store.read(kService, QStringLiteral("token")).data, QByteArray("first"));
+    EXPECT_EQ(backend.reads, 2);
+    // Taken once: the next read asks the keyring again.
+    EXPECT_EQ(store.read(kService, QStringLiteral("token")).data, QByteArray("first"));
+    EXPECT_EQ(backend.reads, 3);
+
+    // A change after a read ahead: the next read finds the change, not the earlier answer.
+    store.readAhead(kService, QStringLiteral("token"));
+    store.write(kService, QStringLiteral("token"), "second");
+    EXPECT_EQ(store.read(kService, QStringLiteral("token")).data, QByteArray("second"));
+    store.readAhead(kService, QStringLiteral("token"));
+    store.remove(kService, QStringLiteral("token"));
+    EXPECT_EQ(store.read(kService, QStringLiteral("token")).status, Status::notFound);
 }
