@@ -318,7 +318,8 @@ TEST(KelvraDevicesViewTest, CancellingLeavesNoTraceAndConfirmingClosesBeforeTheA
     ASSERT_TRUE(screen.view->confirmDialog());
     test::tap(screen.view->confirmDialog()->confirmButton()->button());
     EXPECT_FALSE(screen.view->confirmDialog());
-    EXPECT_EQ(server.count(devicesPath + QStringLiteral("PHONE")), 0);
+    // The request may already be out; its answer is not, and the list still shows the device.
+    EXPECT_EQ(screen.rows().size(), 5);
     ASSERT_TRUE(test::waitUntil([&] { return screen.rows().size() == 4; }));
     EXPECT_EQ(server.count(devicesPath + QStringLiteral("PHONE")), 1);
     EXPECT_EQ(screen.view->model()->toast()->value(), std::nullopt);
