@@ -28,7 +28,7 @@ public:
     EngineWindowPages& enginePages() { return m_enginePages; }
 
 private:
-    // The program made its secret store before its application (KelvraProgramEntry).
+    // The program made its secret store earlier in its start (KelvraProgramEntry).
     KelvraPlatformInstances m_platform { KelvraPlatformInstances::SecretsBuiltEarlier {} };
     SharedInstance<TerminalDebugLog>::Installed<> m_terminalLog;
     SharedInstance<KelvraSystemSetupMonitor>::Installed<> m_systemSetup { KelvraSystemSetupMonitor::Environment::standard() };

@@ -24,8 +24,8 @@ namespace kelvra {
 
 struct KelvraPlatformInstances {
     KelvraPlatformInstances() { secrets.emplace(); }
-    // For a program that built its secret store itself, before its Qt application (to read
-    // ahead while the application is made): that one stays the shared one.
+    // For a program that built its secret store itself, earlier in its start (to read the
+    // session ahead while it registers its fonts): that one stays the shared one.
     struct SecretsBuiltEarlier {};
     explicit KelvraPlatformInstances(SecretsBuiltEarlier) {}
 

@@ -10,6 +10,7 @@
 #include "bench/speed/ProgramRun.h"
 #include "bench/harness/BenchHarness.h"
 #include "bench/speed/SpeedPrograms.h"
+#include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/account/KelvraDiagnosticsJournal.h"
 #include "Library/core/AtomicFile.h"
@@ -49,22 +50,6 @@ QByteArray journalOfSize(qint64 bytes)
     return text + "]";
 }
 
-// The program finds its home through the environment it inherits, and so does the journal's
-// path here; the harness's home comes back when a run ends, so the benchmarks after this one
-// never work in a home that was removed (the picker's stores could not write their profile).
-class InheritedHome {
-public:
-    InheritedHome() : m_harnessHome(qgetenv("KELVRA_HOME")) { }
-    ~InheritedHome() { qputenv("KELVRA_HOME", m_harnessHome); }
-    InheritedHome(const InheritedHome&) = delete;
-    InheritedHome& operator=(const InheritedHome&) = delete;
-
-    void set(const QString& home) { qputenv("KELVRA_HOME", home.toUtf8()); }
-
-private:
-    QByteArray m_harnessHome;
-};
-
 void journalOpen(benchmark::State& state)
 {
     const int mebibytes = int(state.range(0));
@@ -77,10 +62,12 @@ void journalOpen(benchmark::State& state)
     const QByteArray journal = journalOfSize(mebibytes * kMiB);
     std::vector<double> longest;
     double mostRead = 0;
-    InheritedHome inherited;
     for (auto _ : state) {
         QTemporaryDir home;
-        inherited.set(home.path());
+        // The program finds its home through the environment it inherits, and so does the
+        // journal's path here; the harness's home comes back after each run, so the benchmarks
+        // after this one never work in a home that was removed.
+        const test::ScopedEnvironment inherited("KELVRA_HOME", home.path().toUtf8());
         QDir().mkpath(QFileInfo(KelvraDiagnosticsJournal::filePath()).absolutePath());
         AtomicFile::write(KelvraDiagnosticsJournal::filePath(), journal);
         const bench::ProgramRun run = bench::runProgram(program, {}, QByteArray());
