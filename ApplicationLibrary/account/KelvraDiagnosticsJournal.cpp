@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <utility>
 
 namespace kelvra::KelvraDiagnosticsJournal {
 namespace {
@@ -21,10 +22,19 @@ const SystemLog kKelvraDiagnosticsJournalLog("KelvraDiagnosticsJournal");
 // longest a line may be, every character escaped ("\u001f"), with quotes and a comma.
 constexpr qint64 kMostRead = qint64(maximumLines) * (6 * JournalLine::maximumLength + 3);
 
+// A line with its JSON string, encoded once when it is added: the file is rewritten whole
+// at every write, and encoding every line again each time was a third of a write's work.
+struct Line {
+    QString text;
+    QByteArray json;
+
+    explicit Line(QString line) : text(std::move(line)), json(QByteArray::fromStdString(nlohmann::json(text.toStdString()).dump())) {}
+};
+
 // Guarded by mutex().
 struct State {
     // The lines read from the file once it has been read, and every line added since.
-    QStringList lines;
+    QList<Line> lines;
     bool fileRead = false;
     // Cleared before the file was read: what it held is gone too.
     bool cleared = false;
@@ -59,7 +69,7 @@ QStringList fileLines()
     return tail->lines;
 }
 
-void keepNewest(QStringList& lines)
+void keepNewest(QList<Line>& lines)
 {
     if (lines.size() > maximumLines) {
         lines.erase(lines.begin(), lines.begin() + (lines.size() - maximumLines));
@@ -67,7 +77,7 @@ void keepNewest(QStringList& lines)
 }
 
 // Lock held. The lines added before the file was read come after its lines.
-void takeFileLines(QStringList read)
+void takeFileLines(const QStringList& read)
 {
     State& current = state();
     if (current.fileRead) {
@@ -75,19 +85,34 @@ void takeFileLines(QStringList read)
     }
     current.fileRead = true;
     if (!current.cleared) {
-        read.append(current.lines);
-        keepNewest(read);
-        current.lines = std::move(read);
+        QList<Line> lines;
+        lines.reserve(read.size() + current.lines.size());
+        for (const QString& line : read) {
+            lines.emplace_back(line);
+        }
+        lines.append(current.lines);
+        keepNewest(lines);
+        current.lines = std::move(lines);
     }
 }
 
-QByteArray encoded(const QStringList& lines)
+QByteArray encoded(const QList<Line>& lines)
 {
-    nlohmann::json array = nlohmann::json::array();
-    for (const QString& line : lines) {
-        array.push_back(line.toStdString());
+    qsizetype size = 2;
+    for (const Line& line : lines) {
+        size += line.json.size() + 1;
     }
-    return QByteArray::fromStdString(array.dump());
+    QByteArray array;
+    array.reserve(size);
+    array.append('[');
+    for (const Line& line : lines) {
+        if (array.size() > 1) {
+            array.append(',');
+        }
+        array.append(line.json);
+    }
+    array.append(']');
+    return array;
 }
 
 BackgroundFileWriter& theWriter()
@@ -106,11 +131,11 @@ QByteArray contentToWrite()
         read = state().fileRead;
     }
     if (!read) {
-        QStringList lines = fileLines();
+        const QStringList lines = fileLines();
         const std::lock_guard lock(mutex());
-        takeFileLines(std::move(lines));
+        takeFileLines(lines);
     }
-    QStringList lines;
+    QList<Line> lines;
     {
         const std::lock_guard lock(mutex());
         // Shares the lines' storage until the next change; encoded without the lock.
@@ -133,8 +158,8 @@ QString filePath() { return FilePath::sharedDirectory() + QLatin1Char('/') + fil
 
 void appendLocked(const QString& line)
 {
-    QStringList& lines = state().lines;
-    lines.append(JournalLine::capped(line));
+    QList<Line>& lines = state().lines;
+    lines.emplace_back(JournalLine::capped(line));
     keepNewest(lines);
     store();
 }
@@ -146,7 +171,12 @@ QStringList linesLocked()
     if (!state().fileRead) {
         takeFileLines(fileLines());
     }
-    return state().lines;
+    QStringList lines;
+    lines.reserve(state().lines.size());
+    for (const Line& line : state().lines) {
+        lines.append(line.text);
+    }
+    return lines;
 }
 
 void clearLocked()

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +67,25 @@ void removeAbandoned(const QString& directory, const QString& fileName)
     }
 }
 
+// Once per file and process: a temporary can only be abandoned by a writer that was killed,
+// and this process's own writers never leave one, so listing the folder at every write (a
+// file rewritten many times a second) would only find the same nothing again.
+void removeAbandonedOnce(const QString& directory, const QString& fileName)
+{
+    static std::mutex mutex;
+    static QSet<QString> swept;
+    const QString target = directory + QLatin1Char('/') + fileName;
+    {
+        const std::lock_guard lock(mutex);
+        if (swept.contains(target)) {
+            return;
+        }
+    }
+    removeAbandoned(directory, fileName);
+    const std::lock_guard lock(mutex);
+    swept.insert(target);
+}
+
 bool writeAll(int fd, QByteArrayView data)
 {
     qsizetype at = 0;
@@ -80,23 +102,47 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
+struct Target {
+    QString directory;
+    QString fileName;
+    QByteArray native;
+};
+
+// A link is written through: the bytes replace the file it points to.
+Target targetOf(const QString& path)
+{
+    const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    struct stat link {};
+    const bool isLink = ::lstat(QFile::encodeName(absolute).constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    const QString resolved = isLink ? QFileInfo(absolute).symLinkTarget() : absolute;
+    const qsizetype slash = resolved.lastIndexOf(QLatin1Char('/'));
+    return { slash > 0 ? resolved.left(slash) : QStringLiteral("/"), resolved.mid(slash + 1), QFile::encodeName(resolved) };
+}
+
+// The new file's mode, and whether it must be set exactly after creation (the umask may
+// have narrowed it): always for a private file, whatever the file had before; a file the
+// user owns keeps the permissions of the one it replaces.
+std::pair<mode_t, bool> modeFor(Access access, const QByteArray& target)
+{
+    if (access == Access::ownerOnly) {
+        return { mode_t(0600), true };
+    }
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0) {
+        return { mode_t(existing.st_mode & 07777), true };
+    }
+    return { mode_t(0666), false };
+}
+
 } // namespace
 
-void write(const QString& path, QByteArrayView data, Access access)
+void write(const QString& path, QByteArrayView data, Access access, Mark mark)
 {
-    // A link is written through: the bytes replace the file it points to.
-    const QFileInfo info(path);
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
-    const QString directory = target.absolutePath();
-    const QString fileName = target.fileName();
-    removeAbandoned(directory, fileName);
-
-    struct stat existing {};
-    const bool replacing = ::stat(QFile::encodeName(target.filePath()).constData(), &existing) == 0;
-    const bool keepsMode = access == Access::userDefault && replacing;
-    const mode_t mode = access == Access::ownerOnly ? mode_t(0600) : keepsMode ? mode_t(existing.st_mode & 07777) : mode_t(0666);
-    const QByteArray temporary = QFile::encodeName(directory + QLatin1Char('/') + temporaryName(fileName));
-    int fd = ::open(QFile::encodeName(directory).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const Target target = targetOf(path);
+    removeAbandonedOnce(target.directory, target.fileName);
+    const auto [mode, exactMode] = modeFor(access, target.native);
+    const QByteArray temporary = QFile::encodeName(target.directory + QLatin1Char('/') + temporaryName(target.fileName));
+    int fd = ::open(QFile::encodeName(target.directory).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     const bool unnamed = fd >= 0;
     if (!unnamed) {
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -110,6 +156,13 @@ void write(const QString& path, QByteArrayView data, Access access)
         ::unlink(temporary.constData());
         throw failure(path, reasonOf(error));
     };
+    // Mode and marks before the bytes: the file replaces the target already carrying them.
+    if (exactMode && ::fchmod(fd, mode) != 0) {
+        abandon(&FileError::cannotReplace);
+    }
+    if (mark) {
+        mark(fd);
+    }
     if (!writeAll(fd, data) || ::fdatasync(fd) != 0) {
         abandon(&FileError::cannotWrite);
     }
@@ -119,8 +172,7 @@ void write(const QString& path, QByteArrayView data, Access access)
             abandon(&FileError::cannotReplace);
         }
     }
-    // The umask may have narrowed the mode at creation; a kept or private mode is set exactly.
-    if (((keepsMode || access == Access::ownerOnly) && ::fchmod(fd, mode) != 0) || ::rename(temporary.constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+    if (::rename(temporary.constData(), target.native.constData()) != 0) {
         abandon(&FileError::cannotReplace);
     }
     ::close(fd);

@@ -2,7 +2,8 @@
 // Whole-file replacement: the bytes go to a temporary file beside the target, which is then
 // renamed over it, so a reader sees the old file or the complete new one, never a mix, also
 // when the writer is killed. A temporary that a killed writer left behind
-// ("<file>.<process id>-<n>.tmp") is removed by the next write of the same file.
+// ("<file>.<process id>-<n>.tmp") is removed by the first write of the same file in a later
+// process.
 
 #include <QByteArrayView>
 #include <QString>
@@ -19,10 +20,14 @@ enum class Access {
     userDefault,
 };
 
+// Gives the new file, still unnamed, a mark it must carry from the moment it replaces the
+// target (best effort: a mark the file system cannot keep is not an error).
+using Mark = void (*)(int descriptor);
+
 // Throws DomainError("KelvraFiles", …) naming the file and the cause; on failure the
 // target keeps its previous content and no temporary file is left behind. A link is
 // written through to the file it points to.
-void write(const QString& path, QByteArrayView data, Access access = Access::ownerOnly);
+void write(const QString& path, QByteArrayView data, Access access = Access::ownerOnly, Mark mark = nullptr);
 
 // Reads a whole file; throws DomainError("KelvraFiles", …) when it cannot be read.
 QByteArray read(const QString& path);

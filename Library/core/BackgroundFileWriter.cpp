@@ -105,8 +105,7 @@ void BackgroundFileWriter::writeOne(const Path& pathSource, const Content& conte
             kBackgroundFileWriterLog.warning(QStringLiteral("%1: no folder for %2").arg(QLatin1String(m_name), path));
             return;
         }
-        AtomicFile::write(path, content());
-        KelvraProtectedFile::protect(path);
+        AtomicFile::write(path, content(), AtomicFile::Access::ownerOnly, KelvraProtectedFile::markNotForBackup);
     } catch (const std::exception& error) {
         kBackgroundFileWriterLog.warning(QStringLiteral("%1 not written: %2").arg(QLatin1String(m_name), describeError(error)));
     }

@@ -42,7 +42,13 @@ QString dataRoot() { return xdg("XDG_DATA_HOME", QStringLiteral(".local/share"))
 
 bool createPrivatePath(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    // Nearly every call finds the folder there (some paths are asked for at every write of a
+    // file): one look instead of a mkdir per level.
+    struct stat info {};
+    if (::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return true;
+    }
     for (qsizetype end = clean.indexOf(QLatin1Char('/'), 1); ; end = clean.indexOf(QLatin1Char('/'), end + 1)) {
         const QByteArray folder = QFile::encodeName(end < 0 ? clean : clean.left(end));
         // mkdir's mode passes through the umask, which only ever narrows 0700.
@@ -57,17 +63,19 @@ bool createPrivatePath(const QString& path)
 
 QString ensurePrivateDirectory(const QString& path)
 {
-    if (!createPrivatePath(path)) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const bool found = ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!found && (!createPrivatePath(path) || ::lstat(native.constData(), &info) != 0)) {
         throw FileError::cannotCreateDirectory(path);
     }
     // A directory planted by someone else (or a link to one) is never adopted.
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
         throw FileError::notPrivateDirectory(path);
     }
     // Only when needed: a change of mode is written to the disk even when it changes nothing,
     // and some of the program's paths are asked for every second.
-    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(QFile::encodeName(path).constData(), S_IRWXU) != 0) {
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(native.constData(), S_IRWXU) != 0) {
         throw FileError::cannotProtectDirectory(path);
     }
     return QDir::cleanPath(path);

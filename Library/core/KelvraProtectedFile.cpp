@@ -10,6 +10,12 @@
 #include <sys/xattr.h>
 
 namespace kelvra::KelvraProtectedFile {
+namespace {
+
+constexpr char kNoBackupAttribute[] = "user.xdg.robots.backup";
+constexpr char kNoBackupValue[] = "false";
+
+} // namespace
 
 void protect(const QString& path)
 {
@@ -17,9 +23,13 @@ void protect(const QString& path)
     if (::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0) {
         throw FileError::cannotProtect(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
-    static constexpr char value[] = "false";
     // ENOTSUP, EPERM and friends only mean the file system keeps no such mark.
-    (void)::setxattr(native.constData(), "user.xdg.robots.backup", value, sizeof(value) - 1, 0);
+    (void)::setxattr(native.constData(), kNoBackupAttribute, kNoBackupValue, sizeof(kNoBackupValue) - 1, 0);
+}
+
+void markNotForBackup(int descriptor)
+{
+    (void)::fsetxattr(descriptor, kNoBackupAttribute, kNoBackupValue, sizeof(kNoBackupValue) - 1, 0);
 }
 
 } // namespace kelvra::KelvraProtectedFile

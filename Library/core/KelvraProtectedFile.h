@@ -9,5 +9,8 @@ namespace kelvra::KelvraProtectedFile {
 
 // Throws a DomainError("KelvraFiles", …) when the mode cannot be set.
 void protect(const QString& path);
+// The "do not back up" mark alone, on a file being written (the mode is the writer's: see
+// AtomicFile::Access). Fits AtomicFile::Mark.
+void markNotForBackup(int descriptor);
 
 } // namespace kelvra::KelvraProtectedFile

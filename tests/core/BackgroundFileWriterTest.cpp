@@ -1,5 +1,5 @@
 // The background file writer: content handed over while a write runs folds into one more
-// write, the file is always whole and protected, and writes never run on the caller's thread.
+// write, the file is always whole and protected (private, marked not for backups), and writes never run on the caller's thread.
 
 #include "Library/core/AtomicFile.h"
 #include "Library/core/BackgroundFileWriter.h"
@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <future>
+#include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace kelvra;
 
@@ -44,6 +48,11 @@ TEST(BackgroundFileWriter, ContentHandedOverDuringAWriteFoldsIntoTheNextWrite)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    char mark[16] {};
+    const ssize_t marked = ::getxattr(QFile::encodeName(path).constData(), "user.xdg.robots.backup", mark, sizeof(mark));
+    if (marked >= 0 || errno != ENOTSUP) {
+        EXPECT_EQ(std::string(mark, size_t(std::max<ssize_t>(marked, 0))), "false") << "the file is not for backups";
+    }
     EXPECT_FALSE(writer.wroteOn(std::this_thread::get_id()));
 }
 

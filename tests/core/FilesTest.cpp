@@ -68,12 +68,11 @@ TEST(AtomicFile, FailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile)
     EXPECT_EQ(left, QStringList { QStringLiteral("data.json") });
 }
 
-TEST(AtomicFile, ATemporaryLeftByAKilledWriterGoesWithTheNextWrite)
+TEST(AtomicFile, ATemporaryLeftByAKilledWriterGoesAtTheFirstWriteOfALaterProcess)
 {
     // A writer killed between linking its bytes in and renaming them over the file leaves
     // them under a name of its own; the kill test found such names piling up.
-    const QString path = FilePath::sharedDirectory() + QStringLiteral("/data.json");
-    AtomicFile::write(path, "first");
+    const QString path = FilePath::sharedDirectory() + QStringLiteral("/killed-writer.json");
     const pid_t gone = ::fork();
     if (gone == 0) {
         ::_exit(0);
@@ -89,8 +88,8 @@ TEST(AtomicFile, ATemporaryLeftByAKilledWriterGoesWithTheNextWrite)
         file.write("half");
     }
 
-    AtomicFile::write(path, "second");
-    EXPECT_EQ(AtomicFile::read(path), "second");
+    AtomicFile::write(path, "first");
+    EXPECT_EQ(AtomicFile::read(path), "first");
     EXPECT_FALSE(QFile::exists(abandoned));
     EXPECT_TRUE(QFile::exists(running)) << "a running writer's temporary is its own";
     EXPECT_TRUE(QFile::exists(unrelated));
