@@ -129,7 +129,9 @@ QString report(const std::optional<KelvraRegionItem>& region, const KelvraDiagno
             latency = QString::number(*region->latencyMs) + QStringLiteral(" ms");
         }
         if (const auto found = KelvraLatencyService::endpoint(region->server.vlessUri)) {
-            endpoint = found->host + QLatin1Char(':') + QString::number(found->port);
+            // An IPv6 host keeps its brackets, or where it ends and the port begins is lost.
+            const bool ipv6 = found->host.contains(QLatin1Char(':'));
+            endpoint = (ipv6 ? QLatin1Char('[') + found->host + QLatin1Char(']') : found->host) + QLatin1Char(':') + QString::number(found->port);
         }
     }
     const QString reachable = defaultRouteReachable();

@@ -104,6 +104,15 @@ TEST(ConnectionDiagnostics, WholeReportOfAKnownState)
     EXPECT_EQ(reportLines(TunnelStatus::connected)[1], reportLines(TunnelStatus::reasserting)[1]);
 }
 
+// An IPv6 host followed by ":port" without brackets cannot be read back: where the host
+// ends is lost.
+TEST(ConnectionDiagnostics, AnIpv6EndpointIsWrittenInBrackets)
+{
+    QString link = kGermanLink;
+    link.replace(QStringLiteral("de.example.net"), QStringLiteral("[2001:db8::7]"));
+    EXPECT_EQ(reportLines(std::nullopt, selected(QStringLiteral("Germany"), 3, link))[6], QStringLiteral("Server endpoint: [2001:db8::7]:443"));
+}
+
 TEST(ConnectionDiagnostics, UnknownRegionLatencyEndpointAndOutbound)
 {
     QStringList lines = reportLines(std::nullopt);
