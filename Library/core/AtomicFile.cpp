@@ -72,18 +72,23 @@ void removeAbandoned(const QString& directory, const QString& fileName)
 // file rewritten many times a second) would only find the same nothing again.
 void removeAbandonedOnce(const QString& directory, const QString& fileName)
 {
-    static std::mutex mutex;
-    static QSet<QString> swept;
+    // Never destroyed: a writer that outlives main (a static one writes what is waiting at
+    // exit) still comes here after the statics made later than it are gone.
+    struct Swept {
+        std::mutex mutex;
+        QSet<QString> files;
+    };
+    static Swept* const swept = new Swept;
     const QString target = directory + QLatin1Char('/') + fileName;
     {
-        const std::lock_guard lock(mutex);
-        if (swept.contains(target)) {
+        const std::lock_guard lock(swept->mutex);
+        if (swept->files.contains(target)) {
             return;
         }
     }
     removeAbandoned(directory, fileName);
-    const std::lock_guard lock(mutex);
-    swept.insert(target);
+    const std::lock_guard lock(swept->mutex);
+    swept->files.insert(target);
 }
 
 bool writeAll(int fd, QByteArrayView data)
