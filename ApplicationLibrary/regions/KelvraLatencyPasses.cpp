@@ -53,6 +53,8 @@ KelvraLatencyPasses::Pass KelvraLatencyPasses::begin(qint64 generation, qsizetyp
     pass.savedRegionID = std::move(savedRegionID);
     pass.manualRevision = manualRevision;
     m_newestBatchID = pass.batchID;
+    m_newestSuperseded.cancel();
+    m_newestSuperseded = pass.superseded;
 
     logApp(QStringLiteral("latency_check_start count=%1 batch=%2 generation=%3").arg(count).arg(pass.batchID, pass.measurementGeneration));
     setMeasuring(true);
@@ -83,6 +85,7 @@ QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass
 {
     const CancellationToken probeCancellation;
     const quint64 forwarding = cancellation.onCancel([probeCancellation] { probeCancellation.cancel(); });
+    const quint64 superseding = pass.superseded.onCancel([probeCancellation] { probeCancellation.cancel(); });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [probeCancellation] { probeCancellation.cancel(); });
@@ -101,6 +104,7 @@ QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass
     std::optional<Results> results = co_await awaitWithin(m_measurementLimit + m_measurementGrace,
         m_measureProfiles(std::move(profiles), pass.batchID, pass.measurementGeneration, onProbeResult, probeCancellation));
     cancellation.remove(forwarding);
+    pass.superseded.remove(superseding);
     if (!results) {
         probeCancellation.cancel();
         logLatency(QStringLiteral("latency_measurement_timeout batch=") + pass.batchID);
@@ -161,6 +165,7 @@ void KelvraLatencyPasses::invalidate()
 {
     m_ownership.clear();
     m_newestBatchID.clear();
+    m_newestSuperseded.cancel();
     setMeasuring(false);
     setRefreshState({ KelvraLatencyRefreshState::Phase::invalidated, {} });
     m_passCompleted = false;

@@ -42,6 +42,10 @@ public:
         bool startup = false;
         std::optional<QString> savedRegionID;
         qint64 manualRevision = 0;
+        // Cancelled once a newer pass begins or the passes are reset: nothing of this pass's
+        // measurement reaches the regions any more, and the probe measures one batch at a
+        // time, so a child still waiting for a silent server would hold up the newer pass.
+        CancellationToken superseded;
     };
     using Results = KelvraRegionEnvironment::Results;
 
@@ -66,7 +70,8 @@ public:
     bool owns(const Pass& pass) const { return m_ownership.isOwner(pass.owner); }
     // The probe's results for `profiles`, in catalog order in batches of at most the probe
     // child's limit, one after the other; the pass stops before the next batch once it is
-    // cancelled or no longer owns the measurement. Each batch is bounded in time: the probe
+    // cancelled or no longer owns the measurement, and its running batch is cancelled when
+    // a newer pass begins. Each batch is bounded in time: the probe
     // is cancelled after the measurement limit (it may be waiting behind other batches) and
     // abandoned when it has not ended after the grace period (logging
     // "latency_measurement_timeout"), so a pass always ends. `onResult` hears of each result
@@ -114,6 +119,8 @@ private:
     KelvraTaskOwnership m_ownership;
     // The batch of the newest pass; only its results reach the regions.
     QString m_newestBatchID;
+    // The newest pass's `superseded`.
+    CancellationToken m_newestSuperseded;
     bool m_isMeasuring = false;
     KelvraLatencyRefreshState m_refreshState;
     bool m_passCompleted = false;

@@ -195,3 +195,29 @@ TEST(LatencyPasses, ASupersededPassAsksForNoFurtherBatch)
     ASSERT_EQ(fixture.probe.calls().size(), 1);
     EXPECT_EQ(fixture.probe.calls().first().profiles.size(), 128);
 }
+
+// The probe measures one batch at a time: an older pass's child waiting for a silent server
+// held the newer pass (after a sign-in) up to the child's whole time limit, for results
+// that could no longer reach the regions.
+TEST(LatencyPasses, ANewerPassOrAResetCancelsTheProbeOfTheOlderPass)
+{
+    RegionFixture fixture;
+    KelvraLatencyPasses passes(fixture.environment());
+    const QList<KelvraServerProfile> servers { regionOf(QStringLiteral("de-1")).server, regionOf(QStringLiteral("sg-1")).server };
+    fixture.probe.hold();
+
+    const KelvraLatencyPasses::Pass older = passes.begin(1, servers.size(), std::nullopt, 0);
+    auto measuring = passes.measure(older, servers, [](const KelvraProfileLatency&) {}, {});
+    ASSERT_EQ(fixture.probe.calls().size(), 1);
+    EXPECT_FALSE(fixture.probe.calls()[0].cancellation.isCancelled());
+    const KelvraLatencyPasses::Pass newer = passes.begin(2, servers.size(), std::nullopt, 0);
+    EXPECT_TRUE(fixture.probe.calls()[0].cancellation.isCancelled());
+    EXPECT_TRUE(await(std::move(measuring)).isEmpty()) << "ended while the probe is still held";
+
+    auto newest = passes.measure(newer, servers, [](const KelvraProfileLatency&) {}, {});
+    ASSERT_EQ(fixture.probe.calls().size(), 2);
+    EXPECT_FALSE(fixture.probe.calls()[1].cancellation.isCancelled());
+    passes.invalidate();
+    EXPECT_TRUE(fixture.probe.calls()[1].cancellation.isCancelled());
+    await(std::move(newest));
+}
