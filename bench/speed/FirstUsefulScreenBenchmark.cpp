@@ -84,8 +84,12 @@ void firstUsefulScreen(benchmark::State& state)
             newUserMs = firstUseful(*session, session->newUserHome(), size);
         }
         const bench::BareWindowRun bare = bench::runBareWindow(*session, size);
-        if (returningMs < 0 || newUserMs < 0 || bare.firstFrameMs < 0) {
-            gSkipped = "a program showed nothing within a minute";
+        const char* silent = returningMs < 0 ? "the returning user's kelvra"
+            : newUserMs < 0                  ? "the new user's kelvra"
+            : bare.firstFrameMs < 0          ? "the bare window"
+                                             : nullptr;
+        if (silent) {
+            gSkipped = std::string(silent) + " showed nothing within a minute";
             state.SkipWithError(gSkipped.c_str());
             return;
         }
@@ -100,12 +104,13 @@ BENCHMARK(firstUsefulScreen)->Name("first_useful_screen")->Iterations(kRuns)->Us
 
 const int goals = bench::addGoals([](const bench::Runs&) {
     const double bare = bench::median(gFigures.bareMs);
-    const std::string skipped = gFigures.bareMs.empty() ? "skip: " + gSkipped : std::string();
+    // A start that never showed its screen fails the row, whatever the runs before it measured.
+    const std::string skipped = gFigures.bareMs.empty() ? "skip: " + gSkipped : !gSkipped.empty() ? "FAIL: " + gSkipped : std::string();
     std::vector<bench::GoalRow> rows;
     for (const auto& [who, runs] : { std::pair { "returning user", &gFigures.returningMs }, std::pair { "new user", &gFigures.newUserMs } }) {
         const double ours = bench::median(*runs);
         rows.push_back({ std::string("first_useful_screen ") + who + " (ms; limit: bare window's first frame)", ours, bare,
-            bare > 0 ? ours / bare : 0, "<= 4x", bare > 0 && ours <= kGoal * bare, skipped });
+            bare > 0 ? ours / bare : 0, "<= 4x", gSkipped.empty() && bare > 0 && ours <= kGoal * bare, skipped });
     }
     return rows;
 });
