@@ -14,7 +14,8 @@ namespace kelvra::FirstPaintReport {
 namespace {
 
 int s_descriptor = -1;
-// A screen to wait for was named: the descriptor stays open after the first frame's line.
+// A screen to wait for was or will be named: the descriptor stays open after the first
+// frame's line.
 bool s_waitsForScreen = false;
 
 void writeLine(const QByteArray& line)
@@ -61,7 +62,7 @@ private:
 
 } // namespace
 
-void installFromEnvironment()
+void installFromEnvironment(Lines lines)
 {
     bool valid = false;
     const int descriptor = qEnvironmentVariableIntValue("KELVRA_FIRST_PAINT_FD", &valid);
@@ -70,6 +71,7 @@ void installFromEnvironment()
         return;
     }
     s_descriptor = descriptor;
+    s_waitsForScreen = lines == Lines::firstFrameAndScreen;
     FirstPaint::then([](QSize size) {
         writeLine("painted " + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + '\n');
         if (!s_waitsForScreen) {
@@ -85,6 +87,11 @@ void reportUsefulScreen(QWidget* screen, const QByteArray& name)
     }
     s_waitsForScreen = true;
     new ScreenWatch(screen, name);
+    // A screen that was drawn before it was named shows no new frame by itself while nothing
+    // changes in it.
+    if (screen->isVisible()) {
+        screen->update();
+    }
 }
 
 } // namespace kelvra::FirstPaintReport

@@ -13,12 +13,20 @@ class QWidget;
 
 namespace kelvra::FirstPaintReport {
 
+// What the report tells before it closes its descriptor.
+enum class Lines {
+    // The first frame's line only (the bare window of the benchmarks).
+    firstFrame,
+    // Also the useful screen's, named later with reportUsefulScreen: a first frame painted
+    // before the program named its screen must not close the report.
+    firstFrameAndScreen,
+};
+
 // Installs the report on the application when the variable names a descriptor. Call once
 // the QApplication exists.
-void installFromEnvironment();
-// Reports "useful <name>" after the first frame in which `screen` is drawn; nothing without
-// an installed report. A program that names no screen closes the descriptor with its first
-// frame's line, as the bare window of the benchmarks does.
+void installFromEnvironment(Lines lines = Lines::firstFrame);
+// Reports "useful <name>" after the first frame in which `screen` is drawn, also when it was
+// drawn before this call; nothing without an installed report.
 void reportUsefulScreen(QWidget* screen, const QByteArray& name);
 
 } // namespace kelvra::FirstPaintReport

@@ -6,16 +6,36 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace kelvra::test {
 namespace {
+
+// Calls `painted` at each paint of the widget it watches.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(QWidget* watched, std::function<void()> painted) : m_painted(std::move(painted)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_painted();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 // Everything the pipe held once its writing end is closed (or after the time-out).
 QByteArray readUntilClosed(int fd)
@@ -48,6 +68,32 @@ TEST(FirstPaintReportTest, TheFirstPaintedWindowIsReportedOnceWithItsSize)
     window.show();
 
     EXPECT_EQ(readUntilClosed(report[0]), QByteArray("painted 320x240\n")) << "the report closes its descriptor after one line";
+    ::close(report[0]);
+}
+
+// The program names its home when it makes it, which may come after the window's first
+// frame; the report once closed there, and the start-up benchmark waited for a line that
+// never came.
+TEST(FirstPaintReportTest, AScreenNamedAfterTheFirstFrameIsStillReported)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    qputenv("KELVRA_FIRST_PAINT_FD", QByteArray::number(report[1]));
+    FirstPaintReport::installFromEnvironment(FirstPaintReport::Lines::firstFrameAndScreen);
+    qunsetenv("KELVRA_FIRST_PAINT_FD");
+
+    QWidget window;
+    window.resize(300, 200);
+    auto* screen = new QWidget(&window);
+    screen->resize(300, 200);
+    bool screenPainted = false;
+    PaintSpy spy(screen, [&] { screenPainted = true; });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return screenPainted; }));
+    QApplication::processEvents();
+
+    FirstPaintReport::reportUsefulScreen(screen, "home");
+    EXPECT_EQ(readUntilClosed(report[0]), QByteArray("painted 300x200\nuseful home\n"));
     ::close(report[0]);
 }
 
