@@ -71,11 +71,10 @@ public:
     // The probe's results for `profiles`, in catalog order in batches of at most the probe
     // child's limit, one after the other; the pass stops before the next batch once it is
     // cancelled or no longer owns the measurement, and its running batch is cancelled when
-    // a newer pass begins. Each batch is bounded in time: the probe
-    // is cancelled after the measurement limit (it may be waiting behind other batches) and
-    // abandoned when it has not ended after the grace period (logging
-    // "latency_measurement_timeout"), so a pass always ends. `onResult` hears of each result
-    // on the main thread as it arrives.
+    // a newer pass begins. Each batch is bounded in time: the probe is cancelled after the
+    // measurement limit (it may be waiting behind other batches) and abandoned when it has
+    // not ended after the grace period (logging "latency_measurement_timeout"), so a pass
+    // always ends. `onResult` hears of each result on the main thread as it arrives.
     QCoro::Task<Results> measure(Pass pass, QList<KelvraServerProfile> profiles, std::function<void(const KelvraProfileLatency&)> onResult,
         CancellationToken cancellation);
     // Whether a streamed result of `pass` may reach the regions: only one of the newest pass
