@@ -241,8 +241,10 @@ void KelvraHomeView::refresh()
 {
     const KelvraHomeViewModel& model = *m_model;
     const KelvraHomeEnvironment& environment = model.environment();
-    if (model.showsMainColumn()) {
+    if (model.showsMainColumn() && !m_column) {
+        // Building the column refreshes it.
         ensureMainColumn();
+        return;
     }
     m_stack->setCurrentWidget(model.showsMainColumn() ? static_cast<QWidget*>(m_scroll) : m_splash);
     if (!m_column) {
