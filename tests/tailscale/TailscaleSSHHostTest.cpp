@@ -118,10 +118,15 @@ TEST(TailscaleSSHHost, BannerReadyEchoResizeAndExitCodeWithAKeyFile)
 
     // The quotes keep the typed line from matching the answer.
     EXPECT_TRUE(SSHFixture::run(*session, *handler, "echo hel''lo\r", "hello\r\n")) << handler->output.toStdString();
-    // The pseudo-terminal starts at the options' size; a resize reaches it.
+    // The pseudo-terminal starts at the options' size; a resize reaches it before a command
+    // typed right after it, each time.
     EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", "24 80\r\n")) << handler->output.toStdString();
-    session->sendResize(132, 43, 1320, 860);
-    EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", "43 132\r\n")) << handler->output.toStdString();
+    for (int round = 0; round < 10; ++round) {
+        const qint32 columns = 100 + round, rows = 30 + round;
+        session->sendResize(columns, rows, columns * 10, rows * 20);
+        EXPECT_TRUE(SSHFixture::run(*session, *handler, "stty size\r", QByteArray::number(rows) + ' ' + QByteArray::number(columns) + "\r\n"))
+            << handler->output.right(200).toStdString();
+    }
 
     // Much output arrives whole, in chunks of at most 64 KiB, however fast the shell writes.
     EXPECT_TRUE(SSHFixture::run(*session, *handler, "seq 1 400000 | tail -c 3000000; echo seq-$((1+1))\r", "seq-2")) << handler->output.right(200).toStdString();

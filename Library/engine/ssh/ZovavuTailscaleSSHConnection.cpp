@@ -178,7 +178,9 @@ private:
     void waitFor(int timeoutMs, bool sshReadable);
     void takeCommands();
     void reportBanner();
-    void writeInput();
+    // Sends the queued input and resizes in the order they came, as far as the server's
+    // window lets the input go.
+    void writeOutgoing();
     // Reads output while there is room; returns whether the channel has nothing more to give.
     bool readOutput();
     bool channelEnded();
@@ -205,9 +207,10 @@ private:
     std::vector<std::unique_ptr<ZovavuTailscaleSSHAgentRelay>> m_relays;
 
     QString m_lastBanner;
-    QByteArray m_input;
+    // Input and resizes not yet sent. A resize waits behind the input typed before it, so a
+    // command typed right after a resize sees the new size.
+    std::deque<Command> m_outgoing;
     QByteArray m_readBuffer { kMaxOutputChunk, Qt::Uninitialized };
-    bool m_resizeWanted = false;
     qint32 m_columns;
     qint32 m_rows;
     std::optional<qint32> m_exitCode;
@@ -340,7 +343,8 @@ void ZovavuTailscaleSSHConnection::Run::openShell()
         }
     }
     const QByteArray terminal = m_options.terminalType.toUtf8();
-    m_resizeWanted = false;
+    // The terminal is requested at the latest size; a resize taken after this one is sent.
+    std::erase_if(m_outgoing, [](const Command& command) { return command.kind == Command::Kind::resize; });
     if (repeat(SSH_AGAIN, [&] { return ssh_channel_request_pty_size(m_channel, terminal.constData(), m_columns, m_rows); }) != SSH_OK) {
         throw Failure { QStringLiteral("%1 refused a terminal: %2").arg(m_options.peerAddress, sshError()) };
     }
@@ -353,11 +357,7 @@ void ZovavuTailscaleSSHConnection::Run::serve()
 {
     for (;;) {
         takeCommands();
-        writeInput();
-        if (m_resizeWanted) {
-            m_resizeWanted = false;
-            ssh_channel_change_pty_size(m_channel, m_columns, m_rows);
-        }
+        writeOutgoing();
         if (readOutput() && channelEnded()) {
             m_handler->onExit(m_exitCode.value_or(-1), m_exitSignal, m_exitMessage);
             return;
@@ -368,7 +368,7 @@ void ZovavuTailscaleSSHConnection::Run::serve()
         // Reading the session channel also reads the agent channels' packets into their buffers,
         // which no descriptor would announce; an agent exchange is a few short turns.
         pumpRelays({});
-        const bool writing = !m_input.isEmpty() || !m_relays.empty() || (ssh_get_poll_flags(m_session.get()) & SSH_WRITE_PENDING);
+        const bool writing = !m_outgoing.empty() || !m_relays.empty() || (ssh_get_poll_flags(m_session.get()) & SSH_WRITE_PENDING);
         if (!m_shared->hasRoom()) {
             m_shared->waitingForRoom = true;
             // The receiver may have made room between the check and the flag.
@@ -423,12 +423,20 @@ void ZovavuTailscaleSSHConnection::Run::takeCommands()
         case Command::Kind::close:
             throw Closed {};
         case Command::Kind::input:
-            m_input.append(command.bytes);
+            if (!m_outgoing.empty() && m_outgoing.back().kind == Command::Kind::input) {
+                m_outgoing.back().bytes.append(command.bytes);
+            } else {
+                m_outgoing.push_back(std::move(command));
+            }
             break;
         case Command::Kind::resize:
             m_columns = command.columns;
             m_rows = command.rows;
-            m_resizeWanted = true;
+            if (!m_outgoing.empty() && m_outgoing.back().kind == Command::Kind::resize) {
+                m_outgoing.back() = std::move(command);
+            } else {
+                m_outgoing.push_back(std::move(command));
+            }
             break;
         }
     }
@@ -451,18 +459,27 @@ void ZovavuTailscaleSSHConnection::Run::reportBanner()
     }
 }
 
-void ZovavuTailscaleSSHConnection::Run::writeInput()
+void ZovavuTailscaleSSHConnection::Run::writeOutgoing()
 {
-    // A non-blocking write stops where the server's window ends; the rest waits its turn.
-    while (!m_input.isEmpty()) {
-        const int written = ssh_channel_write(m_channel, m_input.constData(), uint32_t(m_input.size()));
+    while (!m_outgoing.empty()) {
+        Command& next = m_outgoing.front();
+        if (next.kind == Command::Kind::resize) {
+            ssh_channel_change_pty_size(m_channel, next.columns, next.rows);
+            m_outgoing.pop_front();
+            continue;
+        }
+        // A non-blocking write stops where the server's window ends; the rest waits its turn.
+        const int written = ssh_channel_write(m_channel, next.bytes.constData(), uint32_t(next.bytes.size()));
         if (written == SSH_ERROR) {
             throw Failure { QStringLiteral("The connection to %1 was lost: %2").arg(m_options.peerAddress, sshError()) };
         }
         if (written <= 0) {
             break;
         }
-        m_input.remove(0, written);
+        next.bytes.remove(0, written);
+        if (next.bytes.isEmpty()) {
+            m_outgoing.pop_front();
+        }
     }
     if (ssh_get_poll_flags(m_session.get()) & SSH_WRITE_PENDING) {
         ssh_blocking_flush(m_session.get(), 0);
