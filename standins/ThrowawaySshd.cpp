@@ -110,7 +110,7 @@ ThrowawaySshd::ThrowawaySshd(const QString& directory, const QString& banner)
         m_failure = *missing;
         return;
     }
-    if (!QDir().mkpath(m_directory)) {
+    if (!QDir().mkpath(m_directory + QStringLiteral("/home"))) {
         m_failure = QStringLiteral("cannot make %1").arg(m_directory);
         return;
     }
@@ -187,6 +187,9 @@ bool ThrowawaySshd::writeConfiguration()
         "AllowAgentForwarding yes\n"
         "PrintMotd no\n"
         "PrintLastLog no\n"
+        // A shell starts in a home of its own without start-up files: the user's could take a
+        // lock that another shell holds, or wait on the network, and leave the session silent.
+        "SetEnv HOME=%2/home\n"
         "LogLevel VERBOSE\n")
                                       .arg(m_port)
                                       .arg(m_directory);
