@@ -88,7 +88,13 @@ KelvraAccountStore& restoredStore(PartsAbove& parts)
     return store;
 }
 
-QDateTime inOneDay() { return QDateTime::currentDateTimeUtc().addDays(1).addMSecs(-QDateTime::currentDateTimeUtc().time().msec()); }
+// Whole seconds, as the stored session keeps them; "now" is read once, or its milliseconds
+// could be those of the next second.
+QDateTime inOneDay()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addDays(1).addMSecs(-now.time().msec());
+}
 
 QStringList authEntries()
 {
