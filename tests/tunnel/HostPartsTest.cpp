@@ -19,6 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace kelvra::test {
 namespace {
 
@@ -30,7 +36,7 @@ TEST(ExtensionEndpoint, OneHostPerUserSamePeersAndTheSocketFileWatched)
     ASSERT_EQ(first->takeLock(), ExtensionEndpoint::Lock::taken);
     {
         ExtensionEndpoint second;
-        EXPECT_EQ(second.takeLock(), ExtensionEndpoint::Lock::heldByAnother);
+        EXPECT_EQ(second.takeLock(100ms), ExtensionEndpoint::Lock::heldByAnother);
     }
     ASSERT_TRUE(first->listen());
     EXPECT_TRUE(QFileInfo::exists(TunnelProtocol::socketPath()));
@@ -56,6 +62,21 @@ TEST(ExtensionEndpoint, OneHostPerUserSamePeersAndTheSocketFileWatched)
     first.reset();
     ExtensionEndpoint next;
     EXPECT_EQ(next.takeLock(), ExtensionEndpoint::Lock::taken);
+}
+
+TEST(ExtensionEndpoint, ANewHostWaitsForTheLockOfAHostThatIsEnding)
+{
+    // The ending host: its socket is gone, its lock not yet.
+    const int ending = ::open(QFile::encodeName(TunnelProtocol::lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(ending, 0);
+    ASSERT_EQ(::flock(ending, LOCK_EX | LOCK_NB), 0);
+    std::thread end([ending] {
+        std::this_thread::sleep_for(300ms);
+        ::close(ending);
+    });
+    ExtensionEndpoint next;
+    EXPECT_EQ(next.takeLock(), ExtensionEndpoint::Lock::taken);
+    end.join();
 }
 
 class ConnectionSessionsTest : public ::testing::Test {

@@ -4,10 +4,13 @@
 #include "Library/tunnel/TunnelProtocol.h"
 #include "Library/tunnel/TunnelSocket.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,7 +39,7 @@ ExtensionEndpoint::~ExtensionEndpoint()
     }
 }
 
-ExtensionEndpoint::Lock ExtensionEndpoint::takeLock()
+ExtensionEndpoint::Lock ExtensionEndpoint::takeLock(std::chrono::milliseconds wait)
 {
     const QString lock = TunnelProtocol::lockPath();
     m_lockDescriptor = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -44,9 +47,14 @@ ExtensionEndpoint::Lock ExtensionEndpoint::takeLock()
         kExtensionEndpointLog.error(QStringLiteral("cannot open the lock file %1").arg(lock));
         return Lock::unavailable;
     }
-    if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
-        kExtensionEndpointLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
-        return Lock::heldByAnother;
+    QElapsedTimer clock;
+    clock.start();
+    while (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (clock.elapsed() >= wait.count()) {
+            kExtensionEndpointLog.info(QStringLiteral("another kelvra-system already serves this user; ending"));
+            return Lock::heldByAnother;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return Lock::taken;
 }

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 class QLocalServer;
 
 namespace kelvra {
@@ -22,8 +24,10 @@ public:
     // Gives up the lock.
     ~ExtensionEndpoint() override;
 
-    // Takes the user's lock without waiting.
-    Lock takeLock();
+    // Takes the user's lock, waiting up to `wait` for a host that holds it: one that is
+    // ending keeps it for a moment after its socket is gone, when the application may
+    // already have started the next host.
+    Lock takeLock(std::chrono::milliseconds wait = std::chrono::seconds(5));
     // Listens on the user's tunnel socket (replacing a file left there: the lock says its host
     // is gone) and starts watching the file. False when it cannot.
     bool listen();
