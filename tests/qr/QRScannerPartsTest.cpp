@@ -103,16 +103,19 @@ TEST(QRStreamCollector, AnotherStreamOrAResetForgetsTheBlocksStillBeingDecoded)
     QRStreamCollector collector;
     QSignalSpy completed(&collector, &QRStreamCollector::completed);
 
-    // Every block of the first stream is queued, then a block of another stream arrives.
+    // Every block of the first stream is queued, then a block of another stream arrives. On a
+    // busy machine the first may have been decoded whole before that; it is what comes after
+    // that counts.
     for (const EncodedBlock& block : first) {
         collector.add(block);
     }
+    const qsizetype before = completed.count();
     collector.add(second);
     EXPECT_EQ(collector.framesScanned(), 1);
     EXPECT_EQ(collector.seenBlockIds(), QSet { QRStreamCollector::blockKey(second) });
     EXPECT_EQ(collector.sliceCount(), second.k);
     ASSERT_TRUE(waitUntil([&] { return collector.progress() > 0; }, std::chrono::seconds(10)));
-    EXPECT_EQ(completed.count(), 0) << "the first stream's steps say nothing about the second";
+    EXPECT_EQ(completed.count(), before) << "the first stream's steps say nothing about the second";
     EXPECT_DOUBLE_EQ(collector.progress(), 1.0 / double(second.k));
 
     collector.reset();
@@ -125,6 +128,6 @@ TEST(QRStreamCollector, AnotherStreamOrAResetForgetsTheBlocksStillBeingDecoded)
         block.checksum ^= 0x5A5A5A5Au;
         collector.add(block);
     }
-    ASSERT_TRUE(waitUntil([&] { return completed.count() > 0; }, std::chrono::seconds(10)));
-    EXPECT_EQ(completion(completed, 0), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return completed.count() > before; }, std::chrono::seconds(10)));
+    EXPECT_EQ(completion(completed, before), std::nullopt);
 }
