@@ -1,10 +1,9 @@
 #pragma once
 // A throwaway OpenSSH server on 127.0.0.1 for end-to-end tests of SSH sessions and for the
-// demo's tailnet: its own host
-// key, user key, configuration, banner, authorized keys, pid file, log and its shells' home,
-// all in a directory of the test's; optionally a test ssh-agent holding the user key. It never reads or changes
-// the machine's own sshd configuration, keys or ~/.ssh. Everything it started is stopped in
-// its destructor.
+// demo's tailnet: its own host key, user key, configuration, banner, authorized keys, pid
+// file, log and its shells' home, all in a directory of the test's; optionally a test
+// ssh-agent holding the user key. It never reads or changes the machine's own sshd
+// configuration, keys or ~/.ssh. Everything it started is stopped in its destructor.
 
 #include <QString>
 
