@@ -384,6 +384,10 @@ void TerminalVtermSurface::screenPropertyChanged(VTermProp prop, const VTermValu
         m_viewport.toBottom();
         m_viewport.markAll();
         break;
+    case VTERM_PROP_REVERSE:
+        m_metrics.setReverseVideo(value.boolean);
+        reconfigureRenderer();
+        break;
     default:
         break;
     }
