@@ -290,16 +290,17 @@ TEST(TerminalVttest, ConcealedTextIsKeptButNotDrawn)
 }
 
 // Menu 6, the terminal's reports: each request gets the answer a VT100 gives, and vttest
-// reads it as right. Under origin mode the cursor is reported from the margins' corner.
+// reads it as right. The cursor is reported twice, the second time under origin mode, where
+// it counts from the margins' corner.
 TEST(TerminalVttest, ReportsAreAnswered)
 {
     const struct {
         const char* name;
         const char* choice;
-        QByteArray answer;
+        QByteArray answers;
         const char* verdict;
     } reports[] = {
-        { "cursor position under origin mode", "3", "\x1b[5;1R", "<27> [ 5 ; 1 R  -- OK" },
+        { "cursor position, and under origin mode", "3", "\x1b[5;1R\x1b[5;1R", "<27> [ 5 ; 1 R  -- OK" },
         { "tertiary device attributes", "6", "\x1bP!|00000000\x1b\\", "<27> P ! | 0 0 0 0 0 0 0 0 <27> \\  ok" },
         { "terminal parameters", "7", "\x1b[2;1;1;128;128;1;0x\x1b[3;1;1;128;128;1;0x",
             "<27> [ 3 ; 1 ; 1 ; 1 2 8 ; 1 2 8 ; 1 ; 0 x  -- OK" },
@@ -309,9 +310,11 @@ TEST(TerminalVttest, ReportsAreAnswered)
         Vttest vttest;
         ASSERT_TRUE(vttest.start()) << vttest.screen().toStdString();
         ASSERT_TRUE(vttest.choose({ QStringLiteral("6"), QLatin1String(report.choice) }));
-        EXPECT_TRUE(test::waitUntil([&] { return vttest.answers().contains(report.answer); }, std::chrono::seconds(10)))
-            << vttest.answers().toPercentEncoding().toStdString();
-        EXPECT_TRUE(vttest.showsText(report.verdict)) << vttest.screen().toStdString();
-        EXPECT_FALSE(vttest.screen().contains(QLatin1String("Ignores origin mode"))) << vttest.screen().toStdString();
+        EXPECT_TRUE(vttest.showsText("Push <RETURN>")) << vttest.screen().toStdString();
+        EXPECT_TRUE(vttest.answers().contains(report.answers)) << vttest.answers().toPercentEncoding().toStdString();
+        EXPECT_TRUE(vttest.screen().contains(QLatin1String(report.verdict))) << vttest.screen().toStdString();
+        for (const char* wrong : { "Ignores origin mode", "Unknown response", "Bad format" }) {
+            EXPECT_FALSE(vttest.screen().contains(QLatin1String(wrong))) << vttest.screen().toStdString();
+        }
     }
 }
