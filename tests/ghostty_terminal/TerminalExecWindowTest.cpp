@@ -4,9 +4,9 @@
 #include "GhosttyTerminal/AppTerminalView.h"
 #include "GhosttyTerminal/TerminalSurface.h"
 #include "GhosttyTerminal/TerminalSurfaceCoordinator.h"
-#include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
 #include "tests/support/QStringPrinting.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/ghostty_terminal/X11Child.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +41,9 @@ TEST(TerminalExecWindow, Child)
     }
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     TerminalViewState state;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TerminalSurfaceView(&state));
-    window.resize(640, 360);
-    window.show();
-    auto* view = window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-    view->setFocus();
+    test::TerminalViewWindow shown(state, QSize(640, 360));
+    QWidget& window = shown.window;
+    AppTerminalView* view = shown.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     ASSERT_TRUE(test::waitUntil([&] { return screenOf(view).contains(QLatin1String("kelvra$")); }, std::chrono::seconds(10)))

@@ -3,16 +3,15 @@
 #include "GhosttyTerminal/AppTerminalView.h"
 #include "GhosttyTerminal/TerminalSurface.h"
 #include "GhosttyTerminal/TerminalSurfaceCoordinator.h"
-#include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -31,27 +30,19 @@ TerminalConfiguration steadyCursor(TerminalCursorStyle style = TerminalCursorSty
 }
 
 struct Scene {
-    QWidget window;
     std::shared_ptr<InMemoryTerminalSession> session = std::make_shared<InMemoryTerminalSession>(nullptr, nullptr);
     std::unique_ptr<TerminalViewState> state;
+    test::TerminalViewWindow shown;
     AppTerminalView* view = nullptr;
 
     Scene(TerminalTheme theme, TerminalConfiguration configuration, bool dark, QSize size = QSize(720, 380))
         : state(std::make_unique<TerminalViewState>(TerminalController::ConfigSource::none(), std::move(theme), std::move(configuration)))
+        , shown(*state, size, session)
+        , view(shown.view)
     {
-        QPalette palette = window.palette();
+        QPalette palette = shown.window.palette();
         palette.setColor(QPalette::Window, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf4, 0xf4, 0xf4));
-        window.setPalette(palette);
-        TerminalSurfaceOptions options;
-        options.backend = TerminalSessionBackend::inMemory(session);
-        state->setConfiguration(options);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TerminalSurfaceView(state.get()));
-        window.resize(size);
-        window.show();
-        view = window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-        view->setFocus();
+        shown.window.setPalette(palette);
         QCoreApplication::processEvents();
     }
 

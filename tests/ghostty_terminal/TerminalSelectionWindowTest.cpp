@@ -4,8 +4,8 @@
 
 #include "GhosttyTerminal/AppTerminalView.h"
 #include "GhosttyTerminal/InMemoryTerminalSession.h"
-#include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/ghostty_terminal/X11Child.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VirtualDisplay.h"
@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,17 +43,9 @@ TEST(TerminalSelectionWindow, Child)
         },
         nullptr);
     TerminalViewState state;
-    TerminalSurfaceOptions options;
-    options.backend = TerminalSessionBackend::inMemory(session);
-    state.setConfiguration(options);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TerminalSurfaceView(&state));
-    window.resize(640, 360);
-    window.show();
-    auto* view = window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-    view->setFocus();
+    test::TerminalViewWindow shown(state, QSize(640, 360), session);
+    QWidget& window = shown.window;
+    AppTerminalView* view = shown.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(test::waitUntil([&] { return state.surfaceSize().has_value(); }));
 

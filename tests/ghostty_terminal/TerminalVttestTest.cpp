@@ -6,8 +6,8 @@
 #include "GhosttyTerminal/AppTerminalView.h"
 #include "GhosttyTerminal/InMemoryTerminalSession.h"
 #include "GhosttyTerminal/TerminalPseudoTerminal.h"
-#include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -58,17 +57,8 @@ class Vttest {
 public:
     Vttest()
         : m_state(TerminalController::ConfigSource::none(), vttestTheme(), vttestConfiguration())
+        , m_shown(m_state, QSize(640, 400), m_session)
     {
-        TerminalSurfaceOptions options;
-        options.backend = TerminalSessionBackend::inMemory(m_session);
-        m_state.setConfiguration(options);
-        auto* layout = new QVBoxLayout(&m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TerminalSurfaceView(&m_state));
-        m_window.resize(640, 400);
-        m_window.show();
-        m_view = m_window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-        m_view->setFocus();
     }
 
     ~Vttest() { m_program.stop(); }
@@ -80,7 +70,7 @@ public:
             return false;
         }
         const TerminalGridMetrics cell = *m_state.surfaceSize();
-        m_window.resize(int(cell.cellWidthPixels) * columns, int(cell.cellHeightPixels) * rows);
+        m_shown.window.resize(int(cell.cellWidthPixels) * columns, int(cell.cellHeightPixels) * rows);
         if (!test::waitUntil([&] { return m_state.surfaceSize()->columns == columns && m_state.surfaceSize()->rows == rows; })) {
             return false;
         }
@@ -125,8 +115,8 @@ public:
             return false;
         }
         const qint64 before = bytesRead();
-        QTest::keyClicks(m_view, keys);
-        QTest::keyClick(m_view, Qt::Key_Return);
+        QTest::keyClicks(m_shown.view, keys);
+        QTest::keyClick(m_shown.view, Qt::Key_Return);
         return test::waitUntil([&] { return bytesRead() > before + keys.size(); }, std::chrono::seconds(10));
     }
 
@@ -164,7 +154,7 @@ public:
     QImage picture() const
     {
         QCoreApplication::processEvents();
-        return m_view->grab().toImage();
+        return m_shown.view->grab().toImage();
     }
     QRect cells(int row, int column, int width) const
     {
@@ -178,7 +168,6 @@ public:
     }
 
 private:
-    QWidget m_window;
     std::mutex m_answersLock;
     QByteArray m_answers;
     TerminalPseudoTerminal m_program;
@@ -194,7 +183,7 @@ private:
             m_program.resize(viewport.columns, viewport.rows, viewport.widthPixels, viewport.heightPixels);
         });
     TerminalViewState m_state;
-    AppTerminalView* m_view = nullptr;
+    test::TerminalViewWindow m_shown;
 };
 
 // The colours of the pixels in `rect` of `image`.
