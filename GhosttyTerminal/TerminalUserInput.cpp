@@ -288,6 +288,13 @@ void TerminalUserInput::scrollViewport(int lines)
     }
 }
 
+void TerminalUserInput::clearSelection()
+{
+    if (m_selection.clear()) {
+        selectionChanged();
+    }
+}
+
 void TerminalUserInput::selectionChanged()
 {
     m_surface.m_viewport.markAll();

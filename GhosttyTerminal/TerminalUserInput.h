@@ -28,6 +28,8 @@ public:
     TerminalUserInput(TerminalVtermSurface& surface, VTerm* vterm);
 
     const TerminalSelection& selection() const { return m_selection; }
+    // The program switched screens: what was selected is not shown any more.
+    void clearSelection();
     void shutDown() { m_clipboard.clear(); }
 
     void text(QByteArrayView utf8);

@@ -382,6 +382,7 @@ void TerminalVtermSurface::screenPropertyChanged(VTermProp prop, const VTermValu
         break;
     case VTERM_PROP_ALTSCREEN:
         m_altScreen = value.boolean;
+        m_input->clearSelection();
         m_viewport.toBottom();
         m_viewport.markAll();
         break;

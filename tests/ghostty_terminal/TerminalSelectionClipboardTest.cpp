@@ -93,6 +93,8 @@ public:
         tick();
     }
 
+    bool hasSelection() { return m_kit.surfaceHasSelection(m_surface); }
+
     bool binding(const char* action)
     {
         const bool done = m_kit.surfaceBindingAction(m_surface, action, strlen(action));
@@ -204,4 +206,20 @@ TEST(TerminalSelectionClipboard, AHostWithoutOneIsNeverAskedForIt)
     EXPECT_TRUE(host.reads.isEmpty());
     EXPECT_TRUE(host.binding("copy_to_clipboard"));
     EXPECT_EQ(host.writes, (QList<std::pair<int, QByteArray>> { { Code::clipboardStandard, "hello" } }));
+}
+
+// The other screen shows other text on the same rows: what was selected there goes, the
+// selection clipboard keeps it.
+TEST(TerminalSelectionClipboard, ASelectionEndsWhenTheProgramSwitchesScreens)
+{
+    for (const QByteArray switchScreens : { QByteArray("\x1b[?1049h"), QByteArray("\x1b[?1049h\x1b[?1049l") }) {
+        SCOPED_TRACE(switchScreens.toStdString());
+        ClipboardHost host(true);
+        host.feed("hello world");
+        host.drag(host.cell(0, 0), host.cell(4, 0));
+        ASSERT_TRUE(host.hasSelection());
+        host.feed(switchScreens);
+        EXPECT_FALSE(host.hasSelection());
+        EXPECT_EQ(host.writes.size(), 1);
+    }
 }
