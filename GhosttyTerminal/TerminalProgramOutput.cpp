@@ -87,8 +87,25 @@ void TerminalProgramOutput::feed(QByteArrayView bytes)
 // loops forever on one that follows no character (or only a zero-width one).
 TerminalSequenceHandling TerminalProgramOutput::classify(const TerminalControlSequence& sequence) const
 {
-    if (sequence.isCsi('b')) {
-        return TerminalSequenceHandling::instead;
+    // Output is mostly colours, cursor moves and erases, which concern none of the parts:
+    // of the control sequences, the parts follow only mode changes (h, l), status and
+    // attribute requests (n, c) and DECREQTPARM (x); a rendition (m) only the concealed
+    // attribute.
+    if (sequence.kind == TerminalControlSequence::Kind::csi) {
+        switch (sequence.final) {
+        case 'b':
+            return sequence.isCsi('b') ? TerminalSequenceHandling::instead : TerminalSequenceHandling::pass;
+        case 'm':
+            return concealHandling(sequence);
+        case 'h':
+        case 'l':
+        case 'n':
+        case 'c':
+        case 'x':
+            break;
+        default:
+            return TerminalSequenceHandling::pass;
+        }
     }
     const bool reset = sequence.isEscape('c');
     return std::max({ reset ? TerminalSequenceHandling::follow : TerminalSequenceHandling::pass, concealHandling(sequence),
@@ -122,8 +139,9 @@ void TerminalProgramOutput::handle(const TerminalControlSequence& sequence)
 // renditions stay in the run libvterm reads at once.
 TerminalSequenceHandling TerminalProgramOutput::concealHandling(const TerminalControlSequence& sequence) const
 {
-    const bool changes = sequence.isCsi('m') && concealedAfter(sequence, m_screen.isConcealed()) != m_screen.isConcealed();
-    return changes || sequence.savesCursor() || sequence.restoresCursor() ? TerminalSequenceHandling::follow : TerminalSequenceHandling::pass;
+    const bool follows = sequence.isCsi('m') ? concealedAfter(sequence, m_screen.isConcealed()) != m_screen.isConcealed()
+                                             : sequence.savesCursor() || sequence.restoresCursor();
+    return follows ? TerminalSequenceHandling::follow : TerminalSequenceHandling::pass;
 }
 
 void TerminalProgramOutput::handleConceal(const TerminalControlSequence& sequence)
