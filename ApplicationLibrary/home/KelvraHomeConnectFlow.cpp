@@ -263,8 +263,8 @@ QCoro::Task<bool> KelvraHomeConnectFlow::stopShowingFailure(QCoro::Task<void> st
     try {
         co_await std::move(stop);
     } catch (...) {
-        // A cancelled stop shows too: unlike a cancelled start, the user asked for the
-        // tunnel to go, and it may still run.
+        // A cancelled one shows as well: this stop is what the press or the recovery asked
+        // for, and the tunnel may still run.
         if (self) {
             setConnectError(describeError(std::current_exception()));
         }
