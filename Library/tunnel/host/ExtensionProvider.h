@@ -23,6 +23,8 @@
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
+#include "Library/storage/KelvraTunnelState.h"
+#include "Library/storage/Profile.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/TunnelStatus.h"
 #include "Library/tunnel/host/OnDemandDecision.h"
@@ -76,7 +78,10 @@ private:
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
-    QString selectedConfiguration() const;
+    Profile selectedProfile() const;
+    // What the host records as applied while the engine runs `configuration` of the profile
+    // `profileName`.
+    static KelvraAppliedTunnel appliedFor(const QString& configuration, const QString& profileName);
     // The configuration the engine runs: the stored one with the packet-tunnel options and
     // the profile overrides applied (RunningConfiguration.h).
     QString runningConfiguration(const QString& configuration) const;
