@@ -70,7 +70,8 @@ public:
     QCoro::Task<void> reloadProfiles();
     void selectProfile(qint64 id);
 
-    // The menu opens: the profile is loaded if it is not yet, for the switch.
+    // The menu opens: the region line is read again, and the profile is loaded if it is not
+    // yet, for the switch.
     void menuWillOpen();
     // The region line's text.
     QString regionLine() const;
@@ -83,6 +84,8 @@ Q_SIGNALS:
     void switchMoved(bool on);
     // The tunnel's profile or status changed.
     void tunnelChanged();
+    // What the region line says may have changed.
+    void regionLineChanged();
     void groupsChanged();
     void availabilityChanged();
     void urlTestsChanged();
