@@ -121,7 +121,7 @@ std::optional<int> ExtensionProvider::start()
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
     m_remoteControl->start();
     QTimer::singleShot(kIdleLimit, this, [this] {
-        if (!m_everStarted && !m_finishing) {
+        if (!m_everStarted && !m_finishing && !onDemandKeepsHost()) {
             kExtensionProviderLog.info(QStringLiteral("no tunnel was started; ending"));
             finishSoon();
         }
@@ -130,12 +130,20 @@ std::optional<int> ExtensionProvider::start()
     return std::nullopt;
 }
 
-int ExtensionProvider::run()
+int ExtensionProvider::run(Launch launch)
 {
     if (const std::optional<int> status = start()) {
         return *status;
     }
     installSignalHandlers();
+    if (launch == Launch::atLogin) {
+        // What a system VPN does at login: the stored mode and rules decide at once.
+        m_onDemand->update(OnDemandTrigger::login);
+        if (!onDemandKeepsHost()) {
+            kExtensionProviderLog.info(QStringLiteral("started at login with on-demand off; ending"));
+            finishSoon();
+        }
+    }
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
