@@ -27,13 +27,23 @@ StatusBarHeaderView::StatusBarHeaderView(StatusBarViewModel& model, QWidget* par
     m_switch->setObjectName(QStringLiteral("kelvra.tray.switch"));
     m_switch->setAccessibleName(KelvraBundleWords::standard("Connect"));
     m_spinner->setObjectName(QStringLiteral("kelvra.tray.switchSpinner"));
+    // Reached with the arrow keys, the row hands the keyboard to its switch (Space flips it).
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_switch);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
-    // The switch stays where the user put it until the tunnel's status moves it.
-    connect(m_switch, &FormSwitch::clicked, &m_model, [model = &m_model](bool on) { model->toggleConnection(on); });
+    // The switch stays where the user put it until the tunnel's status moves it; a flip while
+    // the last one runs is taken back.
+    connect(m_switch, &FormSwitch::clicked, this, [this](bool on) {
+        if (m_model.connectSwitch().busy) {
+            m_switch->setChecked(!on);
+            return;
+        }
+        m_model.toggleConnection(on);
+    });
     connect(&m_model, &StatusBarViewModel::switchChanged, this, &StatusBarHeaderView::apply);
     connect(&m_model, &StatusBarViewModel::switchMoved, m_switch, &FormSwitch::setChecked);
     apply();
@@ -49,7 +59,8 @@ void StatusBarHeaderView::apply()
     if (state.on) {
         m_switch->setChecked(*state.on);
     }
-    m_switch->setEnabled(state.enabled);
+    // Kept enabled while its own flip runs, so the keyboard stays on it.
+    m_switch->setEnabled(state.enabled || state.busy);
 }
 
 } // namespace kelvra

@@ -153,6 +153,7 @@ StatusBarViewModel::Switch StatusBarViewModel::connectSwitch() const
     }
     // While a connect or stop the switch started runs, a second flip would run both at once.
     state.enabled = state.enabled && !m_switchBusy;
+    state.busy = m_switchBusy;
     return state;
 }
 

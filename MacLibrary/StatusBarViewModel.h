@@ -31,11 +31,13 @@ class StatusBarViewModel : public QObject {
 
 public:
     // The connect switch as it shows: `on` empty while the profile loads (the switch keeps
-    // its position).
+    // its position); not enabled while a connect or stop it started runs (`busy`), which takes
+    // no second flip.
     struct Switch {
         bool enabled = true;
         std::optional<bool> on = false;
         QString title;
+        bool busy = false;
         bool operator==(const Switch&) const = default;
     };
 

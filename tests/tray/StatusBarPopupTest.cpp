@@ -10,6 +10,7 @@
 #include "MacLibrary/StatusBarViewModel.h"
 #include "tests/tray/TrayFixture.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -58,15 +59,30 @@ TEST_F(StatusBarPopupTest, TheHeaderSwitchConnectsAfterTheDisclosureAndFollowsTh
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_EQ(connects, 0);
 
-    // Accepted: Space on the focused switch connects.
+    // Accepted: Down reaches the switch from the keyboard, and Space connects.
     readiness = StatusBarConnectReadiness::ready;
-    toggle->setFocus();
-    QTest::keyClick(toggle, Qt::Key_Space);
+    QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_TRUE(toggle->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return connects == 1; }));
 
-    // The tunnel's status moves it; disconnecting holds it on and disabled.
+    // The tunnel's status moves it.
     tunnel(TunnelStatus::connected);
     ASSERT_TRUE(waitUntil([&] { return toggle->isChecked() && toggle->isEnabled(); }));
+
+    // Space stops; while the stop runs the keyboard stays on the switch and a second Space
+    // changes nothing.
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return stops == 1; }));
+    EXPECT_TRUE(toggle->hasFocus());
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_FALSE(toggle->isChecked()) << "the second flip is taken back";
+    ASSERT_TRUE(waitUntil([&] { return !controller->viewModel().connectSwitch().busy; }));
+    EXPECT_EQ(stops, 1);
+
+    // Disconnecting holds it on and disabled.
     peer.setTunnelStatus(TunnelStatus::disconnecting);
     ASSERT_TRUE(waitUntil([&] { return toggle->isChecked() && !toggle->isEnabled(); }));
     popup->hide();
