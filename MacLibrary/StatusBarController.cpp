@@ -6,7 +6,6 @@
 #include "MacLibrary/StatusBarTrayIcon.h"
 #include "MacLibrary/StatusBarViewModel.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>

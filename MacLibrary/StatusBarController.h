@@ -23,13 +23,10 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
