@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 
 #include <dbus/dbus.h>
@@ -84,7 +85,8 @@ void checkProperties(const Properties& properties)
     }
 }
 
-// The object every message of the fuzzer's connection reaches, on Qt's D-Bus thread.
+// The object every message of the fuzzer's connection reaches, on a thread of its own (the
+// main thread waits for the answer).
 class Reader : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
@@ -107,6 +109,8 @@ class Link {
 public:
     Link()
     {
+        m_reader.moveToThread(&m_readerThread);
+        m_readerThread.start();
         const QString address = QStringLiteral("unix:abstract=kelvra-fuzz-nm-") + QUuid::createUuid().toString(QUuid::Id128);
         m_server = std::make_unique<QDBusServer>(address);
         if (!m_server->isConnected()) {
@@ -150,6 +154,7 @@ public:
     }
 
 private:
+    QThread m_readerThread;
     Reader m_reader;
     std::unique_ptr<QDBusServer> m_server;
     std::optional<QDBusConnection> m_peer;
