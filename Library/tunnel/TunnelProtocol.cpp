@@ -11,16 +11,25 @@ namespace kelvra::TunnelProtocol {
 QString socketPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.sock"); }
 QString lockPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.lock"); }
 
-QByteArray encodeFrame(const QJsonObject& message)
+std::optional<QByteArray> frame(const QJsonObject& message)
 {
     const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
     if (body.size() > qsizetype(kMaxFrameBytes)) {
-        throw TunnelError(TunnelError::protocolError, QStringLiteral("A message to the tunnel host is too large."));
+        return std::nullopt;
     }
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), frame.data());
     frame.append(body);
     return frame;
+}
+
+QByteArray encodeFrame(const QJsonObject& message)
+{
+    std::optional<QByteArray> bytes = frame(message);
+    if (!bytes) {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("A message to the tunnel host is too large."));
+    }
+    return std::move(*bytes);
 }
 
 std::optional<QJsonObject> FrameReader::next()

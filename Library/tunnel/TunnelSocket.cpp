@@ -208,19 +208,26 @@ bool TunnelSocket::isOpen() const
     return m_local ? m_local->state() == QLocalSocket::ConnectedState : m_tls->state() == QAbstractSocket::ConnectedState;
 }
 
-void TunnelSocket::send(const QJsonObject& message)
+bool TunnelSocket::send(const QJsonObject& message)
 {
     if (!isOpen()) {
-        return;
+        return false;
     }
     // Everything a peer does not read waits here, in memory; one that has stopped reading
     // (or asks faster than it reads the answers) would make it grow without end.
     if (m_socket->bytesToWrite() > TunnelProtocol::kMaxBacklogBytes) {
         kTunnelSocketLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
         abort();
-        return;
+        return false;
     }
-    m_socket->write(TunnelProtocol::encodeFrame(message));
+    const std::optional<QByteArray> frame = TunnelProtocol::frame(message);
+    if (!frame) {
+        const QString kind = message.value(QLatin1String(message.contains(QLatin1String("event")) ? "event" : "method")).toString();
+        kTunnelSocketLog.warning(QStringLiteral("not sent: a message%1 too large for a frame").arg(kind.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(kind)));
+        return false;
+    }
+    m_socket->write(*frame);
+    return true;
 }
 
 void TunnelSocket::post(const QString& method, const QJsonObject& params)
@@ -261,8 +268,13 @@ QCoro::Task<QJsonObject> TunnelSocket::call(const QString& method, const QJsonOb
     const qint64 id = m_nextID++;
     auto waiter = std::make_unique<TunnelWaiter>();
     auto reply = std::make_shared<std::optional<QJsonObject>>();
+    if (!send(TunnelProtocol::request(id, method, params))) {
+        if (isOpen()) {
+            throw TunnelError(TunnelError::protocolError, QStringLiteral("The request \"%1\" is too large to send.").arg(method));
+        }
+        throw TunnelError(TunnelError::closed, QStringLiteral("The connection to kelvra-system is closed."));
+    }
     m_pending.insert(id, Pending { waiter.get(), reply });
-    send(TunnelProtocol::request(id, method, params));
     QPointer<TunnelSocket> self(this);
     bool answered = false;
     try {

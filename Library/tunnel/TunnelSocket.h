@@ -63,7 +63,11 @@ public:
     std::optional<PeerCredentials> peerCredentials() const;
     bool isRemote() const { return m_tls != nullptr; }
     bool isOpen() const;
-    void send(const QJsonObject& message);
+    // Queues the message for the peer. False when it was not sent: the connection is closed,
+    // the message is too large for a frame (logged; the connection stays), or the peer has
+    // stopped reading (the connection is dropped). Never throws: it is called from the event
+    // loop, which an exception would end.
+    bool send(const QJsonObject& message);
     // Sends a request whose reply nobody waits for (a reply that comes is dropped).
     void post(const QString& method, const QJsonObject& params);
     void close();

@@ -218,7 +218,10 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
         return;
     }
     try {
-        socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params)));
+        if (!socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params))) && socket->isOpen()) {
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::protocolError,
+                QStringLiteral("The answer to \"%1\" is too large to send.").arg(method)));
+        }
     } catch (const DomainError& error) {
         socket->send(TunnelProtocol::errorReply(id, error.domain(), error.code(), error.description()));
     } catch (const std::exception& error) {
