@@ -3,6 +3,7 @@
 #include "Library/core/SystemLog.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/tunnel/RemoteControlGate.h"
+#include "Library/tunnel/RemoteControlSecret.h"
 #include "Library/tunnel/RemoteControlServer.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -89,6 +90,11 @@ bool RemoteControlListener::start()
     const auto secret = SecretStore::shared().read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
     if (secret.status != SecretStore::Status::ok || secret.data.isEmpty()) {
         kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
+        return false;
+    }
+    // One stored before the rule was kept: it would guard the port no better than then.
+    if (const std::optional<QString> weakness = RemoteControlSecret::weakness(secret.data)) {
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: %1").arg(*weakness));
         return false;
     }
     const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);

@@ -32,7 +32,8 @@ public:
     ~RemoteControlListener() override;
 
     // Listens when remote control is configured; false (with a log line) when it is not, or
-    // when the address, files or secret are missing or unusable.
+    // when the address, files or secret are missing or unusable, or the secret fails the
+    // strength rule (RemoteControlSecret::weakness).
     bool start();
 
     // Stores the listener's secret in this user's Secret Service; false (logged) on failure.
