@@ -32,6 +32,14 @@ QByteArray encodeFrame(const QJsonObject& message)
     return std::move(*bytes);
 }
 
+std::optional<quint32> FrameReader::headLength() const
+{
+    if (m_buffer.size() < 4) {
+        return std::nullopt;
+    }
+    return qFromBigEndian<quint32>(m_buffer.constData());
+}
+
 std::optional<QJsonObject> FrameReader::next()
 {
     if (m_buffer.size() < 4) {
@@ -46,6 +54,10 @@ std::optional<QJsonObject> FrameReader::next()
     }
     const QByteArray body = m_buffer.mid(4, length);
     m_buffer.remove(0, 4 + length);
+    // What a large frame took is given back once it is read, not kept for the connection's life.
+    if (m_buffer.capacity() > 4 * std::max<qsizetype>(m_buffer.size(), 64 * 1024)) {
+        m_buffer.squeeze();
+    }
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

@@ -98,6 +98,12 @@ public:
     std::optional<QJsonObject> next();
     // Frames longer than `bytes` (at most kMaxFrameBytes) break the protocol from now on.
     void limitFrames(quint32 bytes) { m_maxFrameBytes = std::min(bytes, kMaxFrameBytes); }
+    // The bytes held of frames not yet taken.
+    qsizetype buffered() const { return m_buffer.size(); }
+    // Makes room for `bytes` at once, rather than by doubling as they come.
+    void reserve(qsizetype bytes) { m_buffer.reserve(bytes); }
+    // The length the frame at the head announces, once its first four bytes are in.
+    std::optional<quint32> headLength() const;
 
 private:
     QByteArray m_buffer;

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+
 namespace kelvra::test {
 
 qint64 residentKiB(pid_t pid)
@@ -19,7 +23,54 @@ qint64 residentKiB(pid_t pid)
     return -1;
 }
 
-int descriptorCount(pid_t pid) { return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+namespace {
+
+// Every entry: a descriptor of a file or folder is a link to one, of a socket a broken link.
+QStringList descriptors(pid_t pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+int descriptorCount(pid_t pid) { return int(descriptors(pid).size()); }
+
+int highestDescriptor(pid_t pid)
+{
+    int highest = -1;
+    for (const QString& name : descriptors(pid)) {
+        highest = std::max(highest, name.toInt());
+    }
+    return highest;
+}
+
+bool setDescriptorLimit(pid_t pid, qint64 limit)
+{
+    rlimit current {};
+    if (::prlimit(pid, RLIMIT_NOFILE, nullptr, &current) != 0 || rlim_t(limit) > current.rlim_max) {
+        return false;
+    }
+    // The soft limit only: a hard limit lowered could not be raised again without privilege.
+    const rlimit wanted { rlim_t(limit), current.rlim_max };
+    return ::prlimit(pid, RLIMIT_NOFILE, &wanted, nullptr) == 0;
+}
+
+qint64 descriptorLimit(pid_t pid)
+{
+    rlimit current {};
+    return ::prlimit(pid, RLIMIT_NOFILE, nullptr, &current) == 0 ? qint64(current.rlim_cur) : -1;
+}
+
+qint64 raiseOwnDescriptorLimit(qint64 wanted)
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (qint64(limit.rlim_cur) < wanted) {
+        limit.rlim_cur = std::min(limit.rlim_max, rlim_t(wanted));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return qint64(limit.rlim_cur);
+}
 
 void limitSanitizerQuarantineOfChildren()
 {

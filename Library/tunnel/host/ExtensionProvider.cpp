@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -54,6 +55,22 @@ public:
     }
 };
 
+// Peers use up descriptors before anything else, and the usual soft limit (1,024) is far
+// below what the system lets this process have; the connections' own bounds keep the count
+// well under the raised one.
+void raiseDescriptorLimit()
+{
+    constexpr rlim_t kWanted = 65536;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= std::min(limit.rlim_max, kWanted)) {
+        return;
+    }
+    limit.rlim_cur = std::min(limit.rlim_max, kWanted);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        kExtensionProviderLog.warning(QStringLiteral("cannot raise the limit of open files to %1").arg(qulonglong(limit.rlim_cur)));
+    }
+}
+
 } // namespace
 
 ExtensionProvider::ExtensionProvider() = default;
@@ -70,6 +87,7 @@ ExtensionProvider::~ExtensionProvider()
 
 std::optional<int> ExtensionProvider::start()
 {
+    raiseDescriptorLimit();
     ZovavuSetupOptions setup;
     try {
         setup.basePath = FilePath::sharedDirectory();
@@ -237,6 +255,7 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     if (method == QLatin1String("tunnel.watch")) {
         if (!m_watchers.contains(socket)) {
             m_watchers.append(socket);
+            socket->setHoldsStream();
         }
         return statusObject();
     }
