@@ -38,13 +38,13 @@ void RemoteControlFailureLimit::count(const Policy& policy, Record& record, Cloc
 
 RemoteControlFailureLimit::Clock::time_point RemoteControlFailureLimit::allowedAt(const QString& address, Clock::time_point now) const
 {
-    Clock::time_point allowed = now;
+    const auto it = m_addresses.constFind(address);
+    if (it == m_addresses.constEnd() || it->failures == 0 || forgotten(m_perAddress, *it, now)) {
+        return now;
+    }
+    Clock::time_point allowed = std::max(now, it->next);
     if (!forgotten(m_inAll, m_all, now)) {
         allowed = std::max(allowed, m_all.next);
-    }
-    const auto it = m_addresses.constFind(address);
-    if (it != m_addresses.constEnd() && !forgotten(m_perAddress, *it, now)) {
-        allowed = std::max(allowed, it->next);
     }
     return allowed;
 }

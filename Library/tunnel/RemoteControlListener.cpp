@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -126,8 +127,16 @@ bool RemoteControlListener::start()
     }
     m_gate = new RemoteControlGate(secret.data, this);
     QObject::connect(m_server, &RemoteControlServer::connectionArrived, this, &RemoteControlListener::acceptConnection);
-    QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this](TunnelSocket* socket) {
-        const quint64 id = socket->property("remoteControlPeer").toULongLong();
+    const auto idOf = [](TunnelSocket* socket) { return socket->property("remoteControlPeer").toULongLong(); };
+    QObject::connect(m_gate, &RemoteControlGate::secretGiven, this,
+        [this, idOf](TunnelSocket* socket) { m_peers.advance(idOf(socket), RemoteControlPeers::Stage::secretGiven); });
+    QObject::connect(m_gate, &RemoteControlGate::peerRefused, this, [this, idOf](TunnelSocket* socket) {
+        if (socket) {
+            m_peers.refuse(idOf(socket));
+        }
+    });
+    QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this, idOf](TunnelSocket* socket) {
+        const quint64 id = idOf(socket);
         m_peers.remove(id);
         m_unauthenticated.remove(id);
         Q_EMIT peerAuthenticated(socket);
@@ -146,14 +155,20 @@ void RemoteControlListener::acceptConnection(qintptr descriptor)
     }
     const quint64 id = m_nextID++;
     const QString address = RemoteControlPeers::addressKey(tls->peerAddress());
-    for (const quint64 old : m_peers.add(id, address)) {
-        drop(old);
-    }
     m_unauthenticated.insert(id, tls);
     QObject::connect(tls, &QObject::destroyed, this, [this, id] {
         m_peers.remove(id);
         m_unauthenticated.remove(id);
     });
+    const QList<quint64> dropped = m_peers.add(id, address, [this](quint64 peer) { return hasSentBytes(peer); });
+    for (const quint64 old : dropped) {
+        drop(old);
+    }
+    if (dropped.contains(id)) {
+        return;
+    }
+    QObject::connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, id] { m_peers.advance(id, RemoteControlPeers::Stage::handshaking); });
+    QObject::connect(tls, &QSslSocket::encrypted, this, [this, id] { m_peers.advance(id, RemoteControlPeers::Stage::encrypted); });
     // Until its handshake is done the connection is this listener's to end; then its
     // tunnel socket's.
     auto handedOn = std::make_shared<bool>(false);
@@ -174,6 +189,17 @@ void RemoteControlListener::acceptConnection(qintptr descriptor)
     });
     tls->setSslConfiguration(m_configuration);
     tls->startServerEncryption();
+}
+
+bool RemoteControlListener::hasSentBytes(quint64 id) const
+{
+    const QPointer<QSslSocket> tls = m_unauthenticated.value(id);
+    if (!tls) {
+        return false;
+    }
+    // What the kernel holds for it counts too: the host may not have come to read it yet.
+    int waiting = 0;
+    return tls->encryptedBytesAvailable() > 0 || (::ioctl(int(tls->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0);
 }
 
 void RemoteControlListener::drop(quint64 id)

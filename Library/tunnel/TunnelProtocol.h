@@ -9,6 +9,8 @@
 // (1 ≤ N ≤ kMaxFrameBytes) followed by N bytes of UTF-8 JSON text holding one object.
 // A frame of another length, or whose text is not a JSON object, ends the connection. A
 // peer that stops reading is dropped once more than kMaxBacklogBytes wait to be sent to it.
+// The host reads a frame longer than 32 KiB only as its connections' shared room allows
+// (TunnelReadBudget.h), and closes a connection quiet for long that holds no stream.
 // A message too large for a frame is not sent: a reply becomes a protocolError reply, and a
 // stream's report ends that stream with its error event.
 //

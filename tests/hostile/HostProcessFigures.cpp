@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -59,6 +60,24 @@ qint64 descriptorLimit(pid_t pid)
 {
     rlimit current {};
     return ::prlimit(pid, RLIMIT_NOFILE, nullptr, &current) == 0 ? qint64(current.rlim_cur) : -1;
+}
+
+DescriptorSqueeze::DescriptorSqueeze(pid_t pid)
+    : m_pid(pid)
+    , m_before(descriptorLimit(pid))
+    , m_lowered(highestDescriptor(pid) + 1)
+{
+    m_gaps = m_lowered - descriptorCount(pid);
+    m_applied = m_before > 0 && m_lowered > 0 && setDescriptorLimit(pid, m_lowered);
+}
+
+bool DescriptorSqueeze::full() const { return descriptorCount(m_pid) >= m_lowered; }
+
+void DescriptorSqueeze::restore()
+{
+    if (std::exchange(m_applied, false)) {
+        setDescriptorLimit(m_pid, m_before);
+    }
 }
 
 qint64 raiseOwnDescriptorLimit(qint64 wanted)

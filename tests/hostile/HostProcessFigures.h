@@ -19,6 +19,30 @@ int highestDescriptor(pid_t pid);
 // be set.
 bool setDescriptorLimit(pid_t pid, qint64 limit);
 qint64 descriptorLimit(pid_t pid);
+// The limit of open files of a process lowered to just past its highest open descriptor:
+// the gaps below it fill, and every descriptor after them fails. Restored when it ends.
+class DescriptorSqueeze {
+public:
+    explicit DescriptorSqueeze(pid_t pid);
+    ~DescriptorSqueeze() { restore(); }
+    DescriptorSqueeze(const DescriptorSqueeze&) = delete;
+    DescriptorSqueeze& operator=(const DescriptorSqueeze&) = delete;
+
+    bool applied() const { return m_applied; }
+    // Descriptors the process may still open.
+    int gaps() const { return m_gaps; }
+    // The process has none left.
+    bool full() const;
+    void restore();
+
+private:
+    pid_t m_pid;
+    qint64 m_before = -1;
+    int m_lowered = 0;
+    int m_gaps = 0;
+    bool m_applied = false;
+};
+
 // Raises this process's own soft limit of open files to `wanted`, or as far as its hard
 // limit allows; returns the limit it has then.
 qint64 raiseOwnDescriptorLimit(qint64 wanted);

@@ -302,19 +302,15 @@ TEST_F(TunnelHostLoad, MoreIdleConnectionsThanTheLimitOfOpenFilesLeaveTheHostSer
 
 TEST_F(TunnelHostLoad, ConnectionsWhileNoDescriptorIsLeftWaitUntilThereAreSome)
 {
-    const qint64 limit = descriptorLimit(m_host);
-    ASSERT_GT(limit, 0);
-    // No descriptor past the highest open one: the gaps below it fill, then accepts fail.
-    const int lowered = highestDescriptor(m_host) + 1;
-    const int gaps = lowered - descriptorCount(m_host);
-    ASSERT_TRUE(setDescriptorLimit(m_host, lowered));
+    DescriptorSqueeze squeeze(m_host);
+    ASSERT_TRUE(squeeze.applied());
     std::vector<std::unique_ptr<RawPeer>> peers;
-    for (int i = 0; i < gaps + 8; ++i) {
+    for (int i = 0; i < squeeze.gaps() + 8; ++i) {
         peers.push_back(std::make_unique<RawPeer>());
     }
-    EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) >= lowered; })) << descriptorCount(m_host) << " of " << lowered;
+    EXPECT_TRUE(waitUntil([&] { return squeeze.full(); })) << descriptorCount(m_host) << " descriptors";
     EXPECT_TRUE(QFile::exists(TunnelProtocol::socketPath())) << "the host gave up its socket";
-    ASSERT_TRUE(setDescriptorLimit(m_host, limit));
+    squeeze.restore();
     peers.clear();
     EXPECT_TRUE(hostAnswers()) << "the host does not take connections again";
     EXPECT_EQ(::kill(m_host, 0), 0) << "the host ended";
