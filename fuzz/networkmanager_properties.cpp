@@ -11,7 +11,7 @@
 // reads it as the monitor reads a reply. Input: a little program for the body. Its first
 // byte picks the shape: a dictionary of properties (a{sv}), a change signal (sa{sv}as), or
 // one to three values of any type; then each type and value is drawn from the next bytes
-// (types nest four deep, arrays reach 2032 items, 40000 values in all).
+// (containers and variants nest a few deep, arrays reach 2032 items, 40000 values in all).
 
 #include "Library/network/NetworkManagerProperties.h"
 #include "fuzz/FuzzSupport.h"
@@ -119,8 +119,11 @@ public:
         QObject::connect(m_server.get(), &QDBusServer::newConnection, m_server.get(), [this](const QDBusConnection& peer) {
             // Held, or Qt would close it.
             m_peer.emplace(peer);
-            m_peer->registerVirtualObject(QStringLiteral("/"), &m_reader, QDBusConnection::SubPath);
-            m_ready = true;
+            // Registered on the reader's thread, where Qt makes what it hangs on the object.
+            QMetaObject::invokeMethod(&m_reader, [this] {
+                m_peer->registerVirtualObject(QStringLiteral("/"), &m_reader, QDBusConnection::SubPath);
+                m_ready = true;
+            });
         });
         DBusError error;
         dbus_error_init(&error);
@@ -189,7 +192,7 @@ public:
         default:
             for (int count = next() % 3 + 1; count > 0; --count) {
                 const QByteArray signature = type(0);
-                value(&iter, signature.constData());
+                value(&iter, signature.constData(), 0);
             }
         }
     }
@@ -238,7 +241,7 @@ private:
             DBusMessageIter entry;
             dbus_message_iter_open_container(&dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
             name(&entry);
-            value(&entry, "v");
+            value(&entry, "v", 1);
             dbus_message_iter_close_container(&dictionary, &entry);
         }
         dbus_message_iter_close_container(iter, &dictionary);
@@ -281,8 +284,10 @@ private:
         appendString(iter, code, bytes);
     }
 
-    // One value of the complete type at `signature`; returns past that type.
-    const char* value(DBusMessageIter* iter, const char* signature)
+    // One value of the complete type at `signature`, `depth` containers deep; returns past
+    // that type. Variants nest no deeper than the types do: D-Bus refuses a message nested
+    // past 32 (a bus would never pass one on), and the connection with it.
+    const char* value(DBusMessageIter* iter, const char* signature, int depth)
     {
         ++m_values;
         const char code = *signature;
@@ -293,10 +298,10 @@ private:
             text(iter, code);
             return signature + 1;
         case 'v': {
-            const QByteArray inner = m_values < kMaxValues ? type(2) : QByteArray("y");
+            const QByteArray inner = m_values < kMaxValues && depth < kMaxDepth ? type(depth + 1) : QByteArray("y");
             DBusMessageIter variant;
             dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, inner.constData(), &variant);
-            value(&variant, inner.constData());
+            value(&variant, inner.constData(), depth + 1);
             dbus_message_iter_close_container(iter, &variant);
             return signature + 1;
         }
@@ -308,7 +313,7 @@ private:
             dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, elementSignature, &array);
             const char* after = skip(signature + 1);
             for (int count = arrayLength(); count > 0 && m_values < kMaxValues; --count) {
-                value(&array, signature + 1);
+                value(&array, signature + 1, depth + 1);
             }
             dbus_message_iter_close_container(iter, &array);
             dbus_free(elementSignature);
@@ -320,7 +325,7 @@ private:
             dbus_message_iter_open_container(iter, code == '(' ? DBUS_TYPE_STRUCT : DBUS_TYPE_DICT_ENTRY, nullptr, &fields);
             const char* at = signature + 1;
             while (*at != ')' && *at != '}') {
-                at = value(&fields, at);
+                at = value(&fields, at, depth + 1);
             }
             dbus_message_iter_close_container(iter, &fields);
             return at + 1;

@@ -36,12 +36,18 @@ void RemoteControlFailureLimit::count(const Policy& policy, Record& record, Cloc
     record.next = std::max(record.next, now) + delayAfter(policy, record.failures);
 }
 
-RemoteControlFailureLimit::Clock::time_point RemoteControlFailureLimit::allowedAt(const QString& address, Clock::time_point now) const
+bool RemoteControlFailureLimit::hasFailures(const QString& address, Clock::time_point now) const
 {
     const auto it = m_addresses.constFind(address);
-    if (it == m_addresses.constEnd() || it->failures == 0 || forgotten(m_perAddress, *it, now)) {
+    return it != m_addresses.constEnd() && it->failures > 0 && !forgotten(m_perAddress, *it, now);
+}
+
+RemoteControlFailureLimit::Clock::time_point RemoteControlFailureLimit::allowedAt(const QString& address, Clock::time_point now) const
+{
+    if (!hasFailures(address, now)) {
         return now;
     }
+    const auto it = m_addresses.constFind(address);
     Clock::time_point allowed = std::max(now, it->next);
     if (!forgotten(m_inAll, m_all, now)) {
         allowed = std::max(allowed, m_all.next);

@@ -39,6 +39,8 @@ public:
 
     // The earliest moment a secret from `address` may be checked: `now` or later.
     Clock::time_point allowedAt(const QString& address, Clock::time_point now) const;
+    // Whether failures of `address` are still remembered.
+    bool hasFailures(const QString& address, Clock::time_point now) const;
     void failed(const QString& address, Clock::time_point now);
     void succeeded(const QString& address);
 

@@ -48,6 +48,8 @@ bool RemoteControlGate::sameSecret(const QByteArray& given, const QByteArray& ex
     return difference == 0 && !expected.isEmpty();
 }
 
+bool RemoteControlGate::hasGuessed(const QString& address) const { return m_limit.hasFailures(address, Clock::now()); }
+
 void RemoteControlGate::admit(TunnelSocket* socket, const QString& address)
 {
     // Until the peer is known, a frame larger than an authentication is not even buffered.
@@ -152,6 +154,7 @@ void RemoteControlGate::check(const QString& address, const Attempt& attempt, Cl
         QTimer::singleShot(kRefusalDelay, socket, [this, target = attempt.socket, id = attempt.id] {
             refuse(target, id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong."));
         });
+        Q_EMIT guessedWrong(address);
         return;
     }
     m_limit.succeeded(address);

@@ -44,12 +44,16 @@ public:
 
     // Equal contents, in a time that does not depend on where they differ.
     static bool sameSecret(const QByteArray& given, const QByteArray& expected);
+    // Whether wrong secrets from `address` are still remembered.
+    bool hasGuessed(const QString& address) const;
 
 Q_SIGNALS:
     // The peer sent its secret, which waits to be checked.
     void secretGiven(kelvra::TunnelSocket* socket);
     // The peer is refused and about to be closed.
     void peerRefused(kelvra::TunnelSocket* socket);
+    // A secret from `address` was wrong.
+    void guessedWrong(const QString& address);
     // The receiver takes `socket` over; it may send any request from now on.
     void peerAuthenticated(kelvra::TunnelSocket* socket);
 

@@ -135,6 +135,12 @@ bool RemoteControlListener::start()
             m_peers.refuse(idOf(socket));
         }
     });
+    // A guessing address keeps fewer peers waiting, from its first wrong secret on.
+    QObject::connect(m_gate, &RemoteControlGate::guessedWrong, this, [this](const QString& address) {
+        for (const quint64 id : m_peers.limit(address, RemoteControlPeers::kPerGuessingAddress, [this](quint64 peer) { return hasSentBytes(peer); })) {
+            drop(id);
+        }
+    });
     QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this, idOf](TunnelSocket* socket) {
         const quint64 id = idOf(socket);
         m_peers.remove(id);
@@ -160,7 +166,8 @@ void RemoteControlListener::acceptConnection(qintptr descriptor)
         m_peers.remove(id);
         m_unauthenticated.remove(id);
     });
-    const QList<quint64> dropped = m_peers.add(id, address, [this](quint64 peer) { return hasSentBytes(peer); });
+    const QList<quint64> dropped = m_peers.add(id, address, [this](quint64 peer) { return hasSentBytes(peer); },
+        m_gate->hasGuessed(address) ? RemoteControlPeers::kPerGuessingAddress : RemoteControlPeers::kPerAddress);
     for (const quint64 old : dropped) {
         drop(old);
     }

@@ -22,18 +22,25 @@ QString RemoteControlPeers::addressKey(const QHostAddress& address)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
-QList<quint64> RemoteControlPeers::add(quint64 id, const QString& address, const SentBytes& sentBytes)
+QList<quint64> RemoteControlPeers::add(quint64 id, const QString& address, const SentBytes& sentBytes, int addressBound)
 {
     m_peers.emplace(id, Peer { address, Stage::silent });
     m_byAddress[address].insert(id);
     m_byStage[indexOf(Stage::silent)].insert(id);
-    QList<quint64> dropped;
-    if (count(address) > kPerAddress) {
-        dropped.append(leastAdvanced(m_byAddress.value(address), sentBytes));
-        remove(dropped.last());
-    }
+    // An address's bound may have shrunk since its peers came: more than one may go.
+    QList<quint64> dropped = limit(address, addressBound, sentBytes);
     if (count() > kInAll) {
         dropped.append(leastAdvancedOfAll(sentBytes));
+        remove(dropped.last());
+    }
+    return dropped;
+}
+
+QList<quint64> RemoteControlPeers::limit(const QString& address, int bound, const SentBytes& sentBytes)
+{
+    QList<quint64> dropped;
+    while (count(address) > std::max(bound, 1)) {
+        dropped.append(leastAdvanced(m_byAddress.value(address), sentBytes));
         remove(dropped.last());
     }
     return dropped;

@@ -230,8 +230,8 @@ TEST_F(RemoteControlLoad, WrongSecretsFromFortyNineAddressesThatComeBackKeepNoCl
         addresses.append(attackerAddress(address));
     }
     {
-        TlsFlood flood(m_port, addresses, RemoteControlPeers::kPerAddress, 120, guess);
-        ASSERT_TRUE(waitUntil([&] { return flood.encrypted() >= 4 * addresses.size(); }, 30s)) << flood.encrypted() << " handshakes done";
+        TlsFlood flood(m_port, addresses, 8, 120, guess);
+        ASSERT_TRUE(waitUntil([&] { return flood.encrypted() >= 2 * addresses.size(); }, 30s)) << flood.encrypted() << " handshakes done";
         checkInEverySecond(10);
         expectBoundedMemoryAndALocalHost();
     }

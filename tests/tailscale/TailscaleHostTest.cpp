@@ -241,8 +241,9 @@ TEST(TailscaleWithTheHost, ATailnetOfThirtyThousandPeersReachesThePageWholeAndTh
         }
         return count;
     };
-    // The node itself is listed with its user's peers.
-    EXPECT_TRUE(waitUntil([&] { return peerCount() == kPeers + 1; }, kHostWait)) << peerCount() << " peers arrived";
+    // The node itself is listed with its user's peers. Read, split, sent and put back
+    // together, thirty thousand peers take their time under a sanitizer.
+    EXPECT_TRUE(waitUntil([&] { return peerCount() == kPeers + 1; }, 4 * kHostWait)) << peerCount() << " peers arrived";
     EXPECT_TRUE(model.isSubscribed());
     EXPECT_FALSE(model.alert().has_value()) << model.alert()->message.toStdString();
     EXPECT_TRUE(await(ExtensionChannel::request(QStringLiteral("tunnel.status"))).contains(QLatin1String("pid")));

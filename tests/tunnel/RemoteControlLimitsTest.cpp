@@ -51,6 +51,20 @@ TEST(RemoteControlPeersTest, AFullAddressMakesRoomFromItsOwnLeastAdvancedThenOld
     }
 }
 
+TEST(RemoteControlPeersTest, AnAddressWhoseBoundShrankMakesRoomDownToItAtOnce)
+{
+    const QString guessing = QStringLiteral("192.0.2.1");
+    RemoteControlPeers peers;
+    for (quint64 id = 1; id <= RemoteControlPeers::kPerAddress; ++id) {
+        EXPECT_TRUE(peers.add(id, guessing, kNothingUnread).isEmpty());
+    }
+    peers.advance(2, Stage::secretGiven);
+    const QList<quint64> dropped = peers.add(20, guessing, kNothingUnread, RemoteControlPeers::kPerGuessingAddress);
+    EXPECT_EQ(dropped, (QList<quint64> { 1, 3, 4 }));
+    EXPECT_EQ(peers.count(guessing), RemoteControlPeers::kPerGuessingAddress);
+    EXPECT_EQ(peers.stage(2), Stage::secretGiven);
+}
+
 TEST(RemoteControlPeersTest, AFullListenerMakesRoomFromTheLeastAdvancedOfAll)
 {
     RemoteControlPeers peers;
@@ -58,11 +72,11 @@ TEST(RemoteControlPeersTest, AFullListenerMakesRoomFromTheLeastAdvancedOfAll)
     // Many addresses of a few peers each, all but one with their secret given.
     for (int i = 0; peers.count() < RemoteControlPeers::kInAll; ++i, ++id) {
         EXPECT_TRUE(peers.add(id, QStringLiteral("198.51.100.%1").arg(i / 4), kNothingUnread).isEmpty());
-        if (id != 700) {
+        if (id != 300) {
             peers.advance(id, Stage::secretGiven);
         }
     }
-    EXPECT_EQ(peers.add(id, QStringLiteral("203.0.113.9"), kNothingUnread), QList<quint64>({ 700 }));
+    EXPECT_EQ(peers.add(id, QStringLiteral("203.0.113.9"), kNothingUnread), QList<quint64>({ 300 }));
     peers.advance(id++, Stage::secretGiven);
     EXPECT_EQ(peers.add(id, QStringLiteral("203.0.113.9"), kNothingUnread), QList<quint64>({ id })) << "the newcomer waits its turn";
     peers.refuse(5);
