@@ -5,7 +5,7 @@
 namespace kelvra {
 
 ExtensionTestBridge::ExtensionTestBridge(TunnelSocket* socket, const QString& errorEvent)
-    : m_outbox(new ExtensionEventOutbox(socket, errorEvent))
+    : m_outbox(socket ? new ExtensionEventOutbox(socket, errorEvent) : nullptr)
 {
 }
 
