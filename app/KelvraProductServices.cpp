@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
+#include "Library/storage/SecretStore.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
@@ -46,7 +47,8 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
         Q_EMIT environments.selectedProfileUpdate();
     });
     // Remote control: the "Remote Control" settings page and the notices of changed servers.
-    RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
+    RemoteControlSetup::install(
+        environments, platform.remoteServers(), SecretStore::shared(), platform.engineNotifications(), platform.settingsPages());
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatformServices& platform)

@@ -15,6 +15,7 @@
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "Library/core/SharedInstance.h"
+#include "Library/storage/SecretStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
@@ -121,7 +122,8 @@ struct EngineWindow {
     {
         QCoro::waitFor(ExtensionProfile::install());
         QCoro::waitFor(environments.reload());
-        RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
+        RemoteControlSetup::install(
+            environments, platform.remoteServers(), SecretStore::shared(), platform.engineNotifications(), platform.settingsPages());
         view = new MainView(environments, platform.engineNotifications(), platform.enginePages(), &top);
         top.resize(MainView::sidebarWidth + MainView::detailWidth, 600);
         top.show();

@@ -252,4 +252,27 @@ TEST_F(OnDemandHostTest, WithoutNetworkManagerTheHostSaysSoOnceAndRulesWithoutCo
     EXPECT_EQ(decisionLines().count(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=session")), 1);
 }
 
+TEST_F(OnDemandHostTest, ANetworkManagerThatAnswersInOtherTypesAndHugeValuesLeavesTheHostDecidingAndAnswering)
+{
+    QStringList manyDomains;
+    for (int i = 0; i < 200000; ++i) {
+        manyDomains.append(QStringLiteral("d%1.example").arg(i));
+    }
+    using Object = NetworkManagerStandIn::Object;
+    networkManager.setPrimary(NetworkFacts { NetworkInterfaceKind::wifi, QStringLiteral("Office"), {}, { QStringLiteral("10.0.0.53") } },
+        { { Object::ip6Config, QStringLiteral("Nameservers"), QVariantMap { { QStringLiteral("address"), QStringLiteral("2001:db8::53") } } },
+            { Object::ip4Config, QStringLiteral("Domains"), manyDomains } });
+    SharedPreferences::onDemandEnabled.set(true);
+    OnDemandRule rule = connectOnWifi(QStringLiteral("Office"));
+    rule.interfaceTypeMatch = OnDemandRuleInterfaceType::any;
+    rule.dnsSearchDomainMatch = { QStringLiteral("d3.example") };
+    rule.dnsServerAddressMatch = { QStringLiteral("10.0.0.53") };
+    SharedPreferences::onDemandRules.set({ rule });
+
+    startByUser(1);
+    EXPECT_EQ(decisionLines().first(),
+        QStringLiteral("on_demand_decision trigger=started rule=1 action=connect ssid=Office dns_domain=d3.example dns_server=10.0.0.53 result=unchanged"));
+    EXPECT_TRUE(hostAnswers());
+}
+
 } // namespace kelvra::test

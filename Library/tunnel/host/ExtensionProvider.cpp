@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -55,6 +56,22 @@ public:
     }
 };
 
+// Peers use up descriptors before anything else, and the usual soft limit (1,024) is far
+// below what the system lets this process have; the connections' own bounds keep the count
+// well under the raised one.
+void raiseDescriptorLimit()
+{
+    constexpr rlim_t kWanted = 65536;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= std::min(limit.rlim_max, kWanted)) {
+        return;
+    }
+    limit.rlim_cur = std::min(limit.rlim_max, kWanted);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        kExtensionProviderLog.warning(QStringLiteral("cannot raise the limit of open files to %1").arg(qulonglong(limit.rlim_cur)));
+    }
+}
+
 } // namespace
 
 ExtensionProvider::ExtensionProvider() = default;
@@ -71,6 +88,7 @@ ExtensionProvider::~ExtensionProvider()
 
 std::optional<int> ExtensionProvider::start()
 {
+    raiseDescriptorLimit();
     ZovavuSetupOptions setup;
     try {
         setup.basePath = FilePath::sharedDirectory();
@@ -227,7 +245,10 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
         return;
     }
     try {
-        socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params)));
+        if (!socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params))) && socket->isOpen()) {
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::protocolError,
+                QStringLiteral("The answer to \"%1\" is too large to send.").arg(method)));
+        }
     } catch (const DomainError& error) {
         socket->send(TunnelProtocol::errorReply(id, error.domain(), error.code(), error.description()));
     } catch (const std::exception& error) {
@@ -243,6 +264,7 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     if (method == QLatin1String("tunnel.watch")) {
         if (!m_watchers.contains(socket)) {
             m_watchers.append(socket);
+            socket->setHoldsStream();
         }
         return statusObject();
     }
