@@ -193,6 +193,22 @@ TEST_F(OnDemandHostTest, AUsersStartHoldsAgainstADisconnectRuleUntilTheNetworkCh
     EXPECT_TRUE(hostGone());
 }
 
+TEST_F(OnDemandHostTest, AHostThatReachesNoBusAtAllStillHoldsTheUsersStart)
+{
+    // Nothing listens at this address, so the host knows the network is unknown as soon as it
+    // looks, before its first decision is asked for.
+    const QString bus = QStringLiteral("unix:path=%1/no-bus").arg(home());
+    qputenv("KELVRA_NETWORKMANAGER_BUS", bus.toUtf8());
+    SharedPreferences::onDemandEnabled.set(true);
+    OnDemandRule anyNetwork;
+    anyNetwork.action = OnDemandRuleAction::disconnect;
+    SharedPreferences::onDemandRules.set({ anyNetwork });
+
+    startByUser(2);
+    EXPECT_EQ(decisionLines(), (QStringList { QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus),
+                                   QStringLiteral("on_demand_decision trigger=started rule=1 action=disconnect network=any result=held") }));
+}
+
 TEST_F(OnDemandHostTest, AHostTheSessionStartsAtLoginActsOnTheRulesWithoutTheApplication)
 {
     networkManager.setPrimary(wifi(QStringLiteral("Office")));
