@@ -21,6 +21,16 @@ PlatformSheet::PlatformSheet(QWidget* content, PlatformSheetSize size, QWidget* 
     connect(m_stack, &NavigationStackCompat::currentTitleChanged, this, &QWidget::setWindowTitle);
 }
 
+void PlatformSheet::setVisible(bool visible)
+{
+    // Fixed before the window manager first sees the window, so it never offers to resize it.
+    if (visible && !isVisible()) {
+        adjustSize();
+        setFixedSize(size().expandedTo(minimumSizeHint()));
+    }
+    QDialog::setVisible(visible);
+}
+
 bool PlatformSheet::dismiss(QWidget* inside)
 {
     for (QWidget* widget = inside; widget; widget = widget->parentWidget()) {
