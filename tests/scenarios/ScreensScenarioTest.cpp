@@ -12,6 +12,8 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/foundation/KelvraMenuActionRow.h"
+#include "ApplicationLibrary/foundation/FormSwitch.h"
+#include "ApplicationLibrary/foundation/ToggleSection.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "MacLibrary/SidebarView.h"
@@ -170,6 +172,21 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
     for (const QString& link : links) {
         keepSettingsPage(engine, link);
     }
+
+    // With the tunnel connected, the packet tunnel's options say that a change reconnects it,
+    // and say so again while it does.
+    click(waitForShown(QStringLiteral("kelvra.settings.link.packetTunnel")));
+    auto* notice = waitForShown<QLabel>(QStringLiteral("kelvra.settings.packetTunnel.notice"));
+    ASSERT_NE(notice, nullptr) << "nothing says that a change reconnects the tunnel";
+    const QString reconnects = notice->text();
+    auto* option = waitForShown<ToggleSection>(QStringLiteral("kelvra.settings.packetTunnel.excludeLocalNetworks"));
+    ASSERT_NE(option, nullptr);
+    click(option->toggle());
+    EXPECT_TRUE(waitUntil([&] { return notice->text() != reconnects; }, 15s)) << "the restart went without a word";
+    EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
+    click(option->toggle());
+    EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
+    click(waitForShown(QStringLiteral("kelvra.navigation.back")));
 
     pickPage(engine, NavigationPage::tools);
     keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
