@@ -1,5 +1,5 @@
-// Every sheet the home's menu drawer opens, every page the engine window's sidebar opens and
-// the Tailscale pages of its Tools with their sheet, in the assembled program at their real
+// Every sheet the home's menu drawer opens, every page the engine window's sidebar opens, the
+// engine window's sheets and the Tailscale pages of its Tools, in the assembled program at their real
 // size inside their window: each is kept as a PNG in test-output/scenarios/ for a person to
 // look at, each product sheet fills its sheet, and every text on each reaches the contrast
 // it needs against what it is drawn on.
@@ -12,6 +12,7 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/foundation/KelvraMenuActionRow.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/foundation/ToggleSection.h"
 #include "MacLibrary/MainView.h"
@@ -270,6 +271,55 @@ TEST(ScreensScenario, EveryTailscalePageAndItsSheetCanBeRead)
     ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.sshPrompt")); }));
     click(shown(QStringLiteral("kelvra.navigation.back")));
     keepPingedPeer(engine, QStringLiteral("home-nas"), QStringLiteral("DERP-relayed connection"), QStringLiteral("page-tailscale-peer-relayed"));
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// The engine sheet that shows now, once one does.
+PlatformSheet* waitForSheet()
+{
+    PlatformSheet* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* sheet = qobject_cast<PlatformSheet*>(window); sheet && sheet->isVisible()) {
+                found = sheet;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Opens the sheet `control` presents, keeps and reads it, and closes it with Escape.
+void keepSheet(QWidget* control, const QString& name)
+{
+    ASSERT_NE(control, nullptr) << name.toStdString();
+    click(control);
+    PlatformSheet* sheet = waitForSheet();
+    ASSERT_NE(sheet, nullptr) << name.toStdString();
+    keepAndRead(sheet, name);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); })) << "Escape closes " << name.toStdString();
+}
+
+TEST(ScreensScenario, EveryEngineSheetCanBeRead)
+{
+    ScenarioProgram program({ QStringLiteral("--engine-window") });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return program.engineWindow() && program.engineWindow()->isVisible(); }));
+    MainView& engine = *program.engineWindow();
+    keepSheet(waitForShown(QStringLiteral("engine.toolbar.dashboardItems")), QStringLiteral("sheet-engine-dashboard-items"));
+    click(waitForShown(QStringLiteral("dashboard.installProfile")));
+    keepSheet(waitForShown(QStringLiteral("dashboard.profile.new"), 30s), QStringLiteral("sheet-engine-new-profile"));
+    keepSheet(waitForShown(QStringLiteral("dashboard.profile.edit"), 30s), QStringLiteral("sheet-engine-edit-profile"));
+
+    pickPage(engine, NavigationPage::settings);
+    click(waitForShown(QStringLiteral("kelvra.settings.link.remoteControl")));
+    keepSheet(waitForShown(QStringLiteral("kelvra.remote.add")), QStringLiteral("sheet-engine-remote-server"));
 }
 
 } // namespace
