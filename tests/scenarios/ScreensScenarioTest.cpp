@@ -174,6 +174,11 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
         keepSettingsPage(engine, link);
     }
 
+    pickPage(engine, NavigationPage::tools);
+    keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
+    keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
+
+    pickPage(engine, NavigationPage::settings);
     // With the tunnel connected, the packet tunnel's options say that a change reconnects it,
     // and say so again while it does.
     click(waitForShown(QStringLiteral("kelvra.settings.link.packetTunnel")));
@@ -188,10 +193,6 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
     click(option->toggle());
     EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
     click(waitForShown(QStringLiteral("kelvra.navigation.back")));
-
-    pickPage(engine, NavigationPage::tools);
-    keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
-    keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
 }
 
 } // namespace
