@@ -64,6 +64,8 @@ public:
     static KelvraRegionManager& shared();
 
     const QList<KelvraRegionItem>& regions() const { return m_selection.regions(); }
+    // The region with `id` (the first when it repeats), or null: a look-up, not a scan.
+    const KelvraRegionItem* region(const QString& id) const { return m_selection.region(id); }
     const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selection.selectedRegion(); }
     bool isLoading() const { return m_list.isLoading(); }
     bool isMeasuring() const { return m_latency.isMeasuring(); }
@@ -119,7 +121,10 @@ public:
     void reset();
 
 Q_SIGNALS:
+    // The list was replaced, or many of its regions changed at once.
     void regionsChanged();
+    // Only the region at `index` of regions() changed (a streamed latency result).
+    void regionChanged(qsizetype index);
     void selectedRegionChanged();
     void isLoadingChanged();
     void isMeasuringChanged();

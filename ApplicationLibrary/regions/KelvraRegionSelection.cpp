@@ -21,6 +21,48 @@ void KelvraRegionSelection::setRegions(QList<KelvraRegionItem> regions)
 {
     if (m_regions != regions) {
         m_regions = std::move(regions);
+        index();
+        Q_EMIT regionsChanged();
+    }
+}
+
+void KelvraRegionSelection::index()
+{
+    m_positions.clear();
+    m_positions.reserve(m_regions.size());
+    for (qsizetype position = 0; position < m_regions.size(); ++position) {
+        m_positions[m_regions[position].server.id].append(position);
+    }
+}
+
+const KelvraRegionItem* KelvraRegionSelection::region(const QString& id) const
+{
+    const auto found = m_positions.constFind(id);
+    return found == m_positions.constEnd() ? nullptr : &m_regions[found->first()];
+}
+
+void KelvraRegionSelection::updateRegion(const QString& id, const std::function<bool(KelvraRegionItem&)>& change)
+{
+    const auto found = m_positions.constFind(id);
+    if (found == m_positions.constEnd()) {
+        return;
+    }
+    // Copied: a listener may replace the list, and with it the index.
+    const QVarLengthArray<qsizetype, 1> positions = *found;
+    for (const qsizetype position : positions) {
+        if (position < m_regions.size() && change(m_regions[position])) {
+            Q_EMIT regionChanged(position);
+        }
+    }
+}
+
+void KelvraRegionSelection::updateRegions(const std::function<bool(KelvraRegionItem&)>& change)
+{
+    bool changed = false;
+    for (KelvraRegionItem& region : m_regions) {
+        changed = change(region) || changed;
+    }
+    if (changed) {
         Q_EMIT regionsChanged();
     }
 }
@@ -48,11 +90,9 @@ bool KelvraRegionSelection::setLanguage(KelvraLanguage language)
 void KelvraRegionSelection::restore(bool latencyPassCompleted)
 {
     if (const std::optional<QString> savedID = KelvraRegionStorage::selectedRegionID()) {
-        for (const KelvraRegionItem& region : m_regions) {
-            if (region.server.id == *savedID) {
-                setSelectedRegion(region);
-                return;
-            }
+        if (const KelvraRegionItem* saved = region(*savedID)) {
+            setSelectedRegion(*saved);
+            return;
         }
     }
     const std::optional<KelvraRegionItem> choice = KelvraRegionChoice::automaticSelection(m_regions, latencyPassCompleted);

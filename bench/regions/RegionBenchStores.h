@@ -93,19 +93,45 @@ struct RegionBenchStores {
     // nothing without it (work still under way would be counted with what it measures).
     bool loaded = false;
 
-    explicit RegionBenchStores(int regions = kRegions)
+    enum class Start {
+        // The manager is made and its regions loaded before the constructor returns.
+        loaded,
+        // The caller makes the manager (startManager) and waits for isLoaded itself.
+        byCaller,
+    };
+
+    explicit RegionBenchStores(int regions = kRegions, Start start = Start::loaded) : m_regions(regions)
     {
         using namespace std::chrono_literals;
         server.on("GET", QStringLiteral("/api/v2/servers"), test::FixtureResponse::json(200, servers(regions)));
-        manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
-            .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
-            .diagnostics = diagnostics, .measureProfiles = measure });
+        if (start == Start::byCaller) {
+            return;
+        }
+        startManager();
         // Generous: a loaded machine has made the first load take longer than 30 s.
-        loaded = spinUntil([&] { return manager->regions().size() == regions && manager->profileReady() && !manager->isMeasuring(); }, 120s);
+        loaded = spinUntil([&] { return isLoaded(); }, 120s);
         if (!loaded) {
             std::fprintf(stderr, "the regions did not load\n");
         }
     }
+
+    // The region manager, which starts its first load from the event loop.
+    void startManager()
+    {
+        manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
+            .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
+            .diagnostics = diagnostics, .measureProfiles = measure });
+    }
+
+    // Every region listed and measured, the engine profile written and the load over.
+    bool isLoaded() const
+    {
+        return manager && manager->regions().size() == m_regions && manager->profileReady() && !manager->isMeasuring()
+            && !manager->isLoading() && !manager->isPreparingProfile();
+    }
+
+private:
+    int m_regions = 0;
 };
 
 } // namespace kelvra::bench
