@@ -19,10 +19,13 @@ using namespace KelvraRegionJournal;
 namespace {
 
 // The region as rewritten, with its availability recomputed; true when anything changed.
+// Availability follows from the server's link and probe endpoint, which no measurement
+// changes: a region once found available stays so, and only one not found so is looked at
+// again (its link's parse is the costly part of a rewrite, once per region and result).
 bool rewritten(KelvraRegionItem& region, KelvraConnectionQuality quality, std::optional<qint64> latencyMs,
     std::optional<KelvraLatencyStatus> status)
 {
-    const bool available = KelvraRegionChoice::isAvailable(region);
+    const bool available = region.available || KelvraRegionChoice::isAvailable(region);
     if (region.quality == quality && region.latencyMs == latencyMs && region.latencyDiagnosticStatus == status && region.available == available) {
         return false;
     }

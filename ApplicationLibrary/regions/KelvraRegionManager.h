@@ -36,6 +36,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace kelvra {
@@ -145,6 +146,8 @@ private:
     QCoro::Task<void> loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadFallback(qint64 generation, QString reason, CancellationToken cancellation);
     QCoro::Task<void> visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation);
+    // Whether the operation of `generation` is still the newest and not cancelled, asked later.
+    std::function<bool()> isCurrent(qint64 generation, CancellationToken cancellation) const;
 
     const KelvraRegionEnvironment m_environment;
     KelvraRegionList m_list;

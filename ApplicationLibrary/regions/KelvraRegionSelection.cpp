@@ -4,6 +4,9 @@
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "ApplicationLibrary/regions/KelvraRegionList.h"
 #include "ApplicationLibrary/regions/KelvraRegionStorage.h"
+#include "Library/core/BlockingIO.h"
+
+#include <QPointer>
 
 namespace kelvra {
 
@@ -76,6 +79,32 @@ void KelvraRegionSelection::setSelectedRegion(std::optional<KelvraRegionItem> re
 }
 
 void KelvraRegionSelection::rebuild() { setRegions(m_list.regions(m_regions, m_language)); }
+
+QCoro::Task<bool> KelvraRegionSelection::rebuildOffThread(std::function<bool()> stillWanted)
+{
+    // Below this many servers the items are made in a few milliseconds: no hop to a worker.
+    constexpr qsizetype kLargeList = 500;
+    if (m_list.profiles().size() < kLargeList) {
+        rebuild();
+        co_return true;
+    }
+    const QPointer<KelvraRegionSelection> self(this);
+    const QList<KelvraServerProfile> servers = m_list.profiles();
+    const KelvraLanguage language = m_language;
+    QList<KelvraRegionItem> items
+        = co_await BlockingIO::run([servers, language] { return KelvraRegionList::items(servers, language); });
+    if (!self || !stillWanted()) {
+        co_return false;
+    }
+    // The language or the servers changed meanwhile: made here again for what they are now.
+    if (language != m_language || servers.constData() != m_list.profiles().constData()) {
+        rebuild();
+        co_return true;
+    }
+    // The measurements are the ones of now, not of before the hop.
+    setRegions(KelvraRegionList::withMeasurements(std::move(items), m_regions));
+    co_return true;
+}
 
 bool KelvraRegionSelection::setLanguage(KelvraLanguage language)
 {

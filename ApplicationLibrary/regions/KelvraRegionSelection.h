@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -48,6 +49,10 @@ public:
     void setSelectedRegion(std::optional<KelvraRegionItem> region);
     // The items of the list's servers anew, keeping their measurements.
     void rebuild();
+    // The same, a large list made on a worker thread; the items are taken only when
+    // `stillWanted` holds afterwards (false, and nothing changed, when it does not or the
+    // selection went meanwhile).
+    QCoro::Task<bool> rebuildOffThread(std::function<bool()> stillWanted);
     // Names the regions in `language`; false when it is the current one.
     bool setLanguage(KelvraLanguage language);
     // The saved region when it is in the list; else the automatic choice, saved and logged.
