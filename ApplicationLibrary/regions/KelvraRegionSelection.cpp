@@ -34,7 +34,7 @@ void KelvraRegionSelection::index()
     m_positions.clear();
     m_positions.reserve(m_regions.size());
     for (qsizetype position = 0; position < m_regions.size(); ++position) {
-        m_positions[m_regions[position].server.id].append(position);
+        m_positions[std::as_const(m_regions)[position].server.id].append(position);
     }
 }
 

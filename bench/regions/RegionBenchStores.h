@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/InMemorySecretBackend.h"
 #include "Library/storage/SecretStore.h"
@@ -49,19 +50,22 @@ inline QByteArray servers(int count)
     return QByteArray::fromStdString(nlohmann::json { { "servers", items } }.dump());
 }
 
-// Every region answers at once with a latency of its own.
+// Every region answers at once with a latency of its own, told from a thread of the probe's
+// own as the real probe tells its results.
 inline QCoro::Task<KelvraRegionEnvironment::Results> measure(QList<KelvraServerProfile> profiles, QString batchID, QString generation,
     KelvraRegionEnvironment::ResultCallback onResult, CancellationToken)
 {
-    KelvraRegionEnvironment::Results results;
-    qint64 milliseconds = 40;
-    for (const KelvraServerProfile& profile : profiles) {
-        const KelvraProfileLatency result
-            = KelvraEncryptedProfileProbe::probeResult(profile.id, QStringLiteral("authenticated_https"), milliseconds += 7, batchID, generation);
-        results.insert(profile.id, result);
-        onResult(result);
-    }
-    co_return results;
+    co_return co_await BlockingIO::run([profiles, batchID, generation, onResult] {
+        KelvraRegionEnvironment::Results results;
+        qint64 milliseconds = 40;
+        for (const KelvraServerProfile& profile : profiles) {
+            const KelvraProfileLatency result = KelvraEncryptedProfileProbe::probeResult(
+                profile.id, QStringLiteral("authenticated_https"), milliseconds += 7, batchID, generation);
+            results.insert(profile.id, result);
+            onResult(result);
+        }
+        return results;
+    });
 }
 
 inline bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)

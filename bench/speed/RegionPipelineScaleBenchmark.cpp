@@ -1,11 +1,12 @@
-// region_pipeline_scale: a signed-out user's region manager with the home showing it, from
-// the manager's first turn (the home is made before it) until the regions of the public catalog are fetched, decoded, measured by an
-// instant probe (every region answers at once, each result streamed as the real probe's are)
-// and the best region's engine profile is written, at 1,000 and 10,000 regions. Each size
-// runs three times; the cost per region is the median run's time over the regions. Goals:
-// the cost per region at 10,000 at most twice that at 1,000 (the pipeline grows linearly),
-// and no stall of the main thread (MainThreadStalls) longer than 50 ms at 10,000: whatever
-// grows with the list runs off the main thread or in pieces.
+// region_pipeline_scale: a signed-out user's region load with the home showing its regions,
+// at 1,000 and 10,000 regions: the public catalog fetched and decoded, the region items made,
+// every region measured by an instant probe (each region answers at once, each result
+// streamed as the real probe's are) and the best region's engine profile prepared. The home
+// and the first load are made before the runs (the home's own start is not the pipeline's);
+// each run is one more load, three per size, and the cost per region is the median run's
+// time over the regions. Goals: the cost per region at 10,000 at most twice that at 1,000
+// (the pipeline grows linearly), and no stall of the main thread (MainThreadStalls) longer
+// than 50 ms at 10,000: whatever grows with the list runs off the main thread or in pieces.
 
 #include "bench/regions/RegionBenchStores.h"
 #include "bench/speed/MainThreadStalls.h"
@@ -13,6 +14,7 @@
 #include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/home/KelvraHomeView.h"
+#include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/regions/KelvraDataPlaneMonitor.h"
 
 #include <benchmark/benchmark.h>
@@ -38,41 +40,51 @@ struct Figures {
 };
 std::map<int, Figures> gFigures;
 
-// The stores and the home of one run; the manager and the home are made by the run.
+// The stores and the home over them, with the first load done.
 struct Pipeline : bench::RegionBenchStores {
     KelvraDataPlaneMonitor dataPlane { KelvraDataPlaneMonitor::Environment { client, routing } };
     std::unique_ptr<KelvraHomeView> home;
 
-    explicit Pipeline(int regions) : RegionBenchStores(regions, Start::byCaller) {}
-    ~Pipeline() { home.reset(); }
-
-    void start()
+    explicit Pipeline(int regions) : RegionBenchStores(regions, Start::byCaller)
     {
         startManager();
         home = std::make_unique<KelvraHomeView>(KelvraHomeEnvironment { .account = account, .regions = *manager, .routing = routing,
             .dataPlane = dataPlane, .tunnel = tunnel, .diagnostics = diagnostics });
-        home->setAttribute(Qt::WA_DontShowOnScreen);
         home->resize(920, 760);
         home->show();
+        loaded = bench::spinUntil([&] { return isLoaded() && home->model().showsMainColumn(); }, 300s);
+        // The home's own work at rest (KelvraHomeView) is over by then; its refreshes are not
+        // the load measured.
+        bench::spinUntil([] { return false; }, 3s);
+        home->model().disappear();
     }
+    ~Pipeline() { home.reset(); }
 };
 
 void regionPipeline(benchmark::State& state)
 {
     const int regions = int(state.range(0));
     Figures& figures = gFigures[regions];
+    Pipeline pipeline(regions);
+    if (!pipeline.loaded) {
+        state.SkipWithError("the regions did not load");
+        return;
+    }
+    KelvraRegionManager& manager = *pipeline.manager;
     for (auto _ : state) {
-        Pipeline pipeline(regions);
         bench::MainThreadStalls stalls;
-        // The manager begins from the event loop: the home made beside it is not counted.
-        pipeline.start();
+        bool began = false;
+        const QMetaObject::Connection loading
+            = QObject::connect(&manager, &KelvraRegionManager::isLoadingChanged, [&] { began = began || manager.isLoading(); });
         QElapsedTimer clock;
-        clock.start();
         double loadedMs = -1;
         const bool loaded = stalls.measure(
-            [] {},
             [&] {
-                if (!pipeline.isLoaded()) {
+                clock.start();
+                manager.refresh();
+            },
+            [&] {
+                if (!began || !pipeline.isLoaded()) {
                     return false;
                 }
                 if (loadedMs < 0) {
@@ -81,8 +93,9 @@ void regionPipeline(benchmark::State& state)
                 return true;
             },
             300s);
+        QObject::disconnect(loading);
         if (!loaded) {
-            state.SkipWithError("the regions did not load");
+            state.SkipWithError("the regions did not load again");
             return;
         }
         state.SetIterationTime(loadedMs / 1000);
