@@ -129,18 +129,8 @@ void routingRewriteTextAnchor(benchmark::State& state)
 }
 BENCHMARK(routingRewriteTextAnchor)->Name("routing_rewrite_text_anchor")->Arg(10)->Arg(1000)->Arg(10000);
 
-void routingScale(benchmark::State& state)
-{
-    const KelvraRoutingPolicy policy = customRules(int(state.range(0)));
-    const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(servers(1).first().vlessUri));
-    const KelvraRoutingHosts hosts = KelvraRoutingHosts::current();
-    for (auto _ : state) {
-        const QByteArray text = policy.route(base, hosts).canonicalText();
-        benchmark::DoNotOptimize(text.constData());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(routingScale)->Name("routing_scale")->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMillisecond);
+// The same at the scale of imported domain lists.
+BENCHMARK(routingRewriteText)->Name("routing_scale")->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 // Per-entry cost is the inverse of the per-entry rate; with an anchor, ours relative to it.
 bench::GoalRow flatness(const bench::Runs& runs, const std::string& name, const std::string& anchor = {})
