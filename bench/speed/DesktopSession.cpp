@@ -116,6 +116,19 @@ double LaunchedProgram::waitForReport(const QByteArray& word, std::chrono::milli
     return -1;
 }
 
+double LaunchedProgram::waitForReport(const QByteArray& word, const QByteArray& rest, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (QByteArray seen; clock.elapsed() < limit.count();) {
+        const double at = waitForReport(word, std::chrono::milliseconds(limit.count() - clock.elapsed()), &seen);
+        if (at < 0 || seen == rest) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 bool LaunchedProgram::waitForEnd(std::chrono::milliseconds limit) { return m_process.waitForFinished(int(limit.count())); }
 
 void LaunchedProgram::write(const QByteArray& text)

@@ -34,6 +34,9 @@ public:
     // ("painted", "useful"), the rest of the line in `rest`; negative when none came within
     // `limit` or the program ended first.
     double waitForReport(const QByteArray& word, std::chrono::milliseconds limit, QByteArray* rest = nullptr);
+    // The same for the first line that is `word` followed by exactly `rest`; the lines of
+    // `word` before it are passed over.
+    double waitForReport(const QByteArray& word, const QByteArray& rest, std::chrono::milliseconds limit);
     // Waits until the program has used no CPU for half a second (at most ten seconds).
     void waitUntilIdle();
     // Waits for the program to end by itself; false after `limit`.

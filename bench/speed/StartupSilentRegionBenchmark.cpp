@@ -2,7 +2,7 @@
 // with a region whose server never answers (kelvra-demo-service --silent-region), as when a
 // service has a server down, for a returning user (signed in, catalog and profile left by an
 // earlier run) and for a new one; and a user signing in while the program runs
-// (bench_sign_in, the program as kelvra runs it). The start waits what the design makes it
+// (bench_program_driver, the program as kelvra runs it). The start waits what the design makes it
 // wait: the splash gives way at the latest after its time-out, and the first latency pass
 // ends only when the probe gives up on the silent server after its two passes' limits, then
 // the chosen region's profile is prepared. Goals, every run: the home drawn (the start-up
@@ -62,16 +62,16 @@ bool start(const bench::DesktopSession& session, const QString& home, Worst& wor
 double signIn(bench::DesktopSession& session, int run)
 {
     const QString email = QStringLiteral("silent%1@example.com").arg(run);
-    const auto program = session.launch(bench::SpeedPrograms::signIn(), { email, bench::SpeedPrograms::kelvra() }, session.newUserHome());
+    const auto program = session.launch(bench::SpeedPrograms::programDriver(), { bench::SpeedPrograms::kelvra() }, session.newUserHome());
     if (program->waitForReport("complete", 90s) < 0) {
         return -1;
     }
-    program->write("code\n");
+    program->write("sign-in " + email.toUtf8() + '\n');
     const QString code = session.codeFor(email, 20s);
     if (code.isEmpty()) {
         return -1;
     }
-    program->write(code.toUtf8() + '\n');
+    program->write("code " + email.toUtf8() + ' ' + code.toUtf8() + '\n');
     const double signedIn = program->waitForReport("signed-in", 30s);
     const double complete = signedIn < 0 ? -1 : program->waitForReport("complete", 90s);
     return complete < 0 ? -1 : complete - signedIn;
