@@ -12,21 +12,45 @@ constexpr char ESC = 0x1b;
 constexpr char BEL = 0x07;
 constexpr char CAN = 0x18;
 constexpr char SUB = 0x1a;
+constexpr char SO = 0x0e;
+constexpr char SI = 0x0f;
 
 bool isIntroducer(char c)
 {
     return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
 }
 
+bool isShift(unsigned char c)
+{
+    return c == SO || c == SI;
+}
+
 } // namespace
+
+void TerminalControlStringScanner::startEscapeSequence()
+{
+    m_state = State::escapeSequence;
+    m_sequence = {};
+    m_sequence.kind = TerminalControlSequence::Kind::escape;
+}
 
 void TerminalControlStringScanner::startCsi()
 {
     m_state = State::csi;
     m_csiPart = CsiPart::leader;
-    m_csiOther = false;
-    m_csiParameter = 0;
-    m_csiCount = 0;
+    m_sequence = {};
+    m_sequence.kind = TerminalControlSequence::Kind::csi;
+    m_sequence.count = 1;
+    m_sequence.parameters[0] = TerminalControlSequence::missing;
+}
+
+void TerminalControlStringScanner::addIntermediate(char c)
+{
+    if (m_sequence.intermediate == 0) {
+        m_sequence.intermediate = c;
+    } else {
+        m_sequence.otherIntermediates = true;
+    }
 }
 
 bool TerminalControlStringScanner::csiByte(unsigned char c)
@@ -34,38 +58,41 @@ bool TerminalControlStringScanner::csiByte(unsigned char c)
     switch (m_csiPart) {
     case CsiPart::leader:
         if (c >= 0x3c && c <= 0x3f) {
-            m_csiOther = true;
+            if (m_sequence.leader == 0) {
+                m_sequence.leader = char(c);
+            } else {
+                m_sequence.otherLeaders = true;
+            }
             return false;
         }
         m_csiPart = CsiPart::parameters;
         [[fallthrough]];
     case CsiPart::parameters:
         if (c >= '0' && c <= '9') {
-            if (m_csiParameter == 0) {
-                m_csiCount = std::min(m_csiCount * 10 + (c - '0'), maximumRepeat);
-            }
+            int& parameter = m_sequence.parameters[size_t(m_sequence.count - 1)];
+            const int before = parameter == TerminalControlSequence::missing ? 0 : parameter;
+            parameter = std::min(before * 10 + (c - '0'), TerminalControlSequence::largest);
             return false;
         }
         if (c == ':' || c == ';') {
-            ++m_csiParameter;
+            // The caller cancels a sequence before it has more parameters than there is room for.
+            m_sequence.parameters[size_t(m_sequence.count)] = TerminalControlSequence::missing;
+            m_sequence.subParameter[size_t(m_sequence.count)] = c == ':';
+            ++m_sequence.count;
             return false;
         }
         m_csiPart = CsiPart::intermediates;
         [[fallthrough]];
     case CsiPart::intermediates:
         if (c >= 0x20 && c <= 0x2f) {
-            m_csiOther = true;
+            addIntermediate(char(c));
             return false;
         }
         // A final byte ends the sequence; libvterm drops any other byte and the sequence.
+        m_sequence.final = char(c);
         return true;
     }
     return true;
-}
-
-bool TerminalControlStringScanner::csiIsRepeat(unsigned char final) const
-{
-    return final == 'b' && !m_csiOther;
 }
 
 void TerminalControlStringScanner::startString(char introducer)
@@ -97,6 +124,7 @@ void TerminalControlStringScanner::finishString(const Sink& sink, QByteArrayView
 
 void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
 {
+    static const char cancel[] = { CAN };
     const char* data = input.data();
     const qsizetype size = input.size();
     // Bytes from `run` on go to libvterm as they came, in one write where possible, so that
@@ -117,18 +145,60 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
         m_state = State::escape;
     };
     qsizetype i = 0;
+    // The function whose last byte is at i goes its way; i moves past it.
+    const auto report = [&](const TerminalControlSequence& sequence) {
+        const Handling handling = sink.classify ? sink.classify(sequence) : Handling::pass;
+        switch (handling) {
+        case Handling::pass:
+            break;
+        case Handling::follow:
+            flush(i + 1);
+            sink.handle(sequence);
+            break;
+        case Handling::instead:
+            flush(i);
+            if (sequence.kind != TerminalControlSequence::Kind::control) {
+                sink.passThrough(QByteArrayView(cancel, 1));
+            }
+            run = i + 1;
+            sink.handle(sequence);
+            break;
+        }
+        ++i;
+    };
+    const auto reportShift = [&](unsigned char c) {
+        TerminalControlSequence control;
+        control.kind = TerminalControlSequence::Kind::control;
+        control.final = char(c);
+        report(control);
+    };
+    // Where the next SO and SI are (at i or later; `size` for none), looked for only when
+    // someone listens: ground text is searched for them beside ESC.
+    qsizetype nextSO = sink.classify ? -1 : size;
+    qsizetype nextSI = nextSO;
+    const auto next = [&](qsizetype& cached, char byte) {
+        if (cached < i) {
+            const void* found = std::memchr(data + i, byte, size_t(size - i));
+            cached = found ? static_cast<const char*>(found) - data : size;
+        }
+        return cached;
+    };
     while (i < size) {
         const auto c = static_cast<unsigned char>(data[i]);
         switch (m_state) {
         case State::ground: {
-            const void* found = std::memchr(data + i, ESC, size_t(size - i));
-            if (!found) {
+            const qsizetype shift = std::min(next(nextSO, SO), next(nextSI, SI));
+            const void* found = std::memchr(data + i, ESC, size_t(shift - i));
+            if (found) {
+                i = static_cast<const char*>(found) - data;
+                holdEscape(i);
+                ++i;
+            } else if (shift < size) {
+                i = shift;
+                reportShift(static_cast<unsigned char>(data[i]));
+            } else {
                 i = size;
-                break;
             }
-            i = static_cast<const char*>(found) - data;
-            holdEscape(i);
-            ++i;
             break;
         }
         case State::escape:
@@ -137,7 +207,6 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
                 if (m_escapeInterrupts) {
                     // The string is taken out, so what follows it must not complete a sequence
                     // libvterm still holds ("ESC [ 2", the string, then "b" would repeat).
-                    static const char cancel[] = { CAN };
                     sink.passThrough(QByteArrayView(cancel, 1));
                 }
                 startString(char(c));
@@ -153,7 +222,7 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
                 flush(i);
                 run = heldEscape; // the ESC right before i, after a string that was dropped
             }
-            m_state = State::escapeSequence;
+            startEscapeSequence();
             [[fallthrough]];
         case State::escapeSequence:
             // libvterm keeps an ESC pending through C0 controls, intermediates, DEL and bytes
@@ -163,11 +232,20 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
             } else if (c == '[') {
                 ++i;
                 startCsi();
-            } else {
+            } else if (isShift(c)) {
+                reportShift(c);
+            } else if (c == CAN || c == SUB) {
                 ++i;
-                if (c == CAN || c == SUB || (c >= 0x30 && c <= 0x7e)) {
-                    m_state = State::ground;
+                m_state = State::ground;
+            } else if (c >= 0x30 && c <= 0x7e) {
+                m_state = State::ground;
+                m_sequence.final = char(c);
+                report(m_sequence);
+            } else {
+                if (c >= 0x20 && c <= 0x2f) {
+                    addIntermediate(char(c));
                 }
+                ++i;
             }
             break;
         case State::csi:
@@ -176,24 +254,22 @@ void TerminalControlStringScanner::scan(QByteArrayView input, const Sink& sink)
             } else if (c == CAN || c == SUB) {
                 ++i;
                 m_state = State::ground;
+            } else if (isShift(c)) {
+                reportShift(c);
             } else if (c < 0x20 || c == 0x7f) {
                 ++i; // run (or, NUL and DEL, skipped) inside the sequence
-            } else if ((c == ';' || c == ':') && m_csiPart != CsiPart::intermediates && m_csiParameter + 1 >= maximumParameters) {
+            } else if ((c == ';' || c == ':') && m_csiPart != CsiPart::intermediates
+                && m_sequence.count >= TerminalControlSequence::maximumParameters) {
                 // libvterm 0.1.4 stores a parameter past the end of its array of 16, which
                 // corrupts its memory: the sequence is cancelled before that and its rest dropped.
                 flush(i);
-                static const char cancel[] = { CAN };
                 sink.passThrough(QByteArrayView(cancel, 1));
                 run = ++i;
                 m_state = State::csiDropped;
             } else if (csiByte(c)) {
                 m_state = State::ground;
-                if (sink.repeat && csiIsRepeat(c)) {
-                    flush(i);
-                    static const char cancel[] = { CAN };
-                    sink.passThrough(QByteArrayView(cancel, 1));
-                    run = ++i;
-                    sink.repeat(int(std::max<qint64>(m_csiCount, 1)));
+                if (c >= 0x40 && c <= 0x7e) {
+                    report(m_sequence);
                 } else {
                     ++i;
                 }

@@ -48,11 +48,17 @@ QClipboard* clipboard()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
-// The general clipboard's plain text; absent when it holds none. Main thread only.
-std::optional<QString> clipboardText()
+// The kit's clipboard code as Qt's mode: the selection clipboard is X's primary selection.
+QClipboard::Mode clipboardMode(int kitClipboard)
+{
+    return kitClipboard == TerminalKitCode::clipboardSelection ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+// The plain text of the clipboard `mode`; absent when it holds none. Main thread only.
+std::optional<QString> clipboardText(QClipboard::Mode mode)
 {
     QClipboard* board = clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    const QMimeData* data = board ? board->mimeData(mode) : nullptr;
     if (!data || !data->hasText()) {
         return std::nullopt;
     }
@@ -60,12 +66,12 @@ std::optional<QString> clipboardText()
 }
 
 // Answers a read request on the main thread; false when there is nothing to answer with.
-bool answerReadRequest(const std::shared_ptr<TerminalCallbackBridge>& bridge, void* state)
+bool answerReadRequest(const std::shared_ptr<TerminalCallbackBridge>& bridge, QClipboard::Mode mode, void* state)
 {
     if (!bridge->rawSurface || !bridge->kit) {
         return false;
     }
-    const std::optional<QString> text = clipboardText();
+    const std::optional<QString> text = clipboardText(mode);
     if (!text) {
         TerminalDebugLog::input(QStringLiteral("clipboard paste read empty"));
         return false;
@@ -88,7 +94,10 @@ TerminalKitRuntimeConfig TerminalKitRuntime::config(void* userdata, void (*wakeu
 {
     TerminalKitRuntimeConfig runtime;
     runtime.userdata = userdata;
-    runtime.supportsSelectionClipboard = false;
+    // A Linux desktop has a selection clipboard where X11 (or a Wayland compositor with the
+    // primary-selection protocol) runs.
+    QClipboard* board = clipboard();
+    runtime.supportsSelectionClipboard = board && board->supportsSelection();
     runtime.wakeupCallback = wakeup;
     runtime.actionCallback = &TerminalKitRuntime::actionCallback;
     runtime.readClipboardCallback = &TerminalKitRuntime::readClipboardCallback;
@@ -130,8 +139,9 @@ bool TerminalKitRuntime::actionCallback(TerminalKitApp app, TerminalKitTarget ta
     return false;
 }
 
-bool TerminalKitRuntime::readClipboardCallback(void* userdata, int, void* state)
+bool TerminalKitRuntime::readClipboardCallback(void* userdata, int kitClipboard, void* state)
 {
+    const QClipboard::Mode mode = clipboardMode(kitClipboard);
     auto* bridge = static_cast<TerminalCallbackBridge*>(userdata);
     if (!bridge || !state || !bridge->rawSurface) {
         return false;
@@ -139,15 +149,15 @@ bool TerminalKitRuntime::readClipboardCallback(void* userdata, int, void* state)
     // The clipboard is only touched on the main thread; a request from elsewhere is answered
     // there, later.
     if (!TerminalMainThread::isCurrent()) {
-        TerminalMainThread::run([weak = bridge->weak_from_this(), surface = bridge->rawSurface, state] {
+        TerminalMainThread::run([weak = bridge->weak_from_this(), surface = bridge->rawSurface, mode, state] {
             const auto held = weak.lock();
             if (held && held->rawSurface == surface) {
-                answerReadRequest(held, state);
+                answerReadRequest(held, mode, state);
             }
         });
         return true;
     }
-    return answerReadRequest(bridge->shared_from_this(), state);
+    return answerReadRequest(bridge->shared_from_this(), mode, state);
 }
 
 void TerminalKitRuntime::confirmReadClipboardCallback(void* userdata, const char* text, void* state, quint32 request)
@@ -185,15 +195,15 @@ void TerminalKitRuntime::confirmReadClipboardCallback(void* userdata, const char
     });
 }
 
-void TerminalKitRuntime::writeClipboardCallback(void*, int, const TerminalKitClipboardContent* content, size_t count)
+void TerminalKitRuntime::writeClipboardCallback(void*, int kitClipboard, const TerminalKitClipboardContent* content, size_t count)
 {
     if (count == 0 || !content || !content[0].data) {
         return;
     }
-    TerminalMainThread::run([text = QString::fromUtf8(content[0].data)] {
+    TerminalMainThread::run([text = QString::fromUtf8(content[0].data), mode = clipboardMode(kitClipboard)] {
         if (QClipboard* board = clipboard()) {
-            board->clear(QClipboard::Clipboard);
-            board->setText(text, QClipboard::Clipboard);
+            board->clear(mode);
+            board->setText(text, mode);
         }
     });
 }

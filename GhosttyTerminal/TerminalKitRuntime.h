@@ -1,9 +1,10 @@
 #pragma once
 // The answers to a terminal kit's runtime callbacks for our applications: each action, clipboard
 // request and close report of a surface reaches the surface's callback bridge on the main
-// thread (held weakly across the hop), the general clipboard is read and written there, and a
-// paste or read that needs the user's confirmation asks the bridge's delegate (nobody to ask
-// is a refusal). Wake-ups go to the application's owner.
+// thread (held weakly across the hop), the clipboards are read and written there (the general
+// clipboard, and X's primary selection for the kit's selection clipboard where the platform
+// has one), and a paste or read that needs the user's confirmation asks the bridge's delegate
+// (nobody to ask is a refusal). Wake-ups go to the application's owner.
 
 #include "GhosttyTerminal/TerminalKitTypes.h"
 

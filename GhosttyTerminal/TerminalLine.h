@@ -28,6 +28,8 @@ struct TerminalCell {
         alternateFont = 1 << 11,
         // Spared by a selective erase; never drawn.
         protectedCell = 1 << 12,
+        // Written while the program concealed its text (SGR 8): kept, but not shown.
+        concealed = 1 << 13,
     };
     static constexpr quint16 underlineMask = underlineSingle | underlineDouble | underlineCurly;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kelvra {
 
@@ -24,7 +25,11 @@ bool TerminalMetrics::setScale(double scale)
 bool TerminalMetrics::configure()
 {
     const double fontSize = m_fontSizeOverride > 0 ? double(m_fontSizeOverride) : m_settings.fontSize;
-    return m_renderer.configure(m_settings, fontSize, m_scale);
+    TerminalKitSettings shown = m_settings;
+    if (m_reverseVideo) {
+        std::swap(shown.foreground, shown.background);
+    }
+    return m_renderer.configure(shown, fontSize, m_scale);
 }
 
 int TerminalMetrics::paddingX() const

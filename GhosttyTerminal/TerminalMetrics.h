@@ -27,6 +27,10 @@ public:
     bool setScale(double scale);
     // Configures the renderer; true when the cell size changed.
     bool configure();
+    // Reverse video (DECSCNM): the renderer is configured with the default foreground and
+    // background trading places, as a VT100's screen turns light; colours the program chose
+    // stay. Takes effect at the next `configure`.
+    void setReverseVideo(bool on) { m_reverseVideo = on; }
 
     int paddingX() const;
     int paddingY() const;
@@ -47,6 +51,7 @@ private:
     TerminalRenderer m_renderer;
     double m_scale = 1;
     float m_fontSizeOverride = 0;
+    bool m_reverseVideo = false;
     quint32 m_widthPixels = 0;
     quint32 m_heightPixels = 0;
 };

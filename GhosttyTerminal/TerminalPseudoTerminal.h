@@ -44,6 +44,8 @@ public:
     // Hangs up the program, waits for it briefly (then kills it) and joins the reader.
     void stop();
     bool isRunning() const { return m_pid > 0; }
+    // The program's process; -1 when none runs.
+    pid_t processId() const { return m_pid; }
 
 private:
     void readLoop();

@@ -192,7 +192,7 @@ TerminalRenderer::Style TerminalRenderer::styleOf(const TerminalCell& cell, bool
     QColor opaqueBackground = style.background;
     opaqueBackground.setAlpha(255);
     style.foreground = withContrast(style.foreground, opaqueBackground, m_settings.minimumContrast);
-    if ((cell.attributes & TerminalCell::blink) && !blinkVisible) {
+    if (((cell.attributes & TerminalCell::blink) && !blinkVisible) || (cell.attributes & TerminalCell::concealed)) {
         style.foreground = Qt::transparent;
     }
     return style;
@@ -352,7 +352,8 @@ void TerminalRenderer::drawCursor(QPainter& painter, QPoint origin, const Termin
         Style style = styleOf(cell, false, true);
         style.foreground = m_settings.cursorText.value_or(m_settings.background);
         style.background = Qt::transparent;
-        const QString text = textOf(line, column);
+        // The cursor shows what is under it, but not what the program concealed.
+        const QString text = (cell.attributes & TerminalCell::concealed) ? QString() : textOf(line, column);
         if (!text.isEmpty()) {
             if (cell.ch != 0 && isAsciiText(cell.ch) && cell.extra == 0) {
                 drawRun(painter, rect.topLeft(), text, style, cells);

@@ -1,8 +1,8 @@
 #pragma once
 // Draws terminal lines into a frame with QPainter: cells from the font's metrics at the
-// configured size and scale, every attribute libvterm keeps, 256 and true colours, wide
-// cells, selection colours, the minimum contrast and the background opacity; then the
-// cursor and the input method's preedit. Main thread only.
+// configured size and scale, every attribute the screen keeps (concealed text not at all),
+// 256 and true colours, wide cells, selection colours, the minimum contrast and the
+// background opacity; then the cursor and the input method's preedit. Main thread only.
 
 #include "GhosttyTerminal/TerminalKitSettings.h"
 #include "GhosttyTerminal/TerminalLine.h"

@@ -86,6 +86,11 @@ void TerminalScreen::setSize(int rows, int columns)
     }
 }
 
+void TerminalScreen::setConcealed(bool concealed)
+{
+    setFlag(m_pen.attributes, TerminalCell::concealed, concealed);
+}
+
 void TerminalScreen::repeatLastCharacter(int count)
 {
     if (m_lastCharacter.empty()) {

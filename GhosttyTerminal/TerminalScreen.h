@@ -54,6 +54,11 @@ public:
     // The `columns()` cells of a row of the screen shown now.
     const TerminalLine& line(int row) const { return current()[size_t(row)]; }
 
+    // Whether text the program writes now is concealed (SGR 8), which libvterm 0.1.4 does not
+    // keep: the kit follows it and sets it here, on the pen; a reset of the pen clears it.
+    bool isConcealed() const { return m_pen.attributes & TerminalCell::concealed; }
+    void setConcealed(bool concealed);
+
     // Answers a repeat request (CSI Ps b) in libvterm's place, which loops forever on one
     // that follows no character: the last character written again, combining marks
     // included, up to the end of the row; nothing before the first character.

@@ -92,14 +92,8 @@ bool TerminalUserInput::bindingAction(const QString& action)
 bool TerminalUserInput::perform(TerminalBinding binding)
 {
     switch (binding) {
-    case TerminalBinding::copyToClipboard: {
-        if (!hasSelection() || !m_surface.m_app.runtime().writeClipboardCallback) {
-            return false;
-        }
-        const auto [start, end] = m_selection.ordered(lines());
-        m_surface.writeClipboard(lines().text(start, end).toUtf8());
-        return true;
-    }
+    case TerminalBinding::copyToClipboard:
+        return m_surface.m_app.runtime().writeClipboardCallback && copySelection(Code::clipboardStandard);
     case TerminalBinding::pasteFromClipboard:
         if (inputStopped()) {
             return false;
@@ -108,6 +102,7 @@ bool TerminalUserInput::perform(TerminalBinding binding)
         return true;
     case TerminalBinding::selectAll:
         m_selection.select({ lines().firstScreenLine(), 0 }, { lines().firstScreenLine() + lines().rows() - 1, lines().columns() - 1 });
+        copySelection(Code::clipboardSelection);
         selectionChanged();
         m_surface.dispatchActions();
         return true;
@@ -122,14 +117,24 @@ bool TerminalUserInput::perform(TerminalBinding binding)
 
 // ---- clipboard ------------------------------------------------------------------------------
 
-void TerminalUserInput::requestClipboard(quint32 kind, char selector)
+bool TerminalUserInput::copySelection(int clipboard)
+{
+    if (!hasSelection()) {
+        return false;
+    }
+    const auto [start, end] = m_selection.ordered(lines());
+    m_surface.writeClipboard(clipboard, lines().text(start, end).toUtf8());
+    return true;
+}
+
+void TerminalUserInput::requestClipboard(quint32 kind, char selector, int clipboard)
 {
     const auto& runtime = m_surface.m_app.runtime();
-    if (!runtime.readClipboardCallback) {
+    if (!runtime.readClipboardCallback || (clipboard == Code::clipboardSelection && !runtime.supportsSelectionClipboard)) {
         return;
     }
     void* state = m_clipboard.add(kind, selector);
-    if (!runtime.readClipboardCallback(m_surface.m_userdata, Code::clipboardStandard, state)) {
+    if (!runtime.readClipboardCallback(m_surface.m_userdata, clipboard, state)) {
         m_clipboard.remove(state);
     }
 }
@@ -211,12 +216,20 @@ bool TerminalUserInput::mouseButton(int state, int button, quint32 mods)
         m_surface.m_app.wake();
         return true;
     }
+    if (button == Code::mouseButtonOther && pressed && !inputStopped()) {
+        requestClipboard(Code::clipboardRequestPaste, 'p', Code::clipboardSelection);
+        return true;
+    }
     if (button != Code::mouseButtonLeft) {
         return false;
     }
     if (!pressed) {
+        const bool finished = m_selection.isSelecting();
         if (m_selection.release()) {
             selectionChanged();
+        }
+        if (finished) {
+            copySelection(Code::clipboardSelection);
         }
         m_surface.dispatchActions();
         return true;
@@ -272,6 +285,13 @@ void TerminalUserInput::scrollViewport(int lines)
 {
     if (m_surface.m_viewport.scroll(lines, m_surface.m_altScreen ? 0 : m_surface.m_scrollback.size())) {
         m_surface.changed();
+    }
+}
+
+void TerminalUserInput::clearSelection()
+{
+    if (m_selection.clear()) {
+        selectionChanged();
     }
 }
 

@@ -2,7 +2,9 @@
 // What the user does to one terminal of our kit: keys, typed and composed text, the kit's
 // bindings, the pointer (reports to the program, selection, links under Control), the wheel,
 // pastes and the clipboard reads they wait for, and the texts read back out (the selection,
-// the word under the pointer, a range). It owns the selection, the pointer and the pending
+// the word under the pointer, a range). As on every Linux terminal, a finished selection
+// becomes the selection clipboard (X's primary selection) and the middle button pastes it,
+// where the host has one. It owns the selection, the pointer and the pending
 // clipboard requests, encodes through the input encoder, and works on its surface's lines,
 // viewport and actions. Main thread only.
 
@@ -26,6 +28,8 @@ public:
     TerminalUserInput(TerminalVtermSurface& surface, VTerm* vterm);
 
     const TerminalSelection& selection() const { return m_selection; }
+    // The program switched screens: what was selected is not shown any more.
+    void clearSelection();
     void shutDown() { m_clipboard.clear(); }
 
     void text(QByteArrayView utf8);
@@ -37,7 +41,7 @@ public:
     void mouseScroll(double dx, double dy, qint32 scrollMods);
     void completeClipboardRequest(const char* utf8, void* state, bool confirmed);
     // A program asked to read the clipboard.
-    void requestClipboard(quint32 kind, char selector);
+    void requestClipboard(quint32 kind, char selector, int clipboard = TerminalKitCode::clipboardStandard);
 
     bool hasSelection() const { return m_selection.isActive(); }
     bool readSelection(TerminalKitText* text) const;
@@ -52,6 +56,8 @@ private:
     bool reportsPointer(quint32 mods) const;
     bool startSelection(TerminalPosition at, quint32 mods);
     void selectionChanged();
+    // The selected text into `clipboard`; false when nothing is selected.
+    bool copySelection(int clipboard);
     void scrollViewport(int lines);
     std::optional<TerminalPosition> positionAt(double x, double y) const;
     void updateHoverLink(quint32 mods);

@@ -39,7 +39,7 @@ TerminalVtermSurface::TerminalVtermSurface(TerminalVtermApp& app, const Terminal
     m_programOutput = std::make_unique<TerminalProgramOutput>(m_vterm, *m_screen, m_actions, m_host, m_metrics,
         TerminalProgramOutput::Clipboard {
             [this](char selector) { m_input->requestClipboard(Code::clipboardRequestOsc52Read, selector); },
-            [this](const QByteArray& text) { writeClipboard(text); },
+            [this](const QByteArray& text) { writeClipboard(Code::clipboardStandard, text); },
         });
     m_screen->reset();
     m_cursor.track();
@@ -136,14 +136,15 @@ void TerminalVtermSurface::process()
     }
 }
 
-void TerminalVtermSurface::writeClipboard(const QByteArray& text)
+void TerminalVtermSurface::writeClipboard(int clipboard, const QByteArray& text)
 {
-    if (!m_app.runtime().writeClipboardCallback) {
+    const TerminalKitRuntimeConfig& runtime = m_app.runtime();
+    if (!runtime.writeClipboardCallback || (clipboard == Code::clipboardSelection && !runtime.supportsSelectionClipboard)) {
         return;
     }
     const QByteArray mime("text/plain");
     const TerminalKitClipboardContent content { mime.constData(), text.constData() };
-    m_app.runtime().writeClipboardCallback(m_userdata, Code::clipboardStandard, &content, 1);
+    runtime.writeClipboardCallback(m_userdata, clipboard, &content, 1);
 }
 
 void TerminalVtermSurface::flushOutput()
@@ -381,8 +382,13 @@ void TerminalVtermSurface::screenPropertyChanged(VTermProp prop, const VTermValu
         break;
     case VTERM_PROP_ALTSCREEN:
         m_altScreen = value.boolean;
+        m_input->clearSelection();
         m_viewport.toBottom();
         m_viewport.markAll();
+        break;
+    case VTERM_PROP_REVERSE:
+        m_metrics.setReverseVideo(value.boolean);
+        reconfigureRenderer();
         break;
     default:
         break;

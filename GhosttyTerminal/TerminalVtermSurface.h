@@ -73,7 +73,8 @@ private:
     void screenLinePushed() override;
     void screenLinePopped() override;
 
-    void writeClipboard(const QByteArray& text);
+    // `clipboard`: the kit's clipboard code; the selection clipboard only where the host has one.
+    void writeClipboard(int clipboard, const QByteArray& text);
     void flushOutput();
     // A frame is due: the host is asked for a render and a tick.
     void changed();

@@ -146,18 +146,19 @@ void MainView::handleURL(const QString& url) { m_model->handleURL(url); }
 void MainView::showPage()
 {
     const NavigationPage page = m_model->selection();
-    // A page shown before is kept, hidden, and shown again as the user left it at its root:
-    // made anew at every selection, a page and its rows were built again each time the user
-    // came back to it. A hidden page's streams stop with it (each page stops them when hidden).
-    if (m_detail) {
-        m_detail->hide();
-    }
-    NavigationStackCompat* stack = m_keptPages.value(page);
-    if (!stack) {
-        stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_pages, m_context));
+    // Two changes within one turn that end where they began leave the page as it is.
+    if (!m_detail || m_detailPage != page) {
+        // The page left goes with its stack: whatever it made lives only while it is
+        // selected, and it is made anew when the user comes back.
+        if (m_detail) {
+            m_detail->hide();
+            m_detail->deleteLater();
+        }
+        auto* stack = new NavigationStackCompat(NavigationPageContent::contentView(page, m_environments, m_pages, m_context));
         stack->setObjectName(QStringLiteral("engine.detail"));
         m_detailColumn->layout()->addWidget(stack);
-        m_keptPages.insert(page, stack);
+        m_detail = stack;
+        m_detailPage = page;
         // Pages the user pops (or pushes) inside the settings are the path from now on; the
         // window's own settings of the path are not echoed back.
         connect(stack, &NavigationStackCompat::pathChanged, this, [this, stack] {
@@ -167,15 +168,11 @@ void MainView::showPage()
             }
         });
     }
-    m_detail = stack;
-    m_applyingPath = true;
-    if (page == NavigationPage::settings) {
-        stack->setPath(m_settingsPath);
-    } else {
-        stack->popToRoot();
+    if (page == NavigationPage::settings && m_detail->path() != m_settingsPath) {
+        m_applyingPath = true;
+        m_detail->setPath(m_settingsPath);
+        m_applyingPath = false;
     }
-    m_applyingPath = false;
-    stack->show();
 }
 
 void MainView::selectionChanged(NavigationPage page)

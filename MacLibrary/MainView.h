@@ -14,7 +14,6 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "Library/storage/RemoteServer.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -52,7 +51,7 @@ public:
     MainViewModel& model() const { return *m_model; }
     SidebarView& sidebar() const { return *m_sidebar; }
     GlobalChecksModifier& globalChecks() const { return *m_globalChecks; }
-    // The detail column's stack of the selected page (each page has its own, kept once made).
+    // The detail column's stack of the selected page, made anew at every selection.
     NavigationStackCompat* detail() const { return m_detail; }
     QToolBar* toolbar() const { return m_toolbar; }
     PlatformSheet* cardManagementSheet() const { return m_cardSheet; }
@@ -97,7 +96,7 @@ private:
     SidebarView* m_sidebar = nullptr;
     QWidget* m_detailColumn = nullptr;
     QPointer<NavigationStackCompat> m_detail;
-    QHash<NavigationPage, NavigationStackCompat*> m_keptPages;
+    NavigationPage m_detailPage = NavigationPage::dashboard;
     QToolBar* m_toolbar = nullptr;
     GlobalChecksModifier* m_globalChecks = nullptr;
     QPointer<PlatformSheet> m_cardSheet;

@@ -61,6 +61,22 @@ bool StatusBarButton::applyStatus(MenuBarExtraSpeedMode mode, const std::optiona
     return false;
 }
 
+QList<QImage> StatusBarButton::trayImages() const
+{
+    QList<QImage> images { m_image };
+    if (!m_iconOnly) {
+        return images;
+    }
+    for (const int side : { 16, 24, 32, 48 }) {
+        const QImage image = m_painter.squareIconImage(side, m_highlighted);
+        const bool known = std::any_of(images.cbegin(), images.cend(), [&](const QImage& other) { return other.size() == image.size(); });
+        if (!image.isNull() && !known) {
+            images.append(image);
+        }
+    }
+    return images;
+}
+
 bool StatusBarButton::setHighlighted(bool highlighted) { return std::exchange(m_highlighted, highlighted) != highlighted; }
 
 void StatusBarButton::redraw(MenuBarExtraSpeedMode mode, qreal thickness)

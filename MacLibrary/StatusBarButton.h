@@ -36,6 +36,10 @@ public:
     std::optional<QString> title() const { return m_title; }
     QImage image() const { return m_image; }
     QSize itemSize() const { return m_itemSize; }
+    // The image and, in icon mode, the icon drawn again for trays of the usual heights: a
+    // tray that shows the icon smaller or larger than this item's thickness picks the one
+    // of its size instead of scaling this one into a blur.
+    QList<QImage> trayImages() const;
 
 private:
     QImage textImage(const QString& text, MenuBarExtraSpeedMode mode, qreal thickness);

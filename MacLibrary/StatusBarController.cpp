@@ -1,13 +1,11 @@
 #include "MacLibrary/StatusBarController.h"
 
 #include "ApplicationLibrary/foundation/KelvraImageAssets.h"
-#include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "MacLibrary/StatusBarGroupsMenu.h"
-#include "MacLibrary/StatusBarProfilesMenu.h"
+#include "MacLibrary/StatusBarMenu.h"
 #include "MacLibrary/StatusBarSpeedStream.h"
+#include "MacLibrary/StatusBarTrayIcon.h"
 #include "MacLibrary/StatusBarViewModel.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -20,12 +18,6 @@ StatusBarController::StatusBarController(ExtensionEnvironments& environments, En
     , m_stream(new StatusBarSpeedStream(environments, this))
 {
     // Every subscription ends with the controller (the receiver is `this` or a child).
-    connect(m_viewModel, &StatusBarViewModel::switchChanged, this, &StatusBarController::applySwitch);
-    connect(m_viewModel, &StatusBarViewModel::switchMoved, this, [this](bool on) {
-        if (m_connectSwitch) {
-            m_connectSwitch->setChecked(on);
-        }
-    });
     connect(m_viewModel, &StatusBarViewModel::tunnelChanged, this, &StatusBarController::restartStatusStream);
     connect(m_viewModel, &StatusBarViewModel::commandFinished, this, &StatusBarController::commandFinished);
     connect(m_stream, &StatusBarSpeedStream::statusChanged, this, &StatusBarController::applyStatus);
@@ -54,19 +46,17 @@ void StatusBarController::show()
     m_shown = true;
     m_viewModel->setShown(true);
     const QIcon icon = KelvraImageAssets::menuIcon();
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setObjectName(QStringLiteral("kelvra.tray.menu"));
-    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusBarController::menuWillOpen);
-    connect(m_menu.get(), &QMenu::aboutToHide, this, &StatusBarController::menuDidClose);
+    m_menu = makeMenu(StatusBarMenuKind::exported);
+    m_popup = makeMenu(StatusBarMenuKind::popup);
     if (m_viewModel->environment().useSystemTray) {
         m_tray = std::make_unique<QSystemTrayIcon>();
         m_tray->setObjectName(QStringLiteral("kelvra.tray"));
         m_tray->setToolTip(QStringLiteral("Kelvra"));
-        m_tray->setContextMenu(m_menu.get());
+        m_tray->setContextMenu(m_menu->menu());
         // A plain click opens the menu too, as the tray item's only job is its menu.
         connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && m_menu) {
-                m_menu->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger) {
+                popUp(QCursor::pos());
             }
         });
     }
@@ -75,7 +65,7 @@ void StatusBarController::show()
     if (m_tray) {
         m_tray->show();
     }
-    buildMenu();
+    reloadProfilesMenu();
     restartStatusStream();
 }
 
@@ -84,6 +74,7 @@ void StatusBarController::hide()
     m_tray.reset();
     m_shown = false;
     m_viewModel->setShown(false);
+    m_popup.reset();
     m_menu.reset();
     m_button.clear();
     m_stream->drop();
@@ -158,7 +149,7 @@ void StatusBarController::showButtonImage()
     }
     const QImage image = m_button.image();
     // A tray without an image would show nothing the user can click: the plain icon then.
-    m_tray->setIcon(image.isNull() ? KelvraImageAssets::menuIcon() : QIcon(QPixmap::fromImage(image)));
+    m_tray->setIcon(image.isNull() ? KelvraImageAssets::menuIcon() : StatusBarTrayIcon::make(m_button.trayImages(), m_button.isIconOnly()));
     // Trays scale a wide image down, so the speed is also in the tooltip.
     const std::optional<QString> title = m_button.title();
     m_tray->setToolTip(title ? QStringLiteral("Kelvra\n") + *title : QStringLiteral("Kelvra"));
@@ -166,57 +157,28 @@ void StatusBarController::showButtonImage()
 
 // MARK: - Menu
 
-void StatusBarController::buildMenu()
+QMenu* StatusBarController::menu() const { return m_menu ? m_menu->menu() : nullptr; }
+
+QMenu* StatusBarController::popupMenu() const { return m_popup ? m_popup->menu() : nullptr; }
+
+std::unique_ptr<StatusBarMenu> StatusBarController::makeMenu(StatusBarMenuKind kind)
 {
-    QMenu* menu = m_menu.get();
-    QAction* header = menu->addAction(QStringLiteral("Kelvra"));
-    header->setObjectName(QStringLiteral("kelvra.tray.title"));
-    header->setEnabled(false);
-    m_connectSwitch = menu->addAction(KelvraBundleWords::standard("Connect"));
-    m_connectSwitch->setObjectName(QStringLiteral("kelvra.tray.connect"));
-    m_connectSwitch->setCheckable(true);
-    connect(m_connectSwitch, &QAction::triggered, m_viewModel, [model = m_viewModel](bool checked) { model->toggleConnection(checked); });
-    applySwitch();
-
-    m_groupsMenu = new StatusBarGroupsMenu(*m_viewModel, menu);
-    m_profilesMenu = new StatusBarProfilesMenu(*m_viewModel, menu);
-
-    m_currentRegionItem = menu->addAction(QString());
-    m_currentRegionItem->setObjectName(QStringLiteral("kelvra.tray.region"));
-    m_currentRegionItem->setEnabled(false);
-
-    QAction* regions = menu->addAction(KelvraBundleWords::standard("Regions…"));
-    regions->setObjectName(QStringLiteral("kelvra.tray.regions"));
-    connect(regions, &QAction::triggered, m_viewModel, &StatusBarViewModel::openApp);
-    menu->addSeparator();
-    QAction* open = menu->addAction(KelvraBundleWords::standard("Open"));
-    open->setObjectName(QStringLiteral("kelvra.tray.open"));
-    connect(open, &QAction::triggered, m_viewModel, &StatusBarViewModel::openApp);
-    QAction* quit = menu->addAction(KelvraBundleWords::standard("Quit"));
-    quit->setObjectName(QStringLiteral("kelvra.tray.quit"));
-    // Always the end of the program, whatever closing the window does.
-    connect(quit, &QAction::triggered, m_viewModel, &StatusBarViewModel::quit);
-
-    reloadProfilesMenu();
+    auto menu = std::make_unique<StatusBarMenu>(*m_viewModel, kind);
+    connect(menu->menu(), &QMenu::aboutToShow, this, &StatusBarController::menuWillOpen);
+    connect(menu->menu(), &QMenu::aboutToHide, this, &StatusBarController::menuDidClose);
+    return menu;
 }
 
-void StatusBarController::applySwitch()
+void StatusBarController::popUp(const QPoint& position)
 {
-    if (!m_connectSwitch) {
-        return;
+    if (m_popup) {
+        m_popup->menu()->popup(position);
     }
-    const StatusBarViewModel::Switch state = m_viewModel->connectSwitch();
-    m_connectSwitch->setText(state.title);
-    m_connectSwitch->setChecked(state.on.value_or(m_connectSwitch->isChecked()));
-    m_connectSwitch->setEnabled(state.enabled);
 }
 
 void StatusBarController::menuWillOpen()
 {
     m_viewModel->menuWillOpen();
-    if (m_currentRegionItem) {
-        m_currentRegionItem->setText(m_viewModel->regionLine());
-    }
     setHighlighted(true);
     reloadProfilesMenu();
 }

@@ -4,31 +4,29 @@
 // connect switch, the engine's outbound groups, the engine profiles, the selected region and
 // the ways back to the window and out of the program.
 //
-// The menu travels to the tray over DBusMenu, which shows no custom widgets: the header is a
-// disabled "Kelvra" title and a checkable connect action, and each "URLTest" row is an
-// action. Triggering any action closes the menu.
+// The menu comes in two kinds (StatusBarMenuKind.h): the one the tray shows itself, sent over
+// DBusMenu with plain actions, and the program's own popup that a left click opens, with the
+// connect switch in its header and URL-test rows that stay open while their test runs.
 //
 // A front over its parts: the button image (StatusBarButton), the speed stream
-// (StatusBarSpeedStream), the flows (StatusBarViewModel) and the groups and profiles
-// submenus. One controller per run, held by the scene. Main thread only.
+// (StatusBarSpeedStream), the flows (StatusBarViewModel) and the two menus (StatusBarMenu).
+// One controller per run, held by the scene. Main thread only.
 
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuStatusMessage.h"
 #include "Library/storage/MenuBarExtraSpeedMode.h"
 #include "MacLibrary/StatusBarButton.h"
 #include "MacLibrary/StatusBarEnvironment.h"
+#include "MacLibrary/StatusBarMenuKind.h"
 #include "MacLibrary/StatusItem.h"
 
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -36,8 +34,7 @@ namespace kelvra {
 
 class CommandClient;
 class ExtensionEnvironments;
-class StatusBarGroupsMenu;
-class StatusBarProfilesMenu;
+class StatusBarMenu;
 class StatusBarSpeedStream;
 class StatusBarViewModel;
 
@@ -73,7 +70,9 @@ public:
     bool isHighlighted() const { return m_button.isHighlighted(); }
     QImage buttonImage() const { return m_button.image(); }
     QSize itemSize() const { return m_button.itemSize(); }
-    QMenu* menu() const { return m_menu.get(); }
+    // The menu the tray shows, and the program's own popup.
+    QMenu* menu() const;
+    QMenu* popupMenu() const;
     CommandClient* privateClient() const;
     QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
 
@@ -84,6 +83,8 @@ public:
     void urlTestGroup(const QString& tag);
     void menuWillOpen();
     void menuDidClose();
+    // What a left click on the item does: the popup, at `position` (the pointer's).
+    void popUp(const QPoint& position);
 
 Q_SIGNALS:
     // A run of one of the asynchronous commands ended (tests wait on it).
@@ -91,8 +92,8 @@ Q_SIGNALS:
 
 private:
     qreal thickness() const;
-    void buildMenu();
-    void applySwitch();
+    // A menu of `kind`, reporting its opening and closing.
+    std::unique_ptr<StatusBarMenu> makeMenu(StatusBarMenuKind kind);
     // Puts the button's image on the tray.
     void showButtonImage();
 
@@ -101,11 +102,8 @@ private:
     StatusBarButton m_button;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_shown = false;
-    std::unique_ptr<QMenu> m_menu;
-    QPointer<QAction> m_connectSwitch;
-    QPointer<QAction> m_currentRegionItem;
-    QPointer<StatusBarGroupsMenu> m_groupsMenu;
-    QPointer<StatusBarProfilesMenu> m_profilesMenu;
+    std::unique_ptr<StatusBarMenu> m_menu;
+    std::unique_ptr<StatusBarMenu> m_popup;
 };
 
 } // namespace kelvra

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/screens/KelvraVPNDisclosure.h"
+#include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "MacLibrary/ApplicationDelegate.h"
 #include "MacLibrary/KelvraMainWindowAnchor.h"
@@ -14,7 +15,7 @@
 
 namespace kelvra {
 
-StatusBarEnvironment StatusBarEnvironment::standard()
+StatusBarEnvironment StatusBarEnvironment::standard(std::function<void()> presentDisclosure)
 {
     StatusBarEnvironment environment;
     environment.openApp = [] {
@@ -48,13 +49,26 @@ StatusBarEnvironment StatusBarEnvironment::standard()
         alert.exec();
     };
     environment.selectedRegion = [] { return KelvraRegionManager::shared().selectedRegion(); };
-    environment.prepareConnect = []() -> QCoro::Task<bool> {
+    environment.watchRegion = [](QObject* context, std::function<void()> changed) {
+        KelvraRegionManager& regions = KelvraRegionManager::shared();
+        QObject::connect(&regions, &KelvraRegionManager::selectedRegionChanged, context, changed);
+        QObject::connect(&regions, &KelvraRegionManager::regionsChanged, context, changed);
+    };
+    environment.appliedTunnel = [] { return KelvraTunnelStateStore::shared().applied(); };
+    environment.prepareConnect = []() -> QCoro::Task<StatusBarConnectReadiness> {
+        // Never a connect the user has not been told about.
+        if (!KelvraVPNDisclosure::accepted()) {
+            co_return StatusBarConnectReadiness::disclosureNotAccepted;
+        }
         KelvraRegionManager& regions = KelvraRegionManager::shared();
         if (!regions.profileReady()) {
             co_await regions.refresh();
         }
-        // Never a connect the user has not been told about.
-        co_return regions.profileReady() && KelvraVPNDisclosure::accepted();
+        co_return regions.profileReady() ? StatusBarConnectReadiness::ready : StatusBarConnectReadiness::profileNotReady;
+    };
+    environment.presentDisclosure = [openApp = environment.openApp, presentDisclosure = std::move(presentDisclosure)] {
+        openApp();
+        presentDisclosure();
     };
     environment.connect = []() -> QCoro::Task<void> { co_await ExtensionProfile::connect(&ApplicationDelegate::connectPreparation); };
     environment.stop = [](ExtensionProfile& profile) { return profile.stop(); };

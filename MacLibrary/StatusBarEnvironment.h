@@ -2,8 +2,10 @@
 // What the tray item asks of the rest of the program; standard() binds it to the scene.
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
+#include "Library/storage/KelvraTunnelState.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,9 @@
 namespace kelvra {
 
 class ExtensionProfile;
+
+// Whether the connect switch may connect now, or what the user must see first.
+enum class StatusBarConnectReadiness { ready, disclosureNotAccepted, profileNotReady };
 
 struct StatusBarEnvironment {
     // The tray's icon height in points (T); empty: the setting's 22.
@@ -25,11 +30,18 @@ struct StatusBarEnvironment {
     std::function<void(const QString& description)> presentError;
     // Whether the system has a tray to show the item in; empty: ask Qt.
     std::function<bool()> trayAvailable;
-    // The region line's region.
+    // The region line's region, and a watch that calls `changed` (while `context` lives)
+    // whenever it may have changed.
     std::function<std::optional<KelvraRegionItem>()> selectedRegion;
-    // Whether the switch may connect now: a ready profile (after a refresh of the regions
-    // when there is none) and the VPN disclosure accepted.
-    std::function<QCoro::Task<bool>()> prepareConnect;
+    std::function<void(QObject* context, std::function<void()> changed)> watchRegion;
+    // What the tunnel host applied: the region, or the other engine profile that runs.
+    std::function<std::optional<KelvraAppliedTunnel>()> appliedTunnel;
+    // Whether the switch may connect now: the VPN disclosure accepted, then a ready profile
+    // (after a refresh of the regions when there is none).
+    std::function<QCoro::Task<StatusBarConnectReadiness>()> prepareConnect;
+    // Brings the main window forward with the VPN disclosure, whose acceptance goes on with
+    // the connect the user asked for.
+    std::function<void()> presentDisclosure;
     // Connects with the shell's connect preparation; throws its error.
     std::function<QCoro::Task<void>()> connect;
     // Stops the tunnel of the environments' profile; throws its error.
@@ -37,8 +49,9 @@ struct StatusBarEnvironment {
     // The tray itself; false for tests that draw and drive the menu without one.
     bool useSystemTray = true;
 
-    // The program's own: the scene's window and end, the region manager, the alert.
-    static StatusBarEnvironment standard();
+    // The program's own: the scene's window and end, the region manager, the alert; the
+    // disclosure is the home's (`presentDisclosure` shows it once the window is up).
+    static StatusBarEnvironment standard(std::function<void()> presentDisclosure);
 };
 
 } // namespace kelvra

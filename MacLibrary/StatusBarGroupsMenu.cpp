@@ -4,10 +4,12 @@
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "MacLibrary/StatusBarMenuTitle.h"
 #include "MacLibrary/StatusBarPainter.h"
+#include "MacLibrary/StatusBarURLTestView.h"
 #include "MacLibrary/StatusBarViewModel.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QPainter>
 #include <QVariantMap>
 
@@ -28,7 +30,8 @@ QIcon delayMark(const QColor& color)
 
 } // namespace
 
-StatusBarGroupsMenu::StatusBarGroupsMenu(StatusBarViewModel& model, QMenu* menu) : QObject(menu), m_model(model)
+StatusBarGroupsMenu::StatusBarGroupsMenu(StatusBarViewModel& model, QMenu* menu, StatusBarMenuKind kind)
+    : QObject(menu), m_model(model), m_kind(kind)
 {
     auto* groups = new QMenu(KelvraBundleWords::standard("Group"), menu);
     groups->setObjectName(QStringLiteral("kelvra.tray.groups"));
@@ -43,9 +46,16 @@ StatusBarGroupsMenu::StatusBarGroupsMenu(StatusBarViewModel& model, QMenu* menu)
 void StatusBarGroupsMenu::applyAvailability()
 {
     if (m_groupsItem) {
-        m_groupsItem->setVisible(m_model.active());
+        m_groupsItem->setVisible(showsGroups());
     }
     refreshURLTestStates();
+}
+
+bool StatusBarGroupsMenu::showsGroups() const
+{
+    // An active tunnel whose engine has not sent a group to choose in yet has nothing to
+    // show in the submenu: the item waits for the groups.
+    return m_model.active() && !m_model.selectableGroups().isEmpty() && m_urlTestAllItem;
 }
 
 void StatusBarGroupsMenu::applyGroups()
@@ -59,7 +69,6 @@ void StatusBarGroupsMenu::applyGroups()
         refreshURLTestStates();
         return;
     }
-    m_groupsItem->setVisible(m_model.active());
     QStringList order;
     QHash<QString, QStringList> outbounds;
     for (const ZovavuOutboundGroup& group : selectable) {
@@ -72,13 +81,13 @@ void StatusBarGroupsMenu::applyGroups()
     }
     if (order == m_groupOrder && outbounds == m_outboundOrderByGroup && m_urlTestAllItem && !m_groupMenuItems.isEmpty()
         && updateInPlace(selectable)) {
-        refreshURLTestStates();
+        applyAvailability();
         return;
     }
     rebuild(selectable);
     m_groupOrder = order;
     m_outboundOrderByGroup = outbounds;
-    refreshURLTestStates();
+    applyAvailability();
 }
 
 void StatusBarGroupsMenu::rebuild(const QList<ZovavuOutboundGroup>& groups)
@@ -95,9 +104,7 @@ void StatusBarGroupsMenu::rebuild(const QList<ZovavuOutboundGroup>& groups)
     m_groupMenuItems.clear();
     m_groupOutboundItems.clear();
 
-    m_urlTestAllItem = submenu->addAction(KelvraBundleWords::standard("URLTest"));
-    m_urlTestAllItem->setObjectName(QStringLiteral("kelvra.tray.urlTestAll"));
-    connect(m_urlTestAllItem, &QAction::triggered, &m_model, &StatusBarViewModel::urlTestAllGroups);
+    m_urlTestAllItem = addURLTestItem(submenu, QStringLiteral("kelvra.tray.urlTestAll"), [model = &m_model] { model->urlTestAllGroups(); });
     QAction* closeAll = submenu->addAction(KelvraBundleWords::standard("Close All Connections"));
     closeAll->setObjectName(QStringLiteral("kelvra.tray.closeAll"));
     connect(closeAll, &QAction::triggered, &m_model, &StatusBarViewModel::closeAllConnections);
@@ -105,9 +112,8 @@ void StatusBarGroupsMenu::rebuild(const QList<ZovavuOutboundGroup>& groups)
 
     for (const ZovavuOutboundGroup& group : groups) {
         auto* groupMenu = new QMenu(StatusBarMenuTitle::from(group.tag), submenu);
-        QAction* urlTest = groupMenu->addAction(KelvraBundleWords::standard("URLTest"));
         const QString tag = group.tag;
-        connect(urlTest, &QAction::triggered, &m_model, [model = &m_model, tag] { model->urlTestGroup(tag); });
+        QAction* urlTest = addURLTestItem(groupMenu, QStringLiteral("kelvra.tray.urlTest"), [model = &m_model, tag] { model->urlTestGroup(tag); });
         m_urlTestGroupItems.insert(tag, urlTest);
         groupMenu->addSeparator();
         QHash<QString, QPointer<QAction>> items;
@@ -176,26 +182,53 @@ void StatusBarGroupsMenu::layOutOutboundTitles(const ZovavuOutboundGroup& group)
     }
 }
 
+QAction* StatusBarGroupsMenu::addURLTestItem(QMenu* menu, const QString& name, std::function<void()> run)
+{
+    QAction* item = nullptr;
+    if (m_kind == StatusBarMenuKind::popup) {
+        auto* row = new StatusBarURLTestView(KelvraBundleWords::standard("URLTest"), std::move(run));
+        row->setObjectName(name + QStringLiteral(".row"));
+        auto* widgetItem = new QWidgetAction(menu);
+        widgetItem->setDefaultWidget(row);
+        menu->addAction(widgetItem);
+        item = widgetItem;
+    } else {
+        item = menu->addAction(KelvraBundleWords::standard("URLTest"));
+        connect(item, &QAction::triggered, &m_model, std::move(run));
+    }
+    item->setObjectName(name);
+    return item;
+}
+
+void StatusBarGroupsMenu::setURLTestState(QAction* item, bool enabled, bool loading)
+{
+    if (auto* widgetItem = qobject_cast<QWidgetAction*>(item)) {
+        // The row shows the test running itself, with its spinner.
+        if (auto* row = qobject_cast<StatusBarURLTestView*>(widgetItem->defaultWidget())) {
+            row->setState(enabled, loading);
+        }
+        return;
+    }
+    const QString idle = KelvraBundleWords::standard("URLTest");
+    item->setEnabled(enabled);
+    item->setText(loading ? idle + QStringLiteral(" …") : idle);
+}
+
 void StatusBarGroupsMenu::refreshURLTestStates()
 {
     const bool hasGroups = !m_model.selectableGroups().isEmpty();
     const bool isActive = m_model.active();
     const bool testingAll = m_model.isURLTestingAll();
     const QSet<QString> testing = m_model.urlTestingGroups();
-    const QString idle = KelvraBundleWords::standard("URLTest");
-    const QString running = idle + QStringLiteral(" …");
     if (m_urlTestAllItem) {
-        m_urlTestAllItem->setEnabled(hasGroups && isActive && testing.isEmpty() && !testingAll);
-        m_urlTestAllItem->setText(testingAll ? running : idle);
+        setURLTestState(m_urlTestAllItem, hasGroups && isActive && testing.isEmpty() && !testingAll, testingAll);
         m_urlTestAllItem->setVisible(hasGroups && isActive);
     }
     for (auto it = m_urlTestGroupItems.cbegin(); it != m_urlTestGroupItems.cend(); ++it) {
-        if (!it.value()) {
-            continue;
+        if (it.value()) {
+            const bool loading = testing.contains(it.key());
+            setURLTestState(it.value(), isActive && !loading && !testingAll, loading);
         }
-        const bool loading = testing.contains(it.key());
-        it.value()->setEnabled(isActive && !loading && !testingAll);
-        it.value()->setText(loading ? running : idle);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "MacLibrary/StatusBarPainter.h"
 
+#include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "MacLibrary/StatusBarGeometry.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QStringList>
 
 namespace kelvra {
@@ -51,10 +51,29 @@ QImage StatusBarPainter::transparentImage(QSize size)
     return image;
 }
 
-QColor StatusBarPainter::drawingColor(bool highlighted)
+QColor StatusBarPainter::drawingColor(bool highlighted) { return highlighted ? KelvraColors::accent() : KelvraColors::textPrimary(); }
+
+QColor StatusBarPainter::edgeColor() { return KelvraColors::background(); }
+
+QImage StatusBarPainter::withEdge(const QImage& content)
 {
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(highlighted ? QPalette::HighlightedText : QPalette::WindowText);
+    // The content's shape grown by a pixel on every side, in the edge colour, under it.
+    QImage shape = transparentImage(content.size());
+    {
+        QPainter painter(&shape);
+        painter.drawImage(0, 0, content);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(shape.rect(), edgeColor());
+    }
+    QImage image = transparentImage(content.size());
+    QPainter painter(&image);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            painter.drawImage(dx, dy, shape);
+        }
+    }
+    painter.drawImage(0, 0, content);
+    return image;
 }
 
 QImage StatusBarPainter::iconImage(qreal thickness, bool highlighted) const
@@ -70,7 +89,21 @@ QImage StatusBarPainter::iconImage(qreal thickness, bool highlighted) const
     QImage image = transparentImage(size);
     QPainter painter(&image);
     drawTintedIcon(painter, *m_icon, rect, drawingColor(highlighted));
-    return image;
+    painter.end();
+    return withEdge(image);
+}
+
+QImage StatusBarPainter::squareIconImage(int side, bool highlighted) const
+{
+    if (!m_icon || side < 4) {
+        return {};
+    }
+    QImage image = transparentImage(QSize(side, side));
+    QPainter painter(&image);
+    // A pixel on every side for the edge.
+    drawTintedIcon(painter, *m_icon, QRectF(1, 1, side - 2, side - 2), drawingColor(highlighted));
+    painter.end();
+    return withEdge(image);
 }
 
 QImage StatusBarPainter::textImage(QSize size, const QString& text, bool highlighted, bool oneLine) const
@@ -101,7 +134,8 @@ QImage StatusBarPainter::textImage(QSize size, const QString& text, bool highlig
             painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, lines.at(index));
         }
     }
-    return image;
+    painter.end();
+    return withEdge(image);
 }
 
 } // namespace kelvra

@@ -38,6 +38,9 @@ StatusBarViewModel::StatusBarViewModel(ExtensionEnvironments& environments, Stat
         connect(shared, &CommandClient::groupsChanged, this, [this, shared] { applyGroups(shared->groups()); });
     }
     observeProfileStatus(m_environments.extensionProfile());
+    // A tray lays the menu out before it opens it: the line is kept current all along.
+    connect(this, &StatusBarViewModel::tunnelChanged, this, &StatusBarViewModel::regionLineChanged);
+    m_environment.watchRegion(this, [this] { Q_EMIT regionLineChanged(); });
 }
 
 void StatusBarViewModel::setShown(bool shown)
@@ -79,6 +82,13 @@ void StatusBarViewModel::quit() const { m_environment.quit(); }
 
 QString StatusBarViewModel::regionLine() const
 {
+    // While another engine profile runs, the line says which one, never a region.
+    if (active()) {
+        const std::optional<KelvraAppliedTunnel> applied = m_environment.appliedTunnel();
+        if (applied && !applied->runsRegion() && !applied->profileName.isEmpty()) {
+            return StatusBarMenuTitle::from(applied->profileName);
+        }
+    }
     const std::optional<KelvraRegionItem> region = m_environment.selectedRegion ? m_environment.selectedRegion() : std::nullopt;
     if (!region) {
         return KelvraBundleWords::standard("Region not selected");
@@ -95,6 +105,8 @@ QString StatusBarViewModel::regionLine() const
 
 void StatusBarViewModel::menuWillOpen()
 {
+    // Read again as the menu opens: what the tunnel host applied has no signal of its own.
+    Q_EMIT regionLineChanged();
     // The pointer is a parameter, not a capture: the coroutine's frame keeps its parameters,
     // while captures live in the lambda object, which is gone once this function returns.
     [](QPointer<StatusBarViewModel> self) -> QCoro::Task<void> {
@@ -141,6 +153,7 @@ StatusBarViewModel::Switch StatusBarViewModel::connectSwitch() const
     }
     // While a connect or stop the switch started runs, a second flip would run both at once.
     state.enabled = state.enabled && !m_switchBusy;
+    state.busy = m_switchBusy;
     return state;
 }
 
@@ -156,17 +169,21 @@ QCoro::Task<void> StatusBarViewModel::toggleConnection(bool on)
     std::optional<QString> failure;
     bool restore = false;
     if (on) {
-        const bool ready = m_environment.prepareConnect ? co_await m_environment.prepareConnect() : false;
+        const StatusBarConnectReadiness readiness = co_await self->m_environment.prepareConnect();
         if (!self) {
             co_return;
         }
-        if (!ready) {
-            // Not ready (no prepared profile, or the VPN disclosure not accepted yet): the
-            // main window tells the user why.
+        if (readiness != StatusBarConnectReadiness::ready) {
+            // The main window tells the user why: the disclosure to accept first, or why no
+            // profile is ready.
             self->m_switchBusy = false;
             Q_EMIT self->switchChanged();
             Q_EMIT self->switchMoved(false);
-            self->m_environment.openApp();
+            if (readiness == StatusBarConnectReadiness::disclosureNotAccepted) {
+                self->m_environment.presentDisclosure();
+            } else {
+                self->m_environment.openApp();
+            }
             Q_EMIT self->commandFinished();
             co_return;
         }

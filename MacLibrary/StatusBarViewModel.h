@@ -31,11 +31,13 @@ class StatusBarViewModel : public QObject {
 
 public:
     // The connect switch as it shows: `on` empty while the profile loads (the switch keeps
-    // its position).
+    // its position); not enabled while a connect or stop it started runs (`busy`), which takes
+    // no second flip.
     struct Switch {
         bool enabled = true;
         std::optional<bool> on = false;
         QString title;
+        bool busy = false;
         bool operator==(const Switch&) const = default;
     };
 
@@ -70,7 +72,8 @@ public:
     QCoro::Task<void> reloadProfiles();
     void selectProfile(qint64 id);
 
-    // The menu opens: the profile is loaded if it is not yet, for the switch.
+    // The menu opens: the region line is read again, and the profile is loaded if it is not
+    // yet, for the switch.
     void menuWillOpen();
     // The region line's text.
     QString regionLine() const;
@@ -83,6 +86,8 @@ Q_SIGNALS:
     void switchMoved(bool on);
     // The tunnel's profile or status changed.
     void tunnelChanged();
+    // What the region line says may have changed.
+    void regionLineChanged();
     void groupsChanged();
     void availabilityChanged();
     void urlTestsChanged();

@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraHomeViewModel.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
+#include "Library/storage/SecretStore.h"
 #include "MacLibrary/FirstPaintReport.h"
 #include "MacLibrary/StatusBarController.h"
 
@@ -75,20 +76,29 @@ KelvraProductServices::KelvraProductServices(ExtensionEnvironments& environments
         Q_EMIT environments.selectedProfileUpdate();
     });
     // Remote control: the "Remote Control" settings page and the notices of changed servers.
-    RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
+    RemoteControlSetup::install(
+        environments, platform.remoteServers(), SecretStore::shared(), platform.engineNotifications(), platform.settingsPages());
 }
 
 MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatformServices& platform)
 {
     MacApplication::Environment environment;
-    environment.makeStatusItem = [](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
-        return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard());
+    // The tray's connect without an accepted VPN disclosure shows the home's disclosure; the
+    // home is made after the tray item.
+    auto home = std::make_shared<QPointer<KelvraHomeViewModel>>();
+    environment.makeStatusItem = [home](ExtensionEnvironments& environments) -> std::unique_ptr<StatusItem> {
+        return std::make_unique<StatusBarController>(environments, StatusBarController::Environment::standard([home] {
+            if (*home) {
+                (*home)->navigation().setPresented(KelvraHomeSheet::vpnDisclosure, true);
+            }
+        }));
     };
-    environment.makeContent = [](ExtensionEnvironments& environments) -> QWidget* {
-        auto* home = new KelvraHomeRoot(environments);
+    environment.makeContent = [home](ExtensionEnvironments& environments) -> QWidget* {
+        auto* root = new KelvraHomeRoot(environments);
+        *home = &root->homeView()->model();
         // The first useful screen is the home's column (the splash before it is waiting),
         // which the home builds while the start-up waits.
-        KelvraHomeView* view = home->homeView();
+        KelvraHomeView* view = root->homeView();
         const auto report = [view] { FirstPaintReport::reportUsefulScreen(view->mainColumn(), "home"); };
         if (view->hasMainColumn()) {
             report();
@@ -98,7 +108,7 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatfo
         if (FirstPaintReport::waitsForCompletion()) {
             reportCompletion(*view);
         }
-        return home;
+        return root;
     };
     // On this desktop no operating system keeps a tunnel for a program that has ended: the
     // tunnel host ends with it (the user's wish to be connected stays for the next start).

@@ -1,5 +1,7 @@
 // Entry of kelvra-system, the tunnel host: the application starts it when a connection
-// starts, and it ends when the tunnel stops.
+// starts, and it ends when the tunnel stops. Started with --on-demand-at-login (by the user's
+// session at login, while on-demand is on) it acts on the on-demand rules without the
+// application.
 
 #include "Library/core/Variant.h"
 #include "Library/tunnel/KelvraPlatformInstances.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +54,9 @@ int generateRemoteControlSecret()
 
 int main(int argc, char** argv)
 {
+    // Started by the session at login, the host writes its log to a standard error that may
+    // be a pipe nobody reads any more: a write there must fail, not end the host.
+    std::signal(SIGPIPE, SIG_IGN);
     kelvra::Variant::useSystemExtension = true;
     // Outlives the application: what it ends last may still write preferences.
     const kelvra::SharedInstance<kelvra::SqliteDatabase>::Installed<> database;
@@ -64,5 +70,8 @@ int main(int argc, char** argv)
         return generateRemoteControlSecret();
     }
     kelvra::PacketTunnelProvider provider;
+    if (argc == 2 && std::strcmp(argv[1], "--on-demand-at-login") == 0) {
+        return provider.run(kelvra::ExtensionProvider::Launch::atLogin);
+    }
     return provider.run();
 }

@@ -3,7 +3,8 @@
 // (NetworkQualityCodec), of a STUN test (STUNTestCodec) and of an SSH session
 // (TailscaleSSHCodec). Any event name with any data gives at most one report; a stream ends
 // exactly on its result or error; and what a report carries, written as the event again,
-// is read back as the same report.
+// is read back as the same report. A Tailscale status split into parts (TailscaleStatusParts)
+// comes back together as it was, in parts no larger than asked for.
 //
 // Input: the first byte picks the event's name (one of each codec's names, or an unknown
 // one); the rest is the event's data as JSON text (anything but an object counts as {}).
@@ -73,7 +74,10 @@ const QList<Codec>& codecs()
 {
     static const QList<Codec> all {
         { { TailscaleCodec::statusEvent, TailscaleCodec::errorEvent },
-            [](Recorder& r, const QString& n, const QJsonObject& d) { return TailscaleCodec::deliver(static_cast<ZovavuTailscaleStatusHandler&>(r), n, d); } },
+            [](Recorder& r, const QString& n, const QJsonObject& d) {
+                TailscaleStatusParts::Assembly parts;
+                return TailscaleCodec::deliver(static_cast<ZovavuTailscaleStatusHandler&>(r), parts, n, d);
+            } },
         { { TailscaleCodec::pingResultEvent, TailscaleCodec::pingErrorEvent },
             [](Recorder& r, const QString& n, const QJsonObject& d) { return TailscaleCodec::deliver(static_cast<ZovavuTailscalePingHandler&>(r), n, d); } },
         { { NetworkQualityCodec::progressEvent, NetworkQualityCodec::resultEvent, NetworkQualityCodec::errorEvent },
@@ -93,7 +97,9 @@ std::optional<Report> deliverOnce(const Codec& codec, const QString& name, const
     const bool ended = codec.deliver(recorder, name, data);
     KELVRA_FUZZ_REQUIRE(recorder.reports.size() <= 1, detail);
     if (recorder.reports.isEmpty()) {
-        KELVRA_FUZZ_REQUIRE(!ended && !codec.names.contains(name), detail);
+        // A part of a status that others must complete gives nothing yet.
+        const bool statusPart = name == TailscaleCodec::statusEvent && data.contains(QLatin1String("part"));
+        KELVRA_FUZZ_REQUIRE(!ended && (!codec.names.contains(name) || statusPart), detail);
         return std::nullopt;
     }
     Report report = recorder.reports.first();
@@ -103,6 +109,27 @@ std::optional<Report> deliverOnce(const Codec& codec, const QString& name, const
     }
     KELVRA_FUZZ_REQUIRE(report.kind == name, detail);
     return report;
+}
+
+// A status split into parts of `partBytes` (when it can be) is put back together exactly,
+// and no part is larger than that.
+void checkParts(const QJsonObject& statusData, const QString& detail)
+{
+    constexpr qsizetype partBytes = 1500;
+    const ZovavuTailscaleStatusUpdate update = TailscaleCodec::decodeStatusUpdate(statusData);
+    const std::optional<QList<QJsonObject>> parts = TailscaleStatusParts::split(update, partBytes);
+    if (!parts) {
+        return;
+    }
+    TailscaleStatusParts::Assembly assembly;
+    std::optional<ZovavuTailscaleStatusUpdate> assembled;
+    for (qsizetype i = 0; i < parts->size(); ++i) {
+        const QByteArray text = QJsonDocument(parts->at(i)).toJson(QJsonDocument::Compact);
+        KELVRA_FUZZ_REQUIRE(text.size() <= partBytes, detail + QStringLiteral("\npart: ") + QString::fromUtf8(text));
+        assembled = assembly.add(parts->at(i));
+        KELVRA_FUZZ_REQUIRE(assembled.has_value() == (i == parts->size() - 1), detail);
+    }
+    KELVRA_FUZZ_REQUIRE(assembled == update, detail);
 }
 
 } // namespace
@@ -127,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::optional<Report> again = deliverOnce(codec, name, report->data, detail);
             KELVRA_FUZZ_REQUIRE(again == report, detail + QStringLiteral("\nwritten back: ")
                     + QString::fromUtf8(QJsonDocument(report->data).toJson(QJsonDocument::Compact)));
+            if (report->kind == TailscaleCodec::statusEvent) {
+                checkParts(report->data, detail);
+            }
         }
     }
     return 0;

@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 vterm_input_write(vterm.get(), sequence.data(), size_t(sequence.size()));
             }
         },
-        [&](int count) { screen.repeatLastCharacter(count); },
+        [](const TerminalControlSequence& sequence) {
+            return sequence.isCsi('b') ? TerminalSequenceHandling::instead : TerminalSequenceHandling::pass;
+        },
+        [&](const TerminalControlSequence& sequence) { screen.repeatLastCharacter(std::max(sequence.parameter(0, 1), 1)); },
     };
 
     size_t at = 0;

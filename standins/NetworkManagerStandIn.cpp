@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QHostAddress>
 #include <QMap>
 #include <QMutex>
 #include <QProcess>
@@ -97,6 +98,7 @@ NetworkManagerStandIn::NetworkManagerStandIn()
     : m_objects(std::make_unique<Objects>())
 {
     qDBusRegisterMetaType<QList<QVariantMap>>();
+    qDBusRegisterMetaType<QList<QByteArray>>();
     if (!startBus()) {
         return;
     }
@@ -146,45 +148,72 @@ bool NetworkManagerStandIn::startBus()
 
 int NetworkManagerStandIn::reads() const { return m_objects->reads(); }
 
-void NetworkManagerStandIn::setPrimary(const std::optional<NetworkFacts>& connection)
+void NetworkManagerStandIn::setPrimary(const std::optional<NetworkFacts>& connection, const QList<Override>& overrides)
 {
     ++m_serial;
     Objects::Table table;
+    QMap<Object, std::pair<QString, QString>> objects { { Object::manager, { kRoot, kManagerInterface } } };
     QVariantMap manager { { QStringLiteral("PrimaryConnection"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))) },
         { QStringLiteral("PrimaryConnectionType"), QString() }, { QStringLiteral("State"), kStateAsleep } };
     if (connection) {
         const QString active = kRoot + QStringLiteral("/ActiveConnection/%1").arg(m_serial);
         const QString device = kRoot + QStringLiteral("/Devices/%1").arg(connection->kind == NetworkInterfaceKind::wifi ? 2 : 1);
         const QString ip4 = kRoot + QStringLiteral("/IP4Config/%1").arg(m_serial);
+        const QString ip6 = kRoot + QStringLiteral("/IP6Config/%1").arg(m_serial);
         const QString type = connectionType(connection->kind);
         manager = { { QStringLiteral("PrimaryConnection"), QVariant::fromValue(QDBusObjectPath(active)) },
             { QStringLiteral("PrimaryConnectionType"), type }, { QStringLiteral("State"), kStateConnectedGlobal } };
-        table[active][QStringLiteral("org.freedesktop.NetworkManager.Connection.Active")] = {
-            { QStringLiteral("Type"), type }, { QStringLiteral("Id"), connection->ssid.isEmpty() ? QStringLiteral("Wired connection 1") : connection->ssid },
+        objects.insert(Object::activeConnection, { active, QStringLiteral("org.freedesktop.NetworkManager.Connection.Active") });
+        table[active][objects[Object::activeConnection].second] = { { QStringLiteral("Type"), type },
+            { QStringLiteral("Id"), connection->ssid.isEmpty() ? QStringLiteral("Wired connection 1") : connection->ssid },
             { QStringLiteral("Devices"), QVariant::fromValue(QList<QDBusObjectPath> { QDBusObjectPath(device) }) },
             { QStringLiteral("Ip4Config"), QVariant::fromValue(QDBusObjectPath(ip4)) },
-            { QStringLiteral("Ip6Config"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))) },
-            { QStringLiteral("State"), kActiveActivated } };
-        QList<QVariantMap> servers;
+            { QStringLiteral("Ip6Config"), QVariant::fromValue(QDBusObjectPath(ip6)) }, { QStringLiteral("State"), kActiveActivated } };
+        QList<QVariantMap> ipv4Servers;
+        QList<QByteArray> ipv6Servers;
         for (const QString& server : connection->dnsServers) {
-            servers.append({ { QStringLiteral("address"), server } });
+            const QHostAddress address(server);
+            if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+                const Q_IPV6ADDR bytes = address.toIPv6Address();
+                ipv6Servers.append(QByteArray(reinterpret_cast<const char*>(bytes.c), 16));
+            } else {
+                ipv4Servers.append({ { QStringLiteral("address"), server } });
+            }
         }
-        table[ip4][QStringLiteral("org.freedesktop.NetworkManager.IP4Config")] = { { QStringLiteral("Domains"), connection->searchDomains },
-            { QStringLiteral("Searches"), QStringList() }, { QStringLiteral("NameserverData"), QVariant::fromValue(servers) } };
+        objects.insert(Object::ip4Config, { ip4, QStringLiteral("org.freedesktop.NetworkManager.IP4Config") });
+        table[ip4][objects[Object::ip4Config].second] = { { QStringLiteral("Domains"), connection->searchDomains },
+            { QStringLiteral("Searches"), QStringList() }, { QStringLiteral("NameserverData"), QVariant::fromValue(ipv4Servers) } };
+        objects.insert(Object::ip6Config, { ip6, QStringLiteral("org.freedesktop.NetworkManager.IP6Config") });
+        table[ip6][objects[Object::ip6Config].second] = { { QStringLiteral("Domains"), QStringList() },
+            { QStringLiteral("Searches"), QStringList() }, { QStringLiteral("Nameservers"), QVariant::fromValue(ipv6Servers) } };
         if (connection->kind == NetworkInterfaceKind::wifi) {
             const QString accessPoint = kRoot + QStringLiteral("/AccessPoint/%1").arg(m_serial);
-            table[device][QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless")] = {
+            objects.insert(Object::wirelessDevice, { device, QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless") });
+            table[device][objects[Object::wirelessDevice].second] = {
                 { QStringLiteral("ActiveAccessPoint"), QVariant::fromValue(QDBusObjectPath(accessPoint)) } };
-            table[accessPoint][QStringLiteral("org.freedesktop.NetworkManager.AccessPoint")] = { { QStringLiteral("Ssid"), connection->ssid.toUtf8() } };
+            objects.insert(Object::accessPoint, { accessPoint, QStringLiteral("org.freedesktop.NetworkManager.AccessPoint") });
+            table[accessPoint][objects[Object::accessPoint].second] = { { QStringLiteral("Ssid"), connection->ssid.toUtf8() } };
         }
     }
     table[kRoot][kManagerInterface] = manager;
+    for (const Override& override : overrides) {
+        const auto object = objects.constFind(override.object);
+        if (object != objects.constEnd()) {
+            table[object->first][object->second][override.name] = override.value;
+        }
+    }
+    const QVariantMap announced = table[kRoot][kManagerInterface];
     m_objects->replace(std::move(table));
+    sendPropertiesChanged({ kManagerInterface, announced, QStringList() });
+}
+
+void NetworkManagerStandIn::sendPropertiesChanged(const QVariantList& arguments)
+{
     if (m_connectionName.isEmpty()) {
         return;
     }
     QDBusMessage changed = QDBusMessage::createSignal(kRoot, kPropertiesInterface, QStringLiteral("PropertiesChanged"));
-    changed << kManagerInterface << manager << QStringList();
+    changed.setArguments(arguments);
     QDBusConnection(m_connectionName).send(changed);
 }
 

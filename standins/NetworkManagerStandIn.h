@@ -4,13 +4,17 @@
 // NetworkManagerMonitor reads (the manager's primary connection and its type, the active
 // connection with its device and IP configurations, the Wi-Fi access point's SSID). A change
 // of the primary connection gives new objects and a PropertiesChanged signal of the
-// manager, as the real service does. Point KELVRA_NETWORKMANAGER_BUS at busAddress().
-// Everything it started ends in its destructor. Main thread.
+// manager, as the real service does. It can also answer as no NetworkManager should: any
+// property of the connection's objects replaced by a value of another D-Bus type or of a
+// huge size, and signals of other signatures. Point KELVRA_NETWORKMANAGER_BUS at
+// busAddress(). Everything it started ends in its destructor. Main thread.
 
 #include "Library/network/NetworkFacts.h"
 
 #include <QDBusConnection>
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -21,6 +25,17 @@ namespace kelvra::test {
 
 class NetworkManagerStandIn {
 public:
+    // The objects of a primary connection.
+    enum class Object { manager, activeConnection, wirelessDevice, accessPoint, ip4Config, ip6Config };
+
+    // A property answered with `value` (marshalled as its Qt type says) instead of the
+    // documented one, or added.
+    struct Override {
+        Object object;
+        QString name;
+        QVariant value;
+    };
+
     NetworkManagerStandIn();
     ~NetworkManagerStandIn();
     NetworkManagerStandIn(const NetworkManagerStandIn&) = delete;
@@ -31,8 +46,13 @@ public:
     const QString& failure() const { return m_failure; }
     QString busAddress() const { return m_address; }
 
-    // The primary connection from now on; none: offline.
-    void setPrimary(const std::optional<NetworkFacts>& connection);
+    // The primary connection from now on; none: offline. Its IPv4 DNS servers are in the IPv4
+    // configuration's NameserverData, its IPv6 ones in the IPv6 configuration's Nameservers.
+    // The overrides apply to its objects before the change is signalled.
+    void setPrimary(const std::optional<NetworkFacts>& connection, const QList<Override>& overrides = {});
+    // Sends PropertiesChanged from the manager's object with these arguments, whatever their
+    // types.
+    void sendPropertiesChanged(const QVariantList& arguments);
     // The property reads answered so far.
     int reads() const;
 

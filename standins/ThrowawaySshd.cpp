@@ -1,6 +1,8 @@
 #include "standins/ThrowawaySshd.h"
 
 #include "standins/EventLoopWait.h"
+#include "standins/FreeLoopbackPort.h"
+#include "standins/StandInFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kelvra::test {
@@ -18,26 +17,6 @@ namespace {
 
 const QString kSshd = QStringLiteral("/usr/sbin/sshd");
 constexpr std::chrono::seconds kToolTime(30);
-
-// A port nobody listens on right now; sshd is retried on another one when it loses the race.
-quint16 freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
 
 // Runs a tool to its end; the error text (with the tool's output) when it failed.
 std::optional<QString> runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
@@ -57,18 +36,6 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
         return QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(process.readAll()));
     }
     return std::nullopt;
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeText(const QString& path, const QString& text, QFile::Permissions permissions)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0 && file.setPermissions(permissions);
 }
 
 void stop(std::unique_ptr<QProcess>& process)

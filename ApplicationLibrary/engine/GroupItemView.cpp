@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/engine/GroupItemView.h"
 
 #include "ApplicationLibrary/engine/GroupDelay.h"
+#include "ApplicationLibrary/foundation/CardStyleModifier.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
@@ -48,11 +49,16 @@ QSize GroupItemView::minimumSizeHint() const { return sizeHint(); }
 
 void GroupItemView::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The card surface is painted here rather than by a card widget around each of the many
+    // cards: a page of groups is built anew every time it is selected.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(QRectF(rect()), CardStyleModifier::cornerRadius, CardStyleModifier::cornerRadius);
     if (!m_item) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(captionFont());
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect content = rect().adjusted(padding, padding, -padding, -padding);

@@ -1,5 +1,6 @@
 #pragma once
-// One member outbound of an expanded group, as a card: its tag and type on the leading side,
+// One member outbound of an expanded group, as a card (the card surface of the dashboard's
+// cards, painted by the card itself): its tag and type on the leading side,
 // a check mark when it is the group's selection and its delay in the delay colour on the
 // trailing side. The whole card is the button; what a tap does is the section's to decide.
 

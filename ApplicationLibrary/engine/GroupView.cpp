@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/engine/GroupDelayBar.h"
 #include "ApplicationLibrary/engine/GroupItemView.h"
 #include "ApplicationLibrary/engine/GroupListViewModel.h"
-#include "ApplicationLibrary/foundation/CardStyleModifier.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 
@@ -133,7 +132,7 @@ void GroupView::rebuildGrid(const OutboundGroup& group)
         tags.append(item.tag);
     }
     if (tags != m_cardTags) {
-        for (QWidget* cell : std::as_const(m_cells)) {
+        for (GroupItemView* cell : std::as_const(m_cells)) {
             m_gridLayout->removeWidget(cell);
             cell->hide();
             cell->deleteLater();
@@ -147,9 +146,7 @@ void GroupView::rebuildGrid(const OutboundGroup& group)
             auto* card = new GroupItemView(tag);
             connect(card, &GroupItemView::clicked, this, [this, tag] { tapCard(tag); });
             m_cards.insert(tag, card);
-            QWidget* cell = cardStyle(card);
-            cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            m_cells.append(cell);
+            m_cells.append(card);
         }
         m_cardTags = tags;
         m_gridColumns = 0;
@@ -166,7 +163,7 @@ void GroupView::layoutGrid()
     if (columns == m_gridColumns) {
         return;
     }
-    for (QWidget* cell : std::as_const(m_cells)) {
+    for (GroupItemView* cell : std::as_const(m_cells)) {
         m_gridLayout->removeWidget(cell);
     }
     for (int column = 0; column < std::max(columns, m_gridColumns); ++column) {

@@ -60,7 +60,7 @@ private:
     QToolButton* m_urlTest = nullptr;
     QWidget* m_grid = nullptr;
     QGridLayout* m_gridLayout = nullptr;
-    QList<QWidget*> m_cells;
+    QList<GroupItemView*> m_cells;
     QHash<QString, GroupItemView*> m_cards;
     QStringList m_cardTags;
     int m_gridColumns = 0;

@@ -171,7 +171,11 @@ QString KelvraConnectionStatusCard::displayedRegionName() const
     if (const std::optional<KelvraRegionItem> region = displayedRegion()) {
         return region->countryName;
     }
-    return coreReady() ? m_applied->regionName : m_strings.region.selectRegion;
+    if (!coreReady()) {
+        return m_strings.region.selectRegion;
+    }
+    // Another engine profile runs (started from the engine window): its name, not a region.
+    return m_applied->runsRegion() ? m_applied->regionName : m_applied->profileName;
 }
 
 QString KelvraConnectionStatusCard::displayedFlag() const
@@ -179,6 +183,9 @@ QString KelvraConnectionStatusCard::displayedFlag() const
     if (coreReady()) {
         if (const std::optional<QString> flag = KelvraCountryFlag::flag(m_applied->countryCode)) {
             return *flag;
+        }
+        if (!m_applied->runsRegion()) {
+            return {};
         }
     }
     const std::optional<KelvraRegionItem> region = displayedRegion();

@@ -36,7 +36,8 @@ public:
     void update(KelvraConnectButtonState buttonState, KelvraStrings strings, std::optional<KelvraAppliedTunnel> applied);
 
     // The region, name and flag the card shows: while the engine runs, the region the
-    // tunnel host applied; otherwise the selected one.
+    // tunnel host applied, or for another engine profile its name and no region; otherwise
+    // the selected one.
     std::optional<KelvraRegionItem> displayedRegion() const;
     QString displayedRegionName() const;
     QString displayedFlag() const;

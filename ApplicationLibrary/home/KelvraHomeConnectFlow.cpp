@@ -10,10 +10,8 @@
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/DomainError.h"
-#include "Library/core/TimeLimit.h"
 #include "Library/tunnel/KelvraSystemExtensionActivation.h"
 #include "Library/tunnel/TunnelControl.h"
-#include "Library/tunnel/TunnelError.h"
 
 #include <QPointer>
 
@@ -76,14 +74,6 @@ void KelvraHomeConnectFlow::setConnectError(std::optional<QString> text)
     }
 }
 
-QCoro::Task<void> KelvraHomeConnectFlow::awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation)
-{
-    const QString timedOut = strings().connectionError;
-    if (!co_await awaitWithin(limit, std::move(operation))) {
-        throw TunnelError(TunnelError::timedOut, timedOut);
-    }
-}
-
 QCoro::Task<void> KelvraHomeConnectFlow::connectButtonTapped(KelvraConnectButtonState state)
 {
     TunnelControl& tunnel = m_environment.tunnel;
@@ -91,7 +81,7 @@ QCoro::Task<void> KelvraHomeConnectFlow::connectButtonTapped(KelvraConnectButton
     logConnect(QStringLiteral("connect_button_pressed status=%1").arg(rawValue(status)));
 
     if (tunnel.isBusy() || status == TunnelStatus::connecting || status == TunnelStatus::reasserting) {
-        co_await stopWithinLimit(tunnel.stopAll());
+        co_await stopShowingFailure(tunnel.stopAll());
         co_return;
     }
     if (status == TunnelStatus::connected) {
@@ -141,7 +131,7 @@ QCoro::Task<void> KelvraHomeConnectFlow::stopTunnelForToggle()
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_stop_requested"));
     m_environment.diagnostics.lastDisconnectReason = kUserRequested;
-    if (!co_await runStartOrStop(limits().stopLimit, tunnel.stop())) {
+    if (!co_await runStartOrStop(tunnel.stop())) {
         co_return;
     }
     co_await tunnel.refreshStatus();
@@ -155,7 +145,7 @@ QCoro::Task<void> KelvraHomeConnectFlow::startTunnelForToggle()
     QPointer<KelvraHomeConnectFlow> self(this);
     TunnelControl& tunnel = m_environment.tunnel;
     logVpn(QStringLiteral("vpn_start_requested"));
-    const bool started = co_await runStartOrStop(limits().startLimit, tunnel.connect([self]() -> QCoro::Task<void> {
+    const bool started = co_await runStartOrStop(tunnel.connect([self]() -> QCoro::Task<void> {
         if (!self) {
             throw CancelledError();
         }
@@ -172,13 +162,14 @@ QCoro::Task<void> KelvraHomeConnectFlow::startTunnelForToggle()
 
 // A failed start or stop: the reason under the button, the report's last connect error, the
 // journal line, and the approval settings when the tunnel service waits for the user. A
-// cancelled one ends silently.
-QCoro::Task<bool> KelvraHomeConnectFlow::runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation)
+// cancelled one ends silently. No time limit of its own: every wait of the tunnel door on
+// kelvra-system has one, and a press while the operation runs cancels it.
+QCoro::Task<bool> KelvraHomeConnectFlow::runStartOrStop(QCoro::Task<void> operation)
 {
     QPointer<KelvraHomeConnectFlow> self(this);
     std::exception_ptr error;
     try {
-        co_await awaitWithinLimit(limit, std::move(operation));
+        co_await std::move(operation);
     } catch (...) {
         error = std::current_exception();
     }
@@ -259,21 +250,22 @@ QCoro::Task<void> KelvraHomeConnectFlow::waitForTunnelStatus()
         logVpn(QStringLiteral("ne_connected traffic_health=unknown"));
     } else if (status == TunnelStatus::disconnected) {
         m_environment.diagnostics.lastConnectError = kStartTimeout;
+        // The journal and the report tell of it; the button shows Connect again.
         logVpn(QStringLiteral("tun_failed reason=start_timeout"));
-        // The user pressed Connect and nothing came of it: say so under the button.
-        setConnectError(strings().connectionError);
     }
 }
 
-QCoro::Task<bool> KelvraHomeConnectFlow::stopTunnel() { return stopWithinLimit(m_environment.tunnel.stop()); }
+QCoro::Task<bool> KelvraHomeConnectFlow::stopTunnel() { return stopShowingFailure(m_environment.tunnel.stop()); }
 
-QCoro::Task<bool> KelvraHomeConnectFlow::stopWithinLimit(QCoro::Task<void> stop)
+QCoro::Task<bool> KelvraHomeConnectFlow::stopShowingFailure(QCoro::Task<void> stop)
 {
     QPointer<KelvraHomeConnectFlow> self(this);
     try {
-        co_await awaitWithinLimit(limits().stopLimit, std::move(stop));
+        co_await std::move(stop);
     } catch (...) {
-        if (self && !isCancellation(std::current_exception())) {
+        // A cancelled one shows as well: this stop is what the press or the recovery asked
+        // for, and the tunnel may still run.
+        if (self) {
             setConnectError(describeError(std::current_exception()));
         }
         co_return false;

@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -46,8 +45,8 @@ public:
     QCoro::Task<void> prepareForConnect();
     // Watches a start until the tunnel leaves "disconnected" or the watch gives up.
     QCoro::Task<void> waitForTunnelStatus();
-    // Stops the tunnel within the stop limit; a failure shows under the button (a cancelled
-    // stop silently). True when the tunnel stopped.
+    // Stops the tunnel; a failure, a cancelled stop too, shows under the button. True when
+    // the tunnel stopped.
     QCoro::Task<bool> stopTunnel();
     // The account's profile list changed (`revision` counts the changes): the installed
     // tunnel is reloaded and, when it runs and nothing else changes it meanwhile, restarted.
@@ -63,11 +62,10 @@ private:
     const KelvraHomeLimits& limits() const { return m_environment.limits; }
     QCoro::Task<void> stopTunnelForToggle();
     QCoro::Task<void> startTunnelForToggle();
-    // True when the operation ended well within `limit` and the part is still there.
-    QCoro::Task<bool> runStartOrStop(std::chrono::milliseconds limit, QCoro::Task<void> operation);
-    QCoro::Task<void> awaitWithinLimit(std::chrono::milliseconds limit, QCoro::Task<void> operation);
-    // `stop` within the stop limit; a failure shows unless it was a cancellation.
-    QCoro::Task<bool> stopWithinLimit(QCoro::Task<void> stop);
+    // True when the operation ended well and the part is still there.
+    QCoro::Task<bool> runStartOrStop(QCoro::Task<void> operation);
+    // Awaits `stop`; any failure shows under the button.
+    QCoro::Task<bool> stopShowingFailure(QCoro::Task<void> stop);
     QCoro::Task<void> reconnectAfterProfileListChange(quint64 generation);
 
     const KelvraHomeEnvironment& m_environment;

@@ -20,11 +20,6 @@ struct KelvraHomeLimits {
     // After a start: this many waits of this length for the tunnel to leave "disconnected".
     int startWatchPolls = 150;
     std::chrono::milliseconds startWatchInterval { 100 };
-    // Upper bounds of the tunnel operations the home awaits, so a press, a recovery or a
-    // reconnect always ends. kelvra-system answers within its own limits; a start also runs
-    // the profile preparation, which may load and measure the regions first.
-    std::chrono::milliseconds startLimit { 180'000 };
-    std::chrono::milliseconds stopLimit { 30'000 };
     KelvraReconnectHelper::Limits reconnect;
 
     bool operator==(const KelvraHomeLimits&) const = default;

@@ -11,14 +11,9 @@
 namespace kelvra {
 namespace {
 
-// The reason the connection report gives for the stop, matching what the banner said.
-QString recoveryReason(std::optional<KelvraDataPlaneHealth::Issue> issue)
-{
-    if (issue == KelvraDataPlaneHealth::Issue::nodeUnreachable) {
-        return QStringLiteral("recovery: server of the selected region not responding");
-    }
-    return QStringLiteral("recovery: no traffic through the server");
-}
+// The report gives one reason for every recovery, whichever issue the banner showed; the
+// journal line of the request names the issue.
+const QString kRecoveryReason = QStringLiteral("recovery: no traffic through the server");
 
 } // namespace
 
@@ -38,7 +33,7 @@ QCoro::Task<void> KelvraHomeRecovery::disconnectAndRefresh()
     QPointer<KelvraHomeRecovery> self(this);
     const std::optional<KelvraDataPlaneHealth::Issue> issue = m_environment.dataPlane.issue();
     KelvraDiagnosticsLogger::log(QStringLiteral("recovery"), QStringLiteral("disconnect_and_refresh_requested issue=") + rawValue(issue));
-    m_environment.diagnostics.lastDisconnectReason = recoveryReason(issue);
+    m_environment.diagnostics.lastDisconnectReason = kRecoveryReason;
 
     const bool stopped = co_await m_connect.stopTunnel();
     if (!self) {

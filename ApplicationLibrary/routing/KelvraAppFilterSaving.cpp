@@ -123,20 +123,8 @@ QCoro::Task<void> KelvraAppFilterSaving::saveWhileRunning(Self self, bool apply)
         co_await finish(self);
         co_return;
     }
-    try {
-        co_await runApply(self);
-    } catch (const CancelledError&) {
-        // Nothing could be applied (the coordinator is busy or the tunnel went away): the
-        // rules are saved, and the user is told what the VPN uses meanwhile.
-        if (self) {
-            self->m_work.setNotice(Words::localized(Words::savedKeepsPrevious));
-        }
-    } catch (...) {
-        if (self) {
-            self->m_work.fail(std::current_exception());
-        }
-    }
-    co_await finish(self);
+    // Applied: the status panel tells which rules the VPN now uses, so no notice.
+    co_await runAndFinish(self, [self] { return runApply(self); }, std::nullopt);
 }
 
 QCoro::Task<void> KelvraAppFilterSaving::prepareForNextConnection(Self self)

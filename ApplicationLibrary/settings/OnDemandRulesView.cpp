@@ -4,7 +4,6 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
-#include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/OnDemandRuleEditView.h"
@@ -13,7 +12,6 @@
 #include "ApplicationLibrary/settings/SettingsRows.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -119,24 +117,9 @@ void OnDemandRulesView::buildForm()
 
 QWidget* OnDemandRulesView::networkManagerNotice()
 {
-    auto* section = new FormSection;
-    section->setObjectName(onDemandRulesViewChild("networkManager"));
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel;
-    const int iconSize = fontMetrics().height();
-    icon->setPixmap(KelvraIcons::tintedPixmap(QStringLiteral("exclamationmark.triangle.fill"), KelvraColors::warning(), QSize(iconSize, iconSize),
-        devicePixelRatioF()));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    QLabel* text = localizedLabel(QStringLiteral(
-        "On-demand connection needs NetworkManager, which is not running here. Without it, rules cannot see the network: only Always On "
-        "and rules without conditions take effect."));
-    text->setObjectName(onDemandRulesViewChild("networkManager.text"));
-    text->setWordWrap(true);
-    layout->addWidget(text, 1);
-    section->addRow(row);
-    return section;
+    return warningNotice(QStringLiteral("On-demand connection needs NetworkManager, which is not running here. Without it, rules cannot see the "
+                                        "network: only Always On and rules without conditions take effect."),
+        onDemandRulesViewChild("networkManager"));
 }
 
 QWidget* OnDemandRulesView::rulesSection()

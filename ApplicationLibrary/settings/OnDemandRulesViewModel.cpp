@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/settings/OnDemandRulesViewModel.h"
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
+#include "ApplicationLibrary/settings/OnDemandLoginStart.h"
 #include "Library/core/CancelledError.h"
 #include "Library/network/NetworkManagerBus.h"
 #include "Library/storage/OnDemandPreferences.h"
@@ -14,6 +15,7 @@ OnDemandRulesViewModel::Environment OnDemandRulesViewModel::Environment::standar
     environment.reset = [] { return SharedPreferences::resetOnDemandRulesAsync(); };
     environment.readRules = [] { return SharedPreferences::onDemandRules.getAsync(); };
     environment.networkManagerAnswers = [] { return NetworkManagerBus::answers(); };
+    environment.startAtLogin = [](bool onDemandOn) { OnDemandLoginStart::apply(onDemandOn); };
     return environment;
 }
 
@@ -126,7 +128,19 @@ QCoro::Task<void> OnDemandRulesViewModel::saveMode(Mode mode)
     const Mode shown = state->mode;
     co_await SharedPreferences::alwaysOn.setAsync(shown == Mode::alwaysOn);
     co_await SharedPreferences::onDemandEnabled.setAsync(shown == Mode::enabled);
+    if (self) {
+        self->applyStartAtLogin();
+    }
     co_await applyToRunningTunnel(self, tunnel, state);
+}
+
+void OnDemandRulesViewModel::applyStartAtLogin()
+{
+    try {
+        m_environment.startAtLogin(m_state->mode != Mode::disabled);
+    } catch (const std::exception& error) {
+        presentError(error, QStringLiteral("update login items"));
+    }
 }
 
 QCoro::Task<void> OnDemandRulesViewModel::addRule(OnDemandRule rule)
@@ -212,6 +226,9 @@ QCoro::Task<void> OnDemandRulesViewModel::resetRules()
     }
     self->setLoading(true);
     co_await self->loadSettings();
+    if (self) {
+        self->applyStartAtLogin();
+    }
     co_await applyToRunningTunnel(self, tunnel, state);
 }
 

@@ -5,6 +5,9 @@
 // to a tunnel host that waits for an on-demand decision; and whether NetworkManager, through
 // which the host sees the network, answers.
 //
+// While on-demand is on, the tunnel host also starts at login (OnDemandLoginStart.h), so the
+// rules act without the window; turning it off stops that.
+//
 // Writes run one after another in the order of the changes, each writing what the page shows
 // when its turn comes; a rules write reads the list back and compares it with what it wrote,
 // so quick edits never raise a false alarm and the stored list ends as the last one shown.
@@ -37,6 +40,9 @@ public:
         std::function<QCoro::Task<QList<OnDemandRule>>()> readRules;
         // Whether NetworkManager answers on its bus.
         std::function<QCoro::Task<bool>()> networkManagerAnswers;
+        // Makes the tunnel host start at login while on-demand is on, and not while it is
+        // off; throws what kept it from that.
+        std::function<void(bool onDemandOn)> startAtLogin;
 
         static Environment standard();
     };
@@ -82,6 +88,8 @@ private:
     };
 
     QCoro::Task<void> changeRules(QList<OnDemandRule> rules);
+    // The start at login for the mode shown; a failure ends in the alert.
+    void applyStartAtLogin();
     static QCoro::Task<void> applyToRunningTunnel(QPointer<OnDemandRulesViewModel> self, QPointer<TunnelControl> tunnel,
                                                   std::shared_ptr<State> state);
 

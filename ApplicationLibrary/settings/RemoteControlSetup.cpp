@@ -37,13 +37,14 @@ QCoro::Task<void> followStoredServer(QPointer<RemoteServerManager> servers, QPoi
 
 } // namespace
 
-void install(ExtensionEnvironments& environments, RemoteServerManager& store, EngineNotifications& notifications, SettingsPageTable& pages)
+void install(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, EngineNotifications& notifications,
+    SettingsPageTable& pages)
 {
     QPointer<RemoteServerManager> servers(&store);
     QPointer<ExtensionEnvironments> engine(&environments);
 
-    pages.registerPage(SettingsPage::remoteControl, [servers](ExtensionEnvironments& engine, TunnelControl&) -> QWidget* {
-        return new RemoteControlView(engine, *servers);
+    pages.registerPage(SettingsPage::remoteControl, [servers, &secrets](ExtensionEnvironments& engine, TunnelControl&) -> QWidget* {
+        return new RemoteControlView(engine, *servers, secrets);
     });
 
     QObject::connect(&store, &RemoteServerManager::remoteServersUpdated, &notifications, &EngineNotifications::remoteServersUpdated);

@@ -8,11 +8,14 @@ namespace kelvra {
 class EngineNotifications;
 class ExtensionEnvironments;
 class RemoteServerManager;
+class SecretStore;
 class SettingsPageTable;
 
 namespace RemoteControlSetup {
 
-void install(ExtensionEnvironments& environments, RemoteServerManager& store, EngineNotifications& notifications, SettingsPageTable& pages);
+// `secrets` holds this machine's remote-control secret, whose strength the page shows.
+void install(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, EngineNotifications& notifications,
+    SettingsPageTable& pages);
 
 } // namespace RemoteControlSetup
 } // namespace kelvra

@@ -9,8 +9,11 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/EditRemoteServerView.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/storage/RemoteServerManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/RemoteControlSecret.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -75,8 +78,8 @@ protected:
 
 } // namespace
 
-RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, QWidget* parent)
-    : QWidget(parent), m_environments(&environments), m_store(store)
+RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, QWidget* parent)
+    : QWidget(parent), m_environments(&environments), m_store(store), m_secrets(secrets)
 {
     setObjectName(QStringLiteral("kelvra.settings.remoteControl"));
     setWindowTitle(KelvraBundleWords::standard("Remote Control"));
@@ -113,6 +116,22 @@ void RemoteControlView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     loadServers();
+    checkListenerSecret();
+}
+
+QCoro::Task<void> RemoteControlView::checkListenerSecret()
+{
+    QPointer<RemoteControlView> self(this);
+    SecretStore* secrets = &m_secrets;
+    const bool weak = co_await BlockingIO::run([secrets] { return RemoteControlSecret::storedSecretIsWeak(*secrets); });
+    if (!self) {
+        co_return;
+    }
+    if (weak != m_listenerSecretWeak) {
+        m_listenerSecretWeak = weak;
+        rebuild();
+    }
+    Q_EMIT listenerSecretChecked();
 }
 
 QCoro::Task<void> RemoteControlView::loadServers()
@@ -217,6 +236,12 @@ void RemoteControlView::rebuild()
     headerRow->addStretch(1);
     headerRow->addWidget(add);
 
+    if (m_listenerSecretWeak) {
+        m_form->add(warningNotice(QStringLiteral("Other computers cannot control this one: the stored remote-control secret is too weak. "
+                                                 "It needs at least 16 characters, 8 of them different; "
+                                                 "kelvra-system --generate-remote-control-secret makes and stores a strong one."),
+            QStringLiteral("kelvra.remote.weakSecret")));
+    }
     auto* section = new FormSection;
     section->setObjectName(QStringLiteral("kelvra.remote.servers"));
     section->addRow(header);

@@ -4,6 +4,8 @@
 // ("Delete" in the context menu, or the Delete key on a row). The list is read from the
 // store each time the page comes on screen and after every change. A server that is
 // deleted while the engine windows control it is given up for the local device first.
+// When this machine is set to be controlled from others with a stored secret too weak for
+// that, a notice above the servers says that its remote control stays off.
 
 #include "Library/core/AlertState.h"
 #include "Library/storage/RemoteServer.h"
@@ -25,14 +27,17 @@ class FormSection;
 class GroupedForm;
 class PlatformSheet;
 class RemoteServerManager;
+class SecretStore;
 
 class RemoteControlView : public QWidget {
     Q_OBJECT
 
 public:
-    RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, QWidget* parent = nullptr);
+    // `secrets` holds this machine's remote-control secret.
+    RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    bool listenerSecretIsWeak() const { return m_listenerSecretWeak; }
     const QList<RemoteServer>& servers() const { return m_servers; }
     const std::optional<AlertState>& alert() const { return m_alert; }
     void setAlert(std::optional<AlertState> alert);
@@ -40,6 +45,7 @@ public:
     EditRemoteServerView* editor() const;
 
     QCoro::Task<void> loadServers();
+    QCoro::Task<void> checkListenerSecret();
     QCoro::Task<void> deleteServer(RemoteServer server);
     QCoro::Task<void> deleteServers(QList<int> positions);
     // Opens the editor for a new server (none) or for `server`.
@@ -48,6 +54,7 @@ public:
 Q_SIGNALS:
     void alertChanged();
     void serversChanged();
+    void listenerSecretChecked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,7 +65,9 @@ private:
 
     QPointer<ExtensionEnvironments> m_environments;
     RemoteServerManager& m_store;
+    SecretStore& m_secrets;
     bool m_loading = true;
+    bool m_listenerSecretWeak = false;
     QList<RemoteServer> m_servers;
     std::optional<AlertState> m_alert;
     QStackedLayout* m_stack;

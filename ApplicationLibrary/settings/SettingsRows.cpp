@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
+#include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
@@ -114,6 +115,26 @@ void layOutSheet(QWidget* sheet, const QString& title, QWidget* body, QPushButto
     bar->addStretch(1);
     bar->addWidget(confirm);
     layout->addLayout(bar);
+}
+
+FormSection* warningNotice(const QString& english, const QString& name)
+{
+    auto* section = new FormSection;
+    section->setObjectName(name);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel;
+    const int iconSize = icon->fontMetrics().height();
+    icon->setPixmap(KelvraIcons::tintedPixmap(QStringLiteral("exclamationmark.triangle.fill"), KelvraColors::warning(), QSize(iconSize, iconSize),
+        icon->devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = localizedLabel(english);
+    text->setObjectName(name + QStringLiteral(".text"));
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    section->addRow(row);
+    return section;
 }
 
 } // namespace kelvra

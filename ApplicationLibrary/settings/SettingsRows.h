@@ -1,6 +1,7 @@
 #pragma once
-// Row pieces the App and Core settings pages share: symbol buttons in the accent colour or
-// in red, the busy indicator of a page or a row, and a row of a title with a trailing widget.
+// Row pieces the settings pages share: symbol buttons in the accent colour or in red, the
+// busy indicator of a page or a row, a row of a title with a trailing widget, and a notice of
+// something that keeps a feature from working.
 
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
 
@@ -14,6 +15,8 @@ class QPushButton;
 class QWidget;
 
 namespace kelvra {
+
+class FormSection;
 
 // A plain accent button labelled with the symbol's icon and the localized title.
 AccentPlainButton* symbolButton(const QString& title, const QString& symbol, std::function<void()> action, const QString& name);
@@ -30,6 +33,9 @@ QWidget* trailingRow(const QString& title, QWidget* trailing);
 // The footer under a form section: `text` as given, wrapped, in the caption size and the
 // secondary colour.
 QLabel* sectionFooter(const QString& text, const QString& name);
+// A section of one row: a warning sign and the localized `english`, wrapped (its label named
+// `name` + ".text").
+FormSection* warningNotice(const QString& english, const QString& name);
 // A push button of a sheet's bar showing the localized `english`.
 QPushButton* sheetBarButton(const QString& english, const QString& name);
 // A sheet's content: `body` scrolling, and a bar with `cancel` on the leading side and

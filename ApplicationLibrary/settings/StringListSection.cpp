@@ -15,7 +15,7 @@ namespace {
 
 QString normalized(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
 
-QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& name)
+QToolButton* listButton(const QString& symbol, const QColor& color, const QString& name)
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
@@ -68,7 +68,7 @@ QWidget* stringListEntryRow(const QString& text, std::function<void()> remove, c
     label->setObjectName(name + QStringLiteral(".text"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label, 1);
-    QToolButton* button = symbolButton(QStringLiteral("minus.circle.fill"), KelvraColors::error(), name + QStringLiteral(".remove"));
+    QToolButton* button = listButton(QStringLiteral("minus.circle.fill"), KelvraColors::error(), name + QStringLiteral(".remove"));
     QObject::connect(button, &QToolButton::clicked, button, [remove = std::move(remove)] { remove(); });
     layout->addWidget(button);
     return row;
@@ -84,7 +84,7 @@ StringListAddRow::StringListAddRow(const QString& placeholder, std::function<voi
     m_field->setObjectName(name + QStringLiteral(".field"));
     m_field->setPlaceholderText(placeholder);
     layout->addWidget(m_field, 1);
-    auto* button = symbolButton(QStringLiteral("plus.circle.fill"), QColor(), name + QStringLiteral(".add"));
+    auto* button = listButton(QStringLiteral("plus.circle.fill"), QColor(), name + QStringLiteral(".add"));
     button->setEnabled(false);
     m_add = button;
     layout->addWidget(button);

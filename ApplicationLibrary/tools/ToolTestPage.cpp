@@ -73,13 +73,6 @@ ToolTestPage::ToolTestPage(const QString& name, const QString& title, ExtensionE
     AlertPresenter::attach(this, m_model);
 }
 
-ToolTestPage::~ToolTestPage()
-{
-    if (m_model->isRunning()) {
-        m_model->cancelTest();
-    }
-}
-
 QString ToolTestPage::childName(const QString& child) const { return m_name + QLatin1Char('.') + child; }
 
 QWidget* ToolTestPage::outboundRow() { return toolOutboundRow(m_environments, m_model, childName(QStringLiteral("outbound"))); }

@@ -3,6 +3,12 @@
 // the start and cancel button, the cells of the figures, and the page's visit: showing it
 // loads the model's settings, pressing starts or cancels a run (through the service when the
 // page says so at the moment of the press), and no test outlives the page.
+//
+// Who owns what: the page owns its model (its first child) and the model owns its run.
+// Leaving the page (hiding it) cancels the run through the model, which the page then shows.
+// Destroying the page, shown or not, destroys the model with it, and the model's end stops
+// the run without a word to anyone: by then the page's own parts are gone, so nothing of the
+// teardown may reach back into the page.
 
 #include "ApplicationLibrary/tools/ToolTestViewModel.h"
 
@@ -29,8 +35,6 @@ class ToolTestPage : public QWidget {
     Q_OBJECT
 
 public:
-    ~ToolTestPage() override;
-
     // Overrides where the run goes (tests); by default testsThroughService().
     void setThroughService(std::function<bool()> throughService) { m_throughService = std::move(throughService); }
 

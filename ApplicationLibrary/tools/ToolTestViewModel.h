@@ -20,6 +20,8 @@
 
 namespace kelvra {
 
+// Destroying the model stops its run (the session closes, the local test is cancelled) and
+// announces nothing: its page is being torn down around it (ToolTestPage.h).
 class ToolTestViewModel : public BaseViewModel, public OutboundSelectable {
     Q_OBJECT
     Q_PROPERTY(int phase READ phase NOTIFY resultsChanged)

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvra {
@@ -192,10 +193,12 @@ void ToolsView::syncFlag()
 {
     if (m_settings->isLoading()) {
         m_flag->setText(KelvraBundleWords::standard(QStringLiteral("Loading...")));
-        // The value loads the first time its "Loading..." is on screen.
+        // The value loads the first time its "Loading..." is on screen, on a later turn of the
+        // event loop: the test draws text, which the first time looks through the system's
+        // fonts, and the page is drawn first.
         if (!m_flagLoadStarted && isVisible()) {
             m_flagLoadStarted = true;
-            [[maybe_unused]] auto task = m_settings->load();
+            QTimer::singleShot(0, m_settings, [settings = m_settings] { [[maybe_unused]] auto task = settings->load(); });
         }
         return;
     }

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -24,9 +25,18 @@ namespace kelvra {
 namespace {
 
 constexpr int transfersPerDirection = 4;
-constexpr qint64 uploadBytesPerTransfer = 4LL * 1024 * 1024;
+// Large enough that starting the next upload costs little even at gigabits per second; an
+// upload still going when its window ends is stopped and counted as far as it got.
+constexpr qint64 uploadBytesPerTransfer = 8LL * 1024 * 1024;
+// What a download may hold unread: enough that its manager's thread seldom waits for this one
+// to take the data at gigabits per second, and a bound on what a run keeps in memory.
+constexpr qint64 downloadReadBuffer = 4LL * 1024 * 1024;
 constexpr int idleProbes = 8;
 constexpr int sampleIntervalMs = 250;
+// The shortest time the uploads load the link, however soon the downloads end: the eight
+// samples a figure of high accuracy needs, and time enough that the uploads' start weighs
+// little (in half a second a fast link showed half its rate).
+constexpr qint64 minimumLoadMs = 8 * sampleIntervalMs;
 constexpr int requestTimeoutMs = 10000;
 
 // An upload body of zeros that is never held in memory.
@@ -154,28 +164,31 @@ private:
         m_large = configuration.largeDownload;
         m_upload = configuration.upload;
 
-        // Idle latency, before any load.
+        // Idle latency, before any load: each request ends the wait the moment it is answered.
         QList<qint64> idle;
         for (int i = 0; i < idleProbes && !cancelled() && m_clock.elapsed() < m_deadlineMs; ++i) {
             QElapsedTimer t;
             t.start();
             fetchWhole(m_small);
-            idle.append(std::max<qint64>(1, t.elapsed()));
+            idle.append(roundTripMicroseconds(t));
         }
         stopIfCancelled();
-        m_result.idleLatencyMs = qint32(ZovavuNetworkQualityMedian(idle));
+        m_result.idleLatencyMs = qint32(std::max<qint64>(1, (ZovavuNetworkQualityMedian(idle) + 500) / 1000));
         report(ZovavuNetworkQualityPhaseIdle);
 
         if (serial) {
             const qint64 half = m_clock.elapsed() + (m_deadlineMs - m_clock.elapsed()) / 2;
-            load(true, false, half);
-            load(false, true, m_deadlineMs);
+            const qint64 downloadMs = load(true, false, half);
+            // The upload loads the link as long as the download did, so both are measured alike.
+            load(false, true, std::min(m_deadlineMs, m_clock.elapsed() + std::max(downloadMs, minimumLoadMs)));
         } else {
             load(true, true, m_deadlineMs);
         }
         stopIfCancelled();
         m_handler->onResult(m_result);
     }
+
+    static qint64 roundTripMicroseconds(const QElapsedTimer& clock) { return std::max<qint64>(1, clock.nsecsElapsed() / 1000); }
 
     void stopIfCancelled()
     {
@@ -210,22 +223,35 @@ private:
         QObject::connect(reply, &QObject::destroyed, this, [this, reply] { std::erase(m_replies, reply); });
     }
 
-    // Runs the event loop until `done`, the deadline or a cancel.
-    void waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
+    // Runs the event loop until `done` holds, the deadline passes or the run is cancelled.
+    // `done` is looked at again whenever something that may change it happens (wake()): a
+    // wait never outlasts its event by a timer's tick.
+    void waitUntil(const std::function<bool()>& done, std::optional<qint64> deadlineMs = std::nullopt)
     {
         QEventLoop loop;
-        m_loop = &loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (done() || cancelled() || m_clock.elapsed() >= deadlineMs) {
-                loop.quit();
-            }
+        QTimer deadline;
+        bool expired = false;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            expired = true;
+            loop.quit();
         });
-        tick.start(20);
-        if (!done() && !cancelled()) {
+        if (deadlineMs) {
+            deadline.start(int(std::clamp<qint64>(*deadlineMs - m_clock.elapsed(), 0, std::numeric_limits<int>::max())));
+        }
+        m_loop = &loop;
+        while (!done() && !cancelled() && !expired) {
             loop.exec();
         }
         m_loop = nullptr;
+    }
+
+    void wake()
+    {
+        if (m_loop) {
+            m_loop->quit();
+        }
     }
 
     static void checkFinished(QNetworkReply* reply, const char* what)
@@ -245,6 +271,7 @@ private:
     {
         std::unique_ptr<QNetworkReply> reply(m_probes.get(request(url)));
         track(reply.get());
+        QObject::connect(reply.get(), &QNetworkReply::finished, this, [this] { wake(); });
         bool tooLarge = false;
         if (limit) {
             QNetworkReply* watched = reply.get();
@@ -255,7 +282,7 @@ private:
                 }
             });
         }
-        waitUntil([&] { return reply->isFinished(); }, std::numeric_limits<qint64>::max());
+        waitUntil([&] { return reply->isFinished(); });
         stopIfCancelled();
         if (tooLarge) {
             throw Failure { QStringLiteral("%1 sent more than %2 bytes.").arg(url.toDisplayString()).arg(*limit) };
@@ -267,16 +294,22 @@ private:
         return reply->readAll();
     }
 
-    // One transfer window: up to four downloads and/or four uploads, each running once, until
-    // all have ended or the deadline passes; capacity and round trips sampled meanwhile.
-    void load(bool download, bool upload, qint64 deadlineMs)
+    // One transfer window, until `endMs` at the latest: four downloads of the large file, each
+    // once, and/or four uploads that start again whenever one ends, so the uploads load the
+    // link for the whole window. A window with downloads ends once they have, and with uploads
+    // beside them no sooner than minimumLoadMs; a window of uploads alone at `endMs`. Capacity
+    // and round trips are sampled meanwhile. Returns the window's length in milliseconds.
+    qint64 load(bool download, bool upload, qint64 endMs)
     {
         qint64 downBytes = 0, upBytes = 0;
-        std::vector<std::unique_ptr<QNetworkReply>> downs, ups;
+        // The transfer going in each slot; a finished one is deleted once its signal has returned.
+        std::vector<QPointer<QNetworkReply>> downs(download ? transfersPerDirection : 0);
+        std::vector<QPointer<QNetworkReply>> ups(upload ? transfersPerDirection : 0);
         std::unique_ptr<QNetworkReply> probe;
         QElapsedTimer probeClock;
         QList<qint64> rtts, downRates, upRates;
         std::optional<Failure> failure;
+        bool loading = true;
 
         const auto failWith = [&](QNetworkReply* reply, const char* what) {
             try {
@@ -287,77 +320,81 @@ private:
                 }
             }
         };
-        const auto allDone = [](const std::vector<std::unique_ptr<QNetworkReply>>& replies) {
-            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); });
+        const auto downloadsDone = [&] {
+            return std::all_of(downs.begin(), downs.end(), [](const QPointer<QNetworkReply>& r) { return !r || r->isFinished(); });
         };
+        const auto goOn = [&] { return loading && !failure && !cancelled(); };
         QElapsedTimer window;
         window.start();
         // A direction's rate is over the time its transfers ran, not the whole window.
-        std::optional<qint64> downEndMs, upEndMs;
-        const auto markEnd = [&](const std::vector<std::unique_ptr<QNetworkReply>>& replies, std::optional<qint64>& end) {
-            if (!end && allDone(replies)) {
-                end = window.elapsed();
-            }
+        std::optional<qint64> downEndMs;
+        const auto startDownload = [&](size_t slot) {
+            QNetworkReply* reply = m_downloads[slot].get(request(m_large));
+            reply->setReadBufferSize(downloadReadBuffer);
+            track(reply);
+            QObject::connect(reply, &QNetworkReply::readyRead, this, [&downBytes, reply] {
+                // Counted and dropped as it streams.
+                downBytes += reply->skip(reply->bytesAvailable());
+            });
+            QObject::connect(reply, &QNetworkReply::finished, this, [&, reply, slot] {
+                failWith(reply, "Download");
+                reply->deleteLater();
+                if (!downEndMs && downloadsDone()) {
+                    downEndMs = window.elapsed();
+                }
+                wake();
+            });
+            downs[slot] = reply;
         };
-        if (download) {
-            downs.reserve(transfersPerDirection);
-            for (int i = 0; i < transfersPerDirection; ++i) {
-                QNetworkReply* reply = m_load.get(request(m_large));
-                reply->setReadBufferSize(256 * 1024);
-                track(reply);
-                QObject::connect(reply, &QNetworkReply::readyRead, this, [&downBytes, reply] {
-                    // Counted and dropped as it streams.
-                    downBytes += reply->skip(reply->bytesAvailable());
-                });
-                downs.emplace_back(reply);
-                QObject::connect(reply, &QNetworkReply::finished, this, [&, reply] {
-                    failWith(reply, "Download");
-                    markEnd(downs, downEndMs);
-                });
-            }
+        std::function<void(size_t)> startUpload = [&](size_t slot) {
+            QNetworkRequest req = request(m_upload);
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+            auto* body = new ZeroSource(uploadBytesPerTransfer, nullptr);
+            QNetworkReply* reply = m_uploads[slot].post(req, body);
+            body->setParent(reply);
+            track(reply);
+            auto sent = std::make_shared<qint64>(0);
+            QObject::connect(reply, &QNetworkReply::uploadProgress, this, [&upBytes, sent](qint64 bytes, qint64) {
+                // Qt reports (0, 0) once the body has gone; only growth counts.
+                if (bytes > *sent) {
+                    upBytes += bytes - *sent;
+                    *sent = bytes;
+                }
+            });
+            QObject::connect(reply, &QNetworkReply::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
+            QObject::connect(reply, &QNetworkReply::finished, this, [&, reply, slot] {
+                failWith(reply, "Upload");
+                reply->deleteLater();
+                if (goOn()) {
+                    startUpload(slot);
+                }
+                wake();
+            });
+            ups[slot] = reply;
+        };
+        for (size_t slot = 0; slot < downs.size(); ++slot) {
+            startDownload(slot);
         }
-        if (upload) {
-            ups.reserve(transfersPerDirection);
-            for (int i = 0; i < transfersPerDirection; ++i) {
-                QNetworkRequest req = request(m_upload);
-                req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-                auto* body = new ZeroSource(uploadBytesPerTransfer, nullptr);
-                QNetworkReply* reply = m_load.post(req, body);
-                body->setParent(reply);
-                track(reply);
-                auto sent = std::make_shared<qint64>(0);
-                QObject::connect(reply, &QNetworkReply::uploadProgress, this, [&upBytes, sent](qint64 bytes, qint64) {
-                    // Qt reports (0, 0) once the body has gone; only growth counts.
-                    if (bytes > *sent) {
-                        upBytes += bytes - *sent;
-                        *sent = bytes;
-                    }
-                });
-                QObject::connect(reply, &QNetworkReply::readyRead, this, [reply] { reply->skip(reply->bytesAvailable()); });
-                ups.emplace_back(reply);
-                QObject::connect(reply, &QNetworkReply::finished, this, [&, reply] {
-                    failWith(reply, "Upload");
-                    markEnd(ups, upEndMs);
-                });
-            }
+        for (size_t slot = 0; slot < ups.size(); ++slot) {
+            startUpload(slot);
         }
 
         qint64 lastDown = 0, lastUp = 0, lastSampleMs = 0;
         const auto phaseNow = [&] {
-            return download && !allDone(downs) ? ZovavuNetworkQualityPhaseDownload : (upload ? ZovavuNetworkQualityPhaseUpload : ZovavuNetworkQualityPhaseDownload);
+            return download && !downloadsDone() ? ZovavuNetworkQualityPhaseDownload : (upload ? ZovavuNetworkQualityPhaseUpload : ZovavuNetworkQualityPhaseDownload);
         };
-        const auto update = [&](bool final) {
-            const qint64 now = window.elapsed();
+        // The figures as of `now`, the window's time so far.
+        const auto update = [&](qint64 now, bool final) {
             if (download) {
                 m_result.downloadCapacity = downBytes * 8 * 1000 / std::max<qint64>(1, downEndMs.value_or(now));
                 m_result.downloadCapacityAccuracy = ZovavuNetworkQualityAccuracy(downRates);
             }
             if (upload) {
-                m_result.uploadCapacity = upBytes * 8 * 1000 / std::max<qint64>(1, upEndMs.value_or(now));
+                m_result.uploadCapacity = upBytes * 8 * 1000 / std::max<qint64>(1, now);
                 m_result.uploadCapacityAccuracy = ZovavuNetworkQualityAccuracy(upRates);
             }
             const qint64 rtt = ZovavuNetworkQualityMedian(rtts);
-            const qint32 rpm = rtt > 0 ? qint32(60000 / rtt) : 0;
+            const qint32 rpm = rtt > 0 ? qint32(std::min<qint64>(60'000'000 / rtt, std::numeric_limits<qint32>::max())) : 0;
             const qint32 rpmAccuracy = ZovavuNetworkQualityAccuracy(rtts);
             if (download) {
                 m_result.downloadRPM = rpm;
@@ -372,43 +409,67 @@ private:
             }
         };
 
+        // One round-trip probe at a time, on connections of its own: one as the window opens, so
+        // a short window has its round trip too, then one at each sample.
+        const auto startProbe = [&] {
+            if (probe) {
+                return;
+            }
+            probe.reset(m_probes.get(request(m_small)));
+            track(probe.get());
+            probeClock.start();
+            QObject::connect(probe.get(), &QNetworkReply::finished, this, [&] {
+                if (probe->error() == QNetworkReply::NoError) {
+                    rtts.append(roundTripMicroseconds(probeClock));
+                }
+                probe.release()->deleteLater();
+            });
+        };
+        startProbe();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, this, [&] {
             const qint64 now = window.elapsed();
             const qint64 span = std::max<qint64>(1, now - lastSampleMs);
-            if (download && !allDone(downs)) {
+            if (download && !downloadsDone()) {
                 downRates.append((downBytes - lastDown) * 8 * 1000 / span);
             }
-            if (upload && !allDone(ups)) {
+            if (upload) {
                 upRates.append((upBytes - lastUp) * 8 * 1000 / span);
             }
             lastDown = downBytes;
             lastUp = upBytes;
             lastSampleMs = now;
-            // One round-trip probe at a time, on connections of its own.
-            if (!probe) {
-                probe.reset(m_probes.get(request(m_small)));
-                track(probe.get());
-                probeClock.start();
-                QObject::connect(probe.get(), &QNetworkReply::finished, this, [&] {
-                    if (probe->error() == QNetworkReply::NoError) {
-                        rtts.append(std::max<qint64>(1, probeClock.elapsed()));
-                    }
-                    probe.release()->deleteLater();
-                });
-            }
-            update(false);
+            startProbe();
+            update(now, false);
         });
         sampler.start(sampleIntervalMs);
         // The phase begins now, however soon fast transfers end it.
         report(phaseNow());
 
-        waitUntil([&] { return failure.has_value() || (allDone(downs) && allDone(ups)); }, deadlineMs);
+        // A window of uploads alone lasts until its end.
+        const auto windowDone = [&] {
+            return failure.has_value() || (download && downloadsDone() && (!upload || window.elapsed() >= minimumLoadMs));
+        };
+        // With uploads beside the downloads, the window may be waiting only for its shortest
+        // length to pass.
+        QTimer shortest;
+        if (download && upload) {
+            shortest.setSingleShot(true);
+            shortest.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&shortest, &QTimer::timeout, this, [this] { wake(); });
+            shortest.start(int(minimumLoadMs));
+        }
+        waitUntil(windowDone, endMs);
+        loading = false;
+        const qint64 length = window.elapsed();
         sampler.stop();
-        for (auto* list : { &downs, &ups }) {
-            for (auto& reply : *list) {
-                if (!reply->isFinished()) {
+        for (const auto* slots : { &downs, &ups }) {
+            for (const QPointer<QNetworkReply>& reply : *slots) {
+                if (reply && !reply->isFinished()) {
+                    // Counted as far as it got; stopped without starting another.
+                    reply->disconnect(this);
                     reply->abort();
+                    reply->deleteLater();
                 }
             }
         }
@@ -420,15 +481,22 @@ private:
         if (failure) {
             throw *failure;
         }
-        update(true);
+        update(length, true);
         report(upload ? ZovavuNetworkQualityPhaseUpload : ZovavuNetworkQualityPhaseDownload);
+        return length;
     }
 
     std::shared_ptr<ZovavuToolTest::State> m_state;
     std::shared_ptr<ZovavuNetworkQualityTestHandler> m_handler;
-    QNetworkAccessManager m_load;
-    QNetworkAccessManager m_probes;
+    // Before the managers: the replies they still hold leave this list as they go with them.
     std::vector<QNetworkReply*> m_replies;
+    // A manager of its own for each transfer and one for the probes. A manager keeps at most six
+    // HTTP/1.1 connections per host, so transfers and probes sharing one would queue behind each
+    // other instead of loading the link together; and each manager works its connections on a
+    // thread of its own, so no transfer waits for another's turn there.
+    std::array<QNetworkAccessManager, transfersPerDirection> m_downloads;
+    std::array<QNetworkAccessManager, transfersPerDirection> m_uploads;
+    QNetworkAccessManager m_probes;
     QEventLoop* m_loop = nullptr;
     QElapsedTimer m_clock;
     qint64 m_deadlineMs = 0;

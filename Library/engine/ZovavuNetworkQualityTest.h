@@ -10,10 +10,14 @@
 // transfer is aborted.
 //
 // Measurement:
-// - idle latency: the median of repeated small requests before any load;
-// - capacity: bits per second over four parallel transfers per direction, sampled every
-//   250 ms; in parallel mode download and upload run at the same time, with `serial` the
-//   upload starts once the download has ended;
+// - idle latency: the median of repeated small requests before any load, each timed until
+//   its answer arrives;
+// - capacity: bits per second over four parallel transfers per direction, each transfer on
+//   a connection of its own, sampled every 250 ms. The four downloads fetch the large file
+//   once each; the four uploads send zeros and start again whenever one ends, so they load
+//   the link for as long as the downloads take (at least two seconds). In parallel mode
+//   download and upload run at the same time; with `serial` the upload starts once the
+//   download has ended and lasts as long as the download did;
 // - responsiveness: 60 s divided by the median round trip of small requests made on
 //   separate connections while the load runs;
 // - the whole test ends within the maximum runtime.

@@ -1,15 +1,14 @@
 #include "Library/network/NetworkManagerMonitor.h"
 
 #include "Library/network/NetworkManagerBus.h"
+#include "Library/network/NetworkManagerProperties.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
-#include <QHostAddress>
 #include <QPointer>
-#include <QtEndian>
+
+#include <tuple>
 
 #include <QCoroDBusPendingCall>
 
@@ -40,91 +39,6 @@ const QHash<QString, QStringList>& relevantProperties()
     return properties;
 }
 
-// An object path of a property, or "/" (NetworkManager's "none") when it holds none.
-QString objectPath(const QVariant& value)
-{
-    if (value.canConvert<QDBusObjectPath>()) {
-        const QString path = value.value<QDBusObjectPath>().path();
-        return path.isEmpty() ? QStringLiteral("/") : path;
-    }
-    return QStringLiteral("/");
-}
-
-QStringList objectPaths(const QVariant& value)
-{
-    QStringList paths;
-    if (value.canConvert<QDBusArgument>()) {
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        if (argument.currentType() == QDBusArgument::ArrayType) {
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                QDBusObjectPath path;
-                argument >> path;
-                paths.append(path.path());
-            }
-            argument.endArray();
-        }
-    }
-    return paths;
-}
-
-QStringList strings(const QVariant& value)
-{
-    if (value.canConvert<QDBusArgument>()) {
-        return qdbus_cast<QStringList>(value.value<QDBusArgument>());
-    }
-    return value.toStringList();
-}
-
-// IPv4 servers: the address texts of NameserverData, else the network-order numbers of the
-// older Nameservers.
-QStringList ipv4Servers(const QVariantMap& config)
-{
-    QStringList servers;
-    const QVariant data = config.value(QStringLiteral("NameserverData"));
-    if (data.canConvert<QDBusArgument>()) {
-        const QDBusArgument argument = data.value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QVariantMap entry;
-            argument >> entry;
-            const QString address = entry.value(QStringLiteral("address")).toString();
-            if (!address.isEmpty()) {
-                servers.append(address);
-            }
-        }
-        argument.endArray();
-        return servers;
-    }
-    const QVariant numbers = config.value(QStringLiteral("Nameservers"));
-    if (numbers.canConvert<QDBusArgument>()) {
-        for (const uint number : qdbus_cast<QList<uint>>(numbers.value<QDBusArgument>())) {
-            servers.append(QHostAddress(qFromBigEndian<quint32>(number)).toString());
-        }
-    }
-    return servers;
-}
-
-QStringList ipv6Servers(const QVariantMap& config)
-{
-    QStringList servers;
-    const QVariant value = config.value(QStringLiteral("Nameservers"));
-    if (!value.canConvert<QDBusArgument>()) {
-        return servers;
-    }
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QByteArray bytes;
-        argument >> bytes;
-        if (bytes.size() == 16) {
-            servers.append(QHostAddress(reinterpret_cast<const quint8*>(bytes.constData())).toString());
-        }
-    }
-    argument.endArray();
-    return servers;
-}
-
 NetworkInterfaceKind kindOf(const QString& connectionType)
 {
     if (connectionType == QLatin1String("802-3-ethernet")) {
@@ -136,26 +50,17 @@ NetworkInterfaceKind kindOf(const QString& connectionType)
     return NetworkInterfaceKind::other;
 }
 
-void appendNew(QStringList& list, const QStringList& additions)
-{
-    for (const QString& item : additions) {
-        if (!item.isEmpty() && !list.contains(item)) {
-            list.append(item);
-        }
-    }
-}
-
-// The properties of one interface of an object, or none when the call fails.
-QCoro::Task<std::optional<QVariantMap>> getAll(QDBusConnection bus, QString path, QString interface)
+// The properties of one interface of an object, or none when the call fails or its answer
+// is no dictionary of properties.
+QCoro::Task<std::optional<NetworkManagerProperties>> getAll(QDBusConnection bus, QString path, QString interface)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(NetworkManagerBus::service, path, kPropertiesInterface, QStringLiteral("GetAll"));
     call << interface;
     const QDBusMessage reply = co_await bus.asyncCall(call, int(std::chrono::milliseconds(NetworkManagerMonitor::kCallTimeout).count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.type() != QDBusMessage::ReplyMessage) {
         co_return std::nullopt;
     }
-    const QVariant value = reply.arguments().first();
-    co_return value.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(value.value<QDBusArgument>()) : value.toMap();
+    co_return NetworkManagerProperties::read(reply);
 }
 
 } // namespace
@@ -183,20 +88,16 @@ void NetworkManagerMonitor::start()
 
 void NetworkManagerMonitor::propertiesChanged(const QDBusMessage& message)
 {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2) {
+    const std::optional<NetworkManagerProperties::Change> change = NetworkManagerProperties::changeOf(message);
+    if (!change) {
         return;
     }
-    const auto relevant = relevantProperties().constFind(arguments.at(0).toString());
+    const auto relevant = relevantProperties().constFind(change->interface);
     if (relevant == relevantProperties().constEnd()) {
         return;
     }
-    const QVariant changedValue = arguments.at(1);
-    const QVariantMap changed = changedValue.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(changedValue.value<QDBusArgument>())
-                                                                         : changedValue.toMap();
-    const bool matters = relevant->isEmpty()
-        || std::any_of(relevant->begin(), relevant->end(), [&](const QString& name) { return changed.contains(name); })
-        || (arguments.size() > 2 && !strings(arguments.at(2)).isEmpty());
+    const bool matters = relevant->isEmpty() || change->partial
+        || std::any_of(relevant->begin(), relevant->end(), [&](const QString& name) { return change->names.contains(name); });
     if (matters) {
         scheduleRead();
     }
@@ -214,7 +115,7 @@ QCoro::Task<void> NetworkManagerMonitor::read()
         publish(Availability::unavailable, std::nullopt);
         co_return;
     }
-    const std::optional<QVariantMap> manager = co_await getAll(bus, kManagerPath, kManagerInterface);
+    const std::optional<NetworkManagerProperties> manager = co_await getAll(bus, kManagerPath, kManagerInterface);
     if (!current()) {
         co_return;
     }
@@ -222,12 +123,12 @@ QCoro::Task<void> NetworkManagerMonitor::read()
         publish(Availability::unavailable, std::nullopt);
         co_return;
     }
-    const QString primary = objectPath(manager->value(QStringLiteral("PrimaryConnection")));
+    const QString primary = manager->objectPath(QStringLiteral("PrimaryConnection"));
     if (primary == QLatin1String("/")) {
         publish(Availability::available, std::nullopt);
         co_return;
     }
-    const std::optional<QVariantMap> active = co_await getAll(bus, primary, kActiveInterface);
+    const std::optional<NetworkManagerProperties> active = co_await getAll(bus, primary, kActiveInterface);
     if (!current()) {
         co_return;
     }
@@ -237,38 +138,36 @@ QCoro::Task<void> NetworkManagerMonitor::read()
         co_return;
     }
     NetworkFacts facts;
-    facts.kind = kindOf(active->value(QStringLiteral("Type")).toString());
-    const QStringList devices = objectPaths(active->value(QStringLiteral("Devices")));
+    facts.kind = kindOf(active->text(QStringLiteral("Type")));
+    const QStringList devices = active->objectPaths(QStringLiteral("Devices"));
     if (facts.kind == NetworkInterfaceKind::wifi && !devices.isEmpty()) {
-        const std::optional<QVariantMap> wireless = co_await getAll(bus, devices.first(), kWirelessInterface);
+        const std::optional<NetworkManagerProperties> wireless = co_await getAll(bus, devices.first(), kWirelessInterface);
         if (!current()) {
             co_return;
         }
-        const QString accessPoint = wireless ? objectPath(wireless->value(QStringLiteral("ActiveAccessPoint"))) : QStringLiteral("/");
+        const QString accessPoint = wireless ? wireless->objectPath(QStringLiteral("ActiveAccessPoint")) : QStringLiteral("/");
         if (accessPoint != QLatin1String("/")) {
-            const std::optional<QVariantMap> point = co_await getAll(bus, accessPoint, kAccessPointInterface);
+            const std::optional<NetworkManagerProperties> point = co_await getAll(bus, accessPoint, kAccessPointInterface);
             if (!current()) {
                 co_return;
             }
-            facts.ssid = point ? QString::fromUtf8(point->value(QStringLiteral("Ssid")).toByteArray()) : QString();
+            facts.ssid = point ? point->ssid() : QString();
         }
     }
-    for (const auto& [property, interface] : { std::pair { QStringLiteral("Ip4Config"), kIP4Interface },
-             std::pair { QStringLiteral("Ip6Config"), kIP6Interface } }) {
-        const QString path = objectPath(active->value(property));
+    using Family = NetworkManagerProperties::Family;
+    for (const auto& [property, interface, family] : { std::tuple { QStringLiteral("Ip4Config"), kIP4Interface, Family::ipv4 },
+             std::tuple { QStringLiteral("Ip6Config"), kIP6Interface, Family::ipv6 } }) {
+        const QString path = active->objectPath(property);
         if (path == QLatin1String("/")) {
             continue;
         }
-        const std::optional<QVariantMap> config = co_await getAll(bus, path, interface);
+        const std::optional<NetworkManagerProperties> config = co_await getAll(bus, path, interface);
         if (!current()) {
             co_return;
         }
-        if (!config) {
-            continue;
+        if (config) {
+            config->addIPConfiguration(family, facts);
         }
-        appendNew(facts.searchDomains, strings(config->value(QStringLiteral("Domains"))));
-        appendNew(facts.searchDomains, strings(config->value(QStringLiteral("Searches"))));
-        appendNew(facts.dnsServers, interface == kIP4Interface ? ipv4Servers(*config) : ipv6Servers(*config));
     }
     publish(Availability::available, std::move(facts));
 }

@@ -3,10 +3,11 @@
 // primary connection (NetworkFacts.h).
 //
 // It reads the manager's PrimaryConnection, that active connection's type, first device,
-// IPv4 and IPv6 configuration, and for Wi-Fi the active access point's SSID. Any property
-// change of the service, and the service coming or going, reads them again (once a burst of
-// changes has settled), and facts are published only when they differ. Every D-Bus call
-// has a time-out; a read overtaken by a newer one is dropped. Main thread.
+// IPv4 and IPv6 configuration, and for Wi-Fi the active access point's SSID, each value only
+// in the type NetworkManager documents and within bounds (NetworkManagerProperties.h). Any
+// property change of the service, and the service coming or going, reads them again (once a
+// burst of changes has settled), and facts are published only when they differ. Every D-Bus
+// call has a time-out; a read overtaken by a newer one is dropped. Main thread.
 
 #include "Library/network/NetworkFacts.h"
 

@@ -21,12 +21,19 @@ struct KelvraPreparedProfile {
     bool operator==(const KelvraPreparedProfile&) const = default;
 };
 
-// What kelvra-system applied; state "coreReady" means the engine runs.
+// What kelvra-system applied; state "coreReady" means the engine runs. The region fields are
+// set only while the engine runs the configuration the product prepared for that region;
+// for any other engine profile they are empty, and `profileName` tells which one runs.
 struct KelvraAppliedTunnel {
     QString regionID;
     QString regionName;
     QString countryCode;
     QString state;
+    // The name of the engine profile the engine runs.
+    QString profileName;
+
+    // The engine runs the product's configuration for the region named here.
+    bool runsRegion() const { return !regionID.isEmpty(); }
 
     bool operator==(const KelvraAppliedTunnel&) const = default;
 };

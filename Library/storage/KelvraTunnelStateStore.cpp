@@ -167,7 +167,7 @@ std::optional<KelvraAppliedTunnel> KelvraTunnelStateStore::applied() const
         return std::nullopt;
     }
     const QJsonObject o = value.toObject();
-    return KelvraAppliedTunnel { text(o, "regionID"), text(o, "regionName"), text(o, "countryCode"), text(o, "state") };
+    return KelvraAppliedTunnel { text(o, "regionID"), text(o, "regionName"), text(o, "countryCode"), text(o, "state"), text(o, "profileName") };
 }
 
 void KelvraTunnelStateStore::setApplied(const std::optional<KelvraAppliedTunnel>& applied)
@@ -178,7 +178,8 @@ void KelvraTunnelStateStore::setApplied(const std::optional<KelvraAppliedTunnel>
         QJsonObject object;
         if (applied) {
             object.insert(QLatin1String("applied"), QJsonObject { { "regionID", applied->regionID },
-                { "regionName", applied->regionName }, { "countryCode", applied->countryCode }, { "state", applied->state } });
+                { "regionName", applied->regionName }, { "countryCode", applied->countryCode }, { "state", applied->state },
+                { "profileName", applied->profileName } });
         }
         writeObject(kAppliedFile, object);
     }

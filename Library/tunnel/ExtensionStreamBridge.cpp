@@ -1,6 +1,5 @@
 #include "Library/tunnel/ExtensionStreamBridge.h"
 
-#include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 #include "Library/tunnel/TunnelCodec.h"
 
@@ -18,15 +17,10 @@ void ExtensionStreamBridge::post(const QString& name, const QJsonObject& data)
     const QJsonObject message = TunnelProtocol::event(name, data);
     QMetaObject::invokeMethod(
         socket.data(), [socket, message, name] {
-            if (!socket) {
-                return;
-            }
             // A report beyond the frame limit (a configuration with tens of thousands of
-            // outbounds) is dropped: thrown from here it would end the whole host.
-            try {
-                socket->send(message);
-            } catch (const std::exception& error) {
-                kExtensionStreamBridgeLog.warning(QStringLiteral("dropped a \"%1\" report: %2").arg(name, describeError(error)));
+            // outbounds) is dropped, and the stream goes on with the next.
+            if (socket && !socket->send(message) && socket->isOpen()) {
+                kExtensionStreamBridgeLog.warning(QStringLiteral("dropped a \"%1\" report too large to send").arg(name));
             }
         },
         Qt::QueuedConnection);

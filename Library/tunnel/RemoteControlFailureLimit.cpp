@@ -36,15 +36,21 @@ void RemoteControlFailureLimit::count(const Policy& policy, Record& record, Cloc
     record.next = std::max(record.next, now) + delayAfter(policy, record.failures);
 }
 
+bool RemoteControlFailureLimit::hasFailures(const QString& address, Clock::time_point now) const
+{
+    const auto it = m_addresses.constFind(address);
+    return it != m_addresses.constEnd() && it->failures > 0 && !forgotten(m_perAddress, *it, now);
+}
+
 RemoteControlFailureLimit::Clock::time_point RemoteControlFailureLimit::allowedAt(const QString& address, Clock::time_point now) const
 {
-    Clock::time_point allowed = now;
-    if (!forgotten(m_inAll, m_all, now)) {
-        allowed = std::max(allowed, m_all.next);
+    if (!hasFailures(address, now)) {
+        return now;
     }
     const auto it = m_addresses.constFind(address);
-    if (it != m_addresses.constEnd() && !forgotten(m_perAddress, *it, now)) {
-        allowed = std::max(allowed, it->next);
+    Clock::time_point allowed = std::max(now, it->next);
+    if (!forgotten(m_inAll, m_all, now)) {
+        allowed = std::max(allowed, m_all.next);
     }
     return allowed;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // How soon a remote peer's secret may be checked after wrong ones. Each address (as
 // RemoteControlPeers counts them) and the listener as a whole keep their failures: after a
-// failure the next check of that address, or of anyone, waits a delay that doubles with
-// every further failure up to a ceiling. The listener as a whole lets some failures pass
-// first, so one guessing address does not hold everybody up, while many guessing addresses
-// together are slowed as well. A right secret clears its address's failures; failures are
-// forgotten after a quiet while. Plain bookkeeping with the time passed in: the gate holds
-// each check until it is allowed. Main thread.
+// failure the next check of that address waits a delay that doubles with every further
+// failure up to a ceiling, and so, once the listener as a whole has let some failures pass,
+// does the next check of every address that has failed too: many guessing addresses
+// together are slowed beyond their own delays. An address without failures is never slowed,
+// whatever others do. A right secret clears its address's failures; failures are forgotten
+// after a quiet while. Plain bookkeeping with the time passed in: the gate holds each check
+// until it is allowed. Main thread.
 
 #include <QHash>
 #include <QString>
@@ -38,6 +39,8 @@ public:
 
     // The earliest moment a secret from `address` may be checked: `now` or later.
     Clock::time_point allowedAt(const QString& address, Clock::time_point now) const;
+    // Whether failures of `address` are still remembered.
+    bool hasFailures(const QString& address, Clock::time_point now) const;
     void failed(const QString& address, Clock::time_point now);
     void succeeded(const QString& address);
 

@@ -18,15 +18,15 @@ using Clock = RemoteControlFailureLimit::Clock;
 const SystemLog kRemoteControlGateLog("RemoteControlGate");
 constexpr std::chrono::seconds kRefusalDelay(1);
 
-void refuse(const QPointer<TunnelSocket>& socket, qint64 id, TunnelError::Code code, const QString& description)
+} // namespace
+
+void RemoteControlGate::refuse(const QPointer<TunnelSocket>& socket, qint64 id, int code, const QString& description)
 {
     if (socket) {
         socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), code, description));
         socket->close();
     }
 }
-
-} // namespace
 
 RemoteControlGate::RemoteControlGate(QByteArray secret, QObject* parent)
     : QObject(parent)
@@ -47,6 +47,8 @@ bool RemoteControlGate::sameSecret(const QByteArray& given, const QByteArray& ex
     }
     return difference == 0 && !expected.isEmpty();
 }
+
+bool RemoteControlGate::hasGuessed(const QString& address) const { return m_limit.hasFailures(address, Clock::now()); }
 
 void RemoteControlGate::admit(TunnelSocket* socket, const QString& address)
 {
@@ -73,16 +75,19 @@ void RemoteControlGate::receiveFirst(TunnelSocket* socket, const QString& addres
 {
     if (method != QLatin1String("remote.authenticate")) {
         kRemoteControlGateLog.warning(QStringLiteral("a remote peer asked for something before authenticating; closed"));
+        Q_EMIT peerRefused(socket);
         refuse(socket, id, TunnelError::authenticationFailed, QStringLiteral("Authenticate first."));
         return;
     }
     Attempt attempt { socket, id, params.value(QLatin1String("secret")).toString().toUtf8(), deadline,
         std::make_shared<QMetaObject::Connection>() };
-    *attempt.impatience = QObject::connect(socket, &TunnelSocket::requestReceived, socket, [socket](qint64 next) {
+    *attempt.impatience = QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket](qint64 next) {
         kRemoteControlGateLog.warning(QStringLiteral("a remote peer asked for more before its authentication was answered; closed"));
+        Q_EMIT peerRefused(socket);
         refuse(socket, next, TunnelError::authenticationFailed, QStringLiteral("Wait for the answer to the authentication."));
     });
     m_waiting[address].push_back(std::move(attempt));
+    Q_EMIT secretGiven(socket);
     checkWaiting();
 }
 
@@ -108,6 +113,12 @@ void RemoteControlGate::checkWaiting()
                 earliest = std::min(earliest.value_or(allowed), allowed);
                 break;
             }
+            // Too late for a check: answered a moment before its time runs out.
+            const Clock::time_point answerAt = next.deadline - kRefusalDelay;
+            if (allowed > next.deadline && now < answerAt) {
+                earliest = std::min(earliest.value_or(answerAt), answerAt);
+                break;
+            }
             const Attempt attempt = std::move(next);
             queue->pop_front();
             if (allowed <= now) {
@@ -126,6 +137,7 @@ void RemoteControlGate::tooLate(const Attempt& attempt, Clock::duration wait)
 {
     QObject::disconnect(*attempt.impatience);
     kRemoteControlGateLog.warning(QStringLiteral("refused a remote peer unheard: wrong secrets came before it"));
+    Q_EMIT peerRefused(attempt.socket);
     refuse(attempt.socket, attempt.id, TunnelError::tooManyAttempts,
         QStringLiteral("Too many wrong secrets were given; try again in %1 seconds.")
             .arg(std::chrono::ceil<std::chrono::seconds>(wait).count()));
@@ -138,9 +150,11 @@ void RemoteControlGate::check(const QString& address, const Attempt& attempt, Cl
     if (!sameSecret(attempt.secret, m_secret)) {
         m_limit.failed(address, now);
         kRemoteControlGateLog.warning(QStringLiteral("a remote peer gave a wrong secret; closing after a delay"));
-        QTimer::singleShot(kRefusalDelay, socket, [target = attempt.socket, id = attempt.id] {
+        Q_EMIT peerRefused(socket);
+        QTimer::singleShot(kRefusalDelay, socket, [this, target = attempt.socket, id = attempt.id] {
             refuse(target, id, TunnelError::authenticationFailed, QStringLiteral("The secret is wrong."));
         });
+        Q_EMIT guessedWrong(address);
         return;
     }
     m_limit.succeeded(address);

@@ -5,8 +5,9 @@
 // frame, or a second request before the answer closes the connection; a peer silent past
 // authenticationLimit is closed. Checks wait as RemoteControlFailureLimit says after wrong
 // secrets, one address's attempts one after another; an attempt that could not be checked
-// within its time limit is refused at once with TunnelError::tooManyAttempts. A wrong secret
-// is refused after a second, then the connection closed. Main thread.
+// within its time limit is refused with TunnelError::tooManyAttempts a second before that
+// limit, not sooner: one who guesses on pays in time, not the host in handshakes. A wrong
+// secret is refused after a second, then the connection closed. Main thread.
 
 #include "Library/tunnel/RemoteControlFailureLimit.h"
 
@@ -43,8 +44,16 @@ public:
 
     // Equal contents, in a time that does not depend on where they differ.
     static bool sameSecret(const QByteArray& given, const QByteArray& expected);
+    // Whether wrong secrets from `address` are still remembered.
+    bool hasGuessed(const QString& address) const;
 
 Q_SIGNALS:
+    // The peer sent its secret, which waits to be checked.
+    void secretGiven(kelvra::TunnelSocket* socket);
+    // The peer is refused and about to be closed.
+    void peerRefused(kelvra::TunnelSocket* socket);
+    // A secret from `address` was wrong.
+    void guessedWrong(const QString& address);
     // The receiver takes `socket` over; it may send any request from now on.
     void peerAuthenticated(kelvra::TunnelSocket* socket);
 
@@ -64,6 +73,7 @@ private:
     void check(const QString& address, const Attempt& attempt, RemoteControlFailureLimit::Clock::time_point now);
     // Refuses an attempt whose check would come after its time limit.
     void tooLate(const Attempt& attempt, RemoteControlFailureLimit::Clock::duration wait);
+    void refuse(const QPointer<TunnelSocket>& socket, qint64 id, int code, const QString& description);
 
     QByteArray m_secret;
     RemoteControlFailureLimit m_limit;

@@ -3,6 +3,7 @@
 #include "Library/core/SystemLog.h"
 #include "Library/storage/SecretStore.h"
 #include "Library/tunnel/RemoteControlGate.h"
+#include "Library/tunnel/RemoteControlSecret.h"
 #include "Library/tunnel/RemoteControlServer.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelSocket.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -91,6 +93,11 @@ bool RemoteControlListener::start()
         kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: no secret is stored (kelvra-system --set-remote-control-secret)"));
         return false;
     }
+    // One stored before the rule was kept: it would guard the port no better than then.
+    if (const std::optional<QString> weakness = RemoteControlSecret::weakness(secret.data)) {
+        kRemoteControlListenerLog.error(QStringLiteral("remote control stays off: %1").arg(*weakness));
+        return false;
+    }
     const auto chain = QSslCertificate::fromPath(RemoteControlSettings::certificateFile(), QSsl::Pem);
     QFile keyFile(RemoteControlSettings::keyFile());
     QSslKey key;
@@ -120,8 +127,22 @@ bool RemoteControlListener::start()
     }
     m_gate = new RemoteControlGate(secret.data, this);
     QObject::connect(m_server, &RemoteControlServer::connectionArrived, this, &RemoteControlListener::acceptConnection);
-    QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this](TunnelSocket* socket) {
-        const quint64 id = socket->property("remoteControlPeer").toULongLong();
+    const auto idOf = [](TunnelSocket* socket) { return socket->property("remoteControlPeer").toULongLong(); };
+    QObject::connect(m_gate, &RemoteControlGate::secretGiven, this,
+        [this, idOf](TunnelSocket* socket) { m_peers.advance(idOf(socket), RemoteControlPeers::Stage::secretGiven); });
+    QObject::connect(m_gate, &RemoteControlGate::peerRefused, this, [this, idOf](TunnelSocket* socket) {
+        if (socket) {
+            m_peers.refuse(idOf(socket));
+        }
+    });
+    // A guessing address keeps fewer peers waiting, from its first wrong secret on.
+    QObject::connect(m_gate, &RemoteControlGate::guessedWrong, this, [this](const QString& address) {
+        for (const quint64 id : m_peers.limit(address, RemoteControlPeers::kPerGuessingAddress, [this](quint64 peer) { return hasSentBytes(peer); })) {
+            drop(id);
+        }
+    });
+    QObject::connect(m_gate, &RemoteControlGate::peerAuthenticated, this, [this, idOf](TunnelSocket* socket) {
+        const quint64 id = idOf(socket);
         m_peers.remove(id);
         m_unauthenticated.remove(id);
         Q_EMIT peerAuthenticated(socket);
@@ -140,14 +161,21 @@ void RemoteControlListener::acceptConnection(qintptr descriptor)
     }
     const quint64 id = m_nextID++;
     const QString address = RemoteControlPeers::addressKey(tls->peerAddress());
-    for (const quint64 old : m_peers.add(id, address)) {
-        drop(old);
-    }
     m_unauthenticated.insert(id, tls);
     QObject::connect(tls, &QObject::destroyed, this, [this, id] {
         m_peers.remove(id);
         m_unauthenticated.remove(id);
     });
+    const QList<quint64> dropped = m_peers.add(id, address, [this](quint64 peer) { return hasSentBytes(peer); },
+        m_gate->hasGuessed(address) ? RemoteControlPeers::kPerGuessingAddress : RemoteControlPeers::kPerAddress);
+    for (const quint64 old : dropped) {
+        drop(old);
+    }
+    if (dropped.contains(id)) {
+        return;
+    }
+    QObject::connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, id] { m_peers.advance(id, RemoteControlPeers::Stage::handshaking); });
+    QObject::connect(tls, &QSslSocket::encrypted, this, [this, id] { m_peers.advance(id, RemoteControlPeers::Stage::encrypted); });
     // Until its handshake is done the connection is this listener's to end; then its
     // tunnel socket's.
     auto handedOn = std::make_shared<bool>(false);
@@ -168,6 +196,17 @@ void RemoteControlListener::acceptConnection(qintptr descriptor)
     });
     tls->setSslConfiguration(m_configuration);
     tls->startServerEncryption();
+}
+
+bool RemoteControlListener::hasSentBytes(quint64 id) const
+{
+    const QPointer<QSslSocket> tls = m_unauthenticated.value(id);
+    if (!tls) {
+        return false;
+    }
+    // What the kernel holds for it counts too: the host may not have come to read it yet.
+    int waiting = 0;
+    return tls->encryptedBytesAvailable() > 0 || (::ioctl(int(tls->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0);
 }
 
 void RemoteControlListener::drop(quint64 id)

@@ -4,9 +4,10 @@
 // a listen address, certificate and key files, and a secret in the Secret Service). TLS 1.2
 // or later with ECDHE key exchange and AEAD ciphers only, so a recorded session stays
 // secret even if the key is later lost. A new peer has authenticationLimit for its
-// handshake, counts among the RemoteControlPeers not yet authenticated (the oldest are
-// dropped past their bounds), and passes RemoteControlGate (the secret as its first
-// request) before anything else. Main thread.
+// handshake, counts among the RemoteControlPeers not yet authenticated (past their bounds
+// those that have come least far are dropped: the listener tells them how far each has
+// come), and passes RemoteControlGate (the secret as its first request) before anything
+// else. Main thread.
 
 #include "Library/tunnel/RemoteControlPeers.h"
 
@@ -32,7 +33,8 @@ public:
     ~RemoteControlListener() override;
 
     // Listens when remote control is configured; false (with a log line) when it is not, or
-    // when the address, files or secret are missing or unusable.
+    // when the address, files or secret are missing or unusable, or the secret fails the
+    // strength rule (RemoteControlSecret::weakness).
     bool start();
 
     // Stores the listener's secret in this user's Secret Service; false (logged) on failure.
@@ -44,6 +46,8 @@ Q_SIGNALS:
 
 private:
     void acceptConnection(qintptr descriptor);
+    // Whether the peer has sent bytes, read or not.
+    bool hasSentBytes(quint64 id) const;
     void drop(quint64 id);
 
     RemoteControlServer* m_server = nullptr;

@@ -1,5 +1,8 @@
 #include "Library/tunnel/RemoteControlSecret.h"
 
+#include "Library/storage/SecretStore.h"
+#include "Library/tunnel/RemoteControlSettings.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -20,6 +23,15 @@ std::optional<QString> weakness(const QByteArray& secret)
             .arg(kMinimumDifferentCharacters);
     }
     return std::nullopt;
+}
+
+bool storedSecretIsWeak(SecretStore& secrets)
+{
+    if (RemoteControlSettings::listenAddress().isEmpty()) {
+        return false;
+    }
+    const auto stored = secrets.read(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());
+    return stored.status == SecretStore::Status::ok && weakness(stored.data).has_value();
 }
 
 QByteArray generate()

@@ -99,10 +99,12 @@ ZovavuTailscalePingResult decodePingResult(const QJsonObject& data)
         text(data, "error") };
 }
 
-bool deliver(ZovavuTailscaleStatusHandler& handler, const QString& name, const QJsonObject& data)
+bool deliver(ZovavuTailscaleStatusHandler& handler, TailscaleStatusParts::Assembly& parts, const QString& name, const QJsonObject& data)
 {
     if (name == statusEvent) {
-        handler.onStatusUpdate(decodeStatusUpdate(data));
+        if (const std::optional<ZovavuTailscaleStatusUpdate> update = parts.add(data)) {
+            handler.onStatusUpdate(*update);
+        }
         return false;
     }
     if (name == errorEvent) {

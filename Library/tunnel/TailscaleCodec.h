@@ -1,10 +1,11 @@
 #pragma once
 // The Tailscale status and ping as messages of the tunnel protocol. kelvra-system sends
-// "tailscale.status" (an update) and "tailscale.error" {"message": text or null} on the
-// connection of a subscription, "tailscale.ping.result" and "tailscale.ping.error" on the
-// connection of a ping.
+// "tailscale.status" (an update, or a part of one: TailscaleStatusParts.h) and
+// "tailscale.error" {"message": text or null} on the connection of a subscription,
+// "tailscale.ping.result" and "tailscale.ping.error" on the connection of a ping.
 
 #include "Library/engine/ZovavuTailscale.h"
+#include "Library/tunnel/TailscaleStatusParts.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,8 +23,8 @@ QJsonObject encode(const ZovavuTailscalePingResult& result);
 ZovavuTailscalePingResult decodePingResult(const QJsonObject& data);
 
 // Hand one event to the handler; return whether it ended the stream (an error). Events of
-// other names are ignored.
-bool deliver(ZovavuTailscaleStatusHandler& handler, const QString& name, const QJsonObject& data);
+// other names are ignored; a status comes to the handler once `parts` has all of it.
+bool deliver(ZovavuTailscaleStatusHandler& handler, TailscaleStatusParts::Assembly& parts, const QString& name, const QJsonObject& data);
 bool deliver(ZovavuTailscalePingHandler& handler, const QString& name, const QJsonObject& data);
 
 } // namespace kelvra::TailscaleCodec

@@ -11,16 +11,33 @@ namespace kelvra::TunnelProtocol {
 QString socketPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.sock"); }
 QString lockPath() { return FilePath::runtimeDirectory() + QStringLiteral("/kelvra-system.lock"); }
 
-QByteArray encodeFrame(const QJsonObject& message)
+std::optional<QByteArray> frame(const QJsonObject& message)
 {
     const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
     if (body.size() > qsizetype(kMaxFrameBytes)) {
-        throw TunnelError(TunnelError::protocolError, QStringLiteral("A message to the tunnel host is too large."));
+        return std::nullopt;
     }
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), frame.data());
     frame.append(body);
     return frame;
+}
+
+QByteArray encodeFrame(const QJsonObject& message)
+{
+    std::optional<QByteArray> bytes = frame(message);
+    if (!bytes) {
+        throw TunnelError(TunnelError::protocolError, QStringLiteral("A message to the tunnel host is too large."));
+    }
+    return std::move(*bytes);
+}
+
+std::optional<quint32> FrameReader::headLength() const
+{
+    if (m_buffer.size() < 4) {
+        return std::nullopt;
+    }
+    return qFromBigEndian<quint32>(m_buffer.constData());
 }
 
 std::optional<QJsonObject> FrameReader::next()
@@ -37,6 +54,10 @@ std::optional<QJsonObject> FrameReader::next()
     }
     const QByteArray body = m_buffer.mid(4, length);
     m_buffer.remove(0, 4 + length);
+    // What a large frame took is given back once it is read, not kept for the connection's life.
+    if (m_buffer.capacity() > 4 * std::max<qsizetype>(m_buffer.size(), 64 * 1024)) {
+        m_buffer.squeeze();
+    }
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

@@ -9,6 +9,10 @@
 // (1 ≤ N ≤ kMaxFrameBytes) followed by N bytes of UTF-8 JSON text holding one object.
 // A frame of another length, or whose text is not a JSON object, ends the connection. A
 // peer that stops reading is dropped once more than kMaxBacklogBytes wait to be sent to it.
+// The host reads a frame longer than 32 KiB only as its connections' shared room allows
+// (TunnelReadBudget.h), and closes a connection quiet for long that holds no stream.
+// A message too large for a frame is not sent: a reply becomes a protocolError reply, and a
+// stream's report ends that stream with its error event.
 //
 // Messages: every object has "version": kVersion; a message of another version is
 // answered with a protocolError (when it carries an id) and the connection is closed.
@@ -42,8 +46,9 @@
 //                      events (STUNTestCodec.h), as above
 //   command.getStartedAt {}         → {"startedAt": ms since 1970 of the engine's start, 0 unknown}
 //   tailscale.subscribe {}          → {}; then "tailscale.status" events with every snapshot of
-//                      the running configuration's Tailscale endpoints, "tailscale.error"
-//                      when it ends (TailscaleCodec.h), until this connection closes
+//                      the running configuration's Tailscale endpoints (one too large for a
+//                      frame in parts, TailscaleStatusParts.h), "tailscale.error" when it ends
+//                      (TailscaleCodec.h), until this connection closes
 //   tailscale.setExitNode {"endpointTag","stableID"}, tailscale.logout {"endpointTag"} → {}
 //                      once tailscaled did it; a refusal is the error, with the daemon's text
 //   tailscale.ping {"endpointTag","peerIP"} → {}; then a "tailscale.ping.result" a second,
@@ -83,6 +88,9 @@ QString socketPath();
 // Held (flock) by the running kelvra-system of the user; a second one finds it taken.
 QString lockPath();
 
+// The frame of a message; none when its text is longer than kMaxFrameBytes.
+std::optional<QByteArray> frame(const QJsonObject& message);
+// The same, throwing TunnelError(protocolError) for a message too large.
 QByteArray encodeFrame(const QJsonObject& message);
 
 // Collects bytes and yields whole messages; throws TunnelError(protocolError) on a bad frame.
@@ -92,6 +100,12 @@ public:
     std::optional<QJsonObject> next();
     // Frames longer than `bytes` (at most kMaxFrameBytes) break the protocol from now on.
     void limitFrames(quint32 bytes) { m_maxFrameBytes = std::min(bytes, kMaxFrameBytes); }
+    // The bytes held of frames not yet taken.
+    qsizetype buffered() const { return m_buffer.size(); }
+    // Makes room for `bytes` at once, rather than by doubling as they come.
+    void reserve(qsizetype bytes) { m_buffer.reserve(bytes); }
+    // The length the frame at the head announces, once its first four bytes are in.
+    std::optional<quint32> headLength() const;
 
 private:
     QByteArray m_buffer;

@@ -4,12 +4,14 @@
 #include "Library/core/SystemLog.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelError.h"
+#include "Library/tunnel/TunnelReadBudget.h"
 #include "Library/tunnel/TunnelWaiter.h"
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -39,16 +41,34 @@ std::optional<PeerCredentials> peerCredentialsOf(int socketDescriptor)
     return PeerCredentials { credentials.pid, credentials.uid };
 }
 
-TunnelSocket::TunnelSocket(QLocalSocket* socket, QObject* parent)
-    : QObject(parent), m_socket(socket), m_local(socket)
+TunnelSocket::TunnelSocket(QLocalSocket* socket, QObject* parent, TunnelReadBudget* budget)
+    : QObject(parent), m_socket(socket), m_local(socket), m_budget(budget)
 {
     QObject::connect(m_local, &QLocalSocket::disconnected, this, [this] {
+        releaseRoom();
         if (!m_closed) {
             m_closed = true;
             failPending();
             Q_EMIT closed();
         }
     });
+    if (budget) {
+        // What Qt takes from the kernel beyond the frames counts too.
+        m_local->setReadBufferSize(TunnelReadBudget::kAllowanceBytes);
+        m_frameTimer = new QTimer(this);
+        m_frameTimer->setSingleShot(true);
+        QObject::connect(m_frameTimer, &QTimer::timeout, this, [this] {
+            kTunnelSocketLog.warning(QStringLiteral("dropping a peer whose large frame did not arrive in time"));
+            releaseRoom();
+            abort();
+        });
+        QObject::connect(budget, &TunnelReadBudget::released, this, [this] {
+            if (std::exchange(m_waitingForRoom, false)) {
+                // Not from inside another connection's reading.
+                QMetaObject::invokeMethod(this, &TunnelSocket::readFrames, Qt::QueuedConnection);
+            }
+        });
+    }
     adopt(socket);
 }
 
@@ -88,6 +108,7 @@ TunnelSocket::~TunnelSocket()
 {
     m_closed = true;
     failPending();
+    releaseRoom();
 }
 
 QCoro::Task<std::unique_ptr<TunnelSocket>> TunnelSocket::connectToHost(std::chrono::milliseconds timeout, CancellationToken token)
@@ -208,19 +229,26 @@ bool TunnelSocket::isOpen() const
     return m_local ? m_local->state() == QLocalSocket::ConnectedState : m_tls->state() == QAbstractSocket::ConnectedState;
 }
 
-void TunnelSocket::send(const QJsonObject& message)
+bool TunnelSocket::send(const QJsonObject& message)
 {
     if (!isOpen()) {
-        return;
+        return false;
     }
     // Everything a peer does not read waits here, in memory; one that has stopped reading
     // (or asks faster than it reads the answers) would make it grow without end.
     if (m_socket->bytesToWrite() > TunnelProtocol::kMaxBacklogBytes) {
         kTunnelSocketLog.warning(QStringLiteral("dropping a peer that does not read: %1 bytes wait for it").arg(m_socket->bytesToWrite()));
         abort();
-        return;
+        return false;
     }
-    m_socket->write(TunnelProtocol::encodeFrame(message));
+    const std::optional<QByteArray> frame = TunnelProtocol::frame(message);
+    if (!frame) {
+        const QString kind = message.value(QLatin1String(message.contains(QLatin1String("event")) ? "event" : "method")).toString();
+        kTunnelSocketLog.warning(QStringLiteral("not sent: a message%1 too large for a frame").arg(kind.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(kind)));
+        return false;
+    }
+    m_socket->write(*frame);
+    return true;
 }
 
 void TunnelSocket::post(const QString& method, const QJsonObject& params)
@@ -261,8 +289,13 @@ QCoro::Task<QJsonObject> TunnelSocket::call(const QString& method, const QJsonOb
     const qint64 id = m_nextID++;
     auto waiter = std::make_unique<TunnelWaiter>();
     auto reply = std::make_shared<std::optional<QJsonObject>>();
+    if (!send(TunnelProtocol::request(id, method, params))) {
+        if (isOpen()) {
+            throw TunnelError(TunnelError::protocolError, QStringLiteral("The request \"%1\" is too large to send.").arg(method));
+        }
+        throw TunnelError(TunnelError::closed, QStringLiteral("The connection to kelvra-system is closed."));
+    }
     m_pending.insert(id, Pending { waiter.get(), reply });
-    send(TunnelProtocol::request(id, method, params));
     QPointer<TunnelSocket> self(this);
     bool answered = false;
     try {
@@ -294,19 +327,89 @@ void TunnelSocket::readFrames()
 {
     // A receiver of our signals may delete this connection (its owner dropping it).
     const QPointer<TunnelSocket> self(this);
-    m_reader.append(m_socket->readAll());
     try {
-        while (auto message = m_reader.next()) {
-            dispatch(*message);
-            if (!self || m_closed) {
-                return;
-            }
+        if (m_budget) {
+            readFramesWithinBudget();
+        } else {
+            readAllFrames();
         }
     } catch (const std::exception& error) {
         kTunnelSocketLog.warning(QStringLiteral("closing a connection: %1").arg(describeError(error)));
         if (self) {
             abort();
         }
+    }
+}
+
+void TunnelSocket::readAllFrames()
+{
+    const QPointer<TunnelSocket> self(this);
+    m_reader.append(m_socket->readAll());
+    while (auto message = m_reader.next()) {
+        dispatch(*message);
+        if (!self || m_closed) {
+            return;
+        }
+    }
+}
+
+void TunnelSocket::readFramesWithinBudget()
+{
+    const QPointer<TunnelSocket> self(this);
+    while (!m_closed) {
+        const qint64 room = roomForReading();
+        const QByteArray bytes = room > 0 ? m_socket->read(room) : QByteArray();
+        if (bytes.isEmpty()) {
+            return;
+        }
+        m_reader.append(bytes);
+        while (auto message = m_reader.next()) {
+            frameTaken();
+            dispatch(*message);
+            if (!self || m_closed) {
+                return;
+            }
+        }
+    }
+}
+
+qint64 TunnelSocket::roomForReading()
+{
+    const qint64 room = TunnelReadBudget::kAllowanceBytes + m_reserved - m_reader.buffered();
+    if (room > 0 || m_reserved > 0) {
+        return room;
+    }
+    // Past the allowance the frame at the head is a large one: all of it, or none yet.
+    const std::optional<quint32> length = m_reader.headLength();
+    if (!length) {
+        return 0;
+    }
+    const qint64 frame = 4 + qint64(*length);
+    if (!m_budget->reserve(frame)) {
+        m_waitingForRoom = true;
+        return 0;
+    }
+    m_reserved = frame;
+    m_reader.reserve(TunnelReadBudget::kAllowanceBytes + frame);
+    m_frameTimer->start(m_budget->frameTime());
+    return TunnelReadBudget::kAllowanceBytes + m_reserved - m_reader.buffered();
+}
+
+void TunnelSocket::frameTaken()
+{
+    // Frames before a large one are whole and taken first: the first frame taken after a
+    // reservation is the one it was for.
+    releaseRoom();
+}
+
+void TunnelSocket::releaseRoom()
+{
+    if (m_reserved > 0) {
+        m_frameTimer->stop();
+        if (m_budget) {
+            m_budget->release(m_reserved);
+        }
+        m_reserved = 0;
     }
 }
 

@@ -22,9 +22,11 @@
 
 class QLocalSocket;
 class QSslSocket;
+class QTimer;
 
 namespace kelvra {
 
+class TunnelReadBudget;
 class TunnelWaiter;
 
 struct PeerCredentials {
@@ -39,8 +41,9 @@ class TunnelSocket : public QObject {
     Q_OBJECT
 
 public:
-    // Adopts `socket` (already connected).
-    explicit TunnelSocket(QLocalSocket* socket, QObject* parent = nullptr);
+    // Adopts `socket` (already connected). With a `budget`, frames longer than its allowance
+    // are read only within what it has room for (TunnelReadBudget.h).
+    explicit TunnelSocket(QLocalSocket* socket, QObject* parent = nullptr, TunnelReadBudget* budget = nullptr);
     // Adopts `socket` (already encrypted): a remote engine's connection.
     explicit TunnelSocket(QSslSocket* socket, QObject* parent = nullptr);
     ~TunnelSocket() override;
@@ -63,12 +66,20 @@ public:
     std::optional<PeerCredentials> peerCredentials() const;
     bool isRemote() const { return m_tls != nullptr; }
     bool isOpen() const;
-    void send(const QJsonObject& message);
+    // Queues the message for the peer. False when it was not sent: the connection is closed,
+    // the message is too large for a frame (logged; the connection stays), or the peer has
+    // stopped reading (the connection is dropped). Never throws: it is called from the event
+    // loop, which an exception would end.
+    bool send(const QJsonObject& message);
     // Sends a request whose reply nobody waits for (a reply that comes is dropped).
     void post(const QString& method, const QJsonObject& params);
     void close();
     // What was sent and not yet written to the peer, in bytes.
     qint64 bytesToWrite() const;
+    // The host runs something for this connection beyond answering its requests (a status
+    // watch, an engine stream, a test, a session), so its quiet is no sign that it is unused.
+    void setHoldsStream() { m_holdsStream = true; }
+    bool holdsStream() const { return m_holdsStream; }
     // A frame from the peer longer than `bytes` (at most TunnelProtocol::kMaxFrameBytes) now
     // ends the connection; a remote peer's connection then also holds no more than about
     // one such frame of unread bytes at a time.
@@ -89,6 +100,14 @@ Q_SIGNALS:
 
 private:
     void readFrames();
+    void readAllFrames();
+    void readFramesWithinBudget();
+    // How many bytes may be read now under the budget; reserves room for a large frame at
+    // the head, or marks this connection as waiting for room.
+    qint64 roomForReading();
+    void frameTaken();
+    // Gives the reserved room back: the frame is whole, or will never be.
+    void releaseRoom();
     void dispatch(const QJsonObject& message);
     void failPending();
 
@@ -106,6 +125,12 @@ private:
     };
     QHash<qint64, Pending> m_pending;
     bool m_closed = false;
+    bool m_holdsStream = false;
+    QPointer<TunnelReadBudget> m_budget;
+    // Of the budget's shared room, for the large frame at the head.
+    qint64 m_reserved = 0;
+    bool m_waitingForRoom = false;
+    QTimer* m_frameTimer = nullptr;
 };
 
 } // namespace kelvra

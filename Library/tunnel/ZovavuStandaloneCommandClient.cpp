@@ -117,7 +117,9 @@ QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> ZovavuStandalone
     std::shared_ptr<ZovavuTailscaleStatusHandler> handler)
 {
     co_return co_await startSession(m_remote, QStringLiteral("tailscale.subscribe"), {},
-        [handler](const QString& name, const QJsonObject& data) { return TailscaleCodec::deliver(*handler, name, data); },
+        [handler, parts = std::make_shared<TailscaleStatusParts::Assembly>()](const QString& name, const QJsonObject& data) {
+            return TailscaleCodec::deliver(*handler, *parts, name, data);
+        },
         [handler] { handler->onError(std::nullopt); });
 }
 

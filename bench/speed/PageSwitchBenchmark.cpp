@@ -1,18 +1,21 @@
 // page_switch: every page of the engine window selected as the sidebar selects it, until the
 // page is drawn and the event loop is free again; the measure is the longest stall of the
-// main thread (MainThreadStalls). The engine behind the window (a scripted command-channel
-// peer) is connected and reports three groups of 30 outbounds, 200 connections and 500 log
-// lines, so each page has what a running engine gives it. Each page is measured the first time it is shown and again
-// when the user comes back to it. Goals: at most 50 ms for a first visit and at most 16 ms
-// (one frame at 60 Hz) for a page already shown.
+// main thread (MainThreadStalls), the deletion of the page left included. The engine behind
+// the window (a scripted command-channel peer on a thread of its own) is connected and
+// reports three groups of 30 outbounds, 200 connections and 500 log lines, so each page has
+// what a running engine gives it. Each page is measured the first time it is shown and again
+// when the user comes back to it, when it is made anew. Goals: at most 50 ms for a first
+// visit and at most 16 ms (one frame at 60 Hz) for coming back.
 
 #include "bench/speed/MainThreadStalls.h"
 #include "bench/harness/BenchHarness.h"
+#include "bench/regions/RegionBenchStores.h"
 
 #include "app/KelvraPlatformServices.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/settings/RemoteControlSetup.h"
 #include "Library/core/SharedInstance.h"
+#include "Library/storage/SecretStore.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
@@ -27,9 +30,12 @@
 
 #include <QApplication>
 #include <QMetaEnum>
+#include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -73,24 +79,58 @@ void scriptEngine(test::ScriptedCommandPeer& peer)
     peer.sendLogs(logs);
 }
 
+// The scripted engine on a thread of its own, as kelvra-system is a process of its own: what
+// it does to greet each client (a page made anew subscribes again) is not the window's work.
+class ScriptedEngine {
+public:
+    ScriptedEngine()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_peer = std::make_unique<test::ScriptedCommandPeer>();
+            scriptEngine(*m_peer);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ScriptedEngine()
+    {
+        QThread* main = QThread::currentThread();
+        QMetaObject::invokeMethod(&m_context, [this, main] {
+            m_peer.reset();
+            m_context.moveToThread(main);
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<test::ScriptedCommandPeer> m_peer;
+};
+
 // The engine window with the program's pages, on screen, over a running engine.
 struct EngineWindow {
     KelvraPlatformServices platform;
     SharedInstance<TunnelControl>::Installed<test::ScriptedTunnelControl> tunnel;
-    test::ScriptedCommandPeer peer;
+    ScriptedEngine engine;
     ExtensionEnvironments environments;
     QWidget top;
     MainView* view = nullptr;
 
     EngineWindow()
     {
-        scriptEngine(peer);
         QCoro::waitFor(ExtensionProfile::install());
         QCoro::waitFor(environments.reload());
-        RemoteControlSetup::install(environments, platform.remoteServers(), platform.engineNotifications(), platform.settingsPages());
+        RemoteControlSetup::install(
+            environments, platform.remoteServers(), SecretStore::shared(), platform.engineNotifications(), platform.settingsPages());
         view = new MainView(environments, platform.engineNotifications(), platform.enginePages(), &top);
         top.resize(MainView::sidebarWidth + MainView::detailWidth, 600);
         top.show();
+        // A user looks at the window a moment before the first click: its first frame is
+        // drawn by then.
+        bench::spinUntil([this] { return top.windowHandle() && top.windowHandle()->isExposed(); }, 10s);
+        bench::spinUntil([] { return false; }, 1s);
     }
 
     bool shows(NavigationPage page) const
@@ -103,10 +143,14 @@ struct EngineWindow {
 
 double switchTo(EngineWindow& window, bench::MainThreadStalls& stalls, NavigationPage page)
 {
-    const bool shown = stalls.measure([&] { window.view->model().setSelection(page); }, [&] { return window.shows(page); }, 20s);
-    // A page the window left is deleted later, by an event only the event loop's turns deliver.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return shown ? stalls.longestMs() : -1;
+    // The page the window left is deleted on a later turn of the event loop, which the user
+    // waits for as well: the program's event loop delivers that deletion, the measure's own
+    // turns do not, so they are delivered here, between two turns of the timer.
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.shows(page);
+    };
+    return stalls.measure([&] { window.view->model().setSelection(page); }, shown, 20s) ? stalls.longestMs() : -1;
 }
 
 void pageSwitch(benchmark::State& state)

@@ -2,10 +2,14 @@
 // state of the tunnel, the page routing, the settings requests, the dashboard-cards sheet.
 
 #include "ApplicationLibrary/engine/ConnectionListView.h"
+#include "ApplicationLibrary/engine/ConnectionListViewModel.h"
+#include "ApplicationLibrary/engine/LogView.h"
+#include "ApplicationLibrary/engine/LogViewModel.h"
 #include "ApplicationLibrary/engine/NavigationPageContent.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "Library/core/Variant.h"
+#include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "MacLibrary/MainViewModel.h"
 #include "MacLibrary/SidebarView.h"
@@ -227,28 +231,46 @@ TEST(EngineWindowTest, DashboardItemsOnlyOnTheDashboardAndEachSheetRaisesTheVers
     ASSERT_TRUE(settle([&] { return itemsButton() != nullptr; }));
 }
 
-// A page is made the first time it is selected and kept: coming back shows the same page,
-// which stopped its stream while another page showed.
-TEST(EngineWindowTest, APageIsKeptAndFillsTheColumn)
+// A page lives only while it is selected: coming back makes it anew, with a new view model
+// and, for the connections, a new command client; nothing of the first one survives.
+TEST(EngineWindowTest, APageIsMadeAnewAtEverySelectionAndFillsTheColumn)
 {
     WindowFixture fixture;
     fixture.loadProfile(TunnelStatus::connected);
     MainView& view = fixture.open();
-    const auto streamsConnections = [&] {
+    const auto connectionStreams = [&] {
         const QList<ScriptedCommandPeer::Subscription> subscriptions = fixture.peer.subscriptions();
-        return std::any_of(subscriptions.begin(), subscriptions.end(),
+        return std::count_if(subscriptions.begin(), subscriptions.end(),
             [](const ScriptedCommandPeer::Subscription& subscription) { return subscription.commands.contains(QStringLiteral("connections")); });
     };
+    const auto connectionsPage = [&] { return qobject_cast<ConnectionListView*>(view.detail()->root()); };
+    const auto logPage = [&] { return qobject_cast<LogView*>(view.detail()->root()); };
+
     view.model().setSelection(NavigationPage::connections);
-    ASSERT_TRUE(settle([&] { return qobject_cast<ConnectionListView*>(view.detail()->root()) != nullptr && streamsConnections(); }));
-    QPointer<QWidget> first = view.detail()->root();
+    ASSERT_TRUE(settle([&] { return connectionsPage() && connectionStreams() == 1; }));
+    QPointer<ConnectionListView> firstPage = connectionsPage();
+    QPointer<ConnectionListViewModel> firstModel = &firstPage->model();
+    QPointer<CommandClient> firstClient = &firstPage->commandClient();
+
     view.model().setSelection(NavigationPage::logs);
-    ASSERT_TRUE(settle([&] { return view.detail()->root() != first.data() && !streamsConnections(); }));
-    EXPECT_TRUE(first && !first->isVisible());
+    ASSERT_TRUE(settle([&] { return logPage() && !firstPage && connectionStreams() == 0; }));
+    EXPECT_FALSE(firstModel);
+    EXPECT_FALSE(firstClient);
+    logPage()->viewModel()->setPaused(true);
+    QPointer<LogViewModel> pausedLog = logPage()->viewModel();
+
     view.model().setSelection(NavigationPage::connections);
-    ASSERT_TRUE(settle([&] { return view.detail()->root() == first.data() && first->isVisible() && streamsConnections(); }));
+    ASSERT_TRUE(settle([&] { return connectionsPage() && connectionStreams() == 1; }));
+    EXPECT_FALSE(pausedLog);
     QWidget* column = view.findChild<QWidget*>(QStringLiteral("engine.detailColumn"));
     EXPECT_TRUE(settle([&] { return view.detail()->size() == column->size(); })) << column->width() << "x" << column->height();
+    EXPECT_EQ(column->findChildren<NavigationStackCompat*>().size(), 1);
+
+    // The log page comes back running.
+    view.model().setSelection(NavigationPage::logs);
+    ASSERT_TRUE(settle([&] { return logPage() != nullptr; }));
+    EXPECT_FALSE(logPage()->viewModel()->isPaused());
+
     // A page from another area is the one the window's page builder makes.
     view.model().setSelection(NavigationPage::tools);
     ASSERT_TRUE(settle([&] { return view.detail()->root()->objectName() == QStringLiteral("engine.page.placeholder"); }));

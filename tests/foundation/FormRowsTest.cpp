@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -65,8 +64,7 @@ TEST(FormRowsTest, LongValueWrapsToTheTrailingEdgeInTheFixedCaptionFont)
     auto* text = row->findChild<SelectableValueText*>(QString::fromLatin1(FormRowNames::value));
     ASSERT_NE(text, nullptr);
 
-    const QFontInfo font(text->font());
-    EXPECT_TRUE(font.fixedPitch());
+    EXPECT_TRUE(test::isMonospaced(text->font()));
     EXPECT_EQ(text->font().pixelSize(), 10);
 
     const QTextLayout* layout = text->document()->firstBlock().layout();

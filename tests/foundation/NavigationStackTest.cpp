@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -166,7 +165,7 @@ TEST(PlainTextViewTest, ReadOnlySelectableWrappedWithoutHorizontalScrolling)
     EXPECT_GT(view.document()->firstBlock().layout()->lineCount(), 2);
     EXPECT_EQ(view.viewport()->geometry().left(), PlainTextView::inset);
     EXPECT_EQ(view.viewport()->geometry().top(), PlainTextView::inset);
-    EXPECT_TRUE(QFontInfo(view.font()).fixedPitch());
+    EXPECT_TRUE(test::isMonospaced(view.font()));
     EXPECT_EQ(view.font().pixelSize(), PlainTextView::fontSize);
     EXPECT_EQ(&PlainTextView::sharedFont(), &PlainTextView::sharedFont());
 

@@ -4,15 +4,16 @@
 #include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
 #include "tests/ghostty_terminal/RecordingTerminalKit.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLayout>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +24,20 @@ namespace {
 
 // A window showing one terminal the way a host does: view state, surface view, session.
 struct Window {
-    QWidget window;
     QList<QByteArray> sent;
     std::shared_ptr<InMemoryTerminalSession> session
         = std::make_shared<InMemoryTerminalSession>([this](const QByteArray& bytes) { sent.append(bytes); }, nullptr);
     std::unique_ptr<TerminalViewState> state;
-    AppTerminalView* view = nullptr;
+    test::TerminalViewWindow shown;
+    QWidget& window = shown.window;
+    AppTerminalView* view = shown.view;
 
     explicit Window(TerminalKit& kit)
         : state(std::make_unique<TerminalViewState>(TerminalController::ConfigSource::none(), TerminalTheme::defaultTheme(),
               TerminalConfiguration {}, kit))
+        , shown(*state, QSize(640, 400), session)
     {
-        TerminalSurfaceOptions options;
-        options.backend = TerminalSessionBackend::inMemory(session);
-        state->setConfiguration(options);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TerminalSurfaceView(state.get()));
-        window.resize(640, 400);
-        window.show();
         window.activateWindow();
-        view = window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-        view->setFocus();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         QCoreApplication::processEvents();
     }

@@ -3,16 +3,15 @@
 #include "GhosttyTerminal/AppTerminalView.h"
 #include "GhosttyTerminal/TerminalSurface.h"
 #include "GhosttyTerminal/TerminalSurfaceCoordinator.h"
-#include "GhosttyTerminal/TerminalSurfaceView.h"
 #include "GhosttyTerminal/TerminalViewState.h"
 #include "GhosttyTheme/GhosttyThemeCatalog.h"
+#include "tests/ghostty_terminal/TerminalViewWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -31,27 +30,19 @@ TerminalConfiguration steadyCursor(TerminalCursorStyle style = TerminalCursorSty
 }
 
 struct Scene {
-    QWidget window;
     std::shared_ptr<InMemoryTerminalSession> session = std::make_shared<InMemoryTerminalSession>(nullptr, nullptr);
     std::unique_ptr<TerminalViewState> state;
+    test::TerminalViewWindow shown;
     AppTerminalView* view = nullptr;
 
     Scene(TerminalTheme theme, TerminalConfiguration configuration, bool dark, QSize size = QSize(720, 380))
         : state(std::make_unique<TerminalViewState>(TerminalController::ConfigSource::none(), std::move(theme), std::move(configuration)))
+        , shown(*state, size, session)
+        , view(shown.view)
     {
-        QPalette palette = window.palette();
+        QPalette palette = shown.window.palette();
         palette.setColor(QPalette::Window, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf4, 0xf4, 0xf4));
-        window.setPalette(palette);
-        TerminalSurfaceOptions options;
-        options.backend = TerminalSessionBackend::inMemory(session);
-        state->setConfiguration(options);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TerminalSurfaceView(state.get()));
-        window.resize(size);
-        window.show();
-        view = window.findChild<AppTerminalView*>(QStringLiteral("kelvra.terminal.view"));
-        view->setFocus();
+        shown.window.setPalette(palette);
         QCoreApplication::processEvents();
     }
 
@@ -76,13 +67,19 @@ struct Scene {
         settle();
     }
 
-    void save(const QString& name, double scale = 1)
+    QImage image(double scale = 1)
     {
         settle();
         QImage image(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         view->render(&image);
+        return image;
+    }
+
+    void save(const QString& name, double scale = 1)
+    {
+        const QImage image = this->image(scale);
         const QString path = test::outputDirectory(QStringLiteral("terminal")) + QLatin1Char('/') + name + QStringLiteral(".png");
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         // An empty screen is a fault even when every assertion passes.
@@ -226,4 +223,43 @@ TEST(TerminalRender, SelectionPreeditAndScrollback)
     QCoreApplication::sendEvent(scene.view, &wheel);
     scene.save(QStringLiteral("scrolled-back"));
     EXPECT_TRUE(scene.session->screenText()->startsWith(QLatin1String("log line")));
+}
+
+// Reverse video (DECSCNM) trades the default colours until the program resets it, or a hard
+// reset does; colours the program chose stay. The block cursor over concealed text shows
+// nothing of it either.
+TEST(TerminalRender, ReverseVideoAndConcealedText)
+{
+    const QColor background(0x20, 0x30, 0x40);
+    const QColor foreground(0xf0, 0xe0, 0xc0);
+    const TerminalConfiguration colours = TerminalConfiguration::build([&](auto& b) {
+        b.background(background.name());
+        b.foreground(foreground.name());
+    });
+    Scene scene({ colours, colours }, steadyCursor(), true, QSize(480, 160));
+    const QPoint blank(470, 150);
+    scene.feed("\x1b[?5h" + prompt + "ls \x1b[41m red \x1b[0m");
+    scene.save(QStringLiteral("reverse-video"));
+    EXPECT_EQ(scene.image().pixelColor(blank), foreground);
+    scene.feed("\x1b[?5l");
+    EXPECT_EQ(scene.image().pixelColor(blank), background);
+    scene.feed("\x1b[?5h");
+    EXPECT_EQ(scene.image().pixelColor(blank), foreground);
+    scene.feed("\x1b" "c");
+    EXPECT_EQ(scene.image().pixelColor(blank), background) << "a hard reset ends reverse video";
+
+    // The cursor goes back onto a concealed letter after the prompt: its cell is all cursor.
+    scene.feed(prompt + "\x1b[8mX\x1b[28m\x1b[D");
+    const TerminalGridMetrics grid = *scene.state->surfaceSize();
+    const int promptColumns = 22;
+    const QRect cursorCell(2 + promptColumns * int(grid.cellWidthPixels), 2, int(grid.cellWidthPixels), int(grid.cellHeightPixels));
+    const QImage picture = scene.image();
+    QSet<QRgb> inCursor;
+    for (int y = cursorCell.top(); y <= cursorCell.bottom(); ++y) {
+        for (int x = cursorCell.left(); x <= cursorCell.right(); ++x) {
+            inCursor.insert(picture.pixel(x, y));
+        }
+    }
+    EXPECT_EQ(inCursor.size(), 1);
+    scene.save(QStringLiteral("concealed-under-cursor"));
 }

@@ -262,6 +262,16 @@ TEST(HomeInstruments, TheCardsRegionNameAndFlag)
     card.update(running, strings, applied(other, "x", "DEU"));
     EXPECT_EQ(card.displayedFlag(), through.flagEmoji.value_or(german)) << "no generated flag: the region's own";
 
+    // Another engine profile runs (started from the engine window): its name, and neither a
+    // region nor a flag of the product's.
+    card.update(running, strings, KelvraAppliedTunnel { .state = QStringLiteral("coreReady"), .profileName = QStringLiteral("Demo Tailnet") });
+    EXPECT_FALSE(card.displayedRegion());
+    EXPECT_EQ(card.displayedRegionName(), QStringLiteral("Demo Tailnet"));
+    EXPECT_EQ(card.displayedFlag(), QString());
+    EXPECT_EQ(card.regionName()->text(), QStringLiteral("Demo Tailnet"));
+    card.resize(500, KelvraConnectionStatusCard::cardHeight);
+    saveHomePng(renderWidget(card), QStringLiteral("home-card-other-profile-en"));
+
     // Not running: the selected region.
     card.update(state(TunnelStatus::disconnected, KelvraConnectButtonMode::connect, true), strings, std::nullopt);
     EXPECT_EQ(card.displayedRegionName(), manager.selectedRegion()->countryName);

@@ -165,7 +165,8 @@ TEST(HomeConnect, DecliningTheDisclosureStoresNothing)
     EXPECT_TRUE(model.navigation().isPresented(KelvraHomeSheet::vpnDisclosure));
 }
 
-TEST(HomeConnect, AStartThatStaysDisconnectedSaysSoUnderTheButton)
+// The timeout goes to the journal and the report only; the button shows Connect again.
+TEST(HomeConnect, AStartThatStaysDisconnectedIsJournaledWithoutAText)
 {
     ScriptedHome home;
     acceptDisclosure();
@@ -174,7 +175,8 @@ TEST(HomeConnect, AStartThatStaysDisconnectedSaysSoUnderTheButton)
     await(model.connectButtonTapped(model.connectButtonState()));
     EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=start_timeout")), 1);
     EXPECT_EQ(home.fixture.diagnostics.lastConnectError, QStringLiteral("start timeout"));
-    EXPECT_EQ(model.connectError(), model.strings().connectionError);
+    EXPECT_EQ(model.connectError(), std::nullopt);
+    EXPECT_EQ(model.connectButtonState().buttonMode, KelvraConnectButtonMode::connect);
     // Every wait was one refresh of the status: the first read and 30 more, then the last.
     EXPECT_EQ(home.door().calls().count(QStringLiteral("refreshStatus")), 1 + home.fixture.limits.startWatchPolls);
 }
@@ -280,17 +282,27 @@ TEST(HomeConnect, ABlockedPressAfterTheDisclosureSaysWhy)
     EXPECT_FALSE(home.door().calls().contains(QStringLiteral("connect")));
 }
 
-TEST(HomeConnect, AStopThatNeverAnswersEndsThePress)
+// A start that has not come back is no dead end: a press while it runs cancels it, and the
+// cancelled start ends without a text.
+TEST(HomeConnect, APressDuringAStartThatHasNotComeBackCancelsItSilently)
 {
     ScriptedHome home;
     acceptDisclosure();
-    home.connect();
-    home.door().hold(QStringLiteral("stop"));
+    home.door().hold(QStringLiteral("connect"));
     KelvraHomeViewModel& model = *home.model;
-    await(model.connectButtonTapped(model.connectButtonState()));
-    EXPECT_EQ(model.connectError(), model.strings().connectionError);
-    EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=connect_error")), 1);
-    home.door().release(QStringLiteral("stop"));
+    auto start = model.connectButtonTapped(model.connectButtonState());
+    ASSERT_TRUE(waitUntil([&] { return home.door().calls().contains(QStringLiteral("connect")); }));
+    ASSERT_TRUE(home.door().isBusy());
+    auto cancel = model.connectButtonTapped(model.connectButtonState());
+    ASSERT_TRUE(waitUntil([&] { return home.door().calls().contains(QStringLiteral("operation running=false reason=stopAll")); }));
+    // The host answers the cancelled start, as the tunnel door's start request ends by its token.
+    home.door().release(QStringLiteral("connect"));
+    await(std::move(start));
+    await(std::move(cancel));
+    EXPECT_EQ(home.door().status(), TunnelStatus::disconnected);
+    EXPECT_EQ(model.connectError(), std::nullopt);
+    EXPECT_EQ(countOf(QStringLiteral("[vpn] tun_failed reason=connect_error")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("[vpn] ne_connected traffic_health=unknown")), 0);
 }
 
 TEST(HomeRecovery, OneStopOneLoadOneLineAndASecondPressIsIgnored)
@@ -315,12 +327,13 @@ TEST(HomeRecovery, OneStopOneLoadOneLineAndASecondPressIsIgnored)
     EXPECT_EQ(home.door().calls().count(QStringLiteral("stop")), 1);
     EXPECT_EQ(home.serverRequests() - loadsBefore, 1);
     EXPECT_EQ(countOf(QStringLiteral("[recovery] disconnect_and_refresh_requested issue=nodeUnreachable")), 1);
-    EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("recovery: server of the selected region not responding"));
+    // One reason for every recovery, although the issue is another one.
+    EXPECT_EQ(home.fixture.diagnostics.lastDisconnectReason, QStringLiteral("recovery: no traffic through the server"));
     EXPECT_EQ(home.door().status(), TunnelStatus::disconnected);
     EXPECT_FALSE(model.showsIssueBanner());
 }
 
-TEST(HomeRecovery, TheReasonFollowsTheIssue)
+TEST(HomeRecovery, WithoutAnIssueTheLineSaysNoneAndTheReasonIsTheSame)
 {
     ScriptedHome home;
     home.connect();
@@ -342,13 +355,14 @@ TEST(HomeRecovery, AFailingStopShowsItsErrorAndLoadsNothing)
     EXPECT_FALSE(model.recoveryBusy());
     EXPECT_EQ(home.serverRequests(), loadsBefore);
 
-    // A cancelled stop shows nothing, like a cancelled press.
+    // A cancelled stop of the toggle ends silently; the recovery's shows its description too.
     home.door().failWith(QStringLiteral("stop"), std::make_exception_ptr(CancelledError()));
     await(model.connection().toggleTunnel());
     EXPECT_EQ(model.connectError(), std::nullopt);
     await(model.recovery().disconnectAndRefresh());
-    EXPECT_EQ(model.connectError(), std::nullopt);
+    EXPECT_EQ(model.connectError(), CancelledError().description());
     EXPECT_FALSE(model.recoveryBusy());
+    EXPECT_EQ(home.serverRequests(), loadsBefore);
 }
 
 TEST(HomeProfileList, AChangedListRestartsARunningTunnelButNotOneBeingStarted)

@@ -161,7 +161,7 @@ TEST(HomeStartupPart, SettledRegionsCompleteItWithTheirCountAndALaterTimeOutChan
     EXPECT_EQ(countOf(QStringLiteral("[app] Bootstrap timeout")), 1);
 }
 
-TEST(HomeConnectFlowPart, APressBeforeTheDisclosureOnlyAsksForItAndAFailedStopSaysWhyUnlessCancelled)
+TEST(HomeConnectFlowPart, APressBeforeTheDisclosureOnlyAsksForItAndAFailedStopSaysWhy)
 {
     HomeFixture fixture;
     const KelvraHomeEnvironment environment = fixture.environment();
@@ -186,7 +186,7 @@ TEST(HomeConnectFlowPart, APressBeforeTheDisclosureOnlyAsksForItAndAFailedStopSa
     flow.setConnectError(std::nullopt);
     door.failWith(QStringLiteral("stop"), std::make_exception_ptr(CancelledError()));
     EXPECT_FALSE(await(flow.stopTunnel()));
-    EXPECT_EQ(flow.connectError(), std::nullopt);
+    EXPECT_EQ(flow.connectError(), CancelledError().description());
 
     door.succeed(QStringLiteral("stop"));
     EXPECT_TRUE(await(flow.stopTunnel()));

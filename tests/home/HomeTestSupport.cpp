@@ -27,8 +27,6 @@ KelvraHomeLimits shortLimits()
     limits.tick = 100ms;
     limits.startWatchPolls = 30;
     limits.startWatchInterval = 20ms;
-    limits.startLimit = 20s;
-    limits.stopLimit = 2s;
     limits.reconnect.deadline = 600ms;
     limits.reconnect.pollInterval = 20ms;
     limits.reconnect.restartLimit = 10s;

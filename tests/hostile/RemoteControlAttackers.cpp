@@ -29,7 +29,9 @@ sockaddr_in addressOf(const char* address, quint16 port)
 
 const char* const kAttackerAddress = "127.0.0.2";
 
-int connectFromAttacker(quint16 port)
+QByteArray attackerAddress(int index) { return "127.0.0." + QByteArray::number(2 + index); }
+
+int connectFromAttacker(quint16 port, const QByteArray& from)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -38,9 +40,9 @@ int connectFromAttacker(quint16 port)
     // A full listen queue would hold a connect for a second and more; give up sooner.
     const timeval limit { 0, 200000 };
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    const sockaddr_in from = addressOf(kAttackerAddress, 0);
+    const sockaddr_in source = addressOf(from.constData(), 0);
     const sockaddr_in to = addressOf("127.0.0.1", port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0
         || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) {
         ::close(fd);
         return -1;
@@ -48,7 +50,10 @@ int connectFromAttacker(quint16 port)
     return fd;
 }
 
-IdlePeers::IdlePeers(quint16 port, int count) : m_thread([this, port, count] { run(port, count); }) {}
+IdlePeers::IdlePeers(quint16 port, int count, QByteArray from)
+    : m_thread([this, port, count, from = std::move(from)] { run(port, count, from); })
+{
+}
 
 IdlePeers::~IdlePeers()
 {
@@ -56,14 +61,14 @@ IdlePeers::~IdlePeers()
     m_thread.join();
 }
 
-void IdlePeers::run(quint16 port, int count)
+void IdlePeers::run(quint16 port, int count, const QByteArray& from)
 {
     std::vector<int> peers(size_t(count), -1);
     while (!m_stop) {
         std::vector<pollfd> watched;
         for (int& fd : peers) {
             if (fd < 0 && m_opened < kMaximumIdleConnections) {
-                fd = connectFromAttacker(port);
+                fd = connectFromAttacker(port, from);
                 m_opened += fd >= 0 ? 1 : 0;
             }
             if (fd >= 0) {
@@ -90,11 +95,12 @@ void IdlePeers::run(quint16 port, int count)
     }
 }
 
-TlsPeers::TlsPeers(quint16 port, int count, bool reopen, int maximum, Behaviour behaviour)
+TlsPeers::TlsPeers(quint16 port, int count, bool reopen, int maximum, Behaviour behaviour, QByteArray from)
     : m_port(port)
     , m_reopen(reopen)
     , m_maximum(maximum)
     , m_behaviour(std::move(behaviour))
+    , m_from(std::move(from))
 {
     for (int i = 0; i < count; ++i) {
         open();
@@ -117,7 +123,7 @@ void TlsPeers::open()
     if (m_stopped || m_opened >= m_maximum) {
         return;
     }
-    const int fd = connectFromAttacker(m_port);
+    const int fd = connectFromAttacker(m_port, m_from);
     if (fd < 0) {
         return;
     }
@@ -152,6 +158,46 @@ void TlsPeers::open()
     QObject::connect(peer, &QSslSocket::disconnected, this, gone);
     QObject::connect(peer, &QSslSocket::errorOccurred, this, gone);
     peer->startClientEncryption();
+}
+
+TlsFlood::TlsFlood(quint16 port, const QList<QByteArray>& addresses, int count, int maximumPerAddress, TlsPeers::Behaviour behaviour)
+{
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [&] {
+            for (const QByteArray& address : addresses) {
+                m_peers.append(new TlsPeers(port, count, true, maximumPerAddress, behaviour, address));
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+TlsFlood::~TlsFlood()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { qDeleteAll(m_peers); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+int TlsFlood::opened() const
+{
+    int opened = 0;
+    for (const TlsPeers* peers : m_peers) {
+        opened += peers->opened();
+    }
+    return opened;
+}
+
+int TlsFlood::encrypted() const
+{
+    int encrypted = 0;
+    for (const TlsPeers* peers : m_peers) {
+        encrypted += peers->encrypted();
+    }
+    return encrypted;
 }
 
 } // namespace kelvra::test

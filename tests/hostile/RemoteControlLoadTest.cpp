@@ -1,11 +1,15 @@
-// The remote-control port of the real kelvra-system under hostile peers from another
-// address: a burst of half-open connections, idle connections that come back whenever they
-// are closed, peers that announce the largest frame before authenticating and send all but
-// its last byte, and a hundred wrong secrets at once. After (or during) each, a client with
-// the right secret gets in, the host's resident memory stays within 64 MiB of what it was
-// before, and the local socket still answers. How long the client took is printed, not
-// judged: the deadline below only tells "got in" from "kept out".
+// The remote-control port of the real kelvra-system under hostile peers from other
+// addresses: a burst of half-open connections, idle connections that come back whenever they
+// are closed (from one address, and from five), peers that announce the largest frame before
+// authenticating and send all but its last byte, a hundred wrong secrets at once, wrong
+// secrets from 49 addresses that come back whenever they are answered, and connections
+// while the host has no descriptor left. After (or during) each, a client with the right
+// secret gets in, the host's resident memory stays within 64 MiB of what it was before, and
+// the local socket still answers. Under the floods from many addresses the client checks in
+// every second and must be in within two seconds each time; elsewhere how long it took is
+// printed, not judged.
 
+#include "Library/core/CancellableSleep.h"
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/RemoteControlPeers.h"
 #include "Library/tunnel/TunnelError.h"
@@ -35,6 +39,9 @@ using namespace std::chrono_literals;
 
 // Far beyond the two seconds a client should need: only a client kept out misses it.
 constexpr auto kEntryDeadline = 15s;
+// What a person who connects while the port is attacked may wait at most: the bound this
+// program promises, far above the tens of milliseconds a client takes on an idle loopback.
+constexpr auto kEntryBound = 2s;
 constexpr qint64 kMemoryBoundKiB = 64 * 1024;
 
 class RemoteControlLoad : public RemoteControlHostTest {
@@ -60,8 +67,9 @@ protected:
         RemoteControlHostTest::TearDown();
     }
 
-    // Whether a client with the right secret, from 127.0.0.1, gets in and is answered.
-    bool entersWithTheSecret()
+    // How long a client with the right secret, from 127.0.0.1, took to get in and be
+    // answered; none when it was kept out.
+    std::optional<qint64> entryTime()
     {
         QElapsedTimer clock;
         clock.start();
@@ -70,10 +78,24 @@ protected:
             await(socket->call(QStringLiteral("command.getStartedAt"), {}, kEntryDeadline));
         } catch (const std::exception& error) {
             ADD_FAILURE() << "the client with the right secret was kept out after " << clock.elapsed() << " ms: " << error.what();
-            return false;
+            return std::nullopt;
         }
         std::cout << "[          ] the client with the right secret got in after " << clock.elapsed() << " ms\n";
-        return true;
+        return clock.elapsed();
+    }
+
+    bool entersWithTheSecret() { return entryTime().has_value(); }
+
+    // The client checks in once a second, `rounds` times, and is in within kEntryBound each.
+    void checkInEverySecond(int rounds)
+    {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            const auto started = std::chrono::steady_clock::now();
+            const std::optional<qint64> took = entryTime();
+            EXPECT_LE(took.value_or(kEntryDeadline.count() * 1000), std::chrono::milliseconds(kEntryBound).count());
+            await(sleepFor(std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(started + 1s - std::chrono::steady_clock::now()))));
+        }
     }
 
     void expectBoundedMemoryAndALocalHost()
@@ -178,6 +200,60 @@ TEST_F(RemoteControlLoad, AHundredWrongSecretsAtOnceGetFewAnswersAndKeepNoClient
     std::cout << "[          ] " << wrongSecretAnswers << " of 100 parallel wrong secrets were answered as wrong\n";
     EXPECT_LE(wrongSecretAnswers, RemoteControlPeers::kPerAddress) << "parallel connections multiply the guesses";
     EXPECT_TRUE(entersWithTheSecret());
+    expectBoundedMemoryAndALocalHost();
+}
+
+TEST_F(RemoteControlLoad, IdleConnectionsFromFiveAddressesThatComeBackKeepNoClientOut)
+{
+    std::vector<std::unique_ptr<IdlePeers>> idle;
+    for (int address = 0; address < 5; ++address) {
+        idle.push_back(std::make_unique<IdlePeers>(m_port, 20, attackerAddress(address)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(idle.begin(), idle.end(), [](const auto& peers) { return peers->opened() >= 20; }); }, 10s));
+    checkInEverySecond(10);
+    expectBoundedMemoryAndALocalHost();
+}
+
+TEST_F(RemoteControlLoad, WrongSecretsFromFortyNineAddressesThatComeBackKeepNoClientOut)
+{
+    // Each peer gives a wrong secret once its handshake is done, and reads what comes.
+    const auto guess = [](QSslSocket* peer) {
+        peer->readAll();
+        if (!peer->property("asked").toBool()) {
+            peer->setProperty("asked", true);
+            peer->write(TunnelProtocol::encodeFrame(TunnelProtocol::request(1, QStringLiteral("remote.authenticate"),
+                { { "secret", QStringLiteral("guess %1").arg(quintptr(peer)) } })));
+        }
+    };
+    QList<QByteArray> addresses;
+    for (int address = 0; address < 49; ++address) {
+        addresses.append(attackerAddress(address));
+    }
+    {
+        TlsFlood flood(m_port, addresses, 8, 120, guess);
+        ASSERT_TRUE(waitUntil([&] { return flood.encrypted() >= 2 * addresses.size(); }, 30s)) << flood.encrypted() << " handshakes done";
+        checkInEverySecond(10);
+        expectBoundedMemoryAndALocalHost();
+    }
+    // The guessers gone, the first client after them waits for nobody.
+    checkInEverySecond(1);
+}
+
+TEST_F(RemoteControlLoad, ConnectionsWhileNoDescriptorIsLeftOnlyPauseTheListener)
+{
+    DescriptorSqueeze squeeze(m_host);
+    ASSERT_TRUE(squeeze.applied());
+    // Each from an address of its own: none makes room for another.
+    std::vector<int> connections;
+    for (int i = 0; i < squeeze.gaps() + 8; ++i) {
+        connections.push_back(connectFromAttacker(m_port, attackerAddress(i)));
+    }
+    EXPECT_TRUE(waitUntil([&] { return squeeze.full(); })) << descriptorCount(m_host) << " descriptors";
+    squeeze.restore();
+    for (const int fd : connections) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(entersWithTheSecret()) << "the listener does not take connections again";
     expectBoundedMemoryAndALocalHost();
 }
 

@@ -4,7 +4,10 @@
 // half a frame before closing, and one that sends requests but never reads the answers.
 // Throughout, a separate client is answered within two seconds every time; the host's
 // memory stays bounded (the peer that never reads is dropped), and its file descriptors
-// return to their count from before once the clients are gone.
+// return to their count from before once the clients are gone. Then peers of the same user
+// that would use the host up: more idle connections than its limit of open files allows,
+// connections while it has no descriptor left, and a hundred that each leave the largest
+// frame unfinished.
 
 #include "Library/core/CancellableSleep.h"
 #include "Library/tunnel/ExtensionChannel.h"
@@ -30,6 +33,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <fcntl.h>
 #include <thread>
 #include <poll.h>
@@ -64,11 +68,13 @@ public:
     explicit RawPeer(int receiveBuffer = 0)
     {
         // Connected blocking (a full listen queue makes a non-blocking connect fail at once
-        // while 64 clients arrive), used without blocking.
+        // while 64 clients arrive), but not for long, used without blocking.
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0) {
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         }
+        const timeval limit { 2, 0 };
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const QByteArray path = QFile::encodeName(TunnelProtocol::socketPath());
@@ -81,6 +87,15 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool connected() const { return m_connected; }
+    // Nothing waits to be sent.
+    bool sentAll() const { return m_pending.isEmpty(); }
+    // The host has closed the connection (looked at without reading or waiting).
+    bool hungUp() const
+    {
+        pollfd fd { m_fd, POLLIN, 0 };
+        char byte;
+        return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0 && ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
 
     // Sends what the kernel takes now; the rest waits for the next call, so frames stay
     // whole. `more` is queued only once everything before it has left. False once the host
@@ -265,6 +280,80 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     EXPECT_TRUE(hostAnswers());
     EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }))
         << "descriptors before " << descriptorsBefore << ", after " << descriptorCount(m_host);
+}
+
+TEST_F(TunnelHostLoad, MoreIdleConnectionsThanTheLimitOfOpenFilesLeaveTheHostServing)
+{
+    // As on a machine whose usual limit is 1,024 open files; this test needs more itself.
+    constexpr int kIdle = 1100;
+    if (raiseOwnDescriptorLimit(kIdle + 256) < kIdle + 256) {
+        GTEST_SKIP() << "this process may not open " << kIdle << " connections";
+    }
+    ASSERT_TRUE(setDescriptorLimit(m_host, 1024));
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<RawPeer>());
+    }
+    EXPECT_TRUE(hostAnswers()) << "the host no longer answers beside " << kIdle << " idle connections";
+    EXPECT_TRUE(QFile::exists(TunnelProtocol::socketPath()));
+    EXPECT_EQ(::kill(m_host, 0), 0) << "the host ended";
+    EXPECT_LE(descriptorCount(m_host), 1024);
+}
+
+TEST_F(TunnelHostLoad, ConnectionsWhileNoDescriptorIsLeftWaitUntilThereAreSome)
+{
+    DescriptorSqueeze squeeze(m_host);
+    ASSERT_TRUE(squeeze.applied());
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < squeeze.gaps() + 8; ++i) {
+        peers.push_back(std::make_unique<RawPeer>());
+    }
+    EXPECT_TRUE(waitUntil([&] { return squeeze.full(); })) << descriptorCount(m_host) << " descriptors";
+    EXPECT_TRUE(QFile::exists(TunnelProtocol::socketPath())) << "the host gave up its socket";
+    squeeze.restore();
+    peers.clear();
+    EXPECT_TRUE(hostAnswers()) << "the host does not take connections again";
+    EXPECT_EQ(::kill(m_host, 0), 0) << "the host ended";
+}
+
+TEST_F(TunnelHostLoad, AHundredPeersLeavingTheLargestFrameUnfinishedHoldBoundedMemory)
+{
+    constexpr int kPeers = 100;
+    const qint64 memoryBefore = residentKiB(m_host);
+    const QByteArray body(TunnelProtocol::kMaxFrameBytes - 1, 'x');
+    const QByteArray unfinished = frame(body, TunnelProtocol::kMaxFrameBytes);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(peers.back()->connected());
+    }
+    // Each sends as much as the host takes. Without a bound in all, every frame is taken
+    // whole but its last byte; with one, a few are taken at a time, and one that stalls is
+    // dropped after a while.
+    for (auto& peer : peers) {
+        peer->send(unfinished);
+    }
+    qint64 memoryPeak = memoryBefore;
+    QTimer pressure;
+    QObject::connect(&pressure, &QTimer::timeout, [&] {
+        for (auto& peer : peers) {
+            peer->send({});
+        }
+        memoryPeak = std::max(memoryPeak, residentKiB(m_host));
+    });
+    pressure.start(5);
+    const bool settled = waitUntil(
+        [&] {
+            return std::all_of(peers.begin(), peers.end(), [](const auto& peer) { return peer->sentAll(); })
+                || std::any_of(peers.begin(), peers.end(), [](const auto& peer) { return peer->hungUp(); });
+        },
+        std::chrono::seconds(40));
+    EXPECT_TRUE(settled) << "every peer could still send";
+    EXPECT_TRUE(hostAnswers());
+    pressure.stop();
+    memoryPeak = std::max(memoryPeak, residentKiB(m_host));
+    std::cout << "[          ] host memory " << memoryBefore << " KiB before, at most " << memoryPeak << " KiB during\n";
+    EXPECT_LT(memoryPeak - memoryBefore, 64 * 1024) << "the host's memory grew from " << memoryBefore << " KiB to " << memoryPeak << " KiB";
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "Library/core/FilePath.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/RemoteServerManager.h"
+#include "Library/storage/InMemorySecretBackend.h"
 #include "Library/storage/SecretStore.h"
+#include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "tests/foundation/LanguageScope.h"
@@ -114,6 +116,15 @@ protected:
         return editor;
     }
 
+    // The page shown in a navigation stack.
+    std::unique_ptr<NavigationStackCompat> showPage()
+    {
+        auto page = std::make_unique<NavigationStackCompat>(new RemoteControlView(environments, store, listenerSecrets));
+        page->resize(560, 420);
+        page->show();
+        return page;
+    }
+
     void type(EditRemoteServerView* editor, const char* field, const QString& text)
     {
         auto* edit = editor->findChild<QLineEdit*>(QLatin1String(field));
@@ -124,6 +135,8 @@ protected:
     ExtensionEnvironments environments;
     RemoteServerManager store;
     EngineNotifications notifications;
+    // This machine's remote-control secret, apart from the servers' secrets.
+    SecretStore listenerSecrets { std::make_unique<InMemorySecretBackend>(false) };
 };
 
 } // namespace
@@ -291,10 +304,8 @@ TEST_F(RemoteControlScreensTest, ThePageListsServersAndOpensTheEditorFromThePlus
 {
     for (const QString& language : LanguageScope::renderLanguages()) {
         LanguageScope scope(language);
-        auto page = std::make_unique<NavigationStackCompat>(new RemoteControlView(environments, store));
+        auto page = showPage();
         auto* view = static_cast<RemoteControlView*>(page->root());
-        page->resize(560, 420);
-        page->show();
         ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
         if (await(store.list()).isEmpty()) {
             EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("kelvra.remote.empty")), nullptr);
@@ -316,10 +327,8 @@ TEST_F(RemoteControlScreensTest, ThePageListsServersAndOpensTheEditorFromThePlus
     }
     for (const QString& language : LanguageScope::renderLanguages()) {
         LanguageScope scope(language);
-        auto page = std::make_unique<NavigationStackCompat>(new RemoteControlView(environments, store));
+        auto page = showPage();
         auto* view = static_cast<RemoteControlView*>(page->root());
-        page->resize(560, 420);
-        page->show();
         ASSERT_TRUE(waitUntil([&] { return view->servers().size() == 2; }));
         QWidget* named = view->findChild<QWidget*>(QStringLiteral("kelvra.remote.row.0"));
         QWidget* unnamed = view->findChild<QWidget*>(QStringLiteral("kelvra.remote.row.1"));
@@ -340,10 +349,46 @@ TEST_F(RemoteControlScreensTest, ThePageListsServersAndOpensTheEditorFromThePlus
     }
 }
 
+TEST_F(RemoteControlScreensTest, AWeakSecretOfThisMachinesListenerIsNoticedAboveTheServers)
+{
+    SecretStore::useInMemoryBackend();
+    stored(store, QStringLiteral("Office"), QStringLiteral("https://office.example.org:8443"));
+    const auto storeListenerSecret = [&](const QByteArray& secret) {
+        listenerSecrets.write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), secret);
+    };
+    const auto notice = [](const RemoteControlView& view) { return view.findChild<QLabel*>(QStringLiteral("kelvra.remote.weakSecret.text")); };
+    const auto expectNoNotice = [&] {
+        RemoteControlView view(environments, store, listenerSecrets);
+        await(view.loadServers());
+        await(view.checkListenerSecret());
+        EXPECT_FALSE(view.listenerSecretIsWeak());
+        EXPECT_EQ(notice(view), nullptr);
+    };
+    storeListenerSecret("fifteen-letters");
+    // Not set to listen: the secret guards nothing, and nothing is said.
+    expectNoNotice();
+    qputenv("KELVRA_REMOTE_CONTROL_LISTEN", "127.0.0.1:8443");
+    for (const QString& language : LanguageScope::renderLanguages()) {
+        LanguageScope scope(language);
+        auto page = showPage();
+        auto* view = static_cast<RemoteControlView*>(page->root());
+        ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && view->listenerSecretIsWeak() && notice(*view); }));
+        EXPECT_EQ(notice(*view)->text(),
+            KelvraBundleWords::standard(QStringLiteral("Other computers cannot control this one: the stored remote-control secret is too "
+                                                       "weak. It needs at least 16 characters, 8 of them different; kelvra-system "
+                                                       "--generate-remote-control-secret makes and stores a strong one.")));
+        EXPECT_EQ(view->servers().size(), 1);
+        savePicture(view, QStringLiteral("remote-page-weak-secret-") + language);
+    }
+    storeListenerSecret("a strong secret of many letters");
+    expectNoNotice();
+    qunsetenv("KELVRA_REMOTE_CONTROL_LISTEN");
+}
+
 TEST_F(RemoteControlScreensTest, DeletingTheControlledServerSwitchesToTheLocalDeviceFirstEvenWhenTheDeletionFails)
 {
     const RemoteServer office = stored(store, QStringLiteral("Office"), QStringLiteral("https://office:8443"));
-    RemoteControlView view(environments, store);
+    RemoteControlView view(environments, store, listenerSecrets);
     await(view.loadServers());
     environments.selectRemoteServer(office);
     ASSERT_TRUE(environments.currentRemoteServer().has_value());
@@ -373,7 +418,7 @@ TEST_F(RemoteControlScreensTest, DeletingSeveralGoesOnAfterAFailure)
         backend->write(RemoteServerManager::secretService(), RemoteServerManager::secretAccount(*server.id), "x");
     }
     SecretStore::setBackend(std::move(backend));
-    RemoteControlView view(environments, store);
+    RemoteControlView view(environments, store, listenerSecrets);
     await(view.loadServers());
     ASSERT_EQ(view.servers().size(), 3);
     await(view.deleteServers({ 2, 0, 1 }));
@@ -387,7 +432,7 @@ TEST_F(RemoteControlScreensTest, AFailingFirstLoadShowsNoServersAndAnAlert)
 {
     stored(store, QStringLiteral("Office"), QStringLiteral("https://office:8443"), QStringLiteral("s"));
     SecretStore::useInMemoryBackend(true);
-    RemoteControlView view(environments, store);
+    RemoteControlView view(environments, store, listenerSecrets);
     EXPECT_TRUE(view.isLoading());
     await(view.loadServers());
     EXPECT_FALSE(view.isLoading());

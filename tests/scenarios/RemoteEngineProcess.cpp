@@ -19,7 +19,7 @@ quint16 freePort()
 
 } // namespace
 
-RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
+RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret, quint16 port)
 {
     const QString home = m_folder.filePath(QStringLiteral("home"));
     const QString tls = m_folder.filePath(QStringLiteral("tls"));
@@ -42,9 +42,11 @@ RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
             return;
         }
     }
-    m_port = freePort();
     environment.insert(QStringLiteral("KELVRA_SYSTEM_BIN"), kelvraSystemProgram());
-    environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_LISTEN"), QStringLiteral("127.0.0.1:%1").arg(m_port));
+    environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_LISTEN"), QStringLiteral("127.0.0.1:%1").arg(port ? port : freePort()));
+    // The engine reaches itself as a controller before it announces its URL.
+    const QString ca = tls + QStringLiteral("/ca.pem");
+    environment.insert(QStringLiteral("KELVRA_REMOTE_CA_FILE"), ca);
     environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_CERT"), tls + QStringLiteral("/server.pem"));
     environment.insert(QStringLiteral("KELVRA_REMOTE_CONTROL_KEY"), tls + QStringLiteral("/server.key"));
     const QString ready = m_folder.filePath(QStringLiteral("ready"));
@@ -55,7 +57,13 @@ RemoteEngineProcess::RemoteEngineProcess(const QByteArray& secret)
     m_running = m_process.waitForStarted(5000)
         && waitUntil([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, std::chrono::seconds(30))
         && QFile::exists(ready);
-    qputenv("KELVRA_REMOTE_CA_FILE", (tls + QStringLiteral("/ca.pem")).toUtf8());
+    if (m_running) {
+        QFile announced(ready);
+        if (announced.open(QIODevice::ReadOnly)) {
+            m_url = QString::fromUtf8(announced.readAll()).trimmed();
+        }
+    }
+    qputenv("KELVRA_REMOTE_CA_FILE", ca.toUtf8());
 }
 
 RemoteEngineProcess::~RemoteEngineProcess()
@@ -70,6 +78,12 @@ RemoteEngineProcess::~RemoteEngineProcess()
     }
 }
 
-QString RemoteEngineProcess::url() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+std::optional<int> RemoteEngineProcess::exitCode() const
+{
+    if (m_running || m_process.state() != QProcess::NotRunning) {
+        return std::nullopt;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
 
 } // namespace kelvra::test

@@ -5,6 +5,7 @@
 
 #include "ApplicationLibrary/settings/EvaluateConnectionRuleEditView.h"
 #include "ApplicationLibrary/settings/OnDemandInputChecks.h"
+#include "ApplicationLibrary/settings/OnDemandLoginStart.h"
 #include "ApplicationLibrary/settings/OnDemandRuleEditView.h"
 #include "ApplicationLibrary/settings/OnDemandRuleRow.h"
 #include "ApplicationLibrary/settings/OnDemandRulesView.h"
@@ -27,6 +28,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -119,6 +123,8 @@ TEST(OnDemandRules, TheModeIsReadAndWrittenAsThePair)
         bool onDemandEnabled;
     };
     reset();
+    // The tunnel host the start at login runs.
+    qputenv("KELVRA_SYSTEM_BIN", kelvraSystemProgram().toUtf8());
     ScriptedTunnelControl door;
     door.setHasProfileNow(true);
     door.setStatusNow(TunnelStatus::disconnected);
@@ -129,6 +135,8 @@ TEST(OnDemandRules, TheModeIsReadAndWrittenAsThePair)
         ASSERT_TRUE(waitUntil([&] { return page->model()->pendingWrites() == 0; }));
         EXPECT_EQ(SharedPreferences::alwaysOn.get(), choice.alwaysOn);
         EXPECT_EQ(SharedPreferences::onDemandEnabled.get(), choice.onDemandEnabled);
+        // While on-demand is on, the tunnel host starts at login without the window.
+        EXPECT_EQ(OnDemandLoginStart::installed().has_value(), choice.mode != Mode::disabled);
     }
     // Disconnected: nothing is sent and nothing is said.
     EXPECT_TRUE(door.onDemandUpdates().isEmpty());
@@ -161,6 +169,31 @@ TEST(OnDemandRules, AFailedUpdateOfTheTunnelSaysSo)
     EXPECT_TRUE(SharedPreferences::alwaysOn.get());
     page->model()->setAlert(std::nullopt);
     delete page;
+    reset();
+}
+
+TEST(OnDemandRules, AStartAtLoginThatCannotBeWrittenSaysSoAndTheModeStays)
+{
+    reset();
+    ScriptedTunnelControl door;
+    auto* page = openPage(door);
+    // A file where the folders of both kinds of start should be.
+    for (const QString& path : { OnDemandLoginStart::unitPath(), OnDemandLoginStart::entryPath() }) {
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    choose(page, QStringLiteral("kelvra.settings.onDemand.mode"), int(Mode::enabled));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->hasAlert(); }));
+    EXPECT_EQ(page->model()->alert()->title, QStringLiteral("Failed to update login items"));
+    EXPECT_TRUE(SharedPreferences::onDemandEnabled.get());
+    EXPECT_EQ(page->model()->mode(), Mode::enabled);
+    delete page;
+    for (const QString& path : { OnDemandLoginStart::unitPath(), OnDemandLoginStart::entryPath() }) {
+        QFile::remove(QFileInfo(path).absolutePath());
+    }
     reset();
 }
 

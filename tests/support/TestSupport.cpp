@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QSet>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -82,6 +84,14 @@ int distinctColours(const QImage& image, int step)
         }
     }
     return int(colours.size());
+}
+
+bool isMonospaced(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    const QString sample = QStringLiteral("il.,:|MW@0_ ");
+    return advance > 0 && std::all_of(sample.begin(), sample.end(), [&](QChar c) { return qFuzzyCompare(metrics.horizontalAdvance(c), advance); });
 }
 
 int posixMode(const QString& path)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 
+class QFont;
 class QImage;
 
 namespace kelvra::test {
@@ -75,6 +76,10 @@ QString outputDirectory(const QString& area);
 // The number of different colours among every `step`-th pixel of every `step`-th row: an
 // empty or one-colour picture has one or two.
 int distinctColours(const QImage& image, int step = 7);
+
+// Whether `font`, as it is drawn, gives every character the same advance: what a monospaced
+// font means, whatever flag fontconfig or Qt keeps for it.
+bool isMonospaced(const QFont& font);
 
 // Makes `language` (a raw value: "en", "ar", "ja") the system language of the standard word
 // lookups and the default locale, and gives new widgets its direction.

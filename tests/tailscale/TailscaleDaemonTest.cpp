@@ -7,6 +7,7 @@
 #include "Library/engine/ZovavuTailscaleDaemonJson.h"
 #include "Library/engine/ZovavuTailscaleLocalRequest.h"
 #include "Library/tunnel/TailscaleCodec.h"
+#include "Library/tunnel/TailscaleStatusParts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
@@ -172,6 +173,59 @@ TEST(TailscaleCodec, StatusAndPingSurviveTheTunnelProtocol)
     EXPECT_EQ(TailscaleCodec::decodeStatusUpdate(TailscaleCodec::encode(update)), update);
     const ZovavuTailscalePingResult result { 12.5, false, QStringLiteral("fra"), QString(), QStringLiteral("e") };
     EXPECT_EQ(TailscaleCodec::decodePingResult(TailscaleCodec::encode(result)), result);
+}
+
+TEST(TailscaleStatusParts, ALargeStatusGoesInPartsOfTheGivenSizeAndComesBackWhole)
+{
+    ZovavuTailscaleStatusUpdate update;
+    update.endpoints.append(fixtureStatus());
+    update.endpoints.append(ZovavuTailscaleDaemonJson::noState(QStringLiteral("other")));
+    update.endpoints.append(fixtureStatus());
+    update.endpoints.last().endpointTag = QStringLiteral("third");
+    const auto whole = [&](qsizetype partBytes) {
+        TailscaleStatusParts::Assembly assembly;
+        std::optional<ZovavuTailscaleStatusUpdate> assembled;
+        int reports = 0;
+        const QList<QJsonObject> parts = TailscaleStatusParts::split(update, partBytes).value_or(QList<QJsonObject>());
+        for (const QJsonObject& part : parts) {
+            EXPECT_LE(QJsonDocument(part).toJson(QJsonDocument::Compact).size(), partBytes);
+            assembled = assembly.add(part);
+            reports += assembled ? 1 : 0;
+        }
+        EXPECT_EQ(reports, 1);
+        return assembled;
+    };
+    // One part: the event as it always was.
+    const auto one = TailscaleStatusParts::split(update, TailscaleStatusParts::kPartBytes);
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(one->size(), 1);
+    EXPECT_EQ(one->first(), TailscaleCodec::encode(update));
+    // Parts that cut endpoints, groups and peers at every kind of place.
+    for (const qsizetype partBytes : { 3500, 5000, 8000 }) {
+        SCOPED_TRACE(partBytes);
+        EXPECT_GT(TailscaleStatusParts::split(update, partBytes)->size(), 1);
+        EXPECT_EQ(whole(partBytes), update);
+    }
+    // A peer larger than a part, and more parts than a receiver takes, are not split.
+    EXPECT_EQ(TailscaleStatusParts::split(update, 600), std::nullopt);
+    ZovavuTailscaleStatusUpdate huge = update;
+    for (int i = 0; i < 400; ++i) {
+        huge.endpoints.first().userGroups.first().peers.append(huge.endpoints.first().userGroups.first().peers.first());
+    }
+    EXPECT_EQ(TailscaleStatusParts::split(huge, 5000), std::nullopt);
+
+    // A part out of turn drops what was being put together; the next status comes whole.
+    const QList<QJsonObject> parts = *TailscaleStatusParts::split(update, 3500);
+    ASSERT_GE(parts.size(), 3);
+    TailscaleStatusParts::Assembly assembly;
+    EXPECT_EQ(assembly.add(parts.at(0)), std::nullopt);
+    EXPECT_EQ(assembly.add(parts.at(2)), std::nullopt);
+    EXPECT_EQ(assembly.add(parts.at(1)), std::nullopt);
+    std::optional<ZovavuTailscaleStatusUpdate> assembled;
+    for (const QJsonObject& part : parts) {
+        assembled = assembly.add(part);
+    }
+    EXPECT_EQ(assembled, update);
 }
 
 TEST(TailscaleLocalRequest, LengthChunksCloseAndBrokenAnswers)

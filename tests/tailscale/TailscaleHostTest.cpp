@@ -1,6 +1,7 @@
 // kelvra-system started for real with a configuration holding two tailscale endpoints, and
 // tailscaled's local API faked on a Unix socket the test makes: status, the IPN bus, exit
-// node, log-out, a refusal and the ping, through the view models the pages use.
+// node, log-out, a refusal, the ping and a tailnet too large for one event, through the
+// view models the pages use.
 
 #include "ApplicationLibrary/tailscale/TailscaleEndpointView.h"
 #include "ApplicationLibrary/tailscale/TailscalePingViewModel.h"
@@ -8,9 +9,11 @@
 #include "ApplicationLibrary/tailscale/TailscaleStatusViewModel.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
+#include "Library/tunnel/ExtensionChannel.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QJsonObject>
@@ -30,6 +33,23 @@ QString stateOf(const TailscaleStatusViewModel& model, const QString& tag)
 }
 
 QJsonObject jsonBody(const FixtureRequest& request) { return QJsonDocument::fromJson(request.body).object(); }
+
+QJsonObject daemonStatusFixture() { return QJsonDocument::fromJson(tailscaleFixture(QStringLiteral("status.json"))).object(); }
+
+// kelvra-system served by a stand-in daemon whose status is `status`, and a page's model
+// subscribed to it.
+struct Tailnet {
+    explicit Tailnet(const QJsonObject& status)
+        : daemon(startTailscaledStandIn(socket, QJsonDocument(status).toJson(QJsonDocument::Compact)))
+    {
+        model.subscribe();
+    }
+
+    QString socket = fakeDaemonSocketPath();
+    std::unique_ptr<FixtureServer> daemon;
+    TailscaleHostFixture host { socket };
+    TailscaleStatusViewModel model;
+};
 
 } // namespace
 
@@ -192,4 +212,57 @@ TEST(TailscaleWithTheHost, PingRepliesDirectRelayedAndFailedThenStopWhileStartin
     EXPECT_FALSE(ping.isRunning());
     QTest::qWait(3500);
     EXPECT_LE(daemon->count(pingPath), before + 1);
+}
+
+TEST(TailscaleWithTheHost, ATailnetOfThirtyThousandPeersReachesThePageWholeAndTheHostStays)
+{
+    // Each peer as tailscaled describes one, with a 40-character host name: about 400 bytes
+    // of the host's event each, three times what one event may carry.
+    constexpr int kPeers = 30000;
+    QJsonObject status = daemonStatusFixture();
+    QJsonObject peers;
+    for (int i = 0; i < kPeers; ++i) {
+        const QString host = QStringLiteral("host-%1").arg(i, 5, 10, QLatin1Char('0')).leftJustified(40, QLatin1Char('x'));
+        const QString key = QStringLiteral("nodekey:%1").arg(i + 100);
+        peers.insert(key, QJsonObject { { "ID", QStringLiteral("n%1CNTRL").arg(i) }, { "PublicKey", key }, { "HostName", host },
+                              { "DNSName", host + QStringLiteral(".tail1234.ts.net.") }, { "OS", "linux" }, { "UserID", 1001 + i % 3 },
+                              { "TailscaleIPs", QJsonArray { QStringLiteral("100.64.%1.%2").arg(i / 250).arg(i % 250 + 1) } },
+                              { "Online", i % 2 == 0 }, { "KeyExpiry", "2099-01-01T00:00:00Z" } });
+    }
+    status.insert(QStringLiteral("Peer"), peers);
+    Tailnet tailnet(status);
+    ASSERT_TRUE(tailnet.host.started);
+    TailscaleStatusViewModel& model = tailnet.model;
+    const auto peerCount = [&] {
+        const auto endpoint = model.endpoint(QStringLiteral("ts-ep"));
+        qsizetype count = 0;
+        for (const auto& group : endpoint ? endpoint->userGroups : QList<ZovavuTailscaleUserGroup>()) {
+            count += group.peers.size();
+        }
+        return count;
+    };
+    // The node itself is listed with its user's peers. Read, split, sent and put back
+    // together, thirty thousand peers take their time under a sanitizer.
+    EXPECT_TRUE(waitUntil([&] { return peerCount() == kPeers + 1; }, 4 * kHostWait)) << peerCount() << " peers arrived";
+    EXPECT_TRUE(model.isSubscribed());
+    EXPECT_FALSE(model.alert().has_value()) << model.alert()->message.toStdString();
+    EXPECT_TRUE(await(ExtensionChannel::request(QStringLiteral("tunnel.status"))).contains(QLatin1String("pid")));
+    model.close();
+}
+
+TEST(TailscaleWithTheHost, APeerTooLargeForAnyEventEndsThatSubscriptionWithAnAlertAndTheHostStays)
+{
+    QJsonObject status = daemonStatusFixture();
+    QJsonObject peers = status.value(QLatin1String("Peer")).toObject();
+    QJsonObject large = peers.begin()->toObject();
+    large.insert(QStringLiteral("HostName"), QString(5 * 1024 * 1024, QLatin1Char('h')));
+    peers.insert(peers.begin().key(), large);
+    status.insert(QStringLiteral("Peer"), peers);
+    Tailnet tailnet(status);
+    ASSERT_TRUE(tailnet.host.started);
+    TailscaleStatusViewModel& model = tailnet.model;
+    ASSERT_TRUE(waitUntil([&] { return model.alert().has_value(); }, kHostWait));
+    EXPECT_TRUE(model.alert()->message.contains(QStringLiteral("too large"))) << model.alert()->message.toStdString();
+    EXPECT_FALSE(model.isSubscribed());
+    EXPECT_TRUE(await(ExtensionChannel::request(QStringLiteral("tunnel.status"))).contains(QLatin1String("pid")));
 }

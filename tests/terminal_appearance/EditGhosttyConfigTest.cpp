@@ -15,7 +15,6 @@
 
 #include <QCoroSignal>
 #include <QFile>
-#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -242,7 +241,7 @@ TEST(EditGhosttyConfigView, PlainEditorOrTheInstalledOne)
         auto* plain = page->findChild<QPlainTextEdit*>(QStringLiteral("kelvra.terminal.editConfig.plainEditor"));
         ASSERT_TRUE(plain);
         EXPECT_EQ(plain->toPlainText(), QStringLiteral("background = #ffffff"));
-        EXPECT_TRUE(plain->font().fixedPitch() || QFontInfo(plain->font()).fixedPitch());
+        EXPECT_TRUE(test::isMonospaced(plain->font()));
         plain->moveCursor(QTextCursor::End);
         QTest::keyClicks(plain, QStringLiteral("0"));
         EXPECT_EQ(page->model()->content(), QStringLiteral("background = #ffffff0"));

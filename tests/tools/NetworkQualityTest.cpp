@@ -42,35 +42,13 @@ using namespace kelvra::test;
 
 namespace {
 
-constexpr qint64 kLargeBytes = 4LL * 1024 * 1024;
-
-// A responsiveness server on loopback.
-struct QualityServer {
-    FixtureServer server;
-    QualityServer(std::chrono::milliseconds largeDelay = std::chrono::milliseconds(0))
-    {
-        server.setRecording(false);
-        const QString base = server.baseUrl().toString();
-        server.on("GET", QStringLiteral("/config"),
-            FixtureResponse::json(200, QStringLiteral(R"({"version":1,"urls":{"small_download_url":"%1/small","large_download_url":"%1/large","upload_url":"%1/upload"}})")
-                                           .arg(base)
-                                           .toUtf8()));
-        server.on("GET", QStringLiteral("/small"), FixtureResponse::text(200, QByteArray(1, 'x')));
-        FixtureResponse large = FixtureResponse::text(200, QByteArray(kLargeBytes, 'z'));
-        large.delay = largeDelay;
-        server.on("GET", QStringLiteral("/large"), large);
-        server.on("POST", QStringLiteral("/upload"), FixtureResponse::text(200, QByteArray()));
-    }
-    QString configURL() const { return server.baseUrl().toString() + QStringLiteral("/config"); }
-};
-
 using Recorder = ToolTestRecorder<ZovavuNetworkQualityTestHandler>;
 
 } // namespace
 
 TEST(NetworkQualityEngine, MeasuresLoopbackInPhaseOrderAndDiscardsBodies)
 {
-    QualityServer fixture;
+    QualityFixture fixture;
     for (const bool serial : { false, true }) {
         SCOPED_TRACE(serial ? "serial" : "parallel");
         auto recorder = std::make_shared<Recorder>();
@@ -108,7 +86,7 @@ TEST(NetworkQualityEngine, MeasuresLoopbackInPhaseOrderAndDiscardsBodies)
 
 TEST(NetworkQualityEngine, RefusesUnsafeOrMissingConfigurationsWithAMessage)
 {
-    QualityServer fixture;
+    QualityFixture fixture;
     FixtureServer brokenConfig;
     brokenConfig.on("GET", QStringLiteral("/config"), FixtureResponse::json(200, R"({"urls":{"small_download_url":"http://192.0.2.1/s"}})"));
     brokenConfig.on("GET", QStringLiteral("/missing"), FixtureResponse::text(404, "no"));
@@ -138,7 +116,7 @@ TEST(NetworkQualityEngine, RefusesUnsafeOrMissingConfigurationsWithAMessage)
 TEST(NetworkQualityEngine, CancelStopsAtOnceAndReportsNothingMore)
 {
     // The large downloads never answer: only a cancel ends the run before its deadline.
-    QualityServer fixture;
+    QualityFixture fixture;
     FixtureResponse hang;
     hang.hang = true;
     fixture.server.on("GET", QStringLiteral("/large"), hang);
@@ -406,7 +384,7 @@ bool spinning(QWidget* page, const char* name)
 TEST(NetworkQualityScreen, RunsAgainstLoopbackAndShowsEveryState)
 {
     // Slow large downloads keep the transfer phases on screen long enough to look at.
-    QualityServer fixture(std::chrono::milliseconds(1500));
+    QualityFixture fixture(std::chrono::milliseconds(1500));
     for (const QString& language : LanguageScope::renderLanguages()) {
         LanguageScope scope(language);
         SharedPreferences::nqConfigURL.set(fixture.configURL());
@@ -557,7 +535,7 @@ QStringList pickerTags(QWidget* picker)
 
 TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
 {
-    QualityServer fixture;
+    QualityFixture fixture;
     ToolTestHost host;
     ASSERT_NO_FATAL_FAILURE(host.start(QStringLiteral("quality"), kToolTestHostConfiguration));
     ExtensionEnvironments& environments = host.environments;

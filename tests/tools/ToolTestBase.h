@@ -1,15 +1,18 @@
 #pragma once
 // What the tests of the tool tests (network quality, STUN) share: a recorder of a test's
-// reports and kelvra-system started with a profile selected, for the runs through the host
-// (a stand-in run inside the host is tests/support/CountingSession.h).
+// reports, a network-quality server of our own, and kelvra-system started with a profile
+// selected, for the runs through the host (a stand-in run inside the host is
+// tests/support/CountingSession.h).
 
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
+#include "standins/FixtureServer.h"
 
 #include <QList>
 #include <QMutex>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace kelvra::test {
@@ -42,6 +45,15 @@ struct ToolTestRecorder : Handler {
         QMutexLocker lock(&mutex);
         return result.has_value() || error.has_value();
     }
+};
+
+// A network-quality server on loopback, our own fixture: the configuration, a one-byte small
+// download, a 4 MiB large one (after `largeDelay`) and an upload sink.
+struct QualityFixture {
+    explicit QualityFixture(std::chrono::milliseconds largeDelay = std::chrono::milliseconds(0));
+    QString configURL() const { return server.baseUrl().toString() + QStringLiteral("/config"); }
+
+    FixtureServer server;
 };
 
 // kelvra-system serving a tunnel of `configuration`, selected as the profile `name`.

@@ -1,10 +1,15 @@
 // The tray button on its own: when it switches between the icon and the speed, the width
-// that stays while the text changes, when it redraws, and what the highlight changes.
+// that stays while the text changes, when it redraws, what the highlight changes, and that
+// what it draws reads on dark and light panels alike.
 
+#include "ApplicationLibrary/foundation/ColorContrast.h"
+#include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraImageAssets.h"
 #include "MacLibrary/StatusBarButton.h"
 #include "tests/tray/TrayFixture.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -87,30 +92,78 @@ TEST(StatusBarButton, WithoutAnIconTheTextStandsAtTheMarginAndTheIconModeDrawsNo
     EXPECT_EQ(thick.itemSize().width(), 90);
 }
 
-TEST(StatusBarButton, TheHighlightRedrawsInTheHighlightColourAndHidingForgetsIt)
+// The best contrast any drawn pixel of `image` reaches against a panel of `panel`.
+double bestContrastOn(const QImage& image, const QColor& panel)
 {
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    QGuiApplication::setPalette(palette);
+    QImage composed(image.size(), QImage::Format_ARGB32);
+    composed.fill(panel);
+    QPainter painter(&composed);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    double best = 1;
+    for (int y = 0; y < composed.height(); ++y) {
+        for (int x = 0; x < composed.width(); ++x) {
+            best = std::max(best, ColorContrast::ratio(composed.pixelColor(x, y), panel));
+        }
+    }
+    return best;
+}
 
+TEST(StatusBarButton, IconAndSpeedReadOnDarkAndLightPanelsWhateverThePalette)
+{
+    // The item cannot see its panel, and the program's palette says nothing about it.
+    const QColor panels[] = { QColor(0x2b, 0x2b, 0x2b), QColor(0x3c, 0x3c, 0x3c), QColor(0xf6, 0xf5, 0xf4), Qt::white, Qt::black };
+    for (const QColor text : { QColor(Qt::black), QColor(Qt::white) }) {
+        QPalette palette = QGuiApplication::palette();
+        palette.setColor(QPalette::WindowText, text);
+        QGuiApplication::setPalette(palette);
+        StatusBarButton button;
+        button.start(KelvraImageAssets::menuIcon(), 22);
+        const QImage icon = button.image();
+        ASSERT_TRUE(button.applyStatus(Speed::oneLine, traffic(1000, 3000), 22));
+        const QImage speed = button.image();
+        for (const QColor& panel : panels) {
+            SCOPED_TRACE(QStringLiteral("palette text %1, panel %2").arg(text.name(), panel.name()).toStdString());
+            EXPECT_GE(bestContrastOn(icon, panel), 4.5);
+            EXPECT_GE(bestContrastOn(speed, panel), 4.5);
+        }
+    }
+    QGuiApplication::setPalette(QPalette());
+}
+
+TEST(StatusBarButton, TheHighlightRedrawsInTheAccentAndHidingForgetsIt)
+{
     StatusBarButton button;
     button.start(squareIcon(), 22);
     ASSERT_TRUE(button.applyStatus(Speed::oneLine, traffic(1000, 3000), 22));
-    EXPECT_TRUE(colours(button.image()).contains(qRgb(0, 0, 0)));
-    EXPECT_FALSE(colours(button.image()).contains(qRgb(255, 255, 255)));
+    EXPECT_TRUE(colours(button.image()).contains(KelvraColors::textPrimary().rgb()));
+    EXPECT_FALSE(colours(button.image()).contains(KelvraColors::accent().rgb()));
 
     EXPECT_TRUE(button.setHighlighted(true));
     EXPECT_FALSE(button.setHighlighted(true)) << "no change, no redraw";
     button.redraw(Speed::oneLine, 22);
-    EXPECT_TRUE(colours(button.image()).contains(qRgb(255, 255, 255)));
-    EXPECT_FALSE(colours(button.image()).contains(qRgb(0, 0, 0)));
+    EXPECT_TRUE(colours(button.image()).contains(KelvraColors::accent().rgb()));
+    EXPECT_FALSE(colours(button.image()).contains(KelvraColors::textPrimary().rgb()));
     EXPECT_EQ(button.itemSize(), QSize(80, 22)) << "a redraw keeps the size";
 
     button.clear();
     EXPECT_FALSE(button.isHighlighted());
     EXPECT_FALSE(button.title());
-    QGuiApplication::setPalette(QPalette());
+}
+
+TEST(StatusBarButton, TrayImagesOfTheUsualSizesInIconModeOnly)
+{
+    StatusBarButton button;
+    button.start(squareIcon(), 22);
+    QList<QSize> sizes;
+    for (const QImage& image : button.trayImages()) {
+        sizes.append(image.size());
+    }
+    // The item's own first, then the icon drawn afresh for trays that show it at their size.
+    EXPECT_EQ(sizes, (QList<QSize> { QSize(22, 22), QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48) }));
+    ASSERT_TRUE(button.applyStatus(Speed::oneLine, traffic(1000, 3000), 22));
+    ASSERT_EQ(button.trayImages().size(), 1) << "the speed has one size";
+    EXPECT_EQ(button.trayImages().first(), button.image());
 }
 
 } // namespace

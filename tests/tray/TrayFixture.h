@@ -59,7 +59,12 @@ protected:
         environment.quit = [this] { ++quits; };
         environment.presentError = [this](const QString& description) { alerts.append(description); };
         environment.selectedRegion = [this] { return region; };
-        environment.prepareConnect = [this]() -> QCoro::Task<bool> { co_return profileReady; };
+        environment.watchRegion = [this](QObject* context, std::function<void()> changed) {
+            QObject::connect(&regionNotifier, &QObject::objectNameChanged, context, changed);
+        };
+        environment.appliedTunnel = [this] { return applied; };
+        environment.prepareConnect = [this]() -> QCoro::Task<StatusBarConnectReadiness> { co_return readiness; };
+        environment.presentDisclosure = [this] { ++disclosures; };
         environment.connect = [this]() -> QCoro::Task<void> {
             ++connects;
             if (connectError) {
@@ -89,6 +94,13 @@ protected:
     // Only the tests of the real tray show one.
     virtual bool usesSystemTray() const { return false; }
 
+    // The region manager's choice of another region.
+    void selectRegion(std::optional<KelvraRegionItem> selected)
+    {
+        region = std::move(selected);
+        regionNotifier.setObjectName(region ? region->countryName : QString());
+    }
+
     QMenu* menu() const { return controller->menu(); }
     QMenu* groupsMenu() const { return action(menu(), QStringLiteral("kelvra.tray.groupsItem"))->menu(); }
 
@@ -98,11 +110,14 @@ protected:
     int opened = 0;
     int quits = 0;
     int connects = 0;
-    bool profileReady = true;
+    StatusBarConnectReadiness readiness = StatusBarConnectReadiness::ready;
+    int disclosures = 0;
     std::optional<QString> connectError;
     int stops = 0;
     std::optional<QString> stopError;
     std::optional<KelvraRegionItem> region;
+    QObject regionNotifier;
+    std::optional<KelvraAppliedTunnel> applied;
     QStringList alerts;
 };
 

@@ -3,7 +3,8 @@
 // exported DBusMenu (com.canonical.dbusmenu GetLayout) and opened and clicked through it.
 //
 // The offscreen platform has no D-Bus tray, so the test runs itself again under Xvfb with the
-// xcb platform; this process holds the watcher meanwhile.
+// xcb platform; this process holds the watcher meanwhile. The run under Xvfb finds the
+// symbolic icon in an icon theme of its own, as an installed program does.
 
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
@@ -12,6 +13,8 @@
 #include "tests/tray/TrayFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,8 +24,10 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMutex>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace kelvra::test {
 namespace {
@@ -209,6 +214,19 @@ protected:
         return {};
     }
 
+    // A property of the item, as the tray reads it.
+    QVariant itemProperty(const QString& name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"), kProperties, QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = callAndWait(get);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << name.toStdString() << ": " << reply.errorMessage().toStdString();
+            return {};
+        }
+        return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+    }
+
     MenuNode layout()
     {
         QDBusMessage call = QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
@@ -299,6 +317,19 @@ TEST_F(TrayOverDBusTest, ItemRegistersWithTheWatcherAndItsMenuTravelsOverDBusMen
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The symbolic icon installed in the hicolor theme of this run's own data folder.
+    QTemporaryDir data;
+    const QString theme = data.filePath(QStringLiteral("icons/hicolor"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/symbolic/apps")));
+    {
+        QFile index(theme + QStringLiteral("/index.theme"));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=symbolic/apps\n\n[symbolic/apps]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    }
+    ASSERT_TRUE(QFile::copy(sourceTreePath(QStringLiteral("app/data/com.holvrenta.kelvra-symbolic.svg")),
+        theme + QStringLiteral("/symbolic/apps/com.holvrenta.kelvra-symbolic.svg")));
+    QIcon::setThemeSearchPaths({ data.filePath(QStringLiteral("icons")) });
+    QIcon::setThemeName(QStringLiteral("hicolor"));
     Profile home;
     home.name = QStringLiteral("Home");
     Profile travel;
@@ -320,6 +351,29 @@ TEST_F(TrayOverDBusTest, ItemRegistersWithTheWatcherAndItsMenuTravelsOverDBusMen
     menuPath = qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(reply.arguments().first()).variant()).path();
     ASSERT_FALSE(menuPath.isEmpty());
 
+    // The tray gets the symbolic icon's name, to draw it in the panel's own colour, and the
+    // drawn icon at the usual sizes for when it cannot find it.
+    EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("com.holvrenta.kelvra-symbolic"));
+    QList<QSize> sizes;
+    const QDBusArgument pixmaps = itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> bytes;
+        pixmaps.endStructure();
+        sizes.append(QSize(width, height));
+    }
+    pixmaps.endArray();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(22, 22))) << sizes.size();
+
+    // The region line is current before the menu is opened: a tray lays out what it gets.
+    selectRegion(KelvraRegionItem { .countryName = QStringLiteral("Netherlands"), .flagEmoji = QStringLiteral("🇳🇱") });
+    EXPECT_EQ(layout().lines().value(4), QStringLiteral("🇳🇱 Netherlands [disabled]"));
+    selectRegion(std::nullopt);
+
     // Opened by the tray while disconnected: the header, hidden "Group" and "Profile", the
     // region line, the ways to the window and out.
     openMenu();
@@ -338,10 +392,17 @@ TEST_F(TrayOverDBusTest, ItemRegistersWithTheWatcherAndItsMenuTravelsOverDBusMen
     sendEvent(0, QStringLiteral("closed"));
     ASSERT_TRUE(waitUntil([&] { return !controller->isHighlighted(); }));
 
-    // Connected with the engine's groups: the switch on, the groups with their checks and
-    // delay marks, and a running test marked and disabled.
+    // Connected before the engine sent its groups: no "Group" with an empty submenu.
     region = KelvraRegionItem { .countryName = QStringLiteral("Germany"), .flagEmoji = QStringLiteral("🇩🇪") };
     tunnel(TunnelStatus::connected);
+    ASSERT_TRUE(waitUntil([&] {
+        root = layout();
+        return root.lines().value(1) == QStringLiteral("Connect [on]");
+    })) << root.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(root.lines().value(2), QStringLiteral("Group [hidden,submenu]"));
+
+    // With the engine's groups: the switch on, the groups with their checks and delay marks,
+    // and a running test marked and disabled.
     peer.sendGroups({ group(QStringLiteral("proxy"), QStringLiteral("de"), { { QStringLiteral("de"), 120 }, { QStringLiteral("nl"), 0 } }),
         group(QStringLiteral("auto"), QStringLiteral("nl"), { { QStringLiteral("nl"), 95 } }, false) });
     ASSERT_TRUE(waitUntil([&] { return groupsMenu()->actions().size() == 4; }));

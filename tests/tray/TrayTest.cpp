@@ -189,6 +189,30 @@ TEST_F(TrayFixture, MenuOrderRegionLineAndCommands)
         EXPECT_FALSE(controller->isHighlighted());
     }
 
+    // The line follows a new choice at once, in both menus, before any menu opens.
+    QAction* popupLine = action(controller->popupMenu(), QStringLiteral("kelvra.tray.region"));
+    selectRegion(KelvraRegionItem { .countryName = QStringLiteral("Netherlands"), .flagEmoji = QStringLiteral("🇳🇱") });
+    EXPECT_EQ(regionLine->text(), QStringLiteral("🇳🇱 Netherlands"));
+    EXPECT_EQ(popupLine->text(), regionLine->text());
+
+    // While the tunnel runs, the line names what runs: another engine profile by its name,
+    // never the selected region; the product's own configuration by its region.
+    tunnel(TunnelStatus::connected);
+    const struct {
+        KelvraAppliedTunnel applied;
+        QString line;
+    } running[] = { { { .state = QStringLiteral("coreReady"), .profileName = QStringLiteral("Demo & Tailnet") }, QStringLiteral("Demo && Tailnet") },
+        { { .regionID = QStringLiteral("nl-1"), .regionName = QStringLiteral("Netherlands"), .countryCode = QStringLiteral("NL"),
+              .state = QStringLiteral("coreReady"), .profileName = QStringLiteral("Kelvra") },
+            QStringLiteral("🇳🇱 Netherlands") } };
+    for (const auto& row : running) {
+        applied = row.applied;
+        controller->menuWillOpen();
+        EXPECT_EQ(regionLine->text(), row.line);
+        EXPECT_EQ(popupLine->text(), row.line);
+        controller->menuDidClose();
+    }
+
     action(menu(), QStringLiteral("kelvra.tray.regions"))->trigger();
     action(menu(), QStringLiteral("kelvra.tray.open"))->trigger();
     EXPECT_EQ(opened, 2);
@@ -238,15 +262,23 @@ TEST_F(TrayFixture, ConnectSwitchFollowsTheTunnelAndRecoversFromFailures)
     EXPECT_TRUE(toggle->isEnabled());
     EXPECT_FALSE(toggle->isChecked());
 
-    // Not ready (no profile after the refresh, or no disclosure): off, and the window instead.
-    profileReady = false;
+    // Not ready: off again, and the window tells why instead of a connect: with the VPN
+    // disclosure to accept first...
+    readiness = StatusBarConnectReadiness::disclosureNotAccepted;
+    toggle->trigger();
+    ASSERT_TRUE(waitUntil([&] { return disclosures == 1; }));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(toggle->isEnabled());
+    // ...or with the reason no profile is ready after the refresh.
+    readiness = StatusBarConnectReadiness::profileNotReady;
     toggle->trigger();
     ASSERT_TRUE(waitUntil([&] { return opened == 1; }));
     EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(disclosures, 1);
     EXPECT_EQ(connects, 0);
 
     // A failing connect: off again with one alert.
-    profileReady = true;
+    readiness = StatusBarConnectReadiness::ready;
     connectError = QStringLiteral("The region cannot be reached.");
     toggle->trigger();
     ASSERT_TRUE(waitUntil([&] { return alerts.size() == 1; }));
@@ -402,6 +434,7 @@ TEST_P(TrayPictures, ButtonImagesAndMenus)
 
     controller->show();
     saveMenuPicture(menu(), QStringLiteral("menu-disconnected-") + language);
+    saveMenuPicture(controller->popupMenu(), QStringLiteral("popup-disconnected-") + language);
     saveButton(QStringLiteral("icon"));
     controller->setHighlighted(true);
     saveButton(QStringLiteral("icon-highlighted"));
@@ -430,9 +463,12 @@ TEST_P(TrayPictures, ButtonImagesAndMenus)
     saveMenuPicture(menu(), QStringLiteral("menu-connected-") + language);
     saveMenuPicture(groupsMenu(), QStringLiteral("menu-groups-") + language);
     saveMenuPicture(groupsMenu()->actions().at(3)->menu(), QStringLiteral("menu-group-proxy-") + language);
+    saveMenuPicture(controller->popupMenu(), QStringLiteral("popup-connected-") + language);
+    QMenu* popupGroups = action(controller->popupMenu(), QStringLiteral("kelvra.tray.groupsItem"))->menu();
     peer.hang(QStringLiteral("command.urlTest"));
     controller->urlTestAllGroups();
     saveMenuPicture(groupsMenu(), QStringLiteral("menu-test-running-") + language);
+    saveMenuPicture(popupGroups, QStringLiteral("popup-test-running-") + language);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TrayPictures, ::testing::Values("en", "ar", "ja"));

@@ -1,7 +1,9 @@
 // On-demand connection acted on by the real kelvra-system: a NetworkManager stand-in on a
 // bus of the test's own, whose primary connection the test changes, and the tunnel started
-// and stopped by the host's decisions, each one journal line.
+// and stopped by the host's decisions, each one journal line; also by a host that the
+// session started at login, without the application.
 
+#include "ApplicationLibrary/settings/OnDemandLoginStart.h"
 #include "ApplicationLibrary/settings/OnDemandRulesViewModel.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/OnDemandPreferences.h"
@@ -11,6 +13,8 @@
 #include "standins/NetworkManagerStandIn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
+
+#include <QProcess>
 
 namespace kelvra::test {
 namespace {
@@ -189,6 +193,62 @@ TEST_F(OnDemandHostTest, AUsersStartHoldsAgainstADisconnectRuleUntilTheNetworkCh
     EXPECT_TRUE(hostGone());
 }
 
+TEST_F(OnDemandHostTest, AHostThatReachesNoBusAtAllStillHoldsTheUsersStart)
+{
+    // Nothing listens at this address, so the host knows the network is unknown as soon as it
+    // looks, before its first decision is asked for.
+    const QString bus = QStringLiteral("unix:path=%1/no-bus").arg(home());
+    qputenv("KELVRA_NETWORKMANAGER_BUS", bus.toUtf8());
+    SharedPreferences::onDemandEnabled.set(true);
+    OnDemandRule anyNetwork;
+    anyNetwork.action = OnDemandRuleAction::disconnect;
+    SharedPreferences::onDemandRules.set({ anyNetwork });
+
+    startByUser(2);
+    EXPECT_EQ(decisionLines(), (QStringList { QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=%1").arg(bus),
+                                   QStringLiteral("on_demand_decision trigger=started rule=1 action=disconnect network=any result=held") }));
+}
+
+TEST_F(OnDemandHostTest, AHostTheSessionStartsAtLoginActsOnTheRulesWithoutTheApplication)
+{
+    networkManager.setPrimary(wifi(QStringLiteral("Office")));
+    SharedPreferences::onDemandEnabled.set(true);
+    SharedPreferences::onDemandRules.set({ connectOnWifi(QStringLiteral("Office")), disconnectOnEthernet() });
+    // The user connected in an earlier session, which installed the tunnel's configuration.
+    await(ExtensionProfile::install());
+
+    // What the page installs while on-demand is on, started the way a desktop starts it; the
+    // launcher's output pipe closes behind it, as a session's log may.
+    OnDemandLoginStart::install(OnDemandLoginStart::Kind::autostartEntry, kelvraSystemProgram());
+    QProcess launcher;
+    launcher.setProcessChannelMode(QProcess::MergedChannels);
+    launcher.start(QStringLiteral("gio"), { QStringLiteral("launch"), OnDemandLoginStart::entryPath() });
+    ASSERT_TRUE(launcher.waitForFinished(30000));
+    ASSERT_EQ(launcher.exitCode(), 0) << launcher.readAll().toStdString();
+
+    EXPECT_EQ(lineAfter(0), QStringLiteral("on_demand_decision trigger=login rule=1 action=connect interface=wifi ssid=Office result=started"));
+    // The application, opened later, finds the tunnel up and the host acting on the rules.
+    await(tunnel.reload());
+    ASSERT_TRUE(statusBecomes(TunnelStatus::connected));
+    EXPECT_TRUE(tunnel.onDemandActive());
+    EXPECT_EQ(moveTo(ethernet()), QStringLiteral("on_demand_decision trigger=network rule=2 action=disconnect interface=ethernet result=stopped"));
+    ASSERT_TRUE(statusBecomes(TunnelStatus::disconnected));
+    EXPECT_TRUE(hostAnswers()) << "it waits for the next decision";
+}
+
+TEST_F(OnDemandHostTest, WithOnDemandOffAHostStartedAtLoginEndsAtOnce)
+{
+    networkManager.setPrimary(wifi(QStringLiteral("Office")));
+    SharedPreferences::onDemandRules.set({ connectOnWifi(QStringLiteral("Office")) });
+    QProcess host;
+    host.start(kelvraSystemProgram(), { OnDemandLoginStart::hostSwitch });
+    ASSERT_TRUE(host.waitForFinished(kHostWait.count() * 1000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+    EXPECT_TRUE(decisionLines().isEmpty());
+    EXPECT_EQ(networkManager.reads(), 0) << "a host that is off never looks at the network";
+}
+
 TEST_F(OnDemandHostTest, WithoutNetworkManagerTheHostSaysSoOnceAndRulesWithoutConditionsStillDecide)
 {
     qputenv("KELVRA_NETWORKMANAGER_BUS", "session");
@@ -206,6 +266,29 @@ TEST_F(OnDemandHostTest, WithoutNetworkManagerTheHostSaysSoOnceAndRulesWithoutCo
     EXPECT_EQ(lineAfter(3), QStringLiteral("on_demand_decision trigger=settings rule=2 action=disconnect network=any result=stopped"));
     // Said once: the second look at the missing service adds no line.
     EXPECT_EQ(decisionLines().count(QStringLiteral("on_demand_unavailable reason=networkmanager_missing bus=session")), 1);
+}
+
+TEST_F(OnDemandHostTest, ANetworkManagerThatAnswersInOtherTypesAndHugeValuesLeavesTheHostDecidingAndAnswering)
+{
+    QStringList manyDomains;
+    for (int i = 0; i < 200000; ++i) {
+        manyDomains.append(QStringLiteral("d%1.example").arg(i));
+    }
+    using Object = NetworkManagerStandIn::Object;
+    networkManager.setPrimary(NetworkFacts { NetworkInterfaceKind::wifi, QStringLiteral("Office"), {}, { QStringLiteral("10.0.0.53") } },
+        { { Object::ip6Config, QStringLiteral("Nameservers"), QVariantMap { { QStringLiteral("address"), QStringLiteral("2001:db8::53") } } },
+            { Object::ip4Config, QStringLiteral("Domains"), manyDomains } });
+    SharedPreferences::onDemandEnabled.set(true);
+    OnDemandRule rule = connectOnWifi(QStringLiteral("Office"));
+    rule.interfaceTypeMatch = OnDemandRuleInterfaceType::any;
+    rule.dnsSearchDomainMatch = { QStringLiteral("d3.example") };
+    rule.dnsServerAddressMatch = { QStringLiteral("10.0.0.53") };
+    SharedPreferences::onDemandRules.set({ rule });
+
+    startByUser(1);
+    EXPECT_EQ(decisionLines().first(),
+        QStringLiteral("on_demand_decision trigger=started rule=1 action=connect ssid=Office dns_domain=d3.example dns_server=10.0.0.53 result=unchanged"));
+    EXPECT_TRUE(hostAnswers());
 }
 
 } // namespace kelvra::test

@@ -174,6 +174,28 @@ TEST_F(RemoteControlTest, AWeakSecretIsRefusedAndAGeneratedOneLetsAClientIn)
     EXPECT_NO_THROW(await(TunnelSocket::connectToRemote(server(QString::fromUtf8(generated)), std::chrono::seconds(5))));
 }
 
+TEST_F(RemoteControlTest, ASecretStoredBeforeTheStrengthRuleThatFailsItKeepsTheListenerOff)
+{
+    const QByteArray weak = "fifteen-letters";
+    {
+        // As an older kelvra-system stored it, without the rule.
+        const RealKeyringLock keyring;
+        ASSERT_EQ(SecretStore::shared().write(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount(), weak),
+            SecretStore::Status::ok);
+    }
+    EXPECT_TRUE(RemoteControlSecret::storedSecretIsWeak(SecretStore::shared()));
+    startEngine();
+    try {
+        await(TunnelSocket::connectToRemote(server(QString::fromUtf8(weak)), std::chrono::seconds(5)));
+        ADD_FAILURE() << "the listener took a client with a weak secret";
+    } catch (const TunnelError& error) {
+        EXPECT_EQ(error.code(), TunnelError::notRunning) << error.description().toStdString();
+    }
+    EXPECT_TRUE(hostAnswers());
+    storeSecret(kSecret);
+    EXPECT_FALSE(RemoteControlSecret::storedSecretIsWeak(SecretStore::shared()));
+}
+
 // SSH sessions that a remote controller starts run with "none" only: this machine's agent
 // is not lent to it, so agent forwarding is refused before anything is looked up.
 TEST_F(RemoteControlTest, ARemotePeerMayNotForwardThisMachinesAgent)

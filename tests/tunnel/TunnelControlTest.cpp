@@ -5,6 +5,8 @@
 #include "Library/core/DomainError.h"
 #include "Library/engine/ZovavuCheckConfig.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
+#include "Library/storage/ProfileManager.h"
+#include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
@@ -63,6 +65,39 @@ TEST_F(TunnelControlTest, ConnectWithAGoodProfileReachesConnectedAndRecordsCoreR
     EXPECT_TRUE(hostGone());
     await(profile->refreshStatus());
     EXPECT_EQ(profile->status(), TunnelStatus::disconnected);
+}
+
+TEST_F(TunnelControlTest, AnotherEngineProfileRunsWithoutTheRegionAndAReloadRecordsWhatRunsThen)
+{
+    auto server = listener();
+    const qint64 other = selectProfile(QStringLiteral(R"({"outbounds":[{"type":"direct","tag":"direct"}]})"), QStringLiteral("Demo Tailnet"));
+    const qint64 product = selectProfile(loopbackConfiguration(server->serverPort(), closedPort()), QStringLiteral("Kelvra"));
+    setPrepared(QStringLiteral("nl-ams"));
+    const auto recorded = [] {
+        const auto applied = KelvraTunnelStateStore::shared().applied();
+        return applied ? std::pair(applied->regionID, applied->profileName) : std::pair(QStringLiteral("none"), QString());
+    };
+
+    ExtensionProfile* profile = await(ExtensionProfile::connect({}));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(recorded(), std::pair(QStringLiteral("nl-ams"), QStringLiteral("Kelvra")));
+
+    // The engine window picks the other profile while the tunnel runs: no region is claimed.
+    SharedPreferences::selectedProfileID.set(other);
+    await(profile->reloadService());
+    EXPECT_EQ(recorded(), std::pair(QString(), QStringLiteral("Demo Tailnet")));
+    await(profile->stop());
+    profile = await(ExtensionProfile::connect({}));
+    EXPECT_EQ(recorded(), std::pair(QString(), QStringLiteral("Demo Tailnet")));
+
+    // Back to the product's configuration, but changed since it was prepared: no region either.
+    SharedPreferences::selectedProfileID.set(product);
+    ProfileManager::blocking::get(product)->write(loopbackConfiguration(closedPort(), server->serverPort()));
+    await(profile->reloadService());
+    EXPECT_EQ(recorded(), std::pair(QString(), QStringLiteral("Kelvra")));
+    setPrepared(QStringLiteral("nl-ams"));
+    await(profile->reloadService());
+    EXPECT_EQ(recorded(), std::pair(QStringLiteral("nl-ams"), QStringLiteral("Kelvra")));
 }
 
 TEST_F(TunnelControlTest, AProfileTheCheckerRefusesFailsWithItsMessageAndStaysDisconnected)

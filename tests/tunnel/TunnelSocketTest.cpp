@@ -2,6 +2,7 @@
 
 #include "Library/tunnel/ExtensionStreamBridge.h"
 #include "Library/tunnel/TunnelProtocol.h"
+#include "Library/tunnel/TunnelReadBudget.h"
 #include "Library/tunnel/TunnelSocket.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,10 +27,24 @@ protected:
         m_host = m_server.nextPendingConnection();
     }
 
+    // Another connection: its client end, and its host end.
+    std::pair<std::unique_ptr<QLocalSocket>, QLocalSocket*> connectAgain()
+    {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(m_server.fullServerName());
+        EXPECT_TRUE(waitUntil([&] { return client->state() == QLocalSocket::ConnectedState && m_server.hasPendingConnections(); }));
+        return { std::move(client), m_server.nextPendingConnection() };
+    }
+
     QLocalServer m_server;
     QLocalSocket* m_client = nullptr; // adopted by the test's TunnelSocket
     QLocalSocket* m_host = nullptr;
 };
+
+QByteArray requestFrame(const QString& method, qsizetype padding)
+{
+    return TunnelProtocol::encodeFrame(TunnelProtocol::request(1, method, { { "padding", QString(padding, QLatin1Char('p')) } }));
+}
 
 // Owners drop their connection from its own signals (a command client told that the
 // engine went away disconnects at once); the frames still in the buffer must then be left
@@ -66,6 +81,36 @@ TEST_F(TunnelSocketTest, AStreamReportTooLargeForAFrameIsDroppedNotFatal)
 
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList { QStringLiteral("logs.clear") });
+}
+
+// Connections that share a budget: a large frame waits while others hold the room, a small
+// one never does, and a large frame that stalls is dropped and gives its room back.
+TEST_F(TunnelSocketTest, LargeFramesTakeTheSharedRoomInTurnAndAStalledOneIsDropped)
+{
+    TunnelReadBudget budget(200 * 1024, std::chrono::milliseconds(300));
+    QStringList events;
+    const auto host = [&](QLocalSocket* end, const QString& name) {
+        auto* socket = new TunnelSocket(end, &budget, &budget);
+        QObject::connect(socket, &TunnelSocket::requestReceived, [&events, name](qint64, const QString& method) { events.append(name + QLatin1Char(' ') + method); });
+        QObject::connect(socket, &TunnelSocket::closed, [&events, name] { events.append(name + QStringLiteral(" closed")); });
+    };
+    delete m_client;
+    auto [stalling, stallingEnd] = connectAgain();
+    auto [waiting, waitingEnd] = connectAgain();
+    auto [small, smallEnd] = connectAgain();
+    host(stallingEnd, QStringLiteral("stalling"));
+    host(waitingEnd, QStringLiteral("waiting"));
+    host(smallEnd, QStringLiteral("small"));
+
+    const QByteArray stalled = requestFrame(QStringLiteral("large"), 150 * 1024);
+    stalling->write(stalled.left(stalled.size() - 10));
+    ASSERT_TRUE(waitUntil([&] { return budget.reserved() == stalled.size(); }));
+    waiting->write(requestFrame(QStringLiteral("large"), 150 * 1024));
+    small->write(requestFrame(QStringLiteral("small"), 100));
+
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 3; })) << events.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(events, (QStringList { QStringLiteral("small small"), QStringLiteral("stalling closed"), QStringLiteral("waiting large") }));
+    EXPECT_EQ(budget.reserved(), 0);
 }
 
 } // namespace

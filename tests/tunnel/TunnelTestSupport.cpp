@@ -1,5 +1,6 @@
 #include "tests/tunnel/TunnelTestSupport.h"
 
+#include "Library/core/Sha256.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
@@ -38,7 +39,12 @@ qint64 TunnelTest::selectProfile(const QString& configuration, const QString& na
 
 void TunnelTest::setPrepared(const QString& regionID)
 {
+    // As the product prepares it: for the configuration of the selected profile.
+    const auto selected = ProfileManager::blocking::get(SharedPreferences::selectedProfileID.get());
     KelvraPreparedProfile prepared;
+    if (selected) {
+        prepared.configurationSHA256 = Sha256::hex(selected->read().toUtf8());
+    }
     prepared.regionID = regionID;
     prepared.countryName = QStringLiteral("Netherlands");
     prepared.countryCode = QStringLiteral("NL");

@@ -20,6 +20,8 @@ protected:
 
     // Stores a profile with this content and makes it the selected one; returns its id.
     qint64 selectProfile(const QString& configuration, const QString& name = QStringLiteral("test"));
+    // The product's prepared record of a region (in the Netherlands) for the configuration of
+    // the selected profile.
     void setPrepared(const QString& regionID);
     // True once no kelvra-system answers on this home's socket.
     bool hostGone(std::chrono::milliseconds timeout = std::chrono::seconds(8));

@@ -17,6 +17,17 @@
 #include <QPointer>
 
 namespace kelvra {
+namespace {
+
+// The connection's quiet from now on is a stream's, not neglect (ExtensionEndpoint).
+void markStream(TunnelSocket* socket)
+{
+    if (socket) {
+        socket->setHoldsStream();
+    }
+}
+
+} // namespace
 
 ExtensionConnectionSessions::ExtensionConnectionSessions(std::shared_ptr<ZovavuCommandServer> engine, ZovavuTailscaleDaemon* tailscale,
     QObject* parent)
@@ -43,6 +54,7 @@ void ExtensionConnectionSessions::subscribe(TunnelSocket* socket, const QJsonObj
     auto client = ZovavuNewCommandClient(std::make_shared<ExtensionStreamBridge>(socket), options);
     client->connect();
     m_subscriptions.insert(socket, client);
+    markStream(socket);
 }
 
 void ExtensionConnectionSessions::checkTestOutbound(const QString& tag) const
@@ -76,6 +88,7 @@ void ExtensionConnectionSessions::startNetworkQualityTest(TunnelSocket* socket, 
     test->start(configURL, params.value(QLatin1String("serial")).toBool(), maxRuntime, params.value(QLatin1String("http3")).toBool(),
         std::make_shared<ExtensionNetworkQualityBridge>(socket));
     m_tests.insert(socket, test);
+    markStream(socket);
 }
 
 void ExtensionConnectionSessions::startSTUNTest(TunnelSocket* socket, const QJsonObject& params)
@@ -85,12 +98,14 @@ void ExtensionConnectionSessions::startSTUNTest(TunnelSocket* socket, const QJso
     auto test = ZovavuNewSTUNTest();
     test->start(params.value(QLatin1String("server")).toString(), std::make_shared<ExtensionSTUNBridge>(socket));
     m_tests.insert(socket, test);
+    markStream(socket);
 }
 
 void ExtensionConnectionSessions::subscribeTailscale(TunnelSocket* socket)
 {
     m_tests.remove(socket);
     m_tests.insert(socket, m_tailscale->subscribe(std::make_shared<ExtensionTailscaleStatusBridge>(socket)));
+    markStream(socket);
 }
 
 void ExtensionConnectionSessions::startTailscalePing(TunnelSocket* socket, const QJsonObject& params)
@@ -98,6 +113,7 @@ void ExtensionConnectionSessions::startTailscalePing(TunnelSocket* socket, const
     m_tests.remove(socket);
     m_tests.insert(socket, m_tailscale->ping(params.value(QLatin1String("endpointTag")).toString(), params.value(QLatin1String("peerIP")).toString(),
                             std::make_shared<ExtensionTailscalePingBridge>(socket)));
+    markStream(socket);
 }
 
 void ExtensionConnectionSessions::startSSHSession(TunnelSocket* socket, qint64 id, const QJsonObject& params)
@@ -140,6 +156,7 @@ void ExtensionConnectionSessions::startSSHSession(TunnelSocket* socket, qint64 i
                 auto session = std::make_shared<ZovavuTailscaleSSHConnection>(options, credentials, ZovavuTailscaleSSHConnection::port(), bridge);
                 bridge->attach(session);
                 self->m_sshSessions.insert(target, session);
+                markStream(target);
                 const std::weak_ptr<ZovavuTailscaleSSHConnection> weak = session;
                 QObject::connect(target, &TunnelSocket::bytesWritten, target.data(), [weak, target] {
                     if (const auto running = weak.lock(); running && target) {

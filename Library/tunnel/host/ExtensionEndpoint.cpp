@@ -3,12 +3,10 @@
 #include "Library/core/SystemLog.h"
 #include "Library/tunnel/TunnelProtocol.h"
 #include "Library/tunnel/TunnelSocket.h"
+#include "Library/tunnel/host/UnixSocketListener.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include <thread>
 
@@ -30,7 +28,12 @@ quint64 inodeOf(const QString& path)
 
 } // namespace
 
-ExtensionEndpoint::ExtensionEndpoint(QObject* parent) : QObject(parent) {}
+ExtensionEndpoint::ExtensionEndpoint(QObject* parent) : QObject(parent)
+{
+    m_clock.start();
+    m_idleSweep.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kIdleLimit) / 4);
+    QObject::connect(&m_idleSweep, &QTimer::timeout, this, &ExtensionEndpoint::closeIdle);
+}
 
 ExtensionEndpoint::~ExtensionEndpoint()
 {
@@ -61,17 +64,17 @@ ExtensionEndpoint::Lock ExtensionEndpoint::takeLock(std::chrono::milliseconds wa
 
 bool ExtensionEndpoint::listen()
 {
-    const QString path = TunnelProtocol::socketPath();
+    m_socketPath = TunnelProtocol::socketPath();
     // We hold the user's lock, so a socket file left here belongs to a host that is gone.
-    QFile::remove(path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        kExtensionEndpointLog.error(QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
+    QFile::remove(m_socketPath);
+    m_listener = new UnixSocketListener(this);
+    if (!m_listener->listen(m_socketPath)) {
+        kExtensionEndpointLog.error(QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_listener->errorString()));
         return false;
     }
-    m_socketInode = inodeOf(path);
-    QObject::connect(m_server, &QLocalServer::newConnection, this, &ExtensionEndpoint::acceptConnections);
+    m_socketInode = inodeOf(m_socketPath);
+    QObject::connect(m_listener, &UnixSocketListener::connectionAccepted, this, &ExtensionEndpoint::acceptConnection);
+    m_idleSweep.start();
     auto* watch = new QTimer(this);
     QObject::connect(watch, &QTimer::timeout, this, [this, watch] {
         if (!socketFileIsOurs()) {
@@ -84,28 +87,86 @@ bool ExtensionEndpoint::listen()
     return true;
 }
 
-bool ExtensionEndpoint::socketFileIsOurs() const { return m_server && inodeOf(m_server->fullServerName()) == m_socketInode; }
+bool ExtensionEndpoint::socketFileIsOurs() const { return m_listener && inodeOf(m_socketPath) == m_socketInode; }
 
 void ExtensionEndpoint::removeSocketFile()
 {
     if (socketFileIsOurs()) {
-        QFile::remove(m_server->fullServerName());
+        QFile::remove(m_socketPath);
     }
 }
 
-void ExtensionEndpoint::acceptConnections()
+void ExtensionEndpoint::acceptConnection(int descriptor)
 {
-    while (QLocalSocket* connection = m_server->nextPendingConnection()) {
-        const auto peer = peerCredentialsOf(int(connection->socketDescriptor()));
-        if (!peer || peer->uid != ::getuid()) {
-            kExtensionEndpointLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
-                                              .arg(peer ? qint64(peer->uid) : -1)
-                                              .arg(peer ? qint64(peer->pid) : -1));
-            connection->abort();
-            connection->deleteLater();
-            continue;
+    const auto peer = peerCredentialsOf(descriptor);
+    if (!peer || peer->uid != ::getuid()) {
+        kExtensionEndpointLog.warning(QStringLiteral("refused a peer of user %1 (process %2)")
+                                          .arg(peer ? qint64(peer->uid) : -1)
+                                          .arg(peer ? qint64(peer->pid) : -1));
+        ::close(descriptor);
+        return;
+    }
+    if (!makeRoom()) {
+        if (!std::exchange(m_refusing, true)) {
+            kExtensionEndpointLog.warning(QStringLiteral("refusing connections: %1 are open, each holding a stream").arg(m_connections.size()));
         }
-        Q_EMIT connectionAccepted(new TunnelSocket(connection, this));
+        ::close(descriptor);
+        return;
+    }
+    m_refusing = false;
+    auto* connection = new QLocalSocket;
+    if (!connection->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(descriptor);
+        delete connection;
+        return;
+    }
+    auto* socket = new TunnelSocket(connection, this, &m_readBudget);
+    m_connections.append({ socket, m_clock.elapsed() });
+    QObject::connect(socket, &TunnelSocket::requestReceived, this, [this, socket] {
+        for (Connection& open : m_connections) {
+            if (open.socket == socket) {
+                open.lastRequest = m_clock.elapsed();
+            }
+        }
+    });
+    Q_EMIT connectionAccepted(socket);
+}
+
+bool ExtensionEndpoint::makeRoom()
+{
+    m_connections.removeIf([](const Connection& open) { return !open.socket || !open.socket->isOpen(); });
+    if (m_connections.size() < kMaxConnections) {
+        return true;
+    }
+    Connection* quietest = nullptr;
+    for (Connection& open : m_connections) {
+        if (!open.socket->holdsStream() && (!quietest || open.lastRequest < quietest->lastRequest)) {
+            quietest = &open;
+        }
+    }
+    if (!quietest) {
+        return false;
+    }
+    const QPointer<TunnelSocket> dropped = quietest->socket;
+    m_connections.removeIf([&](const Connection& open) { return open.socket == dropped; });
+    dropped->close();
+    return true;
+}
+
+void ExtensionEndpoint::closeIdle()
+{
+    const qint64 quietSince = m_clock.elapsed() - std::chrono::duration_cast<std::chrono::milliseconds>(kIdleLimit).count();
+    QList<QPointer<TunnelSocket>> idle;
+    for (const Connection& open : std::as_const(m_connections)) {
+        if (open.socket && open.lastRequest <= quietSince && !open.socket->holdsStream()) {
+            idle.append(open.socket);
+        }
+    }
+    m_connections.removeIf([&](const Connection& open) { return !open.socket || idle.contains(open.socket); });
+    for (const QPointer<TunnelSocket>& socket : std::as_const(idle)) {
+        if (socket) {
+            socket->close();
+        }
     }
 }
 

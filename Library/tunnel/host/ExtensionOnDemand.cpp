@@ -43,10 +43,13 @@ void ExtensionOnDemand::update(OnDemandTrigger trigger)
         m_waiting.reset();
         return;
     }
-    watchNetwork();
-    if (m_monitor->availability() == NetworkManagerMonitor::Availability::unknown) {
-        // The first read of the network is on its way; it decides for this trigger.
+    if (!m_monitor || m_monitor->availability() == NetworkManagerMonitor::Availability::unknown) {
+        // The first read of the network decides for this trigger. The trigger waits before the
+        // watch starts: a first read can end inside it (no bus, or the bus's answer already
+        // in), and would otherwise decide as a change of the network, which lifts the hold on
+        // the user's start.
         m_waiting = trigger;
+        watchNetwork();
         return;
     }
     [[maybe_unused]] auto task = decide(trigger);

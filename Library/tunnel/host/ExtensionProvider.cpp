@@ -2,6 +2,7 @@
 
 #include "Library/core/DomainError.h"
 #include "Library/core/FilePath.h"
+#include "Library/core/Sha256.h"
 #include "Library/core/SystemLog.h"
 #include "Library/core/TerminationSignals.h"
 #include "Library/core/Variant.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -54,6 +56,22 @@ public:
     }
 };
 
+// Peers use up descriptors before anything else, and the usual soft limit (1,024) is far
+// below what the system lets this process have; the connections' own bounds keep the count
+// well under the raised one.
+void raiseDescriptorLimit()
+{
+    constexpr rlim_t kWanted = 65536;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= std::min(limit.rlim_max, kWanted)) {
+        return;
+    }
+    limit.rlim_cur = std::min(limit.rlim_max, kWanted);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        kExtensionProviderLog.warning(QStringLiteral("cannot raise the limit of open files to %1").arg(qulonglong(limit.rlim_cur)));
+    }
+}
+
 } // namespace
 
 ExtensionProvider::ExtensionProvider() = default;
@@ -70,6 +88,7 @@ ExtensionProvider::~ExtensionProvider()
 
 std::optional<int> ExtensionProvider::start()
 {
+    raiseDescriptorLimit();
     ZovavuSetupOptions setup;
     try {
         setup.basePath = FilePath::sharedDirectory();
@@ -120,7 +139,7 @@ std::optional<int> ExtensionProvider::start()
     QObject::connect(m_remoteControl, &RemoteControlListener::peerAuthenticated, this, &ExtensionProvider::acceptRemotePeer);
     m_remoteControl->start();
     QTimer::singleShot(kIdleLimit, this, [this] {
-        if (!m_everStarted && !m_finishing) {
+        if (!m_everStarted && !m_finishing && !onDemandKeepsHost()) {
             kExtensionProviderLog.info(QStringLiteral("no tunnel was started; ending"));
             finishSoon();
         }
@@ -129,12 +148,20 @@ std::optional<int> ExtensionProvider::start()
     return std::nullopt;
 }
 
-int ExtensionProvider::run()
+int ExtensionProvider::run(Launch launch)
 {
     if (const std::optional<int> status = start()) {
         return *status;
     }
     installSignalHandlers();
+    if (launch == Launch::atLogin) {
+        // What a system VPN does at login: the stored mode and rules decide at once.
+        m_onDemand->update(OnDemandTrigger::login);
+        if (!onDemandKeepsHost()) {
+            kExtensionProviderLog.info(QStringLiteral("started at login with on-demand off; ending"));
+            finishSoon();
+        }
+    }
     const int status = QCoreApplication::exec();
     if (m_status != TunnelStatus::disconnected) {
         try {
@@ -218,7 +245,10 @@ void ExtensionProvider::handleRequest(TunnelSocket* socket, qint64 id, const QSt
         return;
     }
     try {
-        socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params)));
+        if (!socket->send(TunnelProtocol::reply(id, runRequest(socket, method, params))) && socket->isOpen()) {
+            socket->send(TunnelProtocol::errorReply(id, QStringLiteral("KelvraTunnel"), TunnelError::protocolError,
+                QStringLiteral("The answer to \"%1\" is too large to send.").arg(method)));
+        }
     } catch (const DomainError& error) {
         socket->send(TunnelProtocol::errorReply(id, error.domain(), error.code(), error.description()));
     } catch (const std::exception& error) {
@@ -234,6 +264,7 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
     if (method == QLatin1String("tunnel.watch")) {
         if (!m_watchers.contains(socket)) {
             m_watchers.append(socket);
+            socket->setHoldsStream();
         }
         return statusObject();
     }
@@ -356,14 +387,30 @@ KelvraAppFilterStatus ExtensionProvider::appFilterStatus() const
     return status;
 }
 
-QString ExtensionProvider::selectedConfiguration() const
+Profile ExtensionProvider::selectedProfile() const
 {
     const qint64 id = SharedPreferences::selectedProfileID.get();
     const auto profile = ProfileManager::blocking::get(id);
     if (!profile) {
         throw TunnelError(TunnelError::noProfile, QStringLiteral("No engine profile is selected."));
     }
-    return profile->read();
+    return *profile;
+}
+
+KelvraAppliedTunnel ExtensionProvider::appliedFor(const QString& configuration, const QString& profileName)
+{
+    KelvraAppliedTunnel applied;
+    applied.state = QStringLiteral("coreReady");
+    applied.profileName = profileName;
+    // The region is the prepared one only while the engine runs the very configuration the
+    // product prepared for it; another engine profile (or an older copy) runs no region.
+    const auto prepared = KelvraTunnelStateStore::shared().prepared();
+    if (prepared && prepared->configurationSHA256 == Sha256::hex(configuration.toUtf8())) {
+        applied.regionID = prepared->regionID;
+        applied.regionName = prepared->countryName;
+        applied.countryCode = prepared->countryCode;
+    }
+    return applied;
 }
 
 QString ExtensionProvider::runningConfiguration(const QString& configuration) const
@@ -433,8 +480,12 @@ void ExtensionProvider::startTunnel()
     }
     setStatus(TunnelStatus::connecting);
     journal(QStringLiteral("extension_start_requested"));
+    QString configuration;
+    QString profileName;
     try {
-        const QString configuration = selectedConfiguration();
+        const Profile profile = selectedProfile();
+        profileName = profile.name;
+        configuration = profile.read();
         const QString running = runningConfiguration(configuration);
         m_engine->startOrReloadService(running);
         m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
@@ -452,14 +503,7 @@ void ExtensionProvider::startTunnel()
     if (SharedPreferences::systemProxyEnabled.get()) {
         journal(QStringLiteral("system_proxy_unavailable"));
     }
-    const auto prepared = KelvraTunnelStateStore::shared().prepared();
-    KelvraAppliedTunnel applied;
-    if (prepared) {
-        applied.regionID = prepared->regionID;
-        applied.regionName = prepared->countryName;
-        applied.countryCode = prepared->countryCode;
-    }
-    applied.state = QStringLiteral("coreReady");
+    const KelvraAppliedTunnel applied = appliedFor(configuration, profileName);
     KelvraTunnelStateStore::shared().setApplied(applied);
     m_connectedAt = QDateTime::currentDateTimeUtc();
     // Read at each start: a change of the memory settings takes effect with a restart.
@@ -498,7 +542,8 @@ void ExtensionProvider::reloadService()
     if (m_status != TunnelStatus::connected) {
         throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel is not running."));
     }
-    const QString configuration = selectedConfiguration();
+    const Profile profile = selectedProfile();
+    const QString configuration = profile.read();
     const QString running = runningConfiguration(configuration);
     try {
         m_engine->startOrReloadService(running);
@@ -509,6 +554,12 @@ void ExtensionProvider::reloadService()
     m_appFilter = KelvraAppFilterSnapshotStore::loadedFor(configuration);
     m_runningConfiguration = running;
     m_tailscale->setEndpointTags(ZovavuTailscaleDaemon::endpointTags(running));
+    // A reload may run another engine profile: what runs is recorded anew.
+    try {
+        KelvraTunnelStateStore::shared().setApplied(appliedFor(configuration, profile.name));
+    } catch (const std::exception& error) {
+        kExtensionProviderLog.warning(QStringLiteral("cannot record the applied tunnel: %1").arg(describeError(error)));
+    }
     journal(QStringLiteral("core_reloaded"));
 }
 

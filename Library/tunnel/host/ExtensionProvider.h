@@ -7,7 +7,8 @@
 // per-application filter status, and what a connection runs beside its requests: streams,
 // tests, the running configuration's Tailscale endpoints (ZovavuTailscaleDaemon.h) and SSH
 // sessions to their peers (ExtensionConnectionSessions.h).
-// From a start of the user's on, it acts on the on-demand mode and rules (ExtensionOnDemand.h):
+// From a start of the user's on, or from the start of a host started at login (Launch::atLogin),
+// it acts on the on-demand mode and rules (ExtensionOnDemand.h):
 // their decisions start and stop the tunnel, and each is one journal line. A disconnect
 // decision does not stop a tunnel the user started on the same network; a change of the
 // network or of the rules lets it.
@@ -15,7 +16,8 @@
 // Lifetime: one provider per user (a second start finds the lock taken and ends with
 // status 0). The process ends when the user stops the tunnel, when a start fails or an
 // on-demand decision stops the tunnel while on-demand is off, when on-demand is turned off
-// while the tunnel is stopped, when no start arrives within kIdleLimit of launch, on
+// while the tunnel is stopped, when no start arrives within kIdleLimit of launch while
+// on-demand does not keep it, at once when started at login with on-demand off, on
 // SIGTERM/SIGINT (after stopping the tunnel) and when its socket file disappears (its
 // directory was removed). While on-demand is on, a tunnel stopped by a decision leaves the
 // host running, waiting for the next decision.
@@ -23,6 +25,8 @@
 #include "Library/engine/ZovavuCommandClient.h"
 #include "Library/engine/ZovavuCommandServer.h"
 #include "Library/storage/KelvraAppFilterSnapshotStore.h"
+#include "Library/storage/KelvraTunnelState.h"
+#include "Library/storage/Profile.h"
 #include "Library/tunnel/KelvraAppFilterStatus.h"
 #include "Library/tunnel/TunnelStatus.h"
 #include "Library/tunnel/host/OnDemandDecision.h"
@@ -53,11 +57,15 @@ class ExtensionProvider : public QObject {
 public:
     static constexpr std::chrono::seconds kIdleLimit { 30 };
 
+    // Started by the application for a connection, or by the user's session at login for
+    // the on-demand rules, without the application.
+    enum class Launch { byApplication, atLogin };
+
     ExtensionProvider();
     ~ExtensionProvider() override;
 
     // Serves until the tunnel stops; returns the process's exit status.
-    int run();
+    int run(Launch launch = Launch::byApplication);
     // What run() does before its event loop: sets the engine up, takes the user's lock and
     // starts serving. Returns the status to end with when it cannot serve (0: another host
     // serves this user); none when it serves. For a caller that runs the event loop itself.
@@ -76,7 +84,10 @@ private:
     QJsonObject runCommand(const QString& method, const QJsonObject& params);
     QJsonObject statusObject() const;
     KelvraAppFilterStatus appFilterStatus() const;
-    QString selectedConfiguration() const;
+    Profile selectedProfile() const;
+    // What the host records as applied while the engine runs `configuration` of the profile
+    // `profileName`.
+    static KelvraAppliedTunnel appliedFor(const QString& configuration, const QString& profileName);
     // The configuration the engine runs: the stored one with the packet-tunnel options and
     // the profile overrides applied (RunningConfiguration.h).
     QString runningConfiguration(const QString& configuration) const;

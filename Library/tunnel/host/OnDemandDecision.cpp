@@ -14,6 +14,8 @@ QString triggerName(OnDemandTrigger trigger)
         return QStringLiteral("started");
     case OnDemandTrigger::settings:
         return QStringLiteral("settings");
+    case OnDemandTrigger::login:
+        return QStringLiteral("login");
     case OnDemandTrigger::network:
         break;
     }

@@ -13,7 +13,7 @@
 
 namespace kelvra {
 
-enum class OnDemandTrigger { started, settings, network };
+enum class OnDemandTrigger { started, settings, network, login };
 enum class OnDemandVerdict { connect, disconnect, none };
 
 // Facts as key and value, in the order the rule's conditions name them.

@@ -60,8 +60,9 @@ TEST(MacAppFilterSaving, OutcomeOfEachTunnelState)
         { .name = "running, Save", .status = TunnelStatus::connected, .notice = kKeepsPrevious, .refreshed = true },
         { .name = "reasserting, Save and apply now", .status = TunnelStatus::reasserting, .button = Button::saveAndApply,
             .operations = { kApply }, .reloaded = true, .refreshed = true },
+        // Nothing could be applied: a cancellation, which only gives the busy flag back.
         { .name = "running, Save and apply now, coordinator busy", .status = TunnelStatus::connected, .busy = true,
-            .button = Button::saveAndApply, .notice = kKeepsPrevious, .refreshed = true },
+            .button = Button::saveAndApply },
         { .name = "running, Save and apply now, reload fails", .status = TunnelStatus::connected,
             .button = Button::saveAndApply, .reloadFails = true, .error = QStringLiteral("The tunnel is not running."),
             .operations = { kApply }, .reloaded = true, .refreshed = true },
@@ -118,6 +119,34 @@ TEST(MacAppFilterSaving, OutcomeOfEachTunnelState)
         const bool refreshed = callCount(tunnel, QStringLiteral("requestAppFilterStatus")) > requestsBefore || !epochs.isEmpty();
         EXPECT_EQ(refreshed, test.refreshed);
     }
+}
+
+// The tunnel stops while the saved rules are written into its profile: the application gives
+// up before the reload, silently, and the rules stay saved.
+TEST(MacAppFilterSaving, ATunnelThatStopsDuringTheApplicationEndsItWithoutAMessage)
+{
+    MacAppFilterFixture fixture;
+    const KelvraAppFilterRule rule = inspectedProgramRule(makeProgram(fixture.folder(), QStringLiteral("tool")), KelvraAppFilterAction::vpn);
+    fixture.saveRules({ rule });
+    ScriptedTunnelControl& tunnel = fixture.tunnel();
+    tunnel.setHasProfileNow(true);
+    tunnel.setConnectedDateNow(QDateTime::currentDateTimeUtc());
+    tunnel.setStatusNow(TunnelStatus::connected);
+    fixture.environment().applyRoutingPolicy = [&](KelvraRoutingPolicy policy) -> QCoro::Task<void> {
+        fixture.applied.append(std::move(policy));
+        tunnel.setStatusNow(TunnelStatus::disconnected);
+        co_return;
+    };
+    KelvraMacAppFilterView& view = fixture.open();
+    fixture.model().rules().setRuleAction(rule.id, KelvraAppFilterAction::direct);
+    press(view, QStringLiteral("kelvra.macAppFilter.saveApply"));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.model().working(); }));
+
+    EXPECT_EQ(fixture.applied.size(), 1);
+    EXPECT_EQ(callCount(tunnel, QStringLiteral("reloadService")), 0);
+    EXPECT_EQ(fixture.model().notice(), std::nullopt);
+    EXPECT_EQ(fixture.model().error(), std::nullopt);
+    EXPECT_EQ(fixture.store().policy().rules.first().action, KelvraAppFilterAction::direct);
 }
 
 TEST(MacAppFilterSaving, PressingSaveTwiceQuicklySavesOnce)

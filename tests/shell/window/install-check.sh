@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that a Linux desktop finds what it
-# needs: both programs, a valid desktop entry, the application icon, the profile file type
-# and the licence texts.
+# needs: both programs, a valid desktop entry, the application and tray icons, the profile
+# file type and the licence texts.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/kelvra-install-XXXXXX")
@@ -42,6 +42,9 @@ grep -q '^MimeType=.*application/x-kelvra-profile;' "$entry" || fail "the profil
 icon=$prefix/share/icons/hicolor/scalable/apps/com.holvrenta.kelvra.svg
 [ -f "$icon" ] || fail "the application icon is missing"
 grep -q '<svg' "$icon" || fail "the icon is not an SVG"
+symbolic=$prefix/share/icons/hicolor/symbolic/apps/com.holvrenta.kelvra-symbolic.svg
+[ -f "$symbolic" ] || fail "the tray's symbolic icon is missing"
+grep -q '<svg' "$symbolic" || fail "the tray's symbolic icon is not an SVG"
 mime=$prefix/share/mime/packages/com.holvrenta.kelvra.xml
 [ -f "$mime" ] || fail "the profile file type is missing"
 # The MIME database builds from it, and knows the type with its file name pattern.
