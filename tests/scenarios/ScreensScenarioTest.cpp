@@ -238,6 +238,9 @@ TEST(ScreensScenario, EveryTailscalePageAndItsSheetCanBeRead)
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitUntil([&] { return program.engineWindow() && program.engineWindow()->isVisible(); }));
     MainView& engine = *program.engineWindow();
+    // The home selects the product's profile once it has prepared it for the measured
+    // regions; the user picks another one after that, as after any start.
+    ASSERT_TRUE(waitUntil([&] { return offersConnect(program.home()); }, 120s));
     // The user installs the tunnel's configuration, picks "Demo Tailnet" in the dashboard's
     // profile picker, starts it from the toolbar and opens its Tailscale endpoint in Tools.
     click(waitForShown(QStringLiteral("dashboard.installProfile")));

@@ -381,7 +381,9 @@ TEST_F(TrayOverDBusTest, ItemRegistersWithTheWatcherAndItsMenuTravelsOverDBusMen
     MenuNode root;
     ASSERT_TRUE(waitUntil([&] {
         root = layout();
-        return root.child(QStringLiteral("Profile")) && root.child(QStringLiteral("Profile"))->children.size() == 2;
+        // The switch row reads "…" until the tunnel's status has been read once.
+        return root.child(QStringLiteral("Profile")) && root.child(QStringLiteral("Profile"))->children.size() == 2
+            && root.child(QStringLiteral("Connect"));
     })) << root.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(root.lines(), (QStringList { QStringLiteral("Kelvra [disabled]"), QStringLiteral("Connect [off]"), QStringLiteral("Group [hidden,submenu]"),
                                 QStringLiteral("Profile [hidden,submenu]"), QStringLiteral("Region not selected [disabled]"), QStringLiteral("Regions…"),
