@@ -224,7 +224,9 @@ QWidget* outboundPickerLink(OutboundSelectable* model)
 
 void releaseOutbound(OutboundSelectable* model)
 {
-    if (model->isRunning()) {
+    // A run in the application goes on: the tunnel reconnecting (or another engine being
+    // controlled) takes nothing from it, and stopping it would undo a press without a word.
+    if (model->isRunningThroughService()) {
         model->cancelTest();
     }
     model->setSelectedOutbound(QString());

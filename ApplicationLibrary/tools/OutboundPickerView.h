@@ -67,14 +67,14 @@ QWidget* outboundPickerLink(OutboundSelectable* model);
 // The outbound row of a test page (named `name`), following `environments`: while a remote
 // server is controlled, the remote section with the shared command client; otherwise, while a
 // profile is loaded, the local section; else no row. Switching the controlled engine cancels a
-// running test and goes back to "Default".
+// test running inside the engine before and goes back to "Default".
 QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable* model, const QString& name);
 
-// Stops a running test of `model` and chooses "Default": the engine it addressed went away.
+// Stops a test of `model` running inside the engine that went away, and chooses "Default".
 void releaseOutbound(OutboundSelectable* model);
 
-// The "Outbound" row while an engine can carry the test (`carries`); when that ends a running
-// test is cancelled and the choice goes back to "Default".
+// The "Outbound" row while an engine can carry the test (`carries`); when that ends a test
+// running inside that engine is cancelled and the choice goes back to "Default".
 class OutboundSection : public QWidget {
     Q_OBJECT
 

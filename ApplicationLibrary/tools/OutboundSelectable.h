@@ -1,6 +1,7 @@
 #pragma once
 // What a network test model offers the outbound picker: the chosen outbound tag (empty for
-// the engine's default routing), whether a test runs, and a way to stop it.
+// the engine's default routing), whether a test runs and whether it runs inside an engine's
+// service, and a way to stop it.
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,9 @@ public:
     virtual QString selectedOutbound() const = 0;
     virtual void setSelectedOutbound(const QString& tag) = 0;
     virtual bool isRunning() const = 0;
+    // A test runs inside kelvra-system or a controlled remote engine, so it ends when that
+    // engine goes away; a run in the application's own engine never depends on it.
+    virtual bool isRunningThroughService() const = 0;
     virtual void cancelTest() = 0;
 
     // The model's object (watched for its end).

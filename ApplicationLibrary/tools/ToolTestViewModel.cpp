@@ -33,6 +33,7 @@ quint64 ToolTestViewModel::beginRun(const std::function<void()>& clearFigures)
     // A new run stops the one before; its late reports carry the old generation.
     const quint64 generation = ++m_generation;
     releaseRun();
+    m_throughService = false;
     m_phase = -1;
     clearFigures();
     Q_EMIT resultsChanged();
@@ -43,6 +44,7 @@ quint64 ToolTestViewModel::beginRun(const std::function<void()>& clearFigures)
 QCoro::Task<void> ToolTestViewModel::runThroughService(quint64 generation, SessionStart start, QString action)
 {
     QPointer<ToolTestViewModel> self(this);
+    m_throughService = true;
     try {
         if (!start) {
             throw std::runtime_error("The service cannot run this test.");

@@ -35,6 +35,7 @@ public:
     qint32 phase() const { return m_phase; }
 
     bool isRunning() const override { return m_running; }
+    bool isRunningThroughService() const override { return m_running && m_throughService; }
     QString selectedOutbound() const override { return m_selectedOutbound; }
     void setSelectedOutbound(const QString& tag) override;
     void cancelTest() override;
@@ -74,6 +75,8 @@ private:
 
     qint32 m_phase = -1;
     bool m_running = false;
+    // Where the current run goes: inside kelvra-system (or a remote engine), or here.
+    bool m_throughService = false;
     QString m_selectedOutbound;
     quint64 m_generation = 0;
     std::shared_ptr<ZovavuToolTest> m_standaloneTest;

@@ -174,11 +174,6 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
         keepSettingsPage(engine, link);
     }
 
-    pickPage(engine, NavigationPage::tools);
-    keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
-    keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
-
-    pickPage(engine, NavigationPage::settings);
     // With the tunnel connected, the packet tunnel's options say that a change reconnects it,
     // and say so again while it does.
     click(waitForShown(QStringLiteral("kelvra.settings.link.packetTunnel")));
@@ -191,8 +186,15 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
     EXPECT_TRUE(waitUntil([&] { return notice->text() != reconnects; }, 15s)) << "the restart went without a word";
     EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
     click(option->toggle());
-    EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
+    // The user goes on to the tools without waiting for this reconnect to end and starts the
+    // network quality test while it goes on: the test runs in the application, and the
+    // reconnect's later steps do not stop it.
+    EXPECT_TRUE(waitUntil([&] { return notice->text() != reconnects; }, 15s)) << "the restart went without a word";
     click(waitForShown(QStringLiteral("kelvra.navigation.back")));
+    pickPage(engine, NavigationPage::tools);
+    keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
+    keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
+    EXPECT_TRUE(waitUntil([&] { return offersDisconnect(program.home()); }, 60s)) << "the tunnel did not come back";
 }
 
 } // namespace

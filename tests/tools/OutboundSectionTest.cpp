@@ -1,7 +1,8 @@
 // Where the network tests go and which outbound they may take: the routing flag, the local
-// section following the tunnel's status, the remote section following the command channel's
-// connection, the switch between the two when a remote engine is controlled, and the picker's
-// list of a scripted engine, rendered for a person to see.
+// section following the tunnel's status (a run in the application left alone), the remote
+// section following the command channel's connection, the switch between the two when a
+// remote engine is controlled, and the picker's list of a scripted engine, rendered for a
+// person to see.
 
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
@@ -17,6 +18,7 @@
 #include "tests/foundation/LanguageScope.h"
 #include "tests/support/ScriptedCommandPeer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
 #include <QDateTime>
@@ -161,6 +163,37 @@ TEST_F(OutboundRowTest, TheLocalSectionFollowsTheTunnelStatus)
     EXPECT_FALSE(model.isRunning());
     EXPECT_EQ(model.selectedOutbound(), QString());
     EXPECT_TRUE(waitUntil([&] { return peer.connectionCount() == connections - 1; })) << "the test's session is closed";
+}
+
+TEST_F(OutboundRowTest, ARunInTheApplicationGoesOnWhateverTheTunnelDoes)
+{
+    // The large download never answers, so the run goes on until something stops it.
+    QualityFixture quality;
+    FixtureResponse hang;
+    hang.hang = true;
+    quality.server.on("GET", QStringLiteral("/large"), hang);
+    model.setConfigURL(quality.configURL());
+
+    // Start Test pressed while the tunnel reconnects: the run goes in the application.
+    peer.setTunnelStatus(TunnelStatus::disconnecting);
+    ASSERT_TRUE(waitUntil([&] { return environments.extensionProfile()->status() == TunnelStatus::disconnecting; }));
+    model.beginTest(false);
+    ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuNetworkQualityPhaseDownload; }, std::chrono::seconds(20)));
+
+    // The reconnect goes on and ends, the tunnel drops again, another engine is controlled:
+    // none of them is the engine this run uses.
+    for (const TunnelStatus status : { TunnelStatus::disconnected, TunnelStatus::connecting, TunnelStatus::connected,
+             TunnelStatus::disconnecting, TunnelStatus::disconnected }) {
+        SCOPED_TRACE(int(status));
+        peer.setTunnelStatus(status);
+        ASSERT_TRUE(waitUntil([&] { return environments.extensionProfile()->status() == status; }));
+        EXPECT_TRUE(model.isRunning());
+    }
+    environments.selectRemoteServer(unreachableServer());
+    settle();
+    EXPECT_TRUE(model.isRunning());
+    EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseDownload);
+    model.cancelTest();
 }
 
 TEST(RemoteOutboundSection, FollowsAScriptedPeersConnection)
