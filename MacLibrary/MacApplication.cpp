@@ -50,7 +50,7 @@ MacApplication::MacApplication(Environment environment, QObject* parent)
     , m_tray(new MacApplicationTray(std::move(m_environment.makeStatusItem), this))
     , m_end(new MacApplicationEnd(std::move(m_environment.terminate), std::move(m_environment.endWithProgram), this))
     , m_commands(std::make_unique<MacApplicationCommands>(*this))
-    , m_windowGroups(std::make_unique<MacApplicationWindowGroups>(m_peerStore))
+    , m_windowGroups(std::make_unique<MacApplicationWindowGroups>(m_peerStore, m_environments->commandTarget()))
 {
     connect(m_tray, &MacApplicationTray::showMenuBarExtraChanged, this, &MacApplication::showMenuBarExtraChanged);
     connect(m_tray, &MacApplicationTray::speedModeChanged, this, &MacApplication::menuBarExtraSpeedModeChanged);

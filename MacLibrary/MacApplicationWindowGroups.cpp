@@ -7,9 +7,10 @@
 
 namespace kelvra {
 
-MacApplicationWindowGroups::MacApplicationWindowGroups(TailscaleSSHPeerStore* peerStore, QObject* parent)
+MacApplicationWindowGroups::MacApplicationWindowGroups(TailscaleSSHPeerStore* peerStore, const CommandTarget& commandTarget, QObject* parent)
     : QObject(parent)
     , m_peerStore(peerStore)
+    , m_commandTarget(commandTarget)
     , m_editorWindows(std::make_unique<KelvraWindowGroup<EditProfileContentContext>>(EditProfileContentWindow::groupName,
           EditProfileContentWindow::defaultContentSize, [](const EditProfileContentContext& context) -> QWidget* {
               return new EditProfileContentWindow(context, ProfileEditorWrapperView::factory());
@@ -34,6 +35,7 @@ QWidget* MacApplicationWindowGroups::makeSSHWindow(const TailscaleSSHPresentedSe
 {
     TailscaleSSHTerminalWindow::Environment environment;
     environment.peerStore = m_peerStore;
+    environment.commandTarget = &m_commandTarget;
     // Through the group, never the window that asks: a quick connect may end after it closed.
     QPointer<MacApplicationWindowGroups> self(this);
     environment.openWindow = [self](const TailscaleSSHPresentedSession& value) {

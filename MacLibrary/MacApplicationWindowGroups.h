@@ -1,7 +1,8 @@
 #pragma once
 // The scene's window groups for the run: the profile-content editor windows, one per
 // context, and the SSH terminal windows, one per session value, whose notifications go to
-// the desktop while the program has a place to post them.
+// the desktop while the program has a place to post them. SSH sessions start on the engine
+// the scene's engine windows control.
 
 #include "ApplicationLibrary/foundation/KelvraWindowGroup.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileContentContext.h"
@@ -14,6 +15,7 @@
 
 namespace kelvra {
 
+class CommandTarget;
 class DesktopNotifications;
 class TailscaleSSHPeerStore;
 
@@ -21,7 +23,7 @@ class MacApplicationWindowGroups : public QObject {
     Q_OBJECT
 
 public:
-    explicit MacApplicationWindowGroups(TailscaleSSHPeerStore* peerStore, QObject* parent = nullptr);
+    MacApplicationWindowGroups(TailscaleSSHPeerStore* peerStore, const CommandTarget& commandTarget, QObject* parent = nullptr);
     ~MacApplicationWindowGroups() override;
 
     KelvraWindowGroup<EditProfileContentContext>& editorWindows() const { return *m_editorWindows; }
@@ -35,6 +37,7 @@ private:
     QWidget* makeSSHWindow(const TailscaleSSHPresentedSession& session);
 
     TailscaleSSHPeerStore* m_peerStore;
+    const CommandTarget& m_commandTarget;
     QPointer<DesktopNotifications> m_notifications;
     std::unique_ptr<KelvraWindowGroup<EditProfileContentContext>> m_editorWindows;
     std::unique_ptr<KelvraWindowGroup<TailscaleSSHPresentedSession>> m_sshWindows;

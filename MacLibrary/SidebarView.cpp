@@ -5,6 +5,7 @@
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -60,6 +61,7 @@ SidebarView::SidebarView(
     , m_stack(new QStackedWidget(this))
     , m_progress(new QProgressBar)
     , m_list(new QListWidget)
+    , m_running(new RunningProfileStatus(environments, this))
 {
     setObjectName(QStringLiteral("engine.sidebar"));
     auto* layout = new QVBoxLayout(this);
@@ -96,8 +98,12 @@ SidebarView::SidebarView(
         }
     });
     connect(&environments, &ExtensionEnvironments::extensionProfileLoadingChanged, this, &SidebarView::rebuild);
-    connect(&environments, &ExtensionEnvironments::extensionProfileChanged, this, [this] {
-        observeProfile();
+    connect(m_running, &RunningProfileStatus::profileChanged, this, &SidebarView::rebuild);
+    connect(m_running, &RunningProfileStatus::statusChanged, this, [this](TunnelStatus status) {
+        if (m_content == Content::profile) {
+            const bool livePage = m_localSelection == NavigationPage::groups || m_localSelection == NavigationPage::connections;
+            fallBackLater(livePage && !connectedStatus(status));
+        }
         rebuild();
     });
     connect(&environments, &ExtensionEnvironments::toolsBadgeCountChanged, this, &SidebarView::rebuild);
@@ -112,7 +118,6 @@ SidebarView::SidebarView(
         }
         rebuild();
     });
-    observeProfile();
     rebuild();
 }
 
@@ -156,25 +161,6 @@ bool SidebarView::groupsPresent() const
     return groups && !groups->isEmpty();
 }
 
-void SidebarView::observeProfile()
-{
-    ExtensionProfile* profile = m_environments ? m_environments->extensionProfile() : nullptr;
-    if (profile == m_profile) {
-        return;
-    }
-    disconnect(m_statusConnection);
-    m_profile = profile;
-    if (profile) {
-        m_statusConnection = connect(profile, &ExtensionProfile::statusChanged, this, [this](TunnelStatus status) {
-            if (m_content == Content::profile) {
-                const bool livePage = m_localSelection == NavigationPage::groups || m_localSelection == NavigationPage::connections;
-                fallBackLater(livePage && !connectedStatus(status));
-            }
-            rebuild();
-        });
-    }
-}
-
 void SidebarView::rebuild()
 {
     const Content content = currentContent();
@@ -197,7 +183,7 @@ void SidebarView::rebuild()
 
     bool section = content == Content::remote;
     bool offerGroups = m_hasGroups;
-    if (content == Content::profile && m_profile && connectedStatus(m_profile->status())) {
+    if (content == Content::profile && connectedStatus(m_running->status())) {
         section = true;
         offerGroups = groupsPresent() || Variant::screenshotMode;
     }

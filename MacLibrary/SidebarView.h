@@ -12,7 +12,6 @@
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +23,7 @@ namespace kelvra {
 
 class EngineNotifications;
 class ExtensionEnvironments;
-class ExtensionProfile;
+class RunningProfileStatus;
 
 class SidebarView : public QWidget {
     Q_OBJECT
@@ -53,7 +52,6 @@ private:
     Content currentContent() const;
     bool groupsPresent() const;
     void rebuild();
-    void observeProfile();
     void setLocalSelection(NavigationPage page);
     void highlight();
     void fallBack();
@@ -65,12 +63,11 @@ private:
     QStackedWidget* m_stack;
     QProgressBar* m_progress;
     QListWidget* m_list;
+    RunningProfileStatus* m_running;
     NavigationPage m_localSelection = NavigationPage::dashboard;
     Content m_content = Content::plain;
     bool m_hasGroups = false;
     bool m_highlighting = false;
-    QPointer<ExtensionProfile> m_profile;
-    QMetaObject::Connection m_statusConnection;
 };
 
 } // namespace kelvra

@@ -21,7 +21,7 @@ void StatusBarSpeedStream::restart(bool shownInTray)
         && (profile->status() == TunnelStatus::connected || profile->status() == TunnelStatus::reasserting);
     if (runs) {
         if (!m_client) {
-            auto* client = new CommandClient({ CommandClient::ConnectionType::status }, 300, true, this);
+            auto* client = new CommandClient({ CommandClient::ConnectionType::status }, 300, nullptr, this);
             client->setObjectName(QStringLiteral("kelvra.tray.statusClient"));
             m_client = client;
             connect(client, &CommandClient::statusChanged, this, [this, client] { Q_EMIT statusChanged(client->status()); });

@@ -8,6 +8,7 @@
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "MacLibrary/StatusBarMenuTitle.h"
 
@@ -22,14 +23,21 @@ const SystemLog kStatusBarViewModelLog("StatusBar");
 } // namespace
 
 StatusBarViewModel::StatusBarViewModel(ExtensionEnvironments& environments, StatusBarEnvironment environment, QObject* parent)
-    : QObject(parent), m_environments(environments), m_environment(std::move(environment))
+    : QObject(parent)
+    , m_environments(environments)
+    , m_environment(std::move(environment))
+    , m_running(new RunningProfileStatus(environments, this))
 {
     // Every subscription ends with the view model (the receiver is `this`).
-    connect(&m_environments, &ExtensionEnvironments::extensionProfileChanged, this, [this] {
+    connect(m_running, &RunningProfileStatus::profileChanged, this, [this] {
         Q_EMIT switchChanged();
-        observeProfileStatus(m_environments.extensionProfile());
         Q_EMIT tunnelChanged();
         updateGroupsAvailability();
+    });
+    connect(m_running, &RunningProfileStatus::statusChanged, this, [this] {
+        Q_EMIT tunnelChanged();
+        updateGroupsAvailability();
+        Q_EMIT switchChanged();
     });
     connect(&m_environments, &ExtensionEnvironments::extensionProfileLoadingChanged, this, &StatusBarViewModel::switchChanged);
     connect(&m_environments, &ExtensionEnvironments::profileUpdate, this, [this] { reloadProfiles(); });
@@ -37,7 +45,6 @@ StatusBarViewModel::StatusBarViewModel(ExtensionEnvironments& environments, Stat
     if (CommandClient* shared = m_environments.commandClient()) {
         connect(shared, &CommandClient::groupsChanged, this, [this, shared] { applyGroups(shared->groups()); });
     }
-    observeProfileStatus(m_environments.extensionProfile());
     // A tray lays the menu out before it opens it: the line is kept current all along.
     connect(this, &StatusBarViewModel::tunnelChanged, this, &StatusBarViewModel::regionLineChanged);
     m_environment.watchRegion(this, [this] { Q_EMIT regionLineChanged(); });
@@ -53,19 +60,6 @@ void StatusBarViewModel::setShown(bool shown)
     m_groups.clear();
     m_urlTestingGroups.clear();
     m_urlTestingAll = false;
-}
-
-void StatusBarViewModel::observeProfileStatus(ExtensionProfile* profile)
-{
-    disconnect(m_statusSubscription);
-    if (!profile) {
-        return;
-    }
-    m_statusSubscription = connect(profile, &ExtensionProfile::statusChanged, this, [this] {
-        Q_EMIT tunnelChanged();
-        updateGroupsAvailability();
-        Q_EMIT switchChanged();
-    });
 }
 
 void StatusBarViewModel::presentError(const QString& description)
@@ -280,7 +274,7 @@ void StatusBarViewModel::urlTestAllGroups()
     [](QPointer<StatusBarViewModel> self, QList<ZovavuOutboundGroup> groups) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
-            const auto client = CommandTarget::standaloneClient();
+            const auto client = self->m_environments.commandTarget().standaloneClient();
             for (const ZovavuOutboundGroup& group : groups) {
                 co_await client->urlTest(group.tag);
                 if (!self) {
@@ -304,7 +298,7 @@ void StatusBarViewModel::urlTestGroup(const QString& tag)
     [](QPointer<StatusBarViewModel> self, QString tag) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
-            co_await CommandTarget::standaloneClient()->urlTest(tag);
+            co_await self->m_environments.commandTarget().standaloneClient()->urlTest(tag);
         } catch (const std::exception& error) {
             failure = describeError(error);
         }
@@ -318,7 +312,7 @@ void StatusBarViewModel::runEngineCommand(std::function<QCoro::Task<void>(Zovavu
     [](QPointer<StatusBarViewModel> self, std::function<QCoro::Task<void>(ZovavuStandaloneCommandClient&)> command) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
-            const auto client = CommandTarget::standaloneClient();
+            const auto client = self->m_environments.commandTarget().standaloneClient();
             co_await command(*client);
         } catch (const std::exception& error) {
             failure = describeError(error);

@@ -11,7 +11,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -24,6 +23,7 @@ namespace kelvra {
 
 class ExtensionEnvironments;
 class ExtensionProfile;
+class RunningProfileStatus;
 class ZovavuStandaloneCommandClient;
 
 class StatusBarViewModel : public QObject {
@@ -96,7 +96,6 @@ Q_SIGNALS:
     void commandFinished();
 
 private:
-    void observeProfileStatus(ExtensionProfile* profile);
     // Runs one engine command; its failure ends in the alert.
     void runEngineCommand(std::function<QCoro::Task<void>(ZovavuStandaloneCommandClient&)> command);
     void presentError(const QString& description);
@@ -106,8 +105,8 @@ private:
 
     ExtensionEnvironments& m_environments;
     StatusBarEnvironment m_environment;
+    RunningProfileStatus* m_running;
     bool m_shown = false;
-    QMetaObject::Connection m_statusSubscription;
     // A connect or stop the switch started is running; the switch waits for it.
     bool m_switchBusy = false;
     QList<ZovavuOutboundGroup> m_groups;

@@ -154,9 +154,10 @@ QCoro::Task<void> ClashModeCard::send(QString mode)
 {
     QPointer<ClashModeCard> self(this);
     m_sending = true;
-    for (;;) {
+    // The mode goes to the engine whose modes the client shows.
+    while (m_client) {
         try {
-            co_await CommandTarget::standaloneClient()->setClashMode(mode);
+            co_await m_client->standaloneClient()->setClashMode(mode);
         } catch (...) {
             if (self) {
                 m_alerts->presentError(std::current_exception(), DashboardWords::setClashMode);

@@ -16,6 +16,7 @@
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 
 #include <QStackedLayout>
 
@@ -33,7 +34,7 @@ DashboardView::DashboardView(ExtensionEnvironments& environments, EngineWindowCo
     AlertPresenter::attach(this, m_coordinator);
     connect(m_coordinator, &DashboardViewModel::systemExtensionInstalledChanged, this, &DashboardView::refresh);
     connect(m_coordinator, &DashboardViewModel::isLoadingChanged, this, &DashboardView::refresh);
-    connect(&environments, &ExtensionEnvironments::extensionProfileChanged, this, &DashboardView::refresh);
+    connect(new RunningProfileStatus(environments, this), &RunningProfileStatus::profileChanged, this, &DashboardView::refresh);
     connect(&environments, &ExtensionEnvironments::extensionProfileLoadingChanged, this, &DashboardView::refresh);
     // A switch to or from a remote engine reconnects the shared client.
     connect(environments.commandClient(), &CommandClient::isConnectedChanged, this, &DashboardView::refresh);

@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/dashboard/StartServiceReportingFailure.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 
 #include <cmath>
 
@@ -17,14 +18,22 @@ bool showsRuntime(TunnelStatus status) { return status == TunnelStatus::connecte
 } // namespace
 
 StartStopViewModel::StartStopViewModel(ExtensionEnvironments& environments, QObject* parent)
-    : BaseViewModel(parent), m_environments(environments), m_currentTime(QDateTime::currentDateTime())
+    : BaseViewModel(parent)
+    , m_environments(environments)
+    , m_running(new RunningProfileStatus(environments, this))
+    , m_currentTime(QDateTime::currentDateTime())
 {
-    connect(&environments, &ExtensionEnvironments::extensionProfileChanged, this, &StartStopViewModel::watchProfile);
+    connect(m_running, &RunningProfileStatus::profileChanged, this, &StartStopViewModel::profileReplaced);
+    connect(m_running, &RunningProfileStatus::statusChanged, this, [this](TunnelStatus status) { statusChanged(status); });
+    connect(m_running, &RunningProfileStatus::connectedDateChanged, this, [this] {
+        followRuntime();
+        Q_EMIT changed();
+    });
     connect(&environments, &ExtensionEnvironments::profileListEmptyChanged, this, &StartStopViewModel::changed);
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StartStopViewModel::tick);
-    watchProfile();
+    followRuntime();
 }
 
 std::optional<QString> StartStopViewModel::runtimeText(double elapsedSeconds)
@@ -41,14 +50,16 @@ std::optional<QString> StartStopViewModel::runtimeText(double elapsedSeconds)
     return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-TunnelStatus StartStopViewModel::status() const { return m_profile ? m_profile->status() : TunnelStatus::invalid; }
+TunnelStatus StartStopViewModel::status() const { return m_running->status(); }
 
-bool StartStopViewModel::stops() const { return m_profile && stopsIn(status()); }
+ExtensionProfile* StartStopViewModel::profile() const { return m_running->profile(); }
+
+bool StartStopViewModel::stops() const { return profile() && stopsIn(status()); }
 
 bool StartStopViewModel::isUsable() const
 {
     const TunnelStatus now = status();
-    return m_profile
+    return profile()
         && (now == TunnelStatus::disconnected || now == TunnelStatus::connecting || now == TunnelStatus::connected
             || now == TunnelStatus::reasserting);
 }
@@ -57,10 +68,10 @@ bool StartStopViewModel::isAvailable() const { return !m_environments.profileLis
 
 std::optional<QString> StartStopViewModel::runtime() const
 {
-    if (!m_profile || !showsRuntime(status())) {
+    if (!profile() || !showsRuntime(status())) {
         return std::nullopt;
     }
-    const std::optional<QDateTime> connected = m_profile->connectedDate();
+    const std::optional<QDateTime> connected = profile()->connectedDate();
     if (!connected) {
         return std::nullopt;
     }
@@ -68,26 +79,15 @@ std::optional<QString> StartStopViewModel::runtime() const
     return runtimeText(elapsed);
 }
 
-void StartStopViewModel::watchProfile()
+void StartStopViewModel::profileReplaced()
 {
-    if (m_profile) {
-        disconnect(m_profile, nullptr, this, nullptr);
-    }
-    m_profile = m_environments.extensionProfile();
-    if (m_profile) {
-        connect(m_profile, &ExtensionProfile::statusChanged, this, [this](TunnelStatus status) { statusChanged(status); });
-        connect(m_profile, &ExtensionProfile::connectedDateChanged, this, [this] {
-            followRuntime();
-            Q_EMIT changed();
-        });
-    }
     followRuntime();
     Q_EMIT changed();
 }
 
 void StartStopViewModel::followRuntime()
 {
-    const bool shown = m_profile && showsRuntime(status()) && m_profile->connectedDate();
+    const bool shown = profile() && showsRuntime(status()) && profile()->connectedDate();
     if (shown == m_timer.isActive()) {
         return;
     }
@@ -111,7 +111,7 @@ void StartStopViewModel::tick()
 
 QCoro::Task<void> StartStopViewModel::press()
 {
-    ExtensionProfile* profile = m_profile;
+    ExtensionProfile* profile = this->profile();
     if (!profile) {
         co_return;
     }
@@ -161,7 +161,7 @@ QCoro::Task<void> StartStopViewModel::statusChanged(TunnelStatus status)
     }
     if (status == TunnelStatus::disconnected) {
         m_isStarting = false;
-        std::optional<AlertState> alert = co_await startServiceReportingFailure(m_profile);
+        std::optional<AlertState> alert = co_await startServiceReportingFailure(profile());
         if (self && alert) {
             setAlert(std::move(alert));
         }

@@ -21,6 +21,7 @@
 namespace kelvra {
 
 class ExtensionEnvironments;
+class RunningProfileStatus;
 
 class StartStopViewModel : public BaseViewModel {
     Q_OBJECT
@@ -51,7 +52,8 @@ Q_SIGNALS:
 
 private:
     TunnelStatus status() const;
-    void watchProfile();
+    ExtensionProfile* profile() const;
+    void profileReplaced();
     void tick();
     // Starts the second's tick when the runtime shows and stops it when it goes.
     void followRuntime();
@@ -60,7 +62,7 @@ private:
     QCoro::Task<void> stop(ExtensionProfile* profile);
 
     ExtensionEnvironments& m_environments;
-    QPointer<ExtensionProfile> m_profile;
+    RunningProfileStatus* m_running;
     QTimer m_timer;
     QDateTime m_currentTime;
     bool m_isStarting = false;

@@ -40,8 +40,8 @@ QString menuText(const QString& name) { return QString(name).replace(QLatin1Char
 ConnectionListView::ConnectionListView(ExtensionEnvironments& environments, QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
-    , m_model(new ConnectionListViewModel(this))
-    , m_client(new CommandClient({ CommandClient::ConnectionType::connections }, 3000, false, this))
+    , m_model(new ConnectionListViewModel(&environments.commandTarget(), this))
+    , m_client(new CommandClient({ CommandClient::ConnectionType::connections }, 3000, &environments.commandTarget(), this))
     , m_rowActions(new BaseViewModel(this))
     , m_listModel(new ConnectionListModel(this))
 {
@@ -265,7 +265,7 @@ void ConnectionListView::openDetails(int row)
 
 void ConnectionListView::closeConnection(const QString& id)
 {
-    m_rowActions->runWithAlert([id]() -> QCoro::Task<void> { co_await CommandTarget::standaloneClient()->closeConnection(id); },
+    m_rowActions->runWithAlert([client = m_client, id]() -> QCoro::Task<void> { co_await client->standaloneClient()->closeConnection(id); },
         closeAction);
 }
 

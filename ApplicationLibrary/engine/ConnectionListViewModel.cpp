@@ -3,13 +3,15 @@
 #include "Library/core/Variant.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/tunnel/CommandTarget.h"
 
 #include <algorithm>
 
 namespace kelvra {
 
-ConnectionListViewModel::ConnectionListViewModel(QObject* parent)
+ConnectionListViewModel::ConnectionListViewModel(const CommandTarget* target, QObject* parent)
     : BaseViewModel(parent)
+    , m_target(target)
 {
     setLoading(true);
 }
@@ -166,7 +168,7 @@ QCoro::Task<void> ConnectionListViewModel::runSave(QPointer<ConnectionListViewMo
 
 void ConnectionListViewModel::closeAllConnections()
 {
-    runWithAlert([]() -> QCoro::Task<void> { co_await CommandTarget::standaloneClient()->closeConnections(); }, closeAllAction);
+    runWithAlert([target = m_target]() -> QCoro::Task<void> { co_await CommandTarget::clientOf(target)->closeConnections(); }, closeAllAction);
 }
 
 } // namespace kelvra

@@ -20,6 +20,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class ConnectionListViewModel : public BaseViewModel {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -30,7 +32,8 @@ public:
     static inline const QString closeAllAction = QStringLiteral("close all connections");
 
     // Loading until the first report.
-    explicit ConnectionListViewModel(QObject* parent = nullptr);
+    // Commands go to the engine `target` controls; this device's for none.
+    explicit ConnectionListViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
 
     const QList<Connection>& connections() const { return m_connections; }
     void setConnectionList(QList<Connection> connections);
@@ -85,6 +88,7 @@ private:
     static QCoro::Task<void> runSave(QPointer<ConnectionListViewModel> self, bool stateFilter);
     void save(bool stateFilter);
 
+    const CommandTarget* m_target;
     QList<Connection> m_connections;
     QString m_searchText;
     bool m_searching = false;

@@ -9,6 +9,7 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QDesktopServices>
@@ -61,7 +62,10 @@ GlobalChecksModifier::Environment GlobalChecksModifier::Environment::standard()
 
 GlobalChecksModifier::GlobalChecksModifier(
     QWidget* host, ExtensionEnvironments& environments, EngineWindowContext context, Environment environment)
-    : QObject(host), m_environments(&environments), m_context(std::move(context)), m_environment(std::move(environment))
+    : QObject(host), m_environments(&environments)
+    , m_context(std::move(context))
+    , m_environment(std::move(environment))
+    , m_running(new RunningProfileStatus(environments, this))
 {
     m_presenter = AlertPresenter::attach(host, this);
     host->installEventFilter(this);
@@ -76,8 +80,8 @@ GlobalChecksModifier::GlobalChecksModifier(
             later([this] { forwardEnvironmentAlert(); });
         }
     });
-    connect(&environments, &ExtensionEnvironments::extensionProfileChanged, this, &GlobalChecksModifier::observeProfile);
-    observeProfile();
+    connect(m_running, &RunningProfileStatus::statusChanged, this,
+        [this](TunnelStatus status) { later([this, status] { handleStatusChange(status); }); });
 }
 
 void GlobalChecksModifier::setAlert(std::optional<AlertState> alert)
@@ -218,20 +222,6 @@ void GlobalChecksModifier::forwardEnvironmentAlert()
     std::optional<AlertState> received = m_environments->alert();
     m_environments->setAlert(std::nullopt);
     setAlert(std::move(received));
-}
-
-void GlobalChecksModifier::observeProfile()
-{
-    ExtensionProfile* profile = m_environments ? m_environments->extensionProfile() : nullptr;
-    if (profile == m_profile) {
-        return;
-    }
-    disconnect(m_statusConnection);
-    m_profile = profile;
-    if (profile) {
-        m_statusConnection = connect(profile, &ExtensionProfile::statusChanged, this,
-            [this](TunnelStatus status) { later([this, status] { handleStatusChange(status); }); });
-    }
 }
 
 QCoro::Task<void> GlobalChecksModifier::handleStatusChange(TunnelStatus status)

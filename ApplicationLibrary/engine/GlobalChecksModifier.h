@@ -15,7 +15,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -32,6 +31,7 @@ namespace kelvra {
 class AlertPresenter;
 class EngineNotifications;
 class ExtensionEnvironments;
+class RunningProfileStatus;
 class ExtensionProfile;
 class ZovavuStandaloneCommandClient;
 
@@ -81,7 +81,6 @@ private:
     void requestWIFIStateAccess();
     void showWIFIStateAlert();
     void forwardEnvironmentAlert();
-    void observeProfile();
     QCoro::Task<void> handleStatusChange(TunnelStatus status);
     QCoro::Task<void> reportStartFailure(ExtensionProfile* profile);
     QCoro::Task<void> checkDeprecatedNotes();
@@ -97,8 +96,7 @@ private:
     std::optional<AlertState> m_alert;
     bool m_confirming = false;
     bool m_notStarted = false;
-    QPointer<ExtensionProfile> m_profile;
-    QMetaObject::Connection m_statusConnection;
+    RunningProfileStatus* m_running;
 };
 
 } // namespace kelvra

@@ -20,7 +20,7 @@ namespace kelvra {
 GroupListView::GroupListView(ExtensionEnvironments& environments, QWidget* parent)
     : QWidget(parent)
     , m_environments(environments)
-    , m_model(new GroupListViewModel(this))
+    , m_model(new GroupListViewModel(&environments.commandTarget(), this))
     , m_content(new QStackedWidget)
     , m_loading(centredPageText("kelvra.groups.loading"))
     , m_empty(centredPageText("kelvra.groups.empty"))

@@ -3,6 +3,7 @@
 #include "Library/core/CancelledError.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/tunnel/CommandTarget.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -19,8 +20,9 @@ OutboundGroupItem sampleItem(const char* tag, const char* type, quint16 delay, c
 
 } // namespace
 
-GroupListViewModel::GroupListViewModel(QObject* parent)
+GroupListViewModel::GroupListViewModel(const CommandTarget* target, QObject* parent)
     : BaseViewModel(parent)
+    , m_target(target)
 {
     setLoading(true);
 }
@@ -111,7 +113,7 @@ QCoro::Task<void> GroupListViewModel::sendSelectOutbound(QString groupTag, QStri
     QPointer<GroupListViewModel> self(this);
     std::exception_ptr failure;
     try {
-        co_await CommandTarget::standaloneClient()->selectOutbound(groupTag, outboundTag);
+        co_await CommandTarget::clientOf(m_target)->selectOutbound(groupTag, outboundTag);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -151,8 +153,8 @@ void GroupListViewModel::toggleExpand(const QString& groupTag)
 
 QCoro::Task<void> GroupListViewModel::sendGroupExpand(QString groupTag, bool isExpand)
 {
-    co_await runWithAlert([groupTag, isExpand]() -> QCoro::Task<void> {
-        co_await CommandTarget::standaloneClient()->setGroupExpand(groupTag, isExpand);
+    co_await runWithAlert([target = m_target, groupTag, isExpand]() -> QCoro::Task<void> {
+        co_await CommandTarget::clientOf(target)->setGroupExpand(groupTag, isExpand);
     }, expandAction);
 }
 
@@ -160,7 +162,7 @@ void GroupListViewModel::urlTest(const QString& groupTag) { sendURLTest(groupTag
 
 QCoro::Task<void> GroupListViewModel::sendURLTest(QString groupTag)
 {
-    co_await runWithAlert([groupTag]() -> QCoro::Task<void> { co_await CommandTarget::standaloneClient()->urlTest(groupTag); },
+    co_await runWithAlert([target = m_target, groupTag]() -> QCoro::Task<void> { co_await CommandTarget::clientOf(target)->urlTest(groupTag); },
         urlTestAction);
 }
 

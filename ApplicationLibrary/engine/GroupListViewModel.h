@@ -18,6 +18,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class GroupListViewModel : public BaseViewModel {
     Q_OBJECT
 
@@ -27,7 +29,8 @@ public:
     static inline const QString urlTestAction = QStringLiteral("run URL test");
 
     // Loading until the first report.
-    explicit GroupListViewModel(QObject* parent = nullptr);
+    // Commands go to the engine `target` controls; this device's for none.
+    explicit GroupListViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
 
     const QList<OutboundGroup>& groups() const { return m_groups; }
     void setGroups(QList<OutboundGroup> groups);
@@ -58,6 +61,7 @@ private:
     OutboundGroup* findGroup(const QString& tag);
     void selectionRefused(const QString& groupTag, const QString& outboundTag);
 
+    const CommandTarget* m_target;
     QList<OutboundGroup> m_groups;
     QHash<QString, QString> m_pending;
     // The selection each group had in the engine's latest report.

@@ -34,10 +34,11 @@ QString canonical(const QString& text)
 }
 
 // Fire and forget: the engine's own log is cleared when it can be; nobody waits for it.
-QCoro::Task<void> clearEngineLog()
+// `client` streams the log shown, so its engine is the one to clear.
+QCoro::Task<void> clearEngineLog(CommandClient* client)
 {
     try {
-        co_await CommandTarget::standaloneClient()->clearLogs();
+        co_await client->standaloneClient()->clearLogs();
     } catch (...) {
         kLogDataModelLog.debug(QStringLiteral("the engine's log was not cleared"));
     }
@@ -248,8 +249,8 @@ void LogDataModel::clearLogs()
     Q_EMIT fullProcessingsChanged();
     if (m_commandClient) {
         m_commandClient->clearLogs();
+        clearEngineLog(m_commandClient);
     }
-    clearEngineLog();
 }
 
 QString LogDataModel::logText() const

@@ -23,7 +23,12 @@ RemoteUptimeText::RemoteUptimeText(CommandClient* client, StartTimeFetcher fetch
     FormTextStyle::makeSecondary(this);
     setAlignment(Qt::AlignCenter);
     if (!m_fetch) {
-        m_fetch = []() -> QCoro::Task<qint64> { co_return co_await CommandTarget::standaloneClient()->getStartedAt(); };
+        m_fetch = [client = m_client]() -> QCoro::Task<qint64> {
+            if (!client) {
+                co_return 0; // no engine to ask: unknown
+            }
+            co_return co_await client->standaloneClient()->getStartedAt();
+        };
     }
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &RemoteUptimeText::tick);

@@ -2,7 +2,7 @@
 // How long the engine behind a command client has been running ("m:ss", or "h:mm:ss" from
 // an hour on, hours unbounded), ticking once a second. Empty while the client is not
 // connected or before the engine's start time has been fetched (once per connection,
-// through CommandTarget::standaloneClient()). A fetch started for an earlier connection is
+// by a one-shot command to the same engine). A fetch started for an earlier connection is
 // dropped when it ends, so no stale time shows.
 
 #include <QCoroTask>
@@ -26,7 +26,7 @@ public:
     // The engine's start in ms since 1970 (≤ 0 unknown); throws on failure.
     using StartTimeFetcher = std::function<QCoro::Task<qint64>()>;
 
-    // `fetch` defaults to asking CommandTarget::standaloneClient().
+    // `fetch` defaults to asking the engine `client` streams from.
     explicit RemoteUptimeText(CommandClient* client, StartTimeFetcher fetch = {}, QWidget* parent = nullptr);
 
     // The text for `elapsedSeconds`; none when negative.

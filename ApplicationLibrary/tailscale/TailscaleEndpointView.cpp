@@ -153,7 +153,7 @@ QWidget* TailscaleEndpointView::statusSection(const TailscaleEndpointData& endpo
                             [[maybe_unused]] auto task = model->logout(tag);
                         }
                     },
-                    model ? model->peerStore() : nullptr));
+                    model ? model->peerStore() : nullptr, model ? model->commandTarget() : nullptr));
             });
         link->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.thisDevice"));
         rows.append(link);
@@ -198,7 +198,10 @@ QWidget* TailscaleEndpointView::peerRow(const TailscaleEndpointData& endpoint, c
     const QString tag = m_endpointTag;
     QPointer<TailscaleStatusViewModel> model = m_model;
     NavigationLink* link = lazyLink(TailscaleRowParts::deviceLabel(peer, TailscalePeerBadges::badges(peer, TailscalePeerView::clock()())),
-        [this, peer, tag, model] { push(new TailscalePeerView(peer, tag, false, QString(), false, {}, model ? model->peerStore() : nullptr)); });
+        [this, peer, tag, model] {
+            push(new TailscalePeerView(
+                peer, tag, false, QString(), false, {}, model ? model->peerStore() : nullptr, model ? model->commandTarget() : nullptr));
+        });
     link->setObjectName(QStringLiteral("kelvra.tailscale.endpoint.peer"));
     link->setProperty("rowID", TailscaleStatusRecords::rowID(tag, peer));
     const bool isSelf = endpoint.self_ && endpoint.self_->stableID == peer.stableID;

@@ -48,12 +48,12 @@ std::function<qint64()>& TailscalePeerView::clock()
 }
 
 TailscalePeerView::TailscalePeerView(TailscalePeerData peer, QString endpointTag, bool isSelf, QString networkName, bool canLogout,
-    std::function<void()> onLogout, TailscaleSSHPeerStore* peerStore, QWidget* parent)
+    std::function<void()> onLogout, TailscaleSSHPeerStore* peerStore, const CommandTarget* target, QWidget* parent)
     : QWidget(parent)
     , m_peer(std::move(peer))
     , m_endpointTag(std::move(endpointTag))
     , m_isSelf(isSelf)
-    , m_ping(new TailscalePingViewModel(this))
+    , m_ping(new TailscalePingViewModel(target, this))
     , m_launcher(new TailscaleSSHLauncher(this, peerStore))
     , m_schedule([](std::chrono::milliseconds delay, QObject* context, std::function<void()> reset) {
         QTimer::singleShot(delay, context, std::move(reset));

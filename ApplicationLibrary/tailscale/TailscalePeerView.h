@@ -18,6 +18,8 @@ class QAbstractButton;
 
 namespace kelvra {
 
+class CommandTarget;
+
 class TailscalePingViewModel;
 class TailscaleSSHLauncher;
 class TailscaleSSHPeerStore;
@@ -31,7 +33,7 @@ public:
     using Schedule = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> reset)>;
 
     TailscalePeerView(TailscalePeerData peer, QString endpointTag, bool isSelf, QString networkName, bool canLogout,
-        std::function<void()> onLogout, TailscaleSSHPeerStore* peerStore, QWidget* parent = nullptr);
+        std::function<void()> onLogout, TailscaleSSHPeerStore* peerStore, const CommandTarget* target = nullptr, QWidget* parent = nullptr);
 
     TailscalePingViewModel* pingModel() const { return m_ping; }
     const std::optional<QString>& copiedAddress() const { return m_copiedAddress; }

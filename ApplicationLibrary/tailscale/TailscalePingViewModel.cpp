@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/tailscale/TailscalePingViewModel.h"
 
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/tunnel/CommandTarget.h"
 
 #include <QPointer>
 
@@ -29,16 +30,19 @@ private:
     quint64 m_generation;
 };
 
-QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> pingThroughHost(QString endpointTag, QString peerIP,
+QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> pingThroughHost(const CommandTarget* target, QString endpointTag, QString peerIP,
     std::shared_ptr<ZovavuTailscalePingHandler> handler)
 {
-    const auto client = CommandTarget::standaloneClient();
+    const auto client = CommandTarget::clientOf(target);
     co_return co_await client->startTailscalePing(endpointTag, peerIP, handler);
 }
 
 } // namespace
 
-TailscalePingViewModel::TailscalePingViewModel(QObject* parent) : BaseViewModel(parent), m_startPing(&pingThroughHost) {}
+TailscalePingViewModel::TailscalePingViewModel(const CommandTarget* target, QObject* parent)
+    : BaseViewModel(parent), m_startPing(std::bind_front(&pingThroughHost, target))
+{
+}
 
 TailscalePingViewModel::~TailscalePingViewModel() { m_session.close(); }
 

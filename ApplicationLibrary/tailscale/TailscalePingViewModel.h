@@ -18,6 +18,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class TailscalePingViewModel : public BaseViewModel {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
@@ -25,12 +27,13 @@ class TailscalePingViewModel : public BaseViewModel {
 public:
     static constexpr qsizetype maxHistorySize = 30;
 
-    // Opens the engine's ping with the handler; by default through
-    // CommandTarget::standaloneClient().
+    // Opens the engine's ping with the handler; by default on the engine the target
+    // controls.
     using StartPing = std::function<QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>>(
         QString endpointTag, QString peerIP, std::shared_ptr<ZovavuTailscalePingHandler> handler)>;
 
-    explicit TailscalePingViewModel(QObject* parent = nullptr);
+    // Pings through the engine `target` controls; this device's for none.
+    explicit TailscalePingViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
     ~TailscalePingViewModel() override;
 
     bool isRunning() const { return m_running; }

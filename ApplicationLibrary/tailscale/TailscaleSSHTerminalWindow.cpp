@@ -28,7 +28,7 @@ TailscaleSSHTerminalWindow::TailscaleSSHTerminalWindow(std::optional<TailscaleSS
     layout->setMenuBar(m_menuBar);
     if (m_session) {
         setWindowTitle(m_session->hostName);
-        m_root = new TerminalWrapperView(*m_session, m_environment.postNotification);
+        m_root = new TerminalWrapperView(*m_session, m_environment.commandTarget, m_environment.postNotification);
         layout->addWidget(m_root);
         setFocusProxy(m_root);
     } else {

@@ -22,6 +22,8 @@ class QMenuBar;
 
 namespace kelvra {
 
+class CommandTarget;
+
 class TailscaleSSHPeerStore;
 class TerminalWrapperView;
 
@@ -38,6 +40,8 @@ public:
         // must not depend on this window, which may close before a quick connect ends.
         std::function<void(const TailscaleSSHPresentedSession&)> openWindow;
         TerminalWrapperViewModel::PostNotification postNotification;
+        // The engine window's target the sessions start on; none: this device's engine.
+        const CommandTarget* commandTarget = nullptr;
     };
 
     TailscaleSSHTerminalWindow(std::optional<TailscaleSSHPresentedSession> session, Environment environment, QWidget* parent = nullptr);

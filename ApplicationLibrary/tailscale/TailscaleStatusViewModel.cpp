@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/tunnel/CommandTarget.h"
 
 namespace kelvra {
 namespace {
@@ -30,15 +31,19 @@ private:
     quint64 m_generation;
 };
 
-QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> subscribeThroughHost(std::shared_ptr<ZovavuTailscaleStatusHandler> handler)
+QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>> subscribeThroughHost(
+    const CommandTarget* target, std::shared_ptr<ZovavuTailscaleStatusHandler> handler)
 {
-    const auto client = CommandTarget::standaloneClient();
+    const auto client = CommandTarget::clientOf(target);
     co_return co_await client->subscribeTailscaleStatus(handler);
 }
 
 } // namespace
 
-TailscaleStatusViewModel::TailscaleStatusViewModel(QObject* parent) : BaseViewModel(parent), m_subscribe(&subscribeThroughHost) {}
+TailscaleStatusViewModel::TailscaleStatusViewModel(const CommandTarget* target, QObject* parent)
+    : BaseViewModel(parent), m_target(target), m_subscribe(std::bind_front(&subscribeThroughHost, target))
+{
+}
 
 TailscaleStatusViewModel::~TailscaleStatusViewModel() { m_subscription.close(); }
 
@@ -151,8 +156,8 @@ void TailscaleStatusViewModel::updatePeerStore(quint64 generation)
 QCoro::Task<void> TailscaleStatusViewModel::setExitNode(QString endpointTag, QString stableID)
 {
     co_await runWithAlert(
-        [endpointTag, stableID]() -> QCoro::Task<void> {
-            const auto client = CommandTarget::standaloneClient();
+        [target = m_target, endpointTag, stableID]() -> QCoro::Task<void> {
+            const auto client = CommandTarget::clientOf(target);
             co_await client->setTailscaleExitNode(endpointTag, stableID);
         },
         QStringLiteral("set exit node"));
@@ -161,8 +166,8 @@ QCoro::Task<void> TailscaleStatusViewModel::setExitNode(QString endpointTag, QSt
 QCoro::Task<void> TailscaleStatusViewModel::logout(QString endpointTag)
 {
     co_await runWithAlert(
-        [endpointTag]() -> QCoro::Task<void> {
-            const auto client = CommandTarget::standaloneClient();
+        [target = m_target, endpointTag]() -> QCoro::Task<void> {
+            const auto client = CommandTarget::clientOf(target);
             co_await client->tailscaleLogout(endpointTag);
         },
         QStringLiteral("logout"));

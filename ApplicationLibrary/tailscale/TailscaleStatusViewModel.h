@@ -22,23 +22,27 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class TailscaleStatusViewModel : public BaseViewModel {
     Q_OBJECT
     Q_PROPERTY(bool isSubscribed READ isSubscribed NOTIFY isSubscribedChanged)
 
 public:
-    // Opens the engine's status stream with the handler; by default through
-    // CommandTarget::standaloneClient().
+    // Opens the engine's status stream with the handler; by default on the engine the
+    // target controls.
     using Subscribe = std::function<QCoro::Task<std::shared_ptr<ZovavuTailscaleStatusSubscription>>(
         std::shared_ptr<ZovavuTailscaleStatusHandler> handler)>;
 
-    explicit TailscaleStatusViewModel(QObject* parent = nullptr);
+    // Talks to the engine `target` controls; this device's for none.
+    explicit TailscaleStatusViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
     ~TailscaleStatusViewModel() override;
 
     const QList<TailscaleEndpointData>& endpoints() const { return m_endpoints; }
     bool isSubscribed() const { return m_subscribed; }
     void setPeerStore(TailscaleSSHPeerStore* store) { m_peerStore = store; }
     TailscaleSSHPeerStore* peerStore() const { return m_peerStore; }
+    const CommandTarget* commandTarget() const { return m_target; }
 
     void subscribe();
     void close();
@@ -68,6 +72,7 @@ private:
     bool m_subscribed = false;
     QPointer<TailscaleSSHPeerStore> m_peerStore;
     TailscaleSessionSlot m_subscription;
+    const CommandTarget* m_target;
     Subscribe m_subscribe;
 };
 

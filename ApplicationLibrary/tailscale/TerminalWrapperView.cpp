@@ -67,9 +67,10 @@ void confirmClipboard(QWidget* window, TerminalClipboardConfirmation reason, con
 
 } // namespace
 
-TerminalWrapperView::TerminalWrapperView(TailscaleSSHPresentedSession session, TerminalWrapperViewModel::PostNotification postNotification,
+TerminalWrapperView::TerminalWrapperView(TailscaleSSHPresentedSession session, const CommandTarget* target,
+    TerminalWrapperViewModel::PostNotification postNotification,
     QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_viewModel(new TerminalWrapperViewModel(std::move(postNotification), this))
+    : QWidget(parent), m_session(std::move(session)), m_viewModel(new TerminalWrapperViewModel(target, std::move(postNotification), this))
 {
     setObjectName(QStringLiteral("kelvra.sshWindow.root"));
     auto* layout = new QVBoxLayout(this);

@@ -11,14 +11,17 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class TerminalSessionContentView;
 
 class TerminalWrapperView : public QWidget {
     Q_OBJECT
 
 public:
-    TerminalWrapperView(TailscaleSSHPresentedSession session, TerminalWrapperViewModel::PostNotification postNotification,
-        QWidget* parent = nullptr);
+    // The session starts on the engine `target` controls; this device's for none.
+    TerminalWrapperView(TailscaleSSHPresentedSession session, const CommandTarget* target,
+        TerminalWrapperViewModel::PostNotification postNotification, QWidget* parent = nullptr);
 
     TerminalWrapperViewModel* viewModel() const { return m_viewModel; }
     TerminalSessionContentView* content() const { return m_content; }

@@ -7,6 +7,7 @@
 #include "Library/core/CancelledError.h"
 #include "Library/core/Error.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
+#include "Library/tunnel/CommandTarget.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,12 +82,13 @@ const QByteArray kPasteEnd = QByteArrayLiteral("\x1b[201~");
 
 } // namespace
 
-TerminalWrapperViewModel::TerminalWrapperViewModel(PostNotification postNotification, QObject* parent)
+TerminalWrapperViewModel::TerminalWrapperViewModel(const CommandTarget* target, PostNotification postNotification, QObject* parent)
     : QObject(parent)
     , m_extras(std::make_unique<TailsshTerminalExtras>())
     , m_relay(std::make_shared<TerminalRelay>())
     , m_startedAtMs(QDateTime::currentMSecsSinceEpoch())
     , m_postNotification(std::move(postNotification))
+    , m_target(target)
 {
     const std::weak_ptr<TerminalRelay> relay = m_relay;
     m_terminalSession = std::make_shared<InMemoryTerminalSession>(
@@ -151,7 +153,8 @@ QCoro::Task<void> TerminalWrapperViewModel::start(TailscaleSSHPresentedSession s
     std::shared_ptr<ZovavuStandaloneCommandClient> client;
     std::shared_ptr<ZovavuTailscaleSSHSession> started;
     try {
-        client = CommandTarget::ownedStandaloneClient();
+        // A client of its own: the session lives on a connection of its own.
+        client = CommandTarget::clientOf(m_target);
         m_commandClient = client;
         started = co_await client->startTailscaleSSHSession(options, handler);
     } catch (const CancelledError&) {

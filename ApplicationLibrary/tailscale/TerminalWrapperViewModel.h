@@ -20,6 +20,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class InMemoryTerminalSession;
 class TailsshTerminalExtras;
 class TerminalViewState;
@@ -46,7 +48,8 @@ public:
     // Shows a desktop notification (title, body); empty: notifications are dropped.
     using PostNotification = std::function<void(const QString& title, const QString& body)>;
 
-    explicit TerminalWrapperViewModel(PostNotification postNotification = {}, QObject* parent = nullptr);
+    // The session starts on the engine `target` controls; this device's for none.
+    explicit TerminalWrapperViewModel(const CommandTarget* target = nullptr, PostNotification postNotification = {}, QObject* parent = nullptr);
     ~TerminalWrapperViewModel() override;
 
     const Phase& phase() const { return m_phase; }
@@ -104,6 +107,7 @@ private:
     bool m_closed = false;
     qint64 m_startedAtMs = 0;
     PostNotification m_postNotification;
+    const CommandTarget* m_target;
 };
 
 } // namespace kelvra

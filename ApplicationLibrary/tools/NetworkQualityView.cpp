@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tools/PlainTextLabel.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/engine/ZovavuFormat.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@
 namespace kelvra {
 
 NetworkQualityView::NetworkQualityView(ExtensionEnvironments* environments, QWidget* parent)
-    : NetworkQualityView(environments, new NetworkQualityViewModel, parent)
+    : NetworkQualityView(environments, new NetworkQualityViewModel(environments ? &environments->commandTarget() : nullptr), parent)
 {
 }
 

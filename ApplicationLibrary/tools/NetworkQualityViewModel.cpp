@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "Library/storage/NetworkQualityPreferences.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QNetworkInformation>
@@ -16,20 +17,20 @@ namespace {
 
 using QualityReportPoster = ToolTestReportPoster<NetworkQualityViewModel, ZovavuNetworkQualityTestHandler>;
 
-QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startQualityInService(QString configURL, QString outboundTag, bool serial,
-    qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
+QCoro::Task<std::shared_ptr<NetworkQualityServiceSession>> startQualityInService(const CommandTarget* target, QString configURL,
+    QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3, std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)
 {
-    const auto client = CommandTarget::standaloneClient();
+    const auto client = CommandTarget::clientOf(target);
     co_return co_await client->startNetworkQualityTest(configURL, outboundTag, serial, maxRuntimeSeconds, http3, handler);
 }
 
 } // namespace
 
-NetworkQualityViewModel::NetworkQualityViewModel(QObject* parent)
-    : ToolTestViewModel(parent)
+NetworkQualityViewModel::NetworkQualityViewModel(const CommandTarget* target, QObject* parent)
+    : ToolTestViewModel(target, parent)
     , m_configURL(ZovavuNetworkQualityDefaultConfigURL())
     , m_meteredCheck(&NetworkQualityViewModel::systemMeteredCheck)
-    , m_serviceStart(&startQualityInService)
+    , m_serviceStart(std::bind_front(&startQualityInService, target))
 {
     m_saveConfigURL.setSingleShot(true);
     m_saveConfigURL.setInterval(300);

@@ -14,6 +14,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 // A run inside kelvra-system; destroying it closes the session (and so stops that run).
 using NetworkQualityServiceSession = ZovavuNetworkQualityTestSession;
 
@@ -37,7 +39,8 @@ public:
         QString configURL, QString outboundTag, bool serial, qint32 maxRuntimeSeconds, bool http3,
         std::shared_ptr<ZovavuNetworkQualityTestHandler> handler)>;
 
-    explicit NetworkQualityViewModel(QObject* parent = nullptr);
+    // The tests through the service run on the engine `target` controls; this device's for none.
+    explicit NetworkQualityViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
     ~NetworkQualityViewModel() override;
 
     // The figures shown; phase and accuracies as the engine reports them.

@@ -11,6 +11,7 @@
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
+#include "Library/tunnel/RunningProfileStatus.h"
 #include "Library/tunnel/TestsThroughService.h"
 
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ OutboundPickerView::OutboundPickerView(OutboundSelectable* model, QWidget* paren
     : QWidget(parent)
     , m_model(model)
     , m_modelObject(model->selectableObject())
-    , m_client(new CommandClient({ CommandClient::ConnectionType::outbounds }, 300, false, this))
+    , m_client(new CommandClient({ CommandClient::ConnectionType::outbounds }, 300, model->commandTarget(), this))
 {
     setObjectName(QStringLiteral("kelvra.outboundPicker"));
     setWindowTitle(KelvraBundleWords::standard(QStringLiteral("Outbound")));
@@ -257,11 +258,11 @@ void OutboundSection::follow()
     releaseOutbound(m_model);
 }
 
-ToolOutboundSection::ToolOutboundSection(ExtensionProfile* profile, OutboundSelectable* model, QWidget* parent)
-    : OutboundSection(model, [profile = QPointer<ExtensionProfile>(profile)] { return profileCarriesTests(profile); }, parent)
+ToolOutboundSection::ToolOutboundSection(RunningProfileStatus* running, OutboundSelectable* model, QWidget* parent)
+    : OutboundSection(model, [running = QPointer<RunningProfileStatus>(running)] { return running && profileCarriesTests(running->profile()); }, parent)
 {
-    if (profile) {
-        QObject::connect(profile, &ExtensionProfile::statusChanged, this, &ToolOutboundSection::follow);
+    if (running) {
+        QObject::connect(running, &RunningProfileStatus::statusChanged, this, &ToolOutboundSection::follow);
     }
 }
 
@@ -281,7 +282,8 @@ QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ExtensionEnvironments> engine(environments);
     QPointer<QObject> modelObject(model->selectableObject());
-    const auto fill = [engine, model, modelObject, holder, layout] {
+    RunningProfileStatus* running = environments ? new RunningProfileStatus(*environments, holder) : nullptr;
+    const auto fill = [engine, running, model, modelObject, holder, layout] {
         while (QLayoutItem* item = layout->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -289,8 +291,8 @@ QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable
         QWidget* section = nullptr;
         if (engine && engine->currentRemoteServer()) {
             section = new RemoteToolOutboundSection(engine->commandClient(), model);
-        } else if (engine && engine->extensionProfile()) {
-            section = new ToolOutboundSection(engine->extensionProfile(), model);
+        } else if (running && running->profile()) {
+            section = new ToolOutboundSection(running, model);
         } else if (modelObject && !model->selectedOutbound().isEmpty()) {
             // No engine to pick from: a stale choice must not travel with the next run.
             model->setSelectedOutbound(QString());
@@ -302,7 +304,7 @@ QWidget* toolOutboundRow(ExtensionEnvironments* environments, OutboundSelectable
     };
     fill();
     if (environments) {
-        QObject::connect(environments, &ExtensionEnvironments::extensionProfileChanged, holder, fill);
+        QObject::connect(running, &RunningProfileStatus::profileChanged, holder, fill);
         QObject::connect(environments, &ExtensionEnvironments::currentRemoteServerChanged, holder, [model, modelObject, fill] {
             // Another engine is controlled now: a run or a choice made for the one before has
             // nothing left to go through.

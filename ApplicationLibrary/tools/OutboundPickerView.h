@@ -24,7 +24,7 @@ namespace kelvra {
 
 class CommandClient;
 class ExtensionEnvironments;
-class ExtensionProfile;
+class RunningProfileStatus;
 
 // The colour of a delay: below 800 ms green, up to 1499 ms yellow, from 1500 ms orange.
 QColor outboundDelayColor(quint16 delayMs);
@@ -35,7 +35,8 @@ class OutboundPickerView : public QWidget {
     Q_OBJECT
 
 public:
-    // `model` must outlive the picker or be a QObject the picker can watch.
+    // `model` must outlive the picker or be a QObject the picker can watch; the outbounds
+    // listed are those of the engine the model's tests run on.
     explicit OutboundPickerView(OutboundSelectable* model, QWidget* parent = nullptr);
 
     CommandClient* commandClient() const { return m_client; }
@@ -93,12 +94,12 @@ private:
     QWidget* m_link = nullptr;
 };
 
-// The local section: while `profile`'s tunnel is connected or reasserting.
+// The local section: while the followed profile's tunnel is connected or reasserting.
 class ToolOutboundSection : public OutboundSection {
     Q_OBJECT
 
 public:
-    ToolOutboundSection(ExtensionProfile* profile, OutboundSelectable* model, QWidget* parent = nullptr);
+    ToolOutboundSection(RunningProfileStatus* running, OutboundSelectable* model, QWidget* parent = nullptr);
 };
 
 // The remote section: while `client` (the shared command client, following the controlled

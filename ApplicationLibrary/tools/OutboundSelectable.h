@@ -1,7 +1,7 @@
 #pragma once
 // What a network test model offers the outbound picker: the chosen outbound tag (empty for
 // the engine's default routing), whether a test runs and whether it runs inside an engine's
-// service, and a way to stop it.
+// service, a way to stop it, and the engine whose outbounds are offered.
 
 #include <QObject>
 #include <QString>
@@ -9,6 +9,8 @@
 #include <functional>
 
 namespace kelvra {
+
+class CommandTarget;
 
 class OutboundSelectable {
 public:
@@ -22,6 +24,8 @@ public:
     virtual bool isRunningThroughService() const = 0;
     virtual void cancelTest() = 0;
 
+    // The engine the tests through the service run on; none: this device's.
+    virtual const CommandTarget* commandTarget() const = 0;
     // The model's object (watched for its end).
     virtual QObject* selectableObject() = 0;
     // Calls `changed` in `context` after each change of the chosen outbound.

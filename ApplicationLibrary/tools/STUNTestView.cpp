@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tools/PlainTextLabel.h"
+#include "Library/tunnel/ExtensionEnvironments.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ QColor natBehaviourColor(qint32 code)
 }
 
 STUNTestView::STUNTestView(ExtensionEnvironments* environments, QWidget* parent)
-    : STUNTestView(environments, new STUNTestViewModel, parent)
+    : STUNTestView(environments, new STUNTestViewModel(environments ? &environments->commandTarget() : nullptr), parent)
 {
 }
 

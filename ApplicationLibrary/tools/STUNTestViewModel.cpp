@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/tools/STUNTestViewModel.h"
 
 #include "Library/storage/STUNPreferences.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QPointer>
@@ -12,18 +13,19 @@ namespace {
 
 using STUNReportPoster = ToolTestReportPoster<STUNTestViewModel, ZovavuSTUNTestHandler>;
 
-QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> startSTUNInService(QString server, QString outboundTag, std::shared_ptr<ZovavuSTUNTestHandler> handler)
+QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>> startSTUNInService(
+    const CommandTarget* target, QString server, QString outboundTag, std::shared_ptr<ZovavuSTUNTestHandler> handler)
 {
-    const auto client = CommandTarget::standaloneClient();
+    const auto client = CommandTarget::clientOf(target);
     co_return co_await client->startSTUNTest(server, outboundTag, handler);
 }
 
 } // namespace
 
-STUNTestViewModel::STUNTestViewModel(QObject* parent)
-    : ToolTestViewModel(parent)
+STUNTestViewModel::STUNTestViewModel(const CommandTarget* target, QObject* parent)
+    : ToolTestViewModel(target, parent)
     , m_server(ZovavuSTUNDefaultServer())
-    , m_serviceStart(&startSTUNInService)
+    , m_serviceStart(std::bind_front(&startSTUNInService, target))
 {
     m_saveServer.setSingleShot(true);
     m_saveServer.setInterval(300);

@@ -13,6 +13,8 @@
 
 namespace kelvra {
 
+class CommandTarget;
+
 class STUNTestViewModel : public ToolTestViewModel {
     Q_OBJECT
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
@@ -23,7 +25,8 @@ public:
     using ServiceStart = std::function<QCoro::Task<std::shared_ptr<ZovavuSTUNTestSession>>(
         QString server, QString outboundTag, std::shared_ptr<ZovavuSTUNTestHandler> handler)>;
 
-    explicit STUNTestViewModel(QObject* parent = nullptr);
+    // The tests through the service run on the engine `target` controls; this device's for none.
+    explicit STUNTestViewModel(const CommandTarget* target = nullptr, QObject* parent = nullptr);
     ~STUNTestViewModel() override;
 
     QString externalAddr() const { return m_externalAddr; }

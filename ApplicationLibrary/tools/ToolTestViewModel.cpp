@@ -6,7 +6,7 @@
 
 namespace kelvra {
 
-ToolTestViewModel::ToolTestViewModel(QObject* parent) : BaseViewModel(parent) {}
+ToolTestViewModel::ToolTestViewModel(const CommandTarget* target, QObject* parent) : BaseViewModel(parent), m_target(target) {}
 
 ToolTestViewModel::~ToolTestViewModel()
 {

@@ -39,6 +39,7 @@ public:
     QString selectedOutbound() const override { return m_selectedOutbound; }
     void setSelectedOutbound(const QString& tag) override;
     void cancelTest() override;
+    const CommandTarget* commandTarget() const override { return m_target; }
     QObject* selectableObject() override { return this; }
     QMetaObject::Connection onSelectedOutboundChanged(QObject* context, std::function<void()> changed) override;
 
@@ -54,7 +55,7 @@ protected:
     // Starts a run inside kelvra-system; returns the session, whose end closes it, or throws.
     using SessionStart = std::function<QCoro::Task<std::shared_ptr<ZovavuTestSession>>()>;
 
-    explicit ToolTestViewModel(QObject* parent);
+    ToolTestViewModel(const CommandTarget* target, QObject* parent);
 
     // Stops the run before, forgets the phase and the figures (`clearFigures`), announces
     // them and marks a run going. Returns the new run's generation.
@@ -73,6 +74,7 @@ private:
     void setRunning(bool running);
     void releaseRun();
 
+    const CommandTarget* m_target;
     qint32 m_phase = -1;
     bool m_running = false;
     // Where the current run goes: inside kelvra-system (or a remote engine), or here.

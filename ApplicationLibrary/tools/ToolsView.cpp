@@ -35,7 +35,7 @@ ToolsView::ToolsView(ExtensionEnvironments& environments, TunnelControl& tunnel,
     QWidget* parent)
     : QWidget(parent)
     , m_settings(new SettingViewModel(this))
-    , m_tailscale(new TailscaleStatusViewModel(this))
+    , m_tailscale(new TailscaleStatusViewModel(&environments.commandTarget(), this))
     , m_launcher(new TailscaleSSHLauncher(this, peerStore))
     , m_remoteServer(std::move(remoteServer))
 {

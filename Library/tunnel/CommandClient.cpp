@@ -1,9 +1,9 @@
 #include "Library/tunnel/CommandClient.h"
 
 #include "Library/core/SystemLog.h"
-#include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/RemoteReportCaps.h"
 #include "Library/tunnel/TunnelCodec.h"
+#include "Library/tunnel/TunnelError.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QJsonArray>
@@ -34,11 +34,12 @@ ZovavuCommand commandOf(CommandClient::ConnectionType type)
 
 } // namespace
 
-CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, bool localOnly, QObject* parent)
+CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, const CommandTarget* target, QObject* parent)
     : QObject(parent)
     , m_types(std::move(types))
     , m_logMaxLines(logMaxLines)
-    , m_localOnly(localOnly)
+    , m_followsTarget(target != nullptr)
+    , m_target(target)
     , m_reports(logMaxLines)
 {
     QObject::connect(&m_link, &CommandStreamLink::connectedChanged, this, &CommandClient::isConnectedChanged);
@@ -49,22 +50,38 @@ CommandClient::CommandClient(QList<ConnectionType> types, int logMaxLines, bool 
         m_reports.forgetStatus();
         Q_EMIT statusChanged();
     });
-    if (m_localOnly) {
+    if (!target) {
         return;
     }
-    // A page's own client (connections, the outbound picker) must show the engine that the
-    // engine windows control, as the shared one does, not this device's behind its back.
-    m_remote = CommandTarget::remoteServer();
-    QObject::connect(&CommandTargetNotifier::shared(), &CommandTargetNotifier::remoteServerChanged, this,
-        [this] { setRemoteServer(CommandTarget::remoteServer()); });
+    // A page's own client (connections, the outbound picker) must show the engine that its
+    // window controls, as the window's shared one does, not this device's behind its back.
+    QObject::connect(target, &CommandTarget::remoteServerChanged, this, &CommandClient::targetChanged);
+    // Without its target the client cannot know which engine it is meant to show.
+    QObject::connect(target, &QObject::destroyed, this, &CommandClient::disconnect);
 }
 
 CommandClient::~CommandClient() = default;
 
 void CommandClient::connect()
 {
+    if (m_followsTarget && !m_target) {
+        return;
+    }
     // One engine per connection: a change of target connects anew.
-    m_link.open(m_localOnly ? std::nullopt : m_remote, request());
+    m_link.open(remoteServer(), request());
+}
+
+std::optional<RemoteServer> CommandClient::remoteServer() const
+{
+    return m_target ? m_target->remoteServer() : std::nullopt;
+}
+
+std::shared_ptr<ZovavuStandaloneCommandClient> CommandClient::standaloneClient() const
+{
+    if (m_followsTarget && !m_target) {
+        throw TunnelError(TunnelError::notRunning, QStringLiteral("The engine window that chose this engine is closed."));
+    }
+    return CommandTarget::clientOf(m_target);
 }
 
 void CommandClient::disconnect() { m_link.close(); }
@@ -79,15 +96,11 @@ QJsonObject CommandClient::request() const
         { "connectionSort", int(m_sort) } };
 }
 
-void CommandClient::setRemoteServer(std::optional<RemoteServer> server)
+void CommandClient::targetChanged()
 {
-    if (m_remote == server) {
-        return;
-    }
     const bool wasActive = isConnected() || isConnecting();
-    // The new engine is the target before anyone hears of the change: a page that asks for
-    // a connection while it redraws for the change must reach this engine, not the one before.
-    m_remote = std::move(server);
+    // The target holds the new engine before anyone hears of the change: a page that asks
+    // for a connection while it redraws for the change reaches this engine, not the one before.
     disconnect();
     m_link.clearFailure();
     // Nothing of the engine before may show as the new engine's.
@@ -118,7 +131,7 @@ void CommandClient::clearLogs()
 
 void CommandClient::handleEvent(const QString& name, const QJsonObject& data)
 {
-    if (m_remote && !withinRemoteReportCaps(data)) {
+    if (remoteServer() && !withinRemoteReportCaps(data)) {
         kCommandClientLog.warning(QStringLiteral("dropped a \"%1\" report of the remote engine: it is larger than any engine sends").arg(name.left(64)));
         return;
     }

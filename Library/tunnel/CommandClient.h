@@ -4,8 +4,9 @@
 // client with its own log line limit. connect() is harmless when already connected and
 // gives up after a few attempts when no host answers (at once when a remote engine refuses
 // its secret or certificate); the client then stays disconnected and publishes why.
-// A client that is not local-only follows the engine the engine windows control
-// (CommandTarget::remoteServer()); a local-only one always reaches this device's engine.
+// A client made with a target follows the engine that target names (the engine window's
+// CommandTarget) and stays disconnected once the target is gone; one without a target
+// always reaches this device's engine.
 // Its parts: the connection (CommandStreamLink.h) and what the streams reported
 // (CommandStreamReports.h).
 
@@ -13,11 +14,14 @@
 #include "Library/engine/ConnectionStateFilter.h"
 #include "Library/tunnel/CommandStreamLink.h"
 #include "Library/tunnel/CommandStreamReports.h"
+#include "Library/tunnel/CommandTarget.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace kelvra {
@@ -46,15 +50,16 @@ public:
     // Why the client gave up connecting: the failure's kind and its description.
     using Failure = CommandStreamLink::Failure;
 
-    explicit CommandClient(QList<ConnectionType> types, int logMaxLines = 300, bool localOnly = false, QObject* parent = nullptr);
+    explicit CommandClient(
+        QList<ConnectionType> types, int logMaxLines = 300, const CommandTarget* target = nullptr, QObject* parent = nullptr);
     ~CommandClient() override;
 
     void connect();
     void disconnect();
-    // Follows the remote engine `server`, or this device's for none: a connected client
-    // drops what it knew and connects to the new engine.
-    void setRemoteServer(std::optional<RemoteServer> server);
-    const std::optional<RemoteServer>& remoteServer() const { return m_remote; }
+    // The remote engine the streams come from; none for this device's.
+    std::optional<RemoteServer> remoteServer() const;
+    // A one-shot client of the same engine (CommandTarget::standaloneClient()).
+    std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient() const;
     // Re-subscribes, so that a changed filter or sort takes effect.
     void refresh();
     void setConnectionStateFilter(ConnectionStateFilter filter) { m_stateFilter = filter; }
@@ -66,7 +71,7 @@ public:
     bool isConnecting() const { return m_link.isConnecting(); }
     // Set when the last connect gave up; cleared by the next connect and a new engine.
     const std::optional<Failure>& failure() const { return m_link.failure(); }
-    bool localOnly() const { return m_localOnly; }
+    bool localOnly() const { return !m_followsTarget; }
     std::optional<ZovavuStatusMessage> status() const { return m_reports.status(); }
     QList<double> uplinkHistory() const { return m_reports.uplinkHistory(); }
     QList<double> downlinkHistory() const { return m_reports.downlinkHistory(); }
@@ -97,11 +102,14 @@ private:
     QJsonObject request() const;
     void handleEvent(const QString& name, const QJsonObject& data);
     void announce(CommandStreamReports::Change change);
+    // The target names another engine: a connected client drops what it knew and connects
+    // to the new engine.
+    void targetChanged();
 
     QList<ConnectionType> m_types;
     int m_logMaxLines;
-    bool m_localOnly;
-    std::optional<RemoteServer> m_remote;
+    bool m_followsTarget;
+    QPointer<const CommandTarget> m_target;
     ConnectionStateFilter m_stateFilter = ConnectionStateFilter::active;
     ConnectionSort m_sort = ConnectionSort::byDate;
     CommandStreamLink m_link;

@@ -4,7 +4,6 @@
 #include "Library/core/SystemLog.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/ReportArchive.h"
-#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QPointer>
 
@@ -15,14 +14,13 @@ const SystemLog kExtensionEnvironmentsLog("ExtensionEnvironments");
 
 ExtensionEnvironments::ExtensionEnvironments(QObject* parent)
     : QObject(parent)
+    , m_commandTarget(new CommandTarget(this))
     , m_commandClient(new CommandClient({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::groups,
                                             CommandClient::ConnectionType::log, CommandClient::ConnectionType::clashMode },
-          3000, false, this))
+          3000, m_commandTarget, this))
     , m_crashReportManager(new CrashReportManager(ReportArchive::reportRoot(), this))
     , m_oomReportManager(new OOMReportManager(ReportArchive::reportRoot(), this))
 {
-    // A run starts on the local device; the shared client, made above, follows the target.
-    CommandTarget::setRemoteServer(std::nullopt);
     for (const ReportType type : { ReportType::crash, ReportType::oom }) {
         QObject::connect(reportManager(type), &ReportManager::reportsChanged, this, [this] {
             // The tools page's badge: the reports nobody has opened yet.
@@ -87,24 +85,18 @@ void ExtensionEnvironments::connectCommandClient() { m_commandClient->connect();
 
 void ExtensionEnvironments::selectRemoteServer(const RemoteServer& server)
 {
-    if (m_remoteServer == server) {
+    if (!m_commandTarget->setRemoteServer(server)) {
         return;
     }
-    m_remoteServer = server;
-    CommandTarget::setRemoteServer(server);
-    m_commandClient->setRemoteServer(server);
     m_commandClient->connect();
     Q_EMIT currentRemoteServerChanged();
 }
 
 void ExtensionEnvironments::selectLocalDevice()
 {
-    if (!m_remoteServer) {
+    if (!m_commandTarget->setRemoteServer(std::nullopt)) {
         return;
     }
-    m_remoteServer.reset();
-    CommandTarget::setRemoteServer(std::nullopt);
-    m_commandClient->setRemoteServer(std::nullopt);
     Q_EMIT currentRemoteServerChanged();
 }
 

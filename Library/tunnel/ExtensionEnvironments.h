@@ -1,6 +1,6 @@
 #pragma once
 // The tunnel state the engine screens share for one run: the loaded extension profile,
-// the shared command client, the engine-profile list's emptiness and a few pending values
+// the engine they control (this device's or a remote server's), the shared command client, the engine-profile list's emptiness and a few pending values
 // that pass between pages. The scene makes one and hands it to every window.
 
 #include "Library/core/AlertState.h"
@@ -41,6 +41,8 @@ public:
     ExtensionProfile* extensionProfile() const { return m_profile; }
     bool extensionProfileLoading() const { return m_loading; }
     CommandClient* commandClient() const { return m_commandClient; }
+    // The engine these screens control; the command clients made for them follow it.
+    const CommandTarget& commandTarget() const { return *m_commandTarget; }
     bool profileListEmpty() const { return m_profileListEmpty; }
     // The dashboard tells what its own listing found.
     void setProfileListEmpty(bool empty);
@@ -52,10 +54,10 @@ public:
     // Connects the shared command client; harmless when it is connected.
     void connectCommandClient();
 
-    // The remote server the engine windows control; none for this device (where a run
-    // starts). Selecting retargets the shared command client and
-    // CommandTarget::standaloneClient(), and connects the client to the chosen engine.
-    const std::optional<RemoteServer>& currentRemoteServer() const { return m_remoteServer; }
+    // The remote server these screens control; none for this device (where a run starts).
+    // Selecting retargets commandTarget() and every client following it, and connects the
+    // shared command client to the chosen engine.
+    const std::optional<RemoteServer>& currentRemoteServer() const { return m_commandTarget->remoteServer(); }
     void selectRemoteServer(const RemoteServer& server);
     void selectLocalDevice();
 
@@ -92,6 +94,7 @@ Q_SIGNALS:
 private:
     QPointer<ExtensionProfile> m_profile;
     bool m_loading = false;
+    CommandTarget* m_commandTarget;
     CommandClient* m_commandClient;
     CrashReportManager* m_crashReportManager;
     OOMReportManager* m_oomReportManager;
@@ -102,7 +105,6 @@ private:
     QString m_logSearchText;
     int m_toolsBadgeCount = 0;
     quint64 m_reloadGeneration = 0;
-    std::optional<RemoteServer> m_remoteServer;
 };
 
 } // namespace kelvra

@@ -2,9 +2,8 @@
 // The platform's one-per-program instances, built together at a program's start (app/,
 // kelvra-system, a test or benchmark program, the demo's second engine) and installed as
 // the shared ones while this object lives: the secrets (on the Secret Service until a test
-// picks the in-memory keyring), the tunnel state files, the notice of the engine the
-// command clients follow, the tunnel's one operation at a time, the tunnel configuration
-// and the installation stand-ins. A test that wants fresh
+// picks the in-memory keyring), the tunnel state files, the tunnel's one operation at a
+// time, the tunnel configuration and the installation stand-ins. A test that wants fresh
 // ones installs its own over these with SharedInstance::Scope. The database
 // (SqliteDatabase) is not among them: a program builds it before its Qt application, as
 // what the application ends last (its windows) still writes preferences.
@@ -12,7 +11,6 @@
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
 #include "Library/storage/SecretStore.h"
-#include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/HelperServiceManager.h"
 #include "Library/tunnel/SystemExtension.h"
@@ -31,7 +29,6 @@ struct KelvraPlatformInstances {
 
     std::optional<SharedInstance<SecretStore>::Installed<>> secrets;
     SharedInstance<KelvraTunnelStateStore>::Installed<> tunnelState;
-    SharedInstance<CommandTargetNotifier>::Installed<> commandTarget;
     SharedInstance<VPNOperationCoordinator>::Installed<> operations;
     SharedInstance<ExtensionProfile>::Installed<> profile;
     SharedInstance<HelperServiceManager>::Installed<> rootHelper;

@@ -1,6 +1,5 @@
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
-#include "Library/tunnel/CommandTargetNotifier.h"
 #include "Library/tunnel/ExtensionChannel.h"
 #include "Library/tunnel/TailscaleCodec.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
@@ -17,12 +16,6 @@ namespace kelvra {
 namespace {
 
 constexpr std::chrono::seconds kCommandTimeout(10);
-
-std::optional<RemoteServer>& selectedRemote()
-{
-    static std::optional<RemoteServer> server;
-    return server;
-}
 
 } // namespace
 
@@ -176,30 +169,6 @@ std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient(
         return nullptr;
     }
     return std::make_shared<ZovavuStandaloneCommandClient>();
-}
-
-std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::standaloneClient()
-{
-    if (selectedRemote()) {
-        return std::make_shared<ZovavuStandaloneCommandClient>(selectedRemote());
-    }
-    auto client = ZovavuNewStandaloneCommandClient();
-    if (!client) {
-        throw TunnelError(TunnelError::notRunning, QStringLiteral("The tunnel host kelvra-system is not running."));
-    }
-    return client;
-}
-
-std::shared_ptr<ZovavuStandaloneCommandClient> CommandTarget::ownedStandaloneClient() { return standaloneClient(); }
-
-const std::optional<RemoteServer>& CommandTarget::remoteServer() { return selectedRemote(); }
-void CommandTarget::setRemoteServer(std::optional<RemoteServer> server)
-{
-    if (selectedRemote() == server) {
-        return;
-    }
-    selectedRemote() = std::move(server);
-    Q_EMIT CommandTargetNotifier::shared().remoteServerChanged();
 }
 
 } // namespace kelvra

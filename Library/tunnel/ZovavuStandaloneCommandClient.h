@@ -102,18 +102,4 @@ private:
 // A client of the running host; null when no host's socket exists.
 std::shared_ptr<ZovavuStandaloneCommandClient> ZovavuNewStandaloneCommandClient();
 
-namespace CommandTarget {
-// A client of the engine the engine windows control: the selected remote server's, else
-// this device's (then like ZovavuNewStandaloneCommandClient, but throwing
-// TunnelError(notRunning) for none).
-std::shared_ptr<ZovavuStandaloneCommandClient> standaloneClient();
-// The remote server the engine windows control; ExtensionEnvironments sets it, and a change
-// is announced by CommandTargetNotifier (every command client that is not local-only follows).
-// A client of its own for work that lives on a connection of its own (an SSH session);
-// the same engine as standaloneClient(), and it throws alike.
-std::shared_ptr<ZovavuStandaloneCommandClient> ownedStandaloneClient();
-const std::optional<RemoteServer>& remoteServer();
-void setRemoteServer(std::optional<RemoteServer> server);
-} // namespace CommandTarget
-
 } // namespace kelvra

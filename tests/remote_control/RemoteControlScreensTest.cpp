@@ -524,7 +524,7 @@ TEST(RemoteUptimeTextTest, TheStartTimeIsFetchedPerConnectionAndAStaleOneIsDropp
     ScriptedCommandPeer peer;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     peer.answer(QStringLiteral("command.getStartedAt"), { { "startedAt", now.addSecs(-125).toMSecsSinceEpoch() } });
-    CommandClient client({ CommandClient::ConnectionType::status }, 10, true);
+    CommandClient client({ CommandClient::ConnectionType::status }, 10);
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
 
@@ -558,7 +558,7 @@ TEST(RemoteUptimeTextTest, TheStartTimeIsFetchedPerConnectionAndAStaleOneIsDropp
 TEST(RemoteUptimeTextTest, AFetchForAnEarlierConnectionThatEndsAfterAReconnectIsDropped)
 {
     ScriptedCommandPeer peer;
-    CommandClient client({ CommandClient::ConnectionType::status }, 10, true);
+    CommandClient client({ CommandClient::ConnectionType::status }, 10);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const qint64 earlier = now.addSecs(-7200).toMSecsSinceEpoch();
     const qint64 fresh = now.addSecs(-10).toMSecsSinceEpoch();

@@ -4,6 +4,7 @@
 
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TailscaleSSHCodec.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "standins/ThrowawaySshd.h"
@@ -64,7 +65,7 @@ public:
     std::shared_ptr<ZovavuTailscaleSSHSession> start(const ZovavuTailscaleSSHOptions& options, std::shared_ptr<RecordingHandler> handler,
         QString* refusal = nullptr)
     {
-        client = CommandTarget::ownedStandaloneClient();
+        client = CommandTarget::localClient();
         try {
             return await(client->startTailscaleSSHSession(options, handler));
         } catch (const std::exception& error) {

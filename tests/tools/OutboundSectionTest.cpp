@@ -100,7 +100,7 @@ protected:
 
     ScriptedCommandPeer peer;
     ExtensionEnvironments environments;
-    NetworkQualityViewModel model;
+    NetworkQualityViewModel model { &environments.commandTarget() };
     std::unique_ptr<QWidget> row;
 };
 
@@ -199,7 +199,7 @@ TEST_F(OutboundRowTest, ARunInTheApplicationGoesOnWhateverTheTunnelDoes)
 TEST(RemoteOutboundSection, FollowsAScriptedPeersConnection)
 {
     ScriptedCommandPeer peer;
-    CommandClient client({ CommandClient::ConnectionType::status }, 10, true);
+    CommandClient client({ CommandClient::ConnectionType::status }, 10);
     NetworkQualityViewModel model;
     RemoteToolOutboundSection section(&client, &model);
     section.show();
@@ -246,7 +246,7 @@ TEST_F(OutboundRowTest, ControllingARemoteServerSwapsTheSectionAndReleasesTheCho
     EXPECT_FALSE(model.isRunning());
     EXPECT_EQ(model.selectedOutbound(), QString());
 
-    // The picker's own client reaches the controlled engine too.
+    // The picker's own client reaches the engine the model's window controls too.
     {
         OutboundPickerView picker(&model);
         EXPECT_EQ(picker.commandClient()->remoteServer(), std::optional<RemoteServer>(remote));

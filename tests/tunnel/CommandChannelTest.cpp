@@ -5,6 +5,7 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/OutboundGroup.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
@@ -43,7 +44,7 @@ protected:
 
 TEST_F(CommandChannelTest, TheStatusStreamDeliversAMessageWithinTwoSecondsAndSaysNoTrafficIsCarried)
 {
-    CommandClient client({ CommandClient::ConnectionType::status }, 300, true);
+    CommandClient client({ CommandClient::ConnectionType::status }, 300);
     QElapsedTimer clock;
     clock.start();
     client.connect();
@@ -69,11 +70,11 @@ TEST_F(CommandChannelTest, TheStatusStreamDeliversAMessageWithinTwoSecondsAndSay
 
 TEST_F(CommandChannelTest, AURLTestGivesADelayForTheReachableOutboundOnly)
 {
-    CommandClient client({ CommandClient::ConnectionType::groups }, 300, false);
+    CommandClient client({ CommandClient::ConnectionType::groups }, 300);
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return group(client, QStringLiteral("proxy")).has_value(); }));
 
-    await(CommandTarget::standaloneClient()->urlTest(QStringLiteral("proxy")));
+    await(CommandTarget::localClient()->urlTest(QStringLiteral("proxy")));
     const auto tested = [&](const QString& tag) {
         // Held here: a range-for over a member of the temporary would outlive it.
         const auto proxy = group(client, QStringLiteral("proxy"));
@@ -96,14 +97,14 @@ TEST_F(CommandChannelTest, AURLTestGivesADelayForTheReachableOutboundOnly)
         return automatic && automatic->selected == QStringLiteral("alive") && automatic->items.value(0).urlTestTime > 0;
     }));
     EXPECT_FALSE(group(client, QStringLiteral("auto"))->selectable);
-    EXPECT_THROW(await(CommandTarget::standaloneClient()->urlTest(QStringLiteral("missing"))), DomainError);
+    EXPECT_THROW(await(CommandTarget::localClient()->urlTest(QStringLiteral("missing"))), DomainError);
 }
 
 TEST_F(CommandChannelTest, OneShotCommandsChangeWhatTheStreamsReport)
 {
     CommandClient client({ CommandClient::ConnectionType::groups, CommandClient::ConnectionType::clashMode,
                              CommandClient::ConnectionType::log, CommandClient::ConnectionType::connections },
-        50, false);
+        50);
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.isConnected() && client.connections().has_value() && client.initialLogsReceived(); }));
     EXPECT_TRUE(client.connections()->isEmpty());
@@ -146,11 +147,11 @@ TEST_F(CommandChannelTest, OneShotCommandsChangeWhatTheStreamsReport)
 
 TEST_F(CommandChannelTest, TheLogStreamKeepsAtMostTheClientsLineCount)
 {
-    CommandClient client({ CommandClient::ConnectionType::log }, 2, false);
+    CommandClient client({ CommandClient::ConnectionType::log }, 2);
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.initialLogsReceived(); }));
     for (int i = 0; i < 3; ++i) {
-        await(CommandTarget::standaloneClient()->urlTest(QStringLiteral("proxy")));
+        await(CommandTarget::localClient()->urlTest(QStringLiteral("proxy")));
     }
     ASSERT_TRUE(waitUntil([&] { return client.logList().totalCount > 3; }));
     EXPECT_LE(client.logList().entries.size(), 2);

@@ -7,6 +7,7 @@
 #include "Library/tunnel/ExtensionMemoryLimit.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
@@ -50,7 +51,7 @@ TEST_F(MemoryReportTest, ARequestedReportHoldsTheSizesAndTheRunningConfiguration
 {
     connectHost();
     EXPECT_TRUE(reports().isEmpty());
-    await(CommandTarget::standaloneClient()->triggerOOMReport());
+    await(CommandTarget::localClient()->triggerOOMReport());
     const QList<EngineReport> written = reports();
     ASSERT_EQ(written.size(), 1);
     const QList<OOMReportFile> files = OOMReportManager::listFiles(written[0]);

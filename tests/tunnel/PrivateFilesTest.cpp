@@ -8,6 +8,7 @@
 #include "Library/storage/UserDefaults.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
@@ -46,7 +47,7 @@ TEST_F(PrivateFilesTest, NothingBelowThePrivateRootsIsOpenToOthers)
     selectProfile(loopbackConfiguration(listener->serverPort(), closedPort()));
     ExtensionProfile* profile = await(ExtensionProfile::connect({}));
     ASSERT_EQ(profile->status(), TunnelStatus::connected);
-    await(CommandTarget::standaloneClient()->triggerOOMReport());
+    await(CommandTarget::localClient()->triggerOOMReport());
     await(ExtensionProfile::stopAll());
     ASSERT_TRUE(hostGone());
     // The report as the user shares it: a copy and an archive in the cache.

@@ -4,7 +4,6 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/RemoteControlSettings.h"
 #include "Library/tunnel/TunnelStatus.h"
-#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,7 +34,6 @@ void RemoteControlHostTest::SetUp()
 
 void RemoteControlHostTest::TearDown()
 {
-    CommandTarget::setRemoteServer(std::nullopt);
     TunnelTest::TearDown();
     const RealKeyringLock keyring;
     SecretStore::shared().remove(RemoteControlSettings::secretService(), RemoteControlSettings::secretAccount());

@@ -43,17 +43,17 @@ TEST_F(RemoteControlTest, TheRightSecretAndCAReachTheEnginesStatusModesAndStartT
 {
     storeSecret(kSecret);
     startEngine();
-    CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode });
-    client.setRemoteServer(server(QString::fromUtf8(kSecret)));
+    CommandTarget target;
+    target.setRemoteServer(server(QString::fromUtf8(kSecret)));
+    CommandClient client({ CommandClient::ConnectionType::status, CommandClient::ConnectionType::clashMode }, 300, &target);
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return client.status().has_value() && !client.clashModeList().isEmpty(); }));
     EXPECT_TRUE(client.isConnected());
     EXPECT_GT(client.status()->memory, 0);
 
-    CommandTarget::setRemoteServer(server(QString::fromUtf8(kSecret)));
-    await(CommandTarget::standaloneClient()->setClashMode(QStringLiteral("Global")));
+    await(target.standaloneClient()->setClashMode(QStringLiteral("Global")));
     EXPECT_TRUE(waitUntil([&] { return client.currentClashMode() == QLatin1String("Global"); }));
-    const qint64 startedAt = await(CommandTarget::standaloneClient()->getStartedAt());
+    const qint64 startedAt = await(target.standaloneClient()->getStartedAt());
     EXPECT_GT(startedAt, 0);
     EXPECT_LE(startedAt, QDateTime::currentMSecsSinceEpoch());
 }
@@ -83,8 +83,9 @@ TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheCl
         SCOPED_TRACE("wrong secret");
         EXPECT_EQ(codeOf([&] { await(TunnelSocket::connectToRemote(server(QStringLiteral("guess")), std::chrono::seconds(5))); }),
             TunnelError::authenticationFailed);
-        CommandClient client({ CommandClient::ConnectionType::status });
-        client.setRemoteServer(server(QStringLiteral("guess")));
+        CommandTarget target;
+        target.setRemoteServer(server(QStringLiteral("guess")));
+        CommandClient client({ CommandClient::ConnectionType::status }, 300, &target);
         client.connect();
         QTest::qWait(2500);
         EXPECT_FALSE(client.isConnected());
@@ -209,7 +210,8 @@ TEST_F(RemoteControlTest, ARemotePeerMayNotForwardThisMachinesAgent)
     };
     storeSecret(kSecret);
     startEngine();
-    CommandTarget::setRemoteServer(server(QString::fromUtf8(kSecret)));
+    CommandTarget target;
+    target.setRemoteServer(server(QString::fromUtf8(kSecret)));
     ZovavuTailscaleSSHOptions options;
     options.endpointTag = QStringLiteral("ts-ep");
     options.peerAddress = QStringLiteral("100.64.0.3");
@@ -218,7 +220,7 @@ TEST_F(RemoteControlTest, ARemotePeerMayNotForwardThisMachinesAgent)
     options.hostKeys = { QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGz3bHk0YW5kb21rZXlmb3J0ZXN0c29ubHkxMjM0NTY3OA") };
     options.forwardAgent = true;
     try {
-        await(CommandTarget::ownedStandaloneClient()->startTailscaleSSHSession(options, std::make_shared<Ignored>()));
+        await(target.standaloneClient()->startTailscaleSSHSession(options, std::make_shared<Ignored>()));
         ADD_FAILURE() << "the remote peer was lent the agent";
     } catch (const DomainError& error) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("remote controller"))) << error.description().toStdString();
@@ -240,15 +242,16 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
 {
     storeSecret(kSecret);
     startEngine();
-    CommandClient earlier({ CommandClient::ConnectionType::outbounds });
-    CommandClient local({ CommandClient::ConnectionType::outbounds }, 300, true);
+    CommandTarget target;
+    CommandClient earlier({ CommandClient::ConnectionType::outbounds }, 300, &target);
+    CommandClient local({ CommandClient::ConnectionType::outbounds }, 300);
 
     // A test started while a remote engine is controlled goes through its TLS channel: a
     // wrong secret is refused there, although this device's host would have run it.
-    CommandTarget::setRemoteServer(server(QStringLiteral("guess")));
+    target.setRemoteServer(server(QStringLiteral("guess")));
     auto reports = std::make_shared<QualityReports>();
     try {
-        await(CommandTarget::standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QString(), false, 30,
+        await(target.standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QString(), false, 30,
             false, reports));
         ADD_FAILURE() << "the test ran without the remote engine's secret";
     } catch (const TunnelError& error) {
@@ -257,15 +260,15 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
 
     // With the right secret the host answers and its reports come back over TLS.
     const RemoteServer remote = server(QString::fromUtf8(kSecret));
-    CommandTarget::setRemoteServer(remote);
+    target.setRemoteServer(remote);
     try {
-        await(CommandTarget::standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QStringLiteral("nowhere"),
+        await(target.standaloneClient()->startNetworkQualityTest(QStringLiteral("http://127.0.0.1:9/config"), QStringLiteral("nowhere"),
             false, 30, false, reports));
         ADD_FAILURE() << "an unknown outbound was accepted";
     } catch (const DomainError& error) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("nowhere"))) << error.description().toStdString();
     }
-    const auto session = await(CommandTarget::standaloneClient()->startNetworkQualityTest(
+    const auto session = await(target.standaloneClient()->startNetworkQualityTest(
         QStringLiteral("http://127.0.0.1:%1/config").arg(closedPort()), QStringLiteral("direct"), false, 30, false, reports));
     ASSERT_NE(session, nullptr);
     EXPECT_TRUE(session->socket()->isRemote());
@@ -273,16 +276,16 @@ TEST_F(RemoteControlTest, TheEngineSideTestsAndThePagesOwnClientsReachTheControl
     ASSERT_TRUE(reports->error->has_value()) << "the host says why the configuration could not be fetched";
     session->close();
 
-    // The outbound lists of clients that are not local-only follow the controlled engine,
-    // also for a client made before it was chosen; a local-only one stays on this device.
-    CommandClient later({ CommandClient::ConnectionType::outbounds });
+    // The outbound lists of clients made with the target follow the engine it names, also
+    // for a client made before it was chosen; one without a target stays on this device.
+    CommandClient later({ CommandClient::ConnectionType::outbounds }, 300, &target);
     EXPECT_EQ(later.remoteServer(), std::optional<RemoteServer>(remote));
     EXPECT_EQ(earlier.remoteServer(), std::optional<RemoteServer>(remote));
     EXPECT_FALSE(local.remoteServer().has_value());
     later.connect();
     ASSERT_TRUE(waitUntil([&] { return later.outbounds().size() == 5; }));
     EXPECT_EQ(later.outbounds().first().tag, QStringLiteral("proxy"));
-    CommandTarget::setRemoteServer(std::nullopt);
+    target.setRemoteServer(std::nullopt);
     EXPECT_FALSE(later.remoteServer().has_value());
     EXPECT_TRUE(waitUntil([&] { return later.isConnected() && later.outbounds().size() == 5; }))
         << "a connected client reconnects to this device's engine";

@@ -8,6 +8,7 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/RunningConfiguration.h"
 #include "Library/tunnel/TunnelStatus.h"
+#include "Library/tunnel/CommandTarget.h"
 #include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tunnel/TunnelTestSupport.h"
@@ -63,7 +64,7 @@ protected:
     // so that the next one is the only one.
     QString reportedConfiguration()
     {
-        await(CommandTarget::standaloneClient()->triggerOOMReport());
+        await(CommandTarget::localClient()->triggerOOMReport());
         OOMReportManager manager(ReportArchive::reportRoot());
         await(manager.reload());
         const QList<EngineReport> reports = manager.reports();
