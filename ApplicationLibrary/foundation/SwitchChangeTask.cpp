@@ -30,6 +30,14 @@ QCoro::Task<void> runChange(SwitchChangeAction action, bool value)
 
 } // namespace
 
+SwitchChangeAction immediateChange(std::function<void(bool)> change)
+{
+    return [change = std::move(change)](bool value) -> QCoro::Task<void> {
+        change(value);
+        co_return;
+    };
+}
+
 void startChangeTask(bool value, SwitchChangeAction action)
 {
     if (action) {
