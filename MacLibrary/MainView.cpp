@@ -108,7 +108,7 @@ MainView::MainView(ExtensionEnvironments& environments, EngineNotifications& not
     connect(&environments, &ExtensionEnvironments::openSettings, this, [this] { later([this] { m_model->showSettings(); }); });
     connect(&notifications, &EngineNotifications::navigateToSettingsPage, this,
         [this](SettingsPage page) { later([this, page] { openSettingsPage(page); }); });
-    connect(&notifications, &EngineNotifications::remoteServersUpdated, this, &MainView::loadRemoteServers);
+    connect(&notifications, &EngineNotifications::remoteServersUpdated, this, [this] { m_model->loadRemoteServers(m_pages); });
     connect(&notifications, &EngineNotifications::currentRemoteServerChanged, this, &MainView::rebuildToolbar);
     showPage();
     rebuildToolbar();

@@ -202,6 +202,7 @@ TEST(NewProfileMenuTest, AFileReadEndingAfterTheMenuClosedAsksNothingAndALateImp
     auto* reading = new NewProfileMenuViewModel(environments);
     QCoro::Task<void> read = reading->handleChosenFile(QUrl::fromLocalFile(file));
     delete reading;
+    const auto readScribble = scribbleOver<NewProfileMenuViewModel>();
     await(std::move(read));
 
     auto* importing = new NewProfileMenuViewModel(environments);
@@ -210,6 +211,7 @@ TEST(NewProfileMenuTest, AFileReadEndingAfterTheMenuClosedAsksNothingAndALateImp
     content.config = validConfiguration;
     QCoro::Task<void> import = importing->importContent(content);
     delete importing;
+    const auto importScribble = scribbleOver<NewProfileMenuViewModel>();
     await(std::move(import));
     EXPECT_EQ(await(ProfileManager::list()).size(), 1) << "only the import makes a profile";
     EXPECT_EQ(updates.count(), 1);

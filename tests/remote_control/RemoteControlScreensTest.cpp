@@ -288,7 +288,7 @@ TEST_F(RemoteControlScreensTest, BadURLsAndFailingStoresRaiseAlertsAndChangeNoth
     }
 }
 
-TEST_F(RemoteControlScreensTest, TheEditorModelKeepsNoSecretAndEndsItsSavingStateOnAFailure)
+TEST_F(RemoteControlScreensTest, TheEditorModelEndsItsSavingStateOnAFailureAndTheNextSaveStores)
 {
     int changes = 0;
     EditRemoteServerViewModel model(store, std::nullopt, [&changes]() -> QCoro::Task<void> {
@@ -326,6 +326,7 @@ TEST_F(RemoteControlScreensTest, ASaveEndingAfterTheFormClosedStoresTheServerAnd
     QCoro::Task<void> saving = model->save(QString(), QStringLiteral("box:9000"), QStringLiteral("s"));
     EXPECT_TRUE(model->isSaving());
     delete model;
+    const auto scribble = scribbleOver<EditRemoteServerViewModel>();
     await(std::move(saving));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(await(store.list()).size(), 1);
@@ -481,12 +482,14 @@ TEST_F(RemoteControlScreensTest, AListOrADeletionEndingAfterThePageClosedChanges
         auto* model = new RemoteControlViewModel(environments, store, listenerSecrets);
         QCoro::Task<void> loading = model->loadServers();
         delete model;
+        const auto scribble = scribbleOver<RemoteControlViewModel>();
         await(std::move(loading));
     }
     auto* model = new RemoteControlViewModel(environments, store, listenerSecrets);
     await(model->loadServers());
     QCoro::Task<void> deleting = model->deleteServers({ 0 });
     delete model;
+    const auto scribble = scribbleOver<RemoteControlViewModel>();
     await(std::move(deleting));
     EXPECT_TRUE(await(store.list()).isEmpty()) << "the deletion itself still ends";
 }
