@@ -104,10 +104,11 @@ MainView::MainView(ExtensionEnvironments& environments, EngineNotifications& not
     m_globalChecks = new GlobalChecksModifier(this, environments, m_context, std::move(checks));
 
     connect(m_model, &MainViewModel::selectionChanged, this, [this](NavigationPage page) { later([this, page] { selectionChanged(page); }); });
+    connect(m_model, &MainViewModel::remoteServersChanged, this, &MainView::rebuildToolbar);
     connect(&environments, &ExtensionEnvironments::openSettings, this, [this] { later([this] { m_model->showSettings(); }); });
     connect(&notifications, &EngineNotifications::navigateToSettingsPage, this,
         [this](SettingsPage page) { later([this, page] { openSettingsPage(page); }); });
-    connect(&notifications, &EngineNotifications::remoteServersUpdated, this, &MainView::loadRemoteServers);
+    connect(&notifications, &EngineNotifications::remoteServersUpdated, this, [this] { m_model->loadRemoteServers(m_pages); });
     connect(&notifications, &EngineNotifications::currentRemoteServerChanged, this, &MainView::rebuildToolbar);
     showPage();
     rebuildToolbar();
@@ -250,14 +251,14 @@ void MainView::rebuildToolbar()
     const std::optional<RemoteServer>& server = m_environments.currentRemoteServer();
     const std::optional<QString> current = server ? std::optional<QString>(server->displayName()) : std::nullopt;
 
-    if (current || !m_remoteServers.isEmpty()) {
+    if (current || !m_model->remoteServers().isEmpty()) {
         QToolButton* remote = toolButton("engine.toolbar.remote");
         // A server's name is data: a "&" in it is no mnemonic.
         remote->setText(current ? QString(*current).replace(QLatin1Char('&'), QLatin1String("&&"))
                                 : EngineWindowWords::standard(EngineWindowWords::localDevice));
         remote->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(remote);
-        m_pages.fillRemoteControlMenu(menu, m_environments, m_remoteServers);
+        m_pages.fillRemoteControlMenu(menu, m_environments, m_model->remoteServers());
         remote->setMenu(menu);
         m_toolbar->addWidget(remote);
     }
@@ -292,28 +293,13 @@ void MainView::rebuildToolbar()
     }
 }
 
-void MainView::loadRemoteServers()
-{
-    QPointer<MainView> self(this);
-    [](QPointer<MainView> self, EngineWindowPages& pages) -> QCoro::Task<void> {
-        QList<RemoteServer> servers;
-        try {
-            servers = co_await pages.listRemoteServers();
-        } catch (const std::exception&) {
-            // The list is only an offer; without it the menu shows while a server is current.
-        }
-        if (self) {
-            self->m_remoteServers = servers;
-            self->rebuildToolbar();
-        }
-    }(self, m_pages);
-}
+QList<RemoteServer> MainView::remoteServers() const { return m_model->remoteServers(); }
 
 void MainView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_model->onAppear(m_environments);
-    loadRemoteServers();
+    m_model->loadRemoteServers(m_pages);
     if (Variant::screenshotMode && !m_didConfigureScreenshotWindow) {
         m_didConfigureScreenshotWindow = true;
         later([this] { configureScreenshotWindow(); });

@@ -58,7 +58,7 @@ public:
     int cardConfigurationVersion() const { return m_cardConfigurationVersion; }
     QVariantList settingsNavigationPath() const { return m_settingsPath; }
     std::optional<NavigationPage> pendingScreenshotSelection() const { return m_pendingScreenshotSelection; }
-    QList<RemoteServer> remoteServers() const { return m_remoteServers; }
+    QList<RemoteServer> remoteServers() const;
 
     // A link or file the program was asked to open (as a URL text).
     void handleURL(const QString& url);
@@ -85,7 +85,6 @@ private:
     void openSettingsPage(SettingsPage page);
     void setSettingsPath(QVariantList path);
     void rebuildToolbar();
-    void loadRemoteServers();
     void configureScreenshotWindow();
 
     ExtensionEnvironments& m_environments;
@@ -101,7 +100,6 @@ private:
     GlobalChecksModifier* m_globalChecks = nullptr;
     QPointer<PlatformSheet> m_cardSheet;
     int m_cardConfigurationVersion = 0;
-    QList<RemoteServer> m_remoteServers;
     QVariantList m_settingsPath;
     std::optional<SettingsPage> m_pendingSettingsPage;
     bool m_applyingPath = false;

@@ -1,5 +1,7 @@
 #include "MacLibrary/MainViewModel.h"
 
+#include "ApplicationLibrary/engine/EngineWindowPages.h"
+
 #include "ApplicationLibrary/engine/EngineWindowWords.h"
 #include "ApplicationLibrary/foundation/ShareMenu.h"
 #include "Library/core/BlockingIO.h"
@@ -189,6 +191,21 @@ void MainViewModel::checkApplicationLocation()
                         environment.terminate();
                     }
                 } }));
+}
+
+QCoro::Task<void> MainViewModel::loadRemoteServers(EngineWindowPages& pages)
+{
+    QPointer<MainViewModel> self(this);
+    QList<RemoteServer> servers;
+    try {
+        servers = co_await pages.listRemoteServers();
+    } catch (const std::exception&) {
+        // The list is only an offer; without it the menu shows while a server is current.
+    }
+    if (self) {
+        m_remoteServers = servers;
+        Q_EMIT remoteServersChanged();
+    }
 }
 
 } // namespace kelvra

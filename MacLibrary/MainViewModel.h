@@ -8,8 +8,10 @@
 #include "ApplicationLibrary/engine/NavigationPage.h"
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
 #include "Library/engine/ZovavuRemoteProfileImportLink.h"
+#include "Library/storage/RemoteServer.h"
 #include "Library/storage/ZovavuProfileContent.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,7 @@
 
 namespace kelvra {
 
+class EngineWindowPages;
 class ExtensionEnvironments;
 
 class MainViewModel : public BaseViewModel {
@@ -58,11 +61,16 @@ public:
     // read in the background up to the profile file's size limit), else an alert.
     void handleURL(const QString& url);
     void checkApplicationLocation();
+    // The stored remote servers the toolbar's menu offers, read each time the window comes on
+    // screen. The list is only an offer: a failed read leaves it empty. Never throws.
+    const QList<RemoteServer>& remoteServers() const { return m_remoteServers; }
+    QCoro::Task<void> loadRemoteServers(EngineWindowPages& pages);
 
 Q_SIGNALS:
     void selectionChanged(kelvra::NavigationPage page);
     void importProfileChanged();
     void importRemoteProfileChanged();
+    void remoteServersChanged();
 
 private:
     QCoro::Task<void> importProfileFile(QString path);
@@ -71,6 +79,7 @@ private:
     NavigationPage m_selection;
     std::optional<ZovavuProfileContent> m_importProfile;
     std::optional<ZovavuRemoteProfileImportLink> m_importRemoteProfile;
+    QList<RemoteServer> m_remoteServers;
 };
 
 } // namespace kelvra

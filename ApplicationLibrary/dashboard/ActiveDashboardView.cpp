@@ -5,7 +5,6 @@
 #include "ApplicationLibrary/dashboard/OverviewView.h"
 #include "ApplicationLibrary/dashboard/WindowReturnWatch.h"
 #include "Library/core/Variant.h"
-#include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
 #include "Library/tunnel/ExtensionProfile.h"
 
@@ -41,8 +40,13 @@ ActiveDashboardView::ActiveDashboardView(ExtensionEnvironments& environments, Ex
         }
     });
     connect(&environments, &ExtensionEnvironments::selectedProfileUpdate, this, [this] {
-        if (m_overview) {
-            takeSelectedProfile();
+        if (m_overview && m_coordinator) {
+            m_coordinator->takeSelectedProfile();
+        }
+    });
+    connect(coordinator, &DashboardViewModel::selectedProfileTaken, this, [this] {
+        if (m_profile && isRunning(m_profile->status())) {
+            requestSystemProxy();
         }
     });
     new WindowReturnWatch(this, [this] {
@@ -63,19 +67,6 @@ void ActiveDashboardView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_appeared = false;
-}
-
-QCoro::Task<void> ActiveDashboardView::takeSelectedProfile()
-{
-    QPointer<ActiveDashboardView> self(this);
-    const qint64 id = co_await SharedPreferences::selectedProfileID.getAsync();
-    if (!self || !m_coordinator) {
-        co_return;
-    }
-    m_coordinator->setSelectedProfileID(id);
-    if (m_profile && isRunning(m_profile->status())) {
-        requestSystemProxy();
-    }
 }
 
 void ActiveDashboardView::refresh()

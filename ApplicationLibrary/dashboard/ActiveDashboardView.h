@@ -45,7 +45,6 @@ private:
     void connectClient();
     void requestSystemProxy();
     void statusChanged();
-    QCoro::Task<void> takeSelectedProfile();
 
     ExtensionEnvironments& m_environments;
     QPointer<ExtensionProfile> m_profile;

@@ -1,5 +1,7 @@
 #include "ApplicationLibrary/dashboard/ClashModeCard.h"
 
+#include "ApplicationLibrary/dashboard/ClashModeSender.h"
+
 #include "ApplicationLibrary/dashboard/ClashModeTabBar.h"
 #include "ApplicationLibrary/dashboard/DashboardCard.h"
 #include "ApplicationLibrary/dashboard/DashboardCardHeader.h"
@@ -7,10 +9,8 @@
 #include "ApplicationLibrary/dashboard/SelectorField.h"
 #include "ApplicationLibrary/dashboard/SelectorSurface.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
-#include "ApplicationLibrary/foundation/BaseViewModel.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "Library/tunnel/CommandClient.h"
-#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QMenu>
 #include <QStackedWidget>
@@ -23,7 +23,7 @@ namespace kelvra {
 ClashModeCard::ClashModeCard(CommandClient* client, QWidget* parent)
     : DashboardCardView(QString(), false, new QWidget, parent)
     , m_client(client)
-    , m_alerts(new BaseViewModel(this))
+    , m_sender(new ClashModeSender(client, this))
     , m_switcher(new QStackedWidget)
     , m_tabs(new ClashModeTabBar)
     , m_menuField(new SelectorField)
@@ -47,7 +47,7 @@ ClashModeCard::ClashModeCard(CommandClient* client, QWidget* parent)
         m_menu->setMinimumWidth(m_menuField->width());
         m_menu->popup(m_menuField->mapToGlobal(QPoint(0, m_menuField->height())));
     });
-    AlertPresenter::attach(this, m_alerts);
+    AlertPresenter::attach(this, m_sender);
     if (client) {
         connect(client, &CommandClient::clashModeChanged, this, &ClashModeCard::followClient);
     }
@@ -79,11 +79,7 @@ void ClashModeCard::choose(const QString& mode, bool animated)
 {
     m_clashMode = mode;
     showSelection(animated);
-    if (m_sending) {
-        m_waiting = mode;
-        return;
-    }
-    send(mode);
+    m_sender->send(mode);
 }
 
 void ClashModeCard::setVisible(bool visible) { DashboardCardView::setVisible(visible && m_modes.size() >= 2); }
@@ -148,31 +144,6 @@ void ClashModeCard::chooseLayout()
     const qreal tabBarWidth = naturalTabBarWidth(QFontMetricsF(SelectorField::textFont(font())), m_modes);
     const qreal available = cardContent()->contentsRect().width();
     m_switcher->setCurrentIndex(tabsFit(available, tabBarWidth) ? 0 : 1);
-}
-
-QCoro::Task<void> ClashModeCard::send(QString mode)
-{
-    QPointer<ClashModeCard> self(this);
-    m_sending = true;
-    // The mode goes to the engine whose modes the client shows.
-    while (m_client) {
-        try {
-            co_await m_client->standaloneClient()->setClashMode(mode);
-        } catch (...) {
-            if (self) {
-                m_alerts->presentError(std::current_exception(), DashboardWords::setClashMode);
-            }
-        }
-        if (!self) {
-            co_return;
-        }
-        if (!m_waiting) {
-            break;
-        }
-        mode = *m_waiting;
-        m_waiting.reset();
-    }
-    m_sending = false;
 }
 
 } // namespace kelvra

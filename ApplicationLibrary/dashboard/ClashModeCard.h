@@ -7,9 +7,9 @@
 // "set clash mode" and keeps the choice. With fewer than two modes the card is hidden.
 
 #include "Library/tunnel/CommandClient.h"
+#include "ApplicationLibrary/dashboard/ClashModeSender.h"
 #include "ApplicationLibrary/dashboard/DashboardCardView.h"
 
-#include <QCoroTask>
 #include <QFontMetricsF>
 #include <QPointer>
 #include <QStringList>
@@ -21,7 +21,6 @@ class QStackedWidget;
 
 namespace kelvra {
 
-class BaseViewModel;
 class ClashModeTabBar;
 class SelectorField;
 
@@ -41,7 +40,7 @@ public:
     ClashModeTabBar* tabBar() const { return m_tabs; }
     SelectorField* menuField() const { return m_menuField; }
     QMenu* menu() const { return m_menu; }
-    BaseViewModel* alerts() const { return m_alerts; }
+    ClashModeSender* alerts() const { return m_sender; }
 
     // What a tab or a menu item does.
     void choose(const QString& mode, bool animated);
@@ -57,18 +56,15 @@ private:
     void refreshModes();
     void showSelection(bool animated);
     void chooseLayout();
-    QCoro::Task<void> send(QString mode);
 
     QPointer<CommandClient> m_client;
     QString m_clashMode;
     QStringList m_modes;
-    BaseViewModel* m_alerts;
+    ClashModeSender* m_sender;
     QStackedWidget* m_switcher;
     ClashModeTabBar* m_tabs;
     SelectorField* m_menuField;
     QMenu* m_menu;
-    bool m_sending = false;
-    std::optional<QString> m_waiting;
 };
 
 } // namespace kelvra

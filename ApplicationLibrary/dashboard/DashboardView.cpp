@@ -103,15 +103,9 @@ void DashboardView::refresh()
 
 QWidget* DashboardView::makeContent(Content content)
 {
-    QPointer<DashboardViewModel> coordinator(m_coordinator);
-    QPointer<ExtensionEnvironments> environments(&m_environments);
     switch (content) {
     case Content::installSystemExtension: {
-        GroupedForm* form = groupedForm({ new InstallSystemExtensionButton([coordinator]() -> QCoro::Task<void> {
-            if (coordinator) {
-                co_await coordinator->reload();
-            }
-        }) });
+        GroupedForm* form = groupedForm({ new InstallSystemExtensionButton(m_coordinator->reloadAfterHostInstall()) });
         form->setObjectName(QStringLiteral("dashboard.installSystemExtensionForm"));
         return form;
     }
@@ -122,14 +116,7 @@ QWidget* DashboardView::makeContent(Content content)
     case Content::active:
         return new ActiveDashboardView(m_environments, m_environments.extensionProfile(), m_coordinator, m_cardConfiguration);
     case Content::installProfile: {
-        GroupedForm* form = groupedForm({ new InstallProfileButton([coordinator, environments]() -> QCoro::Task<void> {
-            if (environments) {
-                co_await environments->reload();
-            }
-            if (coordinator) {
-                co_await coordinator->reload();
-            }
-        }) });
+        GroupedForm* form = groupedForm({ new InstallProfileButton(m_coordinator->reloadAfterProfileInstall(m_environments)) });
         form->setObjectName(QStringLiteral("dashboard.installProfileForm"));
         return form;
     }

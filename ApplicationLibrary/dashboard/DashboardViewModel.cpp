@@ -51,6 +51,38 @@ void DashboardViewModel::setSystemProxyEnabled(bool enabled)
     }
 }
 
+QCoro::Task<void> DashboardViewModel::takeSelectedProfile()
+{
+    QPointer<DashboardViewModel> self(this);
+    const qint64 id = co_await SharedPreferences::selectedProfileID.getAsync();
+    if (!self) {
+        co_return;
+    }
+    setSelectedProfileID(id);
+    Q_EMIT selectedProfileTaken();
+}
+
+std::function<QCoro::Task<void>()> DashboardViewModel::reloadAfterHostInstall()
+{
+    return [self = QPointer<DashboardViewModel>(this)]() -> QCoro::Task<void> {
+        if (self) {
+            co_await self->reload();
+        }
+    };
+}
+
+std::function<QCoro::Task<void>()> DashboardViewModel::reloadAfterProfileInstall(ExtensionEnvironments& environments)
+{
+    return [self = QPointer<DashboardViewModel>(this), environments = QPointer<ExtensionEnvironments>(&environments)]() -> QCoro::Task<void> {
+        if (environments) {
+            co_await environments->reload();
+        }
+        if (self) {
+            co_await self->reload();
+        }
+    };
+}
+
 QCoro::Task<void> DashboardViewModel::reload()
 {
     QPointer<DashboardViewModel> self(this);

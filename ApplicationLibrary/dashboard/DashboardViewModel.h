@@ -54,6 +54,12 @@ public:
 
     // The installed state, the profile list and the selection. Never throws.
     QCoro::Task<void> reload();
+    // Takes the selection stored by another screen, then says selectedProfileTaken. Never throws.
+    QCoro::Task<void> takeSelectedProfile();
+    // What the installation forms run once they installed: a reload while this model lives;
+    // after the tunnel configuration's installation, `environments` loads it first.
+    std::function<QCoro::Task<void>()> reloadAfterHostInstall();
+    std::function<QCoro::Task<void>()> reloadAfterProfileInstall(ExtensionEnvironments& environments);
     // Asks the running engine for its system proxy; a failed read is logged only. Never throws.
     QCoro::Task<void> reloadSystemProxy();
 
@@ -63,6 +69,7 @@ Q_SIGNALS:
     void systemProxyAvailableChanged();
     void systemProxyEnabledChanged();
     void systemExtensionInstalledChanged();
+    void selectedProfileTaken();
 
 private:
     void setSystemProxyAvailable(bool available);

@@ -97,13 +97,12 @@ QWidget* OverviewView::makeCard(DashboardCard card)
     case DashboardCard::clashMode:
         return new ClashModeCard(client);
     case DashboardCard::httpProxy:
-        return new HTTPProxyCard(m_dashboard->systemProxyEnabled(), [this](bool enabled) -> QCoro::Task<void> {
-            QPointer<DashboardViewModel> dashboard(m_dashboard);
+        return new HTTPProxyCard(m_dashboard->systemProxyEnabled(), [this](bool enabled) {
             // The owner's value follows the user's flip at once, as the switch shows it.
-            if (dashboard) {
-                dashboard->setSystemProxyEnabled(enabled);
+            if (m_dashboard) {
+                m_dashboard->setSystemProxyEnabled(enabled);
             }
-            co_await m_coordinator->updateSystemProxy(enabled, m_profile);
+            return m_coordinator->updateSystemProxy(enabled, m_profile);
         });
     case DashboardCard::profile:
         return makeProfileCard();

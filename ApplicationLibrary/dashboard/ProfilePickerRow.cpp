@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/dashboard/ProfilePickerRow.h"
 
 #include "ApplicationLibrary/dashboard/DashboardWords.h"
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/dashboard/ProfileDetailsRow.h"
 #include "ApplicationLibrary/dashboard/ProfileShareMenu.h"
 #include "ApplicationLibrary/dashboard/ProfileSharePresenter.h"
@@ -76,8 +77,10 @@ ProfilePickerRow::ProfilePickerRow(ProfilePreview profile, bool isSelected, bool
     , m_isEditing(isEditing)
     , m_actions(std::move(actions))
     , m_sharing(new ProfileShareState(std::move(alert), this))
+    , m_update(new ActionRun(this))
 {
     setObjectName(QStringLiteral("dashboard.pickerRow.%1").arg(m_profile.id));
+    connect(m_update, &ActionRun::isRunningChanged, this, [this] { setUpdating(m_update->isRunning()); });
     setAcceptDrops(true);
     auto* content = new QWidget;
     auto* layout = new QHBoxLayout(content);
@@ -178,17 +181,10 @@ void ProfilePickerRow::setUpdating(bool updating)
 
 void ProfilePickerRow::startUpdate()
 {
-    if (m_isUpdating || !m_actions.onUpdate) {
-        return;
+    if (!m_isUpdating) {
+        // The action outlives the row when the sheet rebuilds its rows meanwhile.
+        m_update->start(m_actions.onUpdate);
     }
-    setUpdating(true);
-    // The task outlives the row when the sheet rebuilds its rows meanwhile.
-    [](QPointer<ProfilePickerRow> row, std::function<QCoro::Task<void>()> onUpdate) -> QCoro::Task<void> {
-        co_await onUpdate();
-        if (row) {
-            row->setUpdating(false);
-        }
-    }(QPointer<ProfilePickerRow>(this), m_actions.onUpdate);
 }
 
 void ProfilePickerRow::mousePressEvent(QMouseEvent* event)

@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace kelvra {
 
+class ActionRun;
 class KelvraActivitySpinner;
 class ProfileSharePresenter;
 
@@ -81,6 +82,7 @@ private:
     Actions m_actions;
     bool m_isUpdating = false;
     ProfileShareState* m_sharing;
+    ActionRun* m_update;
     ProfileSharePresenter* m_presenter = nullptr;
     QToolButton* m_menuButton = nullptr;
     QMenu* m_menu = nullptr;

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/dashboard/ProfilePickerSheet.h"
 
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/dashboard/DashboardWords.h"
 #include "ApplicationLibrary/dashboard/ProfilePickerRow.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
@@ -134,11 +135,7 @@ void ProfilePickerSheet::rebuild()
                     model->edit(id);
                 }
             },
-            [model, entry]() -> QCoro::Task<void> {
-                if (model) {
-                    co_await model->updateProfile(entry);
-                }
-            },
+            [model, entry] { return whileAlive(model, &ProfilePickerViewModel::updateProfile, entry); },
             [model, id] {
                 if (model) {
                     model->requestDelete(id);

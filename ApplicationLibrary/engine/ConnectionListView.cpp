@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/engine/ConnectionDetailsView.h"
 #include "ApplicationLibrary/engine/ConnectionListModel.h"
 #include "ApplicationLibrary/engine/ConnectionListViewModel.h"
+#include "ApplicationLibrary/engine/ConnectionRowActions.h"
 #include "ApplicationLibrary/engine/ConnectionRowDelegate.h"
 #include "ApplicationLibrary/engine/EnginePageText.h"
 #include "ApplicationLibrary/engine/EngineWords.h"
@@ -11,7 +12,6 @@
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "Library/tunnel/CommandClient.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -42,7 +42,7 @@ ConnectionListView::ConnectionListView(ExtensionEnvironments& environments, QWid
     , m_environments(environments)
     , m_model(new ConnectionListViewModel(&environments.commandTarget(), this))
     , m_client(new CommandClient({ CommandClient::ConnectionType::connections }, 3000, &environments.commandTarget(), this))
-    , m_rowActions(new BaseViewModel(this))
+    , m_rowActions(new ConnectionRowActions(m_client, this))
     , m_listModel(new ConnectionListModel(this))
 {
     setObjectName(QStringLiteral("kelvra.connections"));
@@ -265,8 +265,7 @@ void ConnectionListView::openDetails(int row)
 
 void ConnectionListView::closeConnection(const QString& id)
 {
-    m_rowActions->runWithAlert([client = m_client, id]() -> QCoro::Task<void> { co_await client->standaloneClient()->closeConnection(id); },
-        closeAction);
+    m_rowActions->closeConnection(id);
 }
 
 void ConnectionListView::showEvent(QShowEvent* event)

@@ -7,6 +7,8 @@
 // context menu closes that connection. The search text outlives the page in
 // ExtensionEnvironments. Main thread.
 
+#include "ApplicationLibrary/engine/ConnectionRowActions.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,7 +22,6 @@ class QToolButton;
 
 namespace kelvra {
 
-class BaseViewModel;
 class CommandClient;
 class ConnectionListModel;
 class ConnectionListViewModel;
@@ -30,9 +31,6 @@ class ConnectionListView : public QWidget {
     Q_OBJECT
 
 public:
-    // The action of a refused "Close".
-    static inline const QString closeAction = QStringLiteral("close connection");
-
     explicit ConnectionListView(ExtensionEnvironments& environments, QWidget* parent = nullptr);
     ~ConnectionListView() override;
 
@@ -49,7 +47,7 @@ public:
     // Asks the engine to close one connection; a failure becomes the rows' alert.
     void closeConnection(const QString& id);
     // The alerts of the cards' close actions.
-    BaseViewModel& rowActions() const { return *m_rowActions; }
+    ConnectionRowActions& rowActions() const { return *m_rowActions; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,7 +65,7 @@ private:
     ExtensionEnvironments& m_environments;
     ConnectionListViewModel* m_model;
     CommandClient* m_client;
-    BaseViewModel* m_rowActions;
+    ConnectionRowActions* m_rowActions;
     ConnectionListModel* m_listModel;
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_menuButton = nullptr;

@@ -1,11 +1,11 @@
 #include "ApplicationLibrary/foundation/MetadataFormView.h"
 
+#include "ApplicationLibrary/foundation/BackgroundRead.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "Library/core/BlockingIO.h"
 #include "Library/core/RegularFiles.h"
 
 #include <QFile>
@@ -184,18 +184,9 @@ void MetadataFormView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Each time the page comes on screen; a window merely coming back is no new visit.
     if (!event->spontaneous()) {
-        [[maybe_unused]] auto task = load(QPointer<MetadataFormView>(this), m_url.toLocalFile());
-    }
-}
-
-QCoro::Task<void> MetadataFormView::load(QPointer<MetadataFormView> view, QString path)
-{
-    QList<MetadataEntry> entries;
-    if (!path.isEmpty()) {
-        entries = co_await BlockingIO::run([path] { return readMetadataFile(path); });
-    }
-    if (view) {
-        view->setEntries(std::move(entries));
+        readInBackground(
+            this, [path = m_url.toLocalFile()] { return path.isEmpty() ? QList<MetadataEntry>() : readMetadataFile(path); },
+            [this](QList<MetadataEntry> entries) { setEntries(std::move(entries)); });
     }
 }
 

@@ -6,7 +6,6 @@
 // the file is first read the page shows a progress indicator, and "Empty" when it holds
 // nothing usable. The navigation title is the given title, as it is.
 
-#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -68,7 +67,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static QCoro::Task<void> load(QPointer<MetadataFormView> view, QString path);
     void setEntries(QList<MetadataEntry> entries);
     void refresh();
 

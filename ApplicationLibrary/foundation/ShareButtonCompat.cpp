@@ -1,17 +1,13 @@
 #include "ApplicationLibrary/foundation/ShareButtonCompat.h"
 
 #include "ApplicationLibrary/foundation/SharingServicePicker.h"
-#include "Library/core/CancelledError.h"
-
-#include <QPointer>
 
 namespace kelvra {
 
 ShareButtonCompat::ShareButtonCompat(QWidget* label, ShareItemURL itemURL, AlertSink alert, QWidget* parent)
     : QAbstractButton(parent)
     , m_label(label)
-    , m_itemURL(std::move(itemURL))
-    , m_alert(std::move(alert))
+    , m_request(new ShareItemRequest(std::move(itemURL), std::move(alert), this))
 {
     setFocusPolicy(Qt::TabFocus);
     if (m_label) {
@@ -20,9 +16,8 @@ ShareButtonCompat::ShareButtonCompat(QWidget* label, ShareItemURL itemURL, Alert
         m_label->show();
     }
     m_picker = new SharingServicePicker(this);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        [[maybe_unused]] auto task = share(QPointer<ShareButtonCompat>(this), m_itemURL, m_alert);
-    });
+    connect(this, &QAbstractButton::clicked, m_request, &ShareItemRequest::request);
+    connect(m_request, &ShareItemRequest::ready, this, &ShareButtonCompat::present);
 }
 
 bool ShareButtonCompat::sharePresented() const
@@ -35,30 +30,10 @@ QUrl ShareButtonCompat::shareItemURL() const
     return m_picker->item();
 }
 
-// The request and the alert slot are copies: the task outlives a press, and maybe the button.
-QCoro::Task<void> ShareButtonCompat::share(QPointer<ShareButtonCompat> button, ShareItemURL itemURL, AlertSink alert)
+void ShareButtonCompat::present(const QUrl& url)
 {
-    if (!itemURL) {
-        co_return;
-    }
-    std::exception_ptr failure;
-    QUrl url;
-    try {
-        url = co_await itemURL();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!button) {
-        co_return;
-    }
-    if (failure) {
-        if (!isCancellation(failure) && alert) {
-            alert(AlertState(QStringLiteral("prepare share file"), failure));
-        }
-        co_return;
-    }
-    button->m_picker->setItem(url);
-    button->m_picker->setPresented(true);
+    m_picker->setItem(url);
+    m_picker->setPresented(true);
 }
 
 QSize ShareButtonCompat::sizeHint() const

@@ -3,44 +3,10 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSwitch.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "Library/core/CancelledError.h"
-#include "Library/core/SystemLog.h"
 
 #include <QHBoxLayout>
 
 namespace kelvra {
-
-namespace {
-
-const SystemLog& toggleSectionLog()
-{
-    static const SystemLog instance("ToggleSection");
-    return instance;
-}
-
-// Parameters by value: the coroutine frame keeps the action (and what it captured) alive
-// until its task ends.
-QCoro::Task<void> runChange(SwitchChangeAction action, bool value)
-{
-    try {
-        co_await action(value);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!isCancellation(error)) {
-            toggleSectionLog().warning(QStringLiteral("change task failed: %1").arg(describeError(error)));
-        }
-    }
-}
-
-} // namespace
-
-void startChangeTask(bool value, SwitchChangeAction action)
-{
-    if (action) {
-        // The task runs on by itself once this handle is dropped and frees itself at its end.
-        [[maybe_unused]] auto task = runChange(std::move(action), value);
-    }
-}
 
 ToggleSection::ToggleSection(const QString& title, const QString& description, bool isOn,
                              const std::optional<QString>& header, SwitchChangeAction onChange, QWidget* parent)

@@ -5,22 +5,13 @@
 // starts one change task with the new value; the value it was shown with starts none.
 
 #include "ApplicationLibrary/foundation/FormSection.h"
+#include "ApplicationLibrary/foundation/SwitchChangeTask.h"
 
-#include <QCoroTask>
-
-#include <functional>
 #include <optional>
 
 namespace kelvra {
 
 class FormSwitch;
-
-// The asynchronous action a switch row runs with its new value.
-using SwitchChangeAction = std::function<QCoro::Task<void>(bool)>;
-
-// Starts `action(value)` on its own and returns at once: nothing waits for it or cancels it.
-// A thrown error ends only that task (a cancellation silently, anything else logged).
-void startChangeTask(bool value, SwitchChangeAction action);
 
 class ToggleSection : public FormSection {
     Q_OBJECT

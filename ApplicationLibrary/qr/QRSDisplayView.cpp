@@ -2,10 +2,7 @@
 
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "ApplicationLibrary/qr/BinaryMeta.h"
-#include "ApplicationLibrary/qr/LubyTransformEncoder.h"
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
-#include "Library/core/BlockingIO.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -255,28 +252,7 @@ void QRSDisplayView::regenerate()
     }
     m_generator = new QRSImageGenerator(this);
     m_frame->display(QImage());
-    runGeneration(QPointer(this), m_generation, m_generator);
-}
-
-QCoro::Task<void> QRSDisplayView::runGeneration(QPointer<QRSDisplayView> self, quint64 generation, QPointer<QRSImageGenerator> generator)
-{
-    const QByteArray data = self->m_data;
-    const std::optional<QString> filename = self->m_filename;
-    const qint64 sliceSize = self->m_sliceSize;
-    std::shared_ptr<const LubyTransformEncoder> encoder;
-    try {
-        encoder = co_await BlockingIO::run([data, filename, sliceSize] {
-            const QByteArray payload = BinaryMeta::appendFileHeaderMeta(data, filename, contentType);
-            return std::make_shared<const LubyTransformEncoder>(payload, sliceSize, true);
-        });
-    } catch (...) {
-        // Nothing to send (a payload too large to pack): the placeholder stays.
-        co_return;
-    }
-    if (!self || !generator || self->m_generation != generation) {
-        co_return;
-    }
-    generator->start([encoder] { return encoder->drawBlock(); });
+    m_generator->startStream(m_data, m_filename, contentType, m_sliceSize);
 }
 
 void QRSDisplayView::advanceFrame()

@@ -72,7 +72,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static QCoro::Task<void> runGeneration(QPointer<QRSDisplayView> self, quint64 generation, QPointer<QRSImageGenerator> generator);
     void stopGeneration();
     void retranslate();
     void refreshValues();

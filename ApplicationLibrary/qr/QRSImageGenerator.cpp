@@ -1,10 +1,14 @@
 #include "ApplicationLibrary/qr/QRSImageGenerator.h"
 
+#include "ApplicationLibrary/qr/BinaryMeta.h"
+#include "ApplicationLibrary/qr/LubyTransformEncoder.h"
+
 #include "Library/core/BlockingIO.h"
 #include "Library/core/Error.h"
 #include "Library/core/SystemLog.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <qrencode.h>
@@ -89,6 +93,25 @@ void QRSImageGenerator::start(BlockSource source)
     m_generatedUpTo = -1;
     m_currentFrameIndex = 0;
     fillLookAhead();
+}
+
+QCoro::Task<void> QRSImageGenerator::startStream(QByteArray data, std::optional<QString> filename, QString contentType, qint64 sliceSize)
+{
+    QPointer<QRSImageGenerator> self(this);
+    const quint64 generation = m_sourceGeneration;
+    std::shared_ptr<const LubyTransformEncoder> encoder;
+    try {
+        encoder = co_await BlockingIO::run([data, filename, contentType, sliceSize] {
+            const QByteArray payload = BinaryMeta::appendFileHeaderMeta(data, filename, contentType);
+            return std::make_shared<const LubyTransformEncoder>(payload, sliceSize, true);
+        });
+    } catch (...) {
+        // Nothing to send (a payload too large to pack): the placeholder stays.
+        co_return;
+    }
+    if (self && m_sourceGeneration == generation) {
+        start([encoder] { return encoder->drawBlock(); });
+    }
 }
 
 void QRSImageGenerator::stop()

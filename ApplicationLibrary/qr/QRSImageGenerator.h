@@ -10,6 +10,7 @@
 #include "ApplicationLibrary/qr/EncodedBlock.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvra {
 
@@ -48,6 +50,10 @@ public:
     // Starts drawing frames from `source`, replacing an earlier source; frame 0 is shown as
     // soon as it is rendered.
     void start(BlockSource source);
+    // Starts drawing the frames of an animated stream of `data` (with its file header), once
+    // its encoder was built off the main thread; a stop() or start() meanwhile drops it, and
+    // so does a payload too large to pack (then no frame comes). Never throws.
+    QCoro::Task<void> startStream(QByteArray data, std::optional<QString> filename, QString contentType, qint64 sliceSize);
     // No further frames are drawn; a rendering in flight is discarded.
     void stop();
     // One tick of the display: moves to the next frame when it is ready and shows the

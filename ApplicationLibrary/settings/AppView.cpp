@@ -160,12 +160,11 @@ void AppView::buildForm()
         KelvraBundleWords::standard(QStringLiteral(
             "Launch the application when the system is logged in. If enabled at the same time as `Show in Tray` and `Keep Tray in "
             "Background`, the application interface will not be opened automatically.")),
-        m_model->startAtLogin(), std::nullopt, [model](bool on) -> QCoro::Task<void> {
+        m_model->startAtLogin(), std::nullopt, immediateChange([model](bool on) {
             if (model) {
                 model->updateLoginItem(on);
             }
-            co_return;
-        });
+        }));
     login->setObjectName(appViewChild("startAtLogin"));
     m_form->add(login);
     m_form->add(trayRows());

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/settings/CoreView.h"
 
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
@@ -126,11 +127,7 @@ void CoreView::buildForm()
         auto* warnings = toggleSection(KelvraBundleWords::standard(QStringLiteral("Disable Deprecated Warnings")),
             KelvraBundleWords::standard(QStringLiteral("Do not show warnings about usages of deprecated features.")),
             m_model->disableDeprecatedWarnings(), KelvraBundleWords::standard(QStringLiteral("Beta Settings")),
-            [model](bool value) -> QCoro::Task<void> {
-                if (model) {
-                    co_await model->setDisableDeprecatedWarnings(value);
-                }
-            });
+            [model](bool value) { return whileAlive(model, &CoreViewModel::setDisableDeprecatedWarnings, value); });
         warnings->setObjectName(coreViewChild("disableDeprecatedWarnings"));
         m_form->add(warnings);
     }

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,8 +31,9 @@ QLineEdit* field(const char* name, const char* prompt, const QString& value)
 } // namespace
 
 EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged, QWidget* parent)
-    : QWidget(parent), m_store(store), m_origin(std::move(origin)), m_onChanged(std::move(onChanged))
+    : QWidget(parent), m_model(new EditRemoteServerViewModel(store, std::move(origin), std::move(onChanged), this))
 {
+    const std::optional<RemoteServer>& server = m_model->origin();
     setObjectName(QStringLiteral("kelvra.remote.editor"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,9 +48,9 @@ EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::opti
     heading->setContentsMargins(20, 20, 20, 12);
     layout->addWidget(heading);
 
-    m_name = field("kelvra.remote.editor.name", "Optional", m_origin ? m_origin->name.value_or(QString()) : QString());
-    m_url = field("kelvra.remote.editor.url", "Required", m_origin ? m_origin->url : QString());
-    m_secret = field("kelvra.remote.editor.secret", "Optional", m_origin ? m_origin->secret : QString());
+    m_name = field("kelvra.remote.editor.name", "Optional", server ? server->name.value_or(QString()) : QString());
+    m_url = field("kelvra.remote.editor.url", "Required", server ? server->url : QString());
+    m_secret = field("kelvra.remote.editor.secret", "Optional", server ? server->secret : QString());
     m_secret->setEchoMode(QLineEdit::Password);
     GroupedForm* form = groupedForm({ headerSection(QStringLiteral("Server"),
         QList<QWidget*> { hiddenLabelsRow(KelvraBundleWords::standard("Name"), m_name), hiddenLabelsRow(KelvraBundleWords::standard("URL"), m_url),
@@ -68,9 +68,11 @@ EditRemoteServerView::EditRemoteServerView(RemoteServerManager& store, std::opti
     bar->addWidget(cancel);
     bar->addWidget(m_save);
     layout->addLayout(bar);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
+    connect(cancel, &QPushButton::clicked, this, &EditRemoteServerView::finish);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    AlertPresenter::attach(this, this);
+    connect(m_model, &EditRemoteServerViewModel::isSavingChanged, this, [this] { m_save->setEnabled(!m_model->isSaving()); });
+    connect(m_model, &EditRemoteServerViewModel::saved, this, &EditRemoteServerView::finish);
+    AlertPresenter::attach(this, m_model);
 }
 
 PlatformSheet* EditRemoteServerView::present(QWidget* parent, RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged)
@@ -85,67 +87,9 @@ PlatformSheet* EditRemoteServerView::present(QWidget* parent, RemoteServerManage
     return sheet;
 }
 
-QString EditRemoteServerView::title() const { return m_origin ? KelvraBundleWords::standard("Edit Server") : KelvraBundleWords::standard("New Server"); }
+QCoro::Task<void> EditRemoteServerView::save() { return m_model->save(m_name->text(), m_url->text(), m_secret->text()); }
 
-void EditRemoteServerView::setAlert(std::optional<AlertState> alert)
-{
-    m_alert = std::move(alert);
-    Q_EMIT alertChanged();
-}
-
-void EditRemoteServerView::setSaving(bool saving)
-{
-    m_saving = saving;
-    m_save->setEnabled(!saving);
-}
-
-QCoro::Task<void> EditRemoteServerView::save()
-{
-    if (m_saving) {
-        co_return;
-    }
-    QString url;
-    try {
-        url = RemoteServer::validateURL(m_url->text());
-    } catch (const std::exception& error) {
-        setAlert(AlertState(QStringLiteral("parse server URL"), error));
-        co_return;
-    }
-    // A copy: the listed record changes only when the page reloads after the store succeeded.
-    RemoteServer record = m_origin.value_or(RemoteServer {});
-    const QString name = m_name->text().trimmed();
-    record.name = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    record.url = url;
-    record.secret = m_secret->text();
-    QPointer<EditRemoteServerView> self(this);
-    // Kept in this frame: the list page it reloads may delete this sheet while it runs.
-    const auto onChanged = m_onChanged;
-    setSaving(true);
-    try {
-        if (m_origin) {
-            co_await m_store.update(record);
-        } else {
-            co_await m_store.create(record);
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            setSaving(false);
-            setAlert(AlertState(QStringLiteral("save server"), error));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (onChanged) {
-        co_await onChanged();
-    }
-    if (self) {
-        close(true);
-    }
-}
-
-void EditRemoteServerView::close(bool)
+void EditRemoteServerView::finish()
 {
     Q_EMIT finished();
     PlatformSheet::dismiss(this);

@@ -1,17 +1,15 @@
 #pragma once
 // The form that adds a remote server or changes one, shown in a sheet of the remote control
-// page: Name, URL and Secret under "Server", "Cancel" and "Save". Save checks the URL, fills
-// a copy of the record and stores it; the listed record changes only through the page's
-// reload after the store succeeded. "Save" is disabled while a save runs, so one press makes
-// one server. Failures show as the form's alert and keep what the user typed.
+// page: Name, URL and Secret under "Server", "Cancel" and "Save". Its view model saves what
+// was typed; "Save" is disabled while a save runs. Failures show as the form's alert and
+// keep what the user typed; a save closes the sheet.
 
-#include "Library/core/AlertState.h"
+#include "ApplicationLibrary/settings/EditRemoteServerViewModel.h"
 #include "Library/storage/RemoteServer.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -27,39 +25,32 @@ class EditRemoteServerView : public QWidget {
     Q_OBJECT
 
 public:
-    using OnChanged = std::function<QCoro::Task<void>()>;
+    using OnChanged = EditRemoteServerViewModel::OnChanged;
 
     EditRemoteServerView(RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged, QWidget* parent = nullptr);
 
     // The form in a sheet over `parent`'s window, deleted when it closes.
     static PlatformSheet* present(QWidget* parent, RemoteServerManager& store, std::optional<RemoteServer> origin, OnChanged onChanged);
 
+    EditRemoteServerViewModel* model() const { return m_model; }
     // "Edit Server" or "New Server", localized.
-    QString title() const;
-    const std::optional<AlertState>& alert() const { return m_alert; }
-    void setAlert(std::optional<AlertState> alert);
-    bool isSaving() const { return m_saving; }
+    QString title() const { return m_model->title(); }
 
+    // What "Save" does: hands the fields to the model.
     QCoro::Task<void> save();
 
 Q_SIGNALS:
-    void alertChanged();
     // The form ended: saved (after onChanged) or cancelled.
     void finished();
 
 private:
-    void close(bool saved);
-    void setSaving(bool saving);
+    void finish();
 
-    RemoteServerManager& m_store;
-    std::optional<RemoteServer> m_origin;
-    OnChanged m_onChanged;
+    EditRemoteServerViewModel* m_model;
     QLineEdit* m_name;
     QLineEdit* m_url;
     QLineEdit* m_secret;
     QPushButton* m_save;
-    std::optional<AlertState> m_alert;
-    bool m_saving = false;
 };
 
 } // namespace kelvra

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/settings/PreferenceSwitchesView.h"
 
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
@@ -71,11 +72,7 @@ void PreferenceSwitchesView::buildForm()
     const auto& rows = m_model->rows();
     for (int row = 0; row < rows.size(); ++row) {
         auto* section = toggleSection(rows[row].title, rows[row].description, m_model->value(row), std::nullopt,
-            [model, row](bool value) -> QCoro::Task<void> {
-                if (model) {
-                    co_await model->change(row, value);
-                }
-            });
+            [model, row](bool value) { return whileAlive(model, &PreferenceSwitchesModel::change, row, value); });
         section->setObjectName(m_name + QLatin1Char('.') + rows[row].preference->name());
         m_form->add(section);
     }

@@ -9,11 +9,8 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/EditRemoteServerView.h"
+#include "ApplicationLibrary/settings/RemoteControlViewModel.h"
 #include "ApplicationLibrary/settings/SettingsRows.h"
-#include "Library/core/BlockingIO.h"
-#include "Library/storage/RemoteServerManager.h"
-#include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/RemoteControlSecret.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -79,7 +76,7 @@ protected:
 } // namespace
 
 RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, QWidget* parent)
-    : QWidget(parent), m_environments(&environments), m_store(store), m_secrets(secrets)
+    : QWidget(parent), m_model(new RemoteControlViewModel(environments, store, secrets, this))
 {
     setObjectName(QStringLiteral("kelvra.settings.remoteControl"));
     setWindowTitle(KelvraBundleWords::standard("Remote Control"));
@@ -97,14 +94,10 @@ RemoteControlView::RemoteControlView(ExtensionEnvironments& environments, Remote
     m_form->setObjectName(QStringLiteral("kelvra.remote.form"));
     m_stack->addWidget(m_form);
     outer->addWidget(holder);
-    AlertPresenter::attach(this, this);
+    AlertPresenter::attach(this, m_model);
+    connect(m_model, &RemoteControlViewModel::serversChanged, this, &RemoteControlView::rebuild);
+    connect(m_model, &RemoteControlViewModel::listenerSecretIsWeakChanged, this, &RemoteControlView::rebuild);
     rebuild();
-}
-
-void RemoteControlView::setAlert(std::optional<AlertState> alert)
-{
-    m_alert = std::move(alert);
-    Q_EMIT alertChanged();
 }
 
 EditRemoteServerView* RemoteControlView::editor() const
@@ -115,89 +108,8 @@ EditRemoteServerView* RemoteControlView::editor() const
 void RemoteControlView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    loadServers();
-    checkListenerSecret();
-}
-
-QCoro::Task<void> RemoteControlView::checkListenerSecret()
-{
-    QPointer<RemoteControlView> self(this);
-    SecretStore* secrets = &m_secrets;
-    const bool weak = co_await BlockingIO::run([secrets] { return RemoteControlSecret::storedSecretIsWeak(*secrets); });
-    if (!self) {
-        co_return;
-    }
-    if (weak != m_listenerSecretWeak) {
-        m_listenerSecretWeak = weak;
-        rebuild();
-    }
-    Q_EMIT listenerSecretChecked();
-}
-
-QCoro::Task<void> RemoteControlView::loadServers()
-{
-    QPointer<RemoteControlView> self(this);
-    std::optional<QList<RemoteServer>> loaded;
-    std::optional<AlertState> failure;
-    try {
-        loaded = co_await m_store.list();
-    } catch (const std::exception& error) {
-        failure = AlertState(QStringLiteral("load server list"), error);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (loaded) {
-        m_servers = *loaded;
-    }
-    m_loading = false;
-    rebuild();
-    Q_EMIT serversChanged();
-    if (failure) {
-        setAlert(std::move(failure));
-    }
-}
-
-QCoro::Task<void> RemoteControlView::deleteServer(RemoteServer server)
-{
-    QPointer<RemoteControlView> self(this);
-    if (m_environments) {
-        const std::optional<RemoteServer>& current = m_environments->currentRemoteServer();
-        const std::optional<qint64> currentID = current ? current->id : std::nullopt;
-        if (server.id == currentID) {
-            // The window must not stay on an engine whose record is about to go.
-            m_environments->selectLocalDevice();
-        }
-    }
-    try {
-        co_await m_store.remove(server);
-    } catch (const std::exception& error) {
-        if (self) {
-            setAlert(AlertState(QStringLiteral("delete server"), error));
-        }
-        co_return;
-    }
-    if (self) {
-        co_await loadServers();
-    }
-}
-
-QCoro::Task<void> RemoteControlView::deleteServers(QList<int> positions)
-{
-    std::sort(positions.begin(), positions.end());
-    QList<RemoteServer> doomed;
-    for (int position : positions) {
-        if (position >= 0 && position < m_servers.size()) {
-            doomed.append(m_servers.at(position));
-        }
-    }
-    QPointer<RemoteControlView> self(this);
-    for (const RemoteServer& server : doomed) {
-        if (!self) {
-            co_return;
-        }
-        co_await deleteServer(server);
-    }
+    m_model->loadServers();
+    m_model->checkListenerSecret();
 }
 
 void RemoteControlView::showEditor(std::optional<RemoteServer> server)
@@ -205,19 +117,15 @@ void RemoteControlView::showEditor(std::optional<RemoteServer> server)
     if (m_sheet) {
         return;
     }
-    QPointer<RemoteControlView> self(this);
-    m_sheet = EditRemoteServerView::present(this, m_store, std::move(server), [self]() -> QCoro::Task<void> {
-        if (self) {
-            co_await self->loadServers();
-        }
-    });
+    m_sheet = EditRemoteServerView::present(this, m_model->store(), std::move(server), m_model->reloadAfterChange());
 }
 
 void RemoteControlView::rebuild()
 {
-    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    const bool loading = m_model->isLoading();
+    m_stack->setCurrentIndex(loading ? 0 : 1);
     m_form->clear();
-    if (m_loading) {
+    if (loading) {
         return;
     }
     auto* header = new QWidget;
@@ -236,7 +144,7 @@ void RemoteControlView::rebuild()
     headerRow->addStretch(1);
     headerRow->addWidget(add);
 
-    if (m_listenerSecretWeak) {
+    if (m_model->listenerSecretIsWeak()) {
         m_form->add(warningNotice(QStringLiteral("Other computers cannot control this one: the stored remote-control secret is too weak. "
                                                  "It needs at least 16 characters, 8 of them different; "
                                                  "kelvra-system --generate-remote-control-secret makes and stores a strong one."),
@@ -245,15 +153,16 @@ void RemoteControlView::rebuild()
     auto* section = new FormSection;
     section->setObjectName(QStringLiteral("kelvra.remote.servers"));
     section->addRow(header);
-    if (m_servers.isEmpty()) {
+    const QList<RemoteServer>& servers = m_model->servers();
+    if (servers.isEmpty()) {
         auto* empty = new QLabel(KelvraBundleWords::standard("No servers"));
         empty->setObjectName(QStringLiteral("kelvra.remote.empty"));
         empty->setTextFormat(Qt::PlainText);
         FormTextStyle::makeSecondary(empty);
         section->addRow(empty);
     }
-    for (int position = 0; position < m_servers.size(); ++position) {
-        section->addRow(serverRow(m_servers.at(position), position));
+    for (int position = 0; position < servers.size(); ++position) {
+        section->addRow(serverRow(servers.at(position), position));
     }
     m_form->add(section);
 }
@@ -295,9 +204,10 @@ QWidget* RemoteControlView::serverRow(const RemoteServer& server, int position)
             self->showEditor(server);
         }
     };
-    row->remove = [self, server] {
-        if (self) {
-            self->deleteServer(server);
+    QPointer<RemoteControlViewModel> model(m_model);
+    row->remove = [model, server] {
+        if (model) {
+            model->deleteServer(server);
         }
     };
     return row;

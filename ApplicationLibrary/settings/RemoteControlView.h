@@ -1,17 +1,13 @@
 #pragma once
 // The "Remote Control" settings page: the stored remote servers with adding (the header's
 // plus button), editing (a click on a row, or "Edit" in its context menu) and deleting
-// ("Delete" in the context menu, or the Delete key on a row). The list is read from the
-// store each time the page comes on screen and after every change. A server that is
-// deleted while the engine windows control it is given up for the local device first.
-// When this machine is set to be controlled from others with a stored secret too weak for
-// that, a notice above the servers says that its remote control stays off.
+// ("Delete" in the context menu, or the Delete key on a row), shown from its view model,
+// which reads the list each time the page comes on screen and after every change. When this
+// machine is set to be controlled from others with a stored secret too weak for that, a
+// notice above the servers says that its remote control stays off.
 
-#include "Library/core/AlertState.h"
 #include "Library/storage/RemoteServer.h"
 
-#include <QCoroTask>
-#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +22,7 @@ class ExtensionEnvironments;
 class FormSection;
 class GroupedForm;
 class PlatformSheet;
+class RemoteControlViewModel;
 class RemoteServerManager;
 class SecretStore;
 
@@ -36,25 +33,11 @@ public:
     // `secrets` holds this machine's remote-control secret.
     RemoteControlView(ExtensionEnvironments& environments, RemoteServerManager& store, SecretStore& secrets, QWidget* parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
-    bool listenerSecretIsWeak() const { return m_listenerSecretWeak; }
-    const QList<RemoteServer>& servers() const { return m_servers; }
-    const std::optional<AlertState>& alert() const { return m_alert; }
-    void setAlert(std::optional<AlertState> alert);
+    RemoteControlViewModel* model() const { return m_model; }
     // The open editor sheet, or null.
     EditRemoteServerView* editor() const;
-
-    QCoro::Task<void> loadServers();
-    QCoro::Task<void> checkListenerSecret();
-    QCoro::Task<void> deleteServer(RemoteServer server);
-    QCoro::Task<void> deleteServers(QList<int> positions);
     // Opens the editor for a new server (none) or for `server`.
     void showEditor(std::optional<RemoteServer> server);
-
-Q_SIGNALS:
-    void alertChanged();
-    void serversChanged();
-    void listenerSecretChecked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,13 +46,7 @@ private:
     void rebuild();
     QWidget* serverRow(const RemoteServer& server, int position);
 
-    QPointer<ExtensionEnvironments> m_environments;
-    RemoteServerManager& m_store;
-    SecretStore& m_secrets;
-    bool m_loading = true;
-    bool m_listenerSecretWeak = false;
-    QList<RemoteServer> m_servers;
-    std::optional<AlertState> m_alert;
+    RemoteControlViewModel* m_model;
     QStackedLayout* m_stack;
     GroupedForm* m_form;
     QPointer<PlatformSheet> m_sheet;

@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/tailscale/TailscaleExitNodePickerView.h"
 
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/foundation/FormSection.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
@@ -38,6 +39,7 @@ TailscaleExitNodePickerView::TailscaleExitNodePickerView(TailscaleStatusViewMode
     : QWidget(parent)
     , m_model(model)
     , m_endpointTag(std::move(endpointTag))
+    , m_choice(new ActionRun(this))
     , m_search(new QLineEdit)
     , m_layout(new QVBoxLayout(this))
 {
@@ -50,6 +52,7 @@ TailscaleExitNodePickerView::TailscaleExitNodePickerView(TailscaleStatusViewMode
     m_layout->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &TailscaleExitNodePickerView::rebuild);
     connect(m_model, &TailscaleStatusViewModel::endpointsChanged, this, &TailscaleExitNodePickerView::rebuild);
+    connect(m_choice, &ActionRun::finished, this, &TailscaleExitNodePickerView::chosen);
     rebuild();
 }
 
@@ -84,13 +87,13 @@ void TailscaleExitNodePickerView::rebuild()
     form->setObjectName(QStringLiteral("kelvra.tailscale.exitNode.list"));
     QList<QWidget*> rows;
     QLabel* disabledText = TailscaleRowParts::plainLabel(KelvraBundleWords::standard("Disabled"));
-    auto* disabled = new AccentPlainButton(withCheckmark(disabledText, !current), [this] { [[maybe_unused]] auto task = choose(QString()); });
+    auto* disabled = new AccentPlainButton(withCheckmark(disabledText, !current), [this] { choose(QString()); });
     disabled->setObjectName(QStringLiteral("kelvra.tailscale.exitNode.disabled"));
     rows.append(disabled);
     for (const Candidate& candidate : candidates(endpoint, m_search->text())) {
         const QString stableID = candidate.peer.stableID;
         auto* row = new AccentPlainButton(withCheckmark(TailscaleRowParts::deviceLabel(candidate.peer, {}), current == stableID),
-            [this, stableID] { [[maybe_unused]] auto task = choose(stableID); });
+            [this, stableID] { choose(stableID); });
         row->setObjectName(QStringLiteral("kelvra.tailscale.exitNode.candidate"));
         row->setProperty("stableID", stableID);
         rows.append(row);
@@ -101,19 +104,17 @@ void TailscaleExitNodePickerView::rebuild()
     m_layout->addWidget(form, 1);
 }
 
-QCoro::Task<void> TailscaleExitNodePickerView::choose(QString stableID)
+void TailscaleExitNodePickerView::choose(const QString& stableID)
 {
-    QPointer<TailscaleExitNodePickerView> self(this);
-    QPointer<TailscaleStatusViewModel> model(m_model);
-    const QString tag = m_endpointTag;
-    if (!model) {
-        co_return;
-    }
-    co_await model->setExitNode(tag, stableID);
-    if (self) {
-        if (auto* stack = NavigationStackCompat::of(self); stack && stack->currentPage() == self) {
-            stack->pop();
-        }
+    m_choice->start([model = QPointer<TailscaleStatusViewModel>(m_model), tag = m_endpointTag, stableID] {
+        return whileAlive(model, &TailscaleStatusViewModel::setExitNode, tag, stableID);
+    });
+}
+
+void TailscaleExitNodePickerView::chosen()
+{
+    if (auto* stack = NavigationStackCompat::of(this); stack && stack->currentPage() == this) {
+        stack->pop();
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "ApplicationLibrary/tailscale/TailscaleStatusRecords.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QWidget>
 
@@ -18,6 +17,7 @@ class QVBoxLayout;
 
 namespace kelvra {
 
+class ActionRun;
 class TailscaleStatusViewModel;
 
 class TailscaleExitNodePickerView : public QWidget {
@@ -35,10 +35,13 @@ public:
 
 private:
     void rebuild();
-    QCoro::Task<void> choose(QString stableID);
+    // One choice at a time; once it ended the page goes back.
+    void choose(const QString& stableID);
+    void chosen();
 
     TailscaleStatusViewModel* m_model;
     QString m_endpointTag;
+    ActionRun* m_choice;
     QLineEdit* m_search;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_layout;

@@ -1,9 +1,9 @@
 #include "ApplicationLibrary/tools/ReportFileContentView.h"
 
+#include "ApplicationLibrary/foundation/BackgroundRead.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/PlainTextView.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
-#include "Library/core/BlockingIO.h"
 #include "Library/core/RegularFiles.h"
 #include "Library/core/Utf8.h"
 
@@ -90,15 +90,8 @@ void ReportFileContentView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous() && m_isLoading && !m_loadStarted) {
         m_loadStarted = true;
-        [[maybe_unused]] auto task = load(QPointer<ReportFileContentView>(this), m_fileURL.toLocalFile());
-    }
-}
-
-QCoro::Task<void> ReportFileContentView::load(QPointer<ReportFileContentView> view, QString path)
-{
-    Text text = co_await BlockingIO::run([path] { return readText(path); });
-    if (view) {
-        view->setText(std::move(text));
+        readInBackground(
+            this, [path = m_fileURL.toLocalFile()] { return readText(path); }, [this](Text text) { setText(std::move(text)); });
     }
 }
 

@@ -46,7 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static QCoro::Task<void> load(QPointer<ReportFileContentView> view, QString path);
     void setText(Text text);
 
     QUrl m_fileURL;

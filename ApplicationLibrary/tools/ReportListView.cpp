@@ -185,12 +185,11 @@ void OOMReportListView::addSettings(GroupedForm* form)
         QStringLiteral("Provide a soft memory limit for the service. The service will perform multiple processes to try to stay within this "
                        "memory limit."),
         // The first row carries the "Settings" header.
-        m_oomModel->oomKillerEnabled(), QStringLiteral("Settings"), [model](bool on) -> QCoro::Task<void> {
+        m_oomModel->oomKillerEnabled(), QStringLiteral("Settings"), immediateChange([model](bool on) {
             if (model) {
                 model->setOomKillerEnabled(on);
             }
-            co_return;
-        });
+        }));
     enabled->setObjectName(QStringLiteral("kelvra.oomReports.enabled"));
     form->add(enabled);
     if (!m_oomModel->oomKillerEnabled()) {
@@ -213,12 +212,11 @@ void OOMReportListView::addSettings(GroupedForm* form)
     form->add(limitSection);
     ToggleSection* kill = toggleSection(QStringLiteral("Kill Connections"),
         QStringLiteral("Kill all connections to free memory when the service memory exceeds the limit."), m_oomModel->oomKillerKillConnections(),
-        std::nullopt, [model](bool on) -> QCoro::Task<void> {
+        std::nullopt, immediateChange([model](bool on) {
             if (model) {
                 model->setOomKillerKillConnections(on);
             }
-            co_return;
-        });
+        }));
     kill->setObjectName(QStringLiteral("kelvra.oomReports.killConnections"));
     form->add(kill);
 }

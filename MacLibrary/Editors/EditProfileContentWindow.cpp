@@ -1,5 +1,6 @@
 #include "MacLibrary/Editors/EditProfileContentWindow.h"
 
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
@@ -16,8 +17,9 @@ namespace kelvra {
 
 EditProfileContentWindow::EditProfileContentWindow(std::optional<EditProfileContentContext> context,
                                                    ProfileEditorFactory editorFactory, QWidget* parent)
-    : QWidget(parent), m_context(context), m_readOnly(context && context->readOnly)
+    : QWidget(parent), m_context(context), m_readOnly(context && context->readOnly), m_save(new ActionRun(this))
 {
+    connect(m_save, &ActionRun::finished, this, &EditProfileContentWindow::saveEnded);
     setObjectName(groupName);
     setMinimumSize(minimumContentSize);
     m_view = new EditProfileContentView(context, std::move(editorFactory));
@@ -127,18 +129,19 @@ void EditProfileContentWindow::discardAndClose()
 
 void EditProfileContentWindow::saveAndClose()
 {
-    [](QPointer<EditProfileContentWindow> window) -> QCoro::Task<void> {
-        QPointer<EditProfileContentViewModel> model = window ? window->viewModel() : nullptr;
-        if (!model) {
-            co_return;
-        }
-        co_await model->saveContent();
-        // A failed save leaves its alert: the window stays open and shows it.
-        if (window && model && !model->hasAlert()) {
-            window->m_allowClose = true;
-            window->close();
-        }
-    }(this);
+    m_save->start([model = QPointer<EditProfileContentViewModel>(viewModel())] {
+        return whileAlive(model, &EditProfileContentViewModel::saveContent);
+    });
+}
+
+void EditProfileContentWindow::saveEnded()
+{
+    // A failed save leaves its alert: the window stays open and shows it.
+    EditProfileContentViewModel* model = viewModel();
+    if (model && !model->hasAlert()) {
+        m_allowClose = true;
+        close();
+    }
 }
 
 } // namespace kelvra

@@ -18,6 +18,7 @@
 
 namespace kelvra {
 
+class ActionRun;
 class EditProfileContentView;
 class EditProfileContentViewModel;
 
@@ -49,10 +50,12 @@ private:
     void showDiscardAlert();
     void discardAndClose();
     void saveAndClose();
+    void saveEnded();
 
     std::optional<EditProfileContentContext> m_context;
     bool m_readOnly = false;
     bool m_allowClose = false;
+    ActionRun* m_save;
     EditProfileContentView* m_view = nullptr;
     QPointer<QMessageBox> m_discardAlert;
 };

@@ -38,6 +38,7 @@ ProfileEditorWrapperView::ProfileEditorWrapperView(const ProfileEditorRequest& r
     connect(m_toolbar, &EditorToolbarView::redo, m_controller, &CodeEditEditorController::redo);
     connect(m_toolbar, &EditorToolbarView::insertSymbol, m_controller, &CodeEditEditorController::insertSymbol);
     connect(m_toolbar, &EditorToolbarView::format, this, &ProfileEditorWrapperView::formatConfiguration);
+    connect(m_validation, &ConfigurationValidation::formatted, this, &ProfileEditorWrapperView::showFormatted);
     const auto showError = [this] {
         if (m_validation) {
             m_toolbar->setConfigurationError(m_validation->configurationError());
@@ -70,16 +71,17 @@ void ProfileEditorWrapperView::textChanged()
 
 void ProfileEditorWrapperView::formatConfiguration()
 {
-    [](QPointer<ProfileEditorWrapperView> self, QString text) -> QCoro::Task<void> {
-        if (!self || !self->m_validation) {
-            co_return;
-        }
-        std::optional<QString> formatted = co_await self->m_validation->format(text);
-        if (self && formatted && self->m_text.value() == text) {
-            // As an edit of the user's, so Undo brings the text before the formatting back.
-            self->m_textView->replaceText(*formatted);
-        }
-    }(this, m_text.value());
+    if (m_validation) {
+        m_validation->requestFormat(m_text.value());
+    }
+}
+
+void ProfileEditorWrapperView::showFormatted(const QString& original, const QString& result)
+{
+    if (m_text.value() == original) {
+        // As an edit of the user's, so Undo brings the text before the formatting back.
+        m_textView->replaceText(result);
+    }
 }
 
 } // namespace kelvra

@@ -34,6 +34,7 @@ public:
 private:
     void textChanged();
     void formatConfiguration();
+    void showFormatted(const QString& original, const QString& result);
 
     KelvraBinding<QString> m_text;
     bool m_editable;

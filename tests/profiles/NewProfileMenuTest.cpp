@@ -4,6 +4,7 @@
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileMenuViewModel.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileViewModel.h"
 #include "ApplicationLibrary/profiles/editors/ProfileFileDialog.h"
@@ -120,7 +121,7 @@ TEST(NewProfileMenuTest, ScannedResults)
 {
     {
         Menu menu;
-        menu.view.handleScanResult(QRScanResult::qrCode(
+        menu.view.model()->handleScanResult(QRScanResult::qrCode(
             ZovavuBuildRemoteProfileImportLink(QStringLiteral("Office"), QStringLiteral("https://example.test/office.json"))));
         ASSERT_NE(menu.view.form(), nullptr);
         EXPECT_TRUE(menu.view.form()->viewModel()->isImport());
@@ -145,19 +146,19 @@ TEST(NewProfileMenuTest, ScannedResults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Menu menu;
-        menu.view.handleScanResult(c.result);
-        ASSERT_TRUE(menu.view.alert().has_value());
-        EXPECT_EQ(menu.view.alert()->title, c.title);
+        menu.view.model()->handleScanResult(c.result);
+        ASSERT_TRUE(menu.view.model()->alert().has_value());
+        EXPECT_EQ(menu.view.model()->alert()->title, c.title);
         if (!c.message.isEmpty()) {
-            EXPECT_EQ(menu.view.alert()->message, c.message);
+            EXPECT_EQ(menu.view.model()->alert()->message, c.message);
         }
         EXPECT_EQ(menu.view.form(), nullptr);
     }
     Menu stream;
-    stream.view.handleScanResult(QRScanResult::qrsData(
+    stream.view.model()->handleScanResult(QRScanResult::qrsData(
         BinaryMeta::appendFileHeaderMeta(profileFile(QStringLiteral("Streamed")), QStringLiteral("header name.bpf"), std::nullopt)));
-    ASSERT_TRUE(stream.view.alert().has_value());
-    EXPECT_EQ(stream.view.alert()->message, QStringLiteral("Are you sure to import profile Streamed?"));
+    ASSERT_TRUE(stream.view.model()->alert().has_value());
+    EXPECT_EQ(stream.view.model()->alert()->message, QStringLiteral("Are you sure to import profile Streamed?"));
 }
 
 TEST(NewProfileMenuTest, AProfileCreatedThroughTheFormIsSelectedAndTheMenuCloses)
@@ -173,6 +174,47 @@ TEST(NewProfileMenuTest, AProfileCreatedThroughTheFormIsSelectedAndTheMenuCloses
     ASSERT_EQ(profiles.size(), 1);
     EXPECT_EQ(SharedPreferences::selectedProfileID.get(), *profiles.first().id);
     ASSERT_TRUE(waitUntil([&] { return menu.updates.count() == 1; }));
+}
+
+TEST(NewProfileMenuTest, AFailedImportIsTheAlertAndClosesNothing)
+{
+    ExtensionEnvironments environments;
+    NewProfileMenuViewModel model(environments);
+    QSignalSpy dismissed(&model, &NewProfileMenuViewModel::dismissRequested);
+    QSignalSpy updates(&environments, &ExtensionEnvironments::profileUpdate);
+    ZovavuProfileContent content;
+    content.name = QStringLiteral("Broken");
+    content.config = QStringLiteral("{\"outbounds\": [{\"type\": \"no-such-type\"}]}");
+    await(model.importContent(content));
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to import profile"));
+    EXPECT_EQ(dismissed.count(), 0);
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_TRUE(await(ProfileManager::list()).isEmpty());
+}
+
+TEST(NewProfileMenuTest, AFileReadEndingAfterTheMenuClosedAsksNothingAndALateImportIsStillAnnounced)
+{
+    ExtensionEnvironments environments;
+    QSignalSpy updates(&environments, &ExtensionEnvironments::profileUpdate);
+    const QString file = home() + QStringLiteral("/late.bpf");
+    AtomicFile::write(file, profileFile(QStringLiteral("Late")));
+    auto* reading = new NewProfileMenuViewModel(environments);
+    QCoro::Task<void> read = reading->handleChosenFile(QUrl::fromLocalFile(file));
+    delete reading;
+    const auto readScribble = scribbleOver<NewProfileMenuViewModel>();
+    await(std::move(read));
+
+    auto* importing = new NewProfileMenuViewModel(environments);
+    ZovavuProfileContent content;
+    content.name = QStringLiteral("Late");
+    content.config = validConfiguration;
+    QCoro::Task<void> import = importing->importContent(content);
+    delete importing;
+    const auto importScribble = scribbleOver<NewProfileMenuViewModel>();
+    await(std::move(import));
+    EXPECT_EQ(await(ProfileManager::list()).size(), 1) << "only the import makes a profile";
+    EXPECT_EQ(updates.count(), 1);
 }
 
 } // namespace

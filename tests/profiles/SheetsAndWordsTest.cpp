@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/profiles/editors/EditorToolbarView.h"
 #include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileMenuView.h"
+#include "ApplicationLibrary/profiles/editors/NewProfileMenuViewModel.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/profiles/editors/ProfileWords.h"
 #include "Library/core/AtomicFile.h"
@@ -146,7 +147,7 @@ TEST_P(ProfilePicturesTest, EveryState)
         content.config = validConfiguration;
         const QString file = home() + QStringLiteral("/shared.bpf");
         AtomicFile::write(file, content.encode());
-        menu.handleChosenFile(QUrl::fromLocalFile(file));
+        menu.model()->handleChosenFile(QUrl::fromLocalFile(file));
         ASSERT_TRUE(waitUntil([&] { return menu.alertPresenter()->box() != nullptr; }));
         QMessageBox* box = menu.alertPresenter()->box();
         box->adjustSize();

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/settings/EditRemoteServerView.h"
 #include "ApplicationLibrary/settings/RemoteControlMenuItems.h"
 #include "ApplicationLibrary/settings/RemoteControlView.h"
+#include "ApplicationLibrary/settings/RemoteControlViewModel.h"
 #include "ApplicationLibrary/settings/RemoteUptimeText.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -231,7 +233,7 @@ TEST_F(RemoteControlScreensTest, TheEditorStoresTrimmedNamesAndSecretsOnlyInTheS
         type(editor, "kelvra.remote.editor.secret", item.secret);
         await(editor->save());
         EXPECT_TRUE(changed);
-        EXPECT_FALSE(editor->alert().has_value());
+        EXPECT_FALSE(editor->model()->alert().has_value());
         const QList<RemoteServer> servers = await(store.list());
         ASSERT_FALSE(servers.isEmpty());
         const RemoteServer& last = servers.last();
@@ -260,8 +262,8 @@ TEST_F(RemoteControlScreensTest, BadURLsAndFailingStoresRaiseAlertsAndChangeNoth
         auto* editor = new EditRemoteServerView(store, std::nullopt, {});
         type(editor, "kelvra.remote.editor.url", QStringLiteral("http://host"));
         await(editor->save());
-        ASSERT_TRUE(editor->alert().has_value());
-        EXPECT_EQ(editor->alert()->title, QStringLiteral("Failed to parse server URL"));
+        ASSERT_TRUE(editor->model()->alert().has_value());
+        EXPECT_EQ(editor->model()->alert()->title, QStringLiteral("Failed to parse server URL"));
         EXPECT_EQ(await(store.list()).size(), 1);
         delete editor;
     }
@@ -272,8 +274,8 @@ TEST_F(RemoteControlScreensTest, BadURLsAndFailingStoresRaiseAlertsAndChangeNoth
         type(editor, "kelvra.remote.editor.secret", QStringLiteral("new"));
         SecretStore::useInMemoryBackend(true);
         await(editor->save());
-        ASSERT_TRUE(editor->alert().has_value());
-        EXPECT_EQ(editor->alert()->title, QStringLiteral("Failed to save server"));
+        ASSERT_TRUE(editor->model()->alert().has_value());
+        EXPECT_EQ(editor->model()->alert()->title, QStringLiteral("Failed to save server"));
         EXPECT_TRUE(editor->findChild<QPushButton*>(QStringLiteral("kelvra.remote.editor.save"))->isEnabled());
         editor->resize(520, 420);
         savePicture(editor, QStringLiteral("remote-editor-alert-en"));
@@ -284,6 +286,50 @@ TEST_F(RemoteControlScreensTest, BadURLsAndFailingStoresRaiseAlertsAndChangeNoth
                                            << servers.first().secret.toStdString() << " " << servers.first().url.toStdString();
         delete editor;
     }
+}
+
+TEST_F(RemoteControlScreensTest, TheEditorModelEndsItsSavingStateOnAFailureAndTheNextSaveStores)
+{
+    int changes = 0;
+    EditRemoteServerViewModel model(store, std::nullopt, [&changes]() -> QCoro::Task<void> {
+        ++changes;
+        co_return;
+    });
+    QSignalSpy saved(&model, &EditRemoteServerViewModel::saved);
+    SecretStore::useInMemoryBackend(true);
+    await(model.save(QStringLiteral("Box"), QStringLiteral("box:9000"), QStringLiteral("refused-secret")));
+    EXPECT_FALSE(model.isSaving());
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to save server"));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(changes, 0);
+
+    SecretStore::useKeychainBackend();
+    model.setAlert(std::nullopt);
+    await(model.save(QStringLiteral("Box"), QStringLiteral("box:9000"), QStringLiteral("kept-secret")));
+    EXPECT_FALSE(model.alert().has_value());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(model.origin().has_value()) << "the form's record is not the stored one";
+    const QList<RemoteServer> servers = await(store.list());
+    ASSERT_EQ(servers.size(), 1);
+    EXPECT_EQ(servers.first().secret, QStringLiteral("kept-secret"));
+}
+
+TEST_F(RemoteControlScreensTest, ASaveEndingAfterTheFormClosedStoresTheServerAndCallsNothingOfTheForm)
+{
+    int changes = 0;
+    auto* model = new EditRemoteServerViewModel(store, std::nullopt, [&changes]() -> QCoro::Task<void> {
+        ++changes;
+        co_return;
+    });
+    QCoro::Task<void> saving = model->save(QString(), QStringLiteral("box:9000"), QStringLiteral("s"));
+    EXPECT_TRUE(model->isSaving());
+    delete model;
+    const auto scribble = scribbleOver<EditRemoteServerViewModel>();
+    await(std::move(saving));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(await(store.list()).size(), 1);
 }
 
 TEST_F(RemoteControlScreensTest, TwoQuickPressesOfSaveMakeOneServer)
@@ -306,7 +352,7 @@ TEST_F(RemoteControlScreensTest, ThePageListsServersAndOpensTheEditorFromThePlus
         LanguageScope scope(language);
         auto page = showPage();
         auto* view = static_cast<RemoteControlView*>(page->root());
-        ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !view->model()->isLoading(); }));
         if (await(store.list()).isEmpty()) {
             EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("kelvra.remote.empty")), nullptr);
         }
@@ -329,7 +375,7 @@ TEST_F(RemoteControlScreensTest, ThePageListsServersAndOpensTheEditorFromThePlus
         LanguageScope scope(language);
         auto page = showPage();
         auto* view = static_cast<RemoteControlView*>(page->root());
-        ASSERT_TRUE(waitUntil([&] { return view->servers().size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return view->model()->servers().size() == 2; }));
         QWidget* named = view->findChild<QWidget*>(QStringLiteral("kelvra.remote.row.0"));
         QWidget* unnamed = view->findChild<QWidget*>(QStringLiteral("kelvra.remote.row.1"));
         ASSERT_NE(named, nullptr);
@@ -359,9 +405,9 @@ TEST_F(RemoteControlScreensTest, AWeakSecretOfThisMachinesListenerIsNoticedAbove
     const auto notice = [](const RemoteControlView& view) { return view.findChild<QLabel*>(QStringLiteral("kelvra.remote.weakSecret.text")); };
     const auto expectNoNotice = [&] {
         RemoteControlView view(environments, store, listenerSecrets);
-        await(view.loadServers());
-        await(view.checkListenerSecret());
-        EXPECT_FALSE(view.listenerSecretIsWeak());
+        await(view.model()->loadServers());
+        await(view.model()->checkListenerSecret());
+        EXPECT_FALSE(view.model()->listenerSecretIsWeak());
         EXPECT_EQ(notice(view), nullptr);
     };
     storeListenerSecret("fifteen-letters");
@@ -372,12 +418,12 @@ TEST_F(RemoteControlScreensTest, AWeakSecretOfThisMachinesListenerIsNoticedAbove
         LanguageScope scope(language);
         auto page = showPage();
         auto* view = static_cast<RemoteControlView*>(page->root());
-        ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && view->listenerSecretIsWeak() && notice(*view); }));
+        ASSERT_TRUE(waitUntil([&] { return !view->model()->isLoading() && view->model()->listenerSecretIsWeak() && notice(*view); }));
         EXPECT_EQ(notice(*view)->text(),
             KelvraBundleWords::standard(QStringLiteral("Other computers cannot control this one: the stored remote-control secret is too "
                                                        "weak. It needs at least 16 characters, 8 of them different; kelvra-system "
                                                        "--generate-remote-control-secret makes and stores a strong one.")));
-        EXPECT_EQ(view->servers().size(), 1);
+        EXPECT_EQ(view->model()->servers().size(), 1);
         savePicture(view, QStringLiteral("remote-page-weak-secret-") + language);
     }
     storeListenerSecret("a strong secret of many letters");
@@ -388,23 +434,23 @@ TEST_F(RemoteControlScreensTest, AWeakSecretOfThisMachinesListenerIsNoticedAbove
 TEST_F(RemoteControlScreensTest, DeletingTheControlledServerSwitchesToTheLocalDeviceFirstEvenWhenTheDeletionFails)
 {
     const RemoteServer office = stored(store, QStringLiteral("Office"), QStringLiteral("https://office:8443"));
-    RemoteControlView view(environments, store, listenerSecrets);
-    await(view.loadServers());
+    RemoteControlViewModel model(environments, store, listenerSecrets);
+    await(model.loadServers());
     environments.selectRemoteServer(office);
     ASSERT_TRUE(environments.currentRemoteServer().has_value());
     SecretStore::useInMemoryBackend(true);
-    await(view.deleteServer(office));
+    await(model.deleteServer(office));
     EXPECT_FALSE(environments.currentRemoteServer().has_value());
-    ASSERT_TRUE(view.alert().has_value());
-    EXPECT_EQ(view.alert()->title, QStringLiteral("Failed to delete server"));
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to delete server"));
     SecretStore::useKeychainBackend();
-    view.setAlert(std::nullopt);
+    model.setAlert(std::nullopt);
 
     environments.selectRemoteServer(office);
-    await(view.deleteServer(office));
+    await(model.deleteServer(office));
     EXPECT_FALSE(environments.currentRemoteServer().has_value());
-    EXPECT_FALSE(view.alert().has_value());
-    EXPECT_TRUE(view.servers().isEmpty());
+    EXPECT_FALSE(model.alert().has_value());
+    EXPECT_TRUE(model.servers().isEmpty());
 }
 
 TEST_F(RemoteControlScreensTest, DeletingSeveralGoesOnAfterAFailure)
@@ -418,14 +464,34 @@ TEST_F(RemoteControlScreensTest, DeletingSeveralGoesOnAfterAFailure)
         backend->write(RemoteServerManager::secretService(), RemoteServerManager::secretAccount(*server.id), "x");
     }
     SecretStore::setBackend(std::move(backend));
-    RemoteControlView view(environments, store, listenerSecrets);
-    await(view.loadServers());
-    ASSERT_EQ(view.servers().size(), 3);
-    await(view.deleteServers({ 2, 0, 1 }));
-    ASSERT_EQ(view.servers().size(), 1);
-    EXPECT_EQ(view.servers().first().name, QStringLiteral("B"));
-    ASSERT_TRUE(view.alert().has_value());
-    EXPECT_EQ(view.alert()->title, QStringLiteral("Failed to delete server"));
+    RemoteControlViewModel model(environments, store, listenerSecrets);
+    await(model.loadServers());
+    ASSERT_EQ(model.servers().size(), 3);
+    await(model.deleteServers({ 2, 0, 1 }));
+    ASSERT_EQ(model.servers().size(), 1);
+    EXPECT_EQ(model.servers().first().name, QStringLiteral("B"));
+    ASSERT_TRUE(model.alert().has_value());
+    EXPECT_EQ(model.alert()->title, QStringLiteral("Failed to delete server"));
+}
+
+TEST_F(RemoteControlScreensTest, AListOrADeletionEndingAfterThePageClosedChangesNothingOfIt)
+{
+    SecretStore::useInMemoryBackend();
+    stored(store, QStringLiteral("Office"), QStringLiteral("https://office:8443"), QStringLiteral("s"));
+    {
+        auto* model = new RemoteControlViewModel(environments, store, listenerSecrets);
+        QCoro::Task<void> loading = model->loadServers();
+        delete model;
+        const auto scribble = scribbleOver<RemoteControlViewModel>();
+        await(std::move(loading));
+    }
+    auto* model = new RemoteControlViewModel(environments, store, listenerSecrets);
+    await(model->loadServers());
+    QCoro::Task<void> deleting = model->deleteServers({ 0 });
+    delete model;
+    const auto scribble = scribbleOver<RemoteControlViewModel>();
+    await(std::move(deleting));
+    EXPECT_TRUE(await(store.list()).isEmpty()) << "the deletion itself still ends";
 }
 
 TEST_F(RemoteControlScreensTest, AFailingFirstLoadShowsNoServersAndAnAlert)
@@ -433,13 +499,13 @@ TEST_F(RemoteControlScreensTest, AFailingFirstLoadShowsNoServersAndAnAlert)
     stored(store, QStringLiteral("Office"), QStringLiteral("https://office:8443"), QStringLiteral("s"));
     SecretStore::useInMemoryBackend(true);
     RemoteControlView view(environments, store, listenerSecrets);
-    EXPECT_TRUE(view.isLoading());
-    await(view.loadServers());
-    EXPECT_FALSE(view.isLoading());
-    EXPECT_TRUE(view.servers().isEmpty());
+    EXPECT_TRUE(view.model()->isLoading());
+    await(view.model()->loadServers());
+    EXPECT_FALSE(view.model()->isLoading());
+    EXPECT_TRUE(view.model()->servers().isEmpty());
     EXPECT_NE(view.findChild<QLabel*>(QStringLiteral("kelvra.remote.empty")), nullptr);
-    ASSERT_TRUE(view.alert().has_value());
-    EXPECT_EQ(view.alert()->title, QStringLiteral("Failed to load server list"));
+    ASSERT_TRUE(view.model()->alert().has_value());
+    EXPECT_EQ(view.model()->alert()->title, QStringLiteral("Failed to load server list"));
 }
 
 TEST_F(RemoteControlScreensTest, TheMenuMarksTheControlledEngineAndSwitches)

@@ -78,6 +78,15 @@ QCoro::Task<void> ConfigurationValidation::check()
     Q_EMIT self->checked();
 }
 
+QCoro::Task<void> ConfigurationValidation::requestFormat(QString text)
+{
+    QPointer<ConfigurationValidation> self(this);
+    const std::optional<QString> result = co_await format(text);
+    if (self && result) {
+        Q_EMIT formatted(text, *result);
+    }
+}
+
 QCoro::Task<std::optional<QString>> ConfigurationValidation::format(QString text)
 {
     if (text.isEmpty()) {

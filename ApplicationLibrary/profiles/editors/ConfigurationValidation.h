@@ -48,6 +48,8 @@ public:
     // The engine's formatting of `text`: the formatted text when it differs, none when it is
     // empty, equal or the engine cannot format it (then its message becomes the error).
     QCoro::Task<std::optional<QString>> format(QString text);
+    // The same for a control: a formatted text that differs comes as `formatted`.
+    QCoro::Task<void> requestFormat(QString text);
 
     // Tests: another pause, another engine.
     void setDelay(std::chrono::milliseconds delay);
@@ -61,6 +63,8 @@ Q_SIGNALS:
     void configurationErrorChanged();
     // A check ran to the end and its result was published (tests).
     void checked();
+    // What requestFormat found: `result`, the formatting of `original`.
+    void formatted(const QString& original, const QString& result);
 
 private:
     QCoro::Task<void> check();

@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/profiles/editors/EditProfileContentView.h"
 
+#include "ApplicationLibrary/foundation/ActionRun.h"
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/profiles/editors/EditProfileContentViewModel.h"
@@ -23,6 +24,7 @@ EditProfileContentView::EditProfileContentView(std::optional<Context> context, P
     , m_viewModel(new EditProfileContentViewModel(context ? std::optional<qint64>(context->profileID) : std::nullopt, this))
     , m_factory(std::move(editorFactory))
     , m_readOnly(context && context->readOnly)
+    , m_load(new ActionRun(this))
 {
     setObjectName(QStringLiteral("editProfileContent"));
     setWindowTitle(title(m_readOnly));
@@ -106,19 +108,10 @@ void EditProfileContentView::showEvent(QShowEvent* event)
 
 void EditProfileContentView::startLoading()
 {
-    if (!m_viewModel || !m_viewModel->isLoading() || m_loadRunning || !isVisible()) {
+    if (!m_viewModel || !m_viewModel->isLoading() || !isVisible()) {
         return;
     }
-    m_loadRunning = true;
-    QPointer<EditProfileContentView> self(this);
-    [](QPointer<EditProfileContentView> view, QPointer<EditProfileContentViewModel> model) -> QCoro::Task<void> {
-        if (model) {
-            co_await model->loadContent();
-        }
-        if (view) {
-            view->m_loadRunning = false;
-        }
-    }(self, m_viewModel);
+    m_load->start([model = m_viewModel] { return whileAlive(model, &EditProfileContentViewModel::loadContent); });
 }
 
 void EditProfileContentView::showState()

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace kelvra {
 
+class ActionRun;
 class AlertPresenter;
 class EditProfileContentViewModel;
 
@@ -53,7 +54,7 @@ private:
     QPointer<EditProfileContentViewModel> m_viewModel;
     ProfileEditorFactory m_factory;
     bool m_readOnly = false;
-    bool m_loadRunning = false;
+    ActionRun* m_load;
     QAction* m_action = nullptr;
     QToolButton* m_button = nullptr;
     QStackedWidget* m_stack = nullptr;

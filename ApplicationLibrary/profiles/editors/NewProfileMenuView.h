@@ -1,15 +1,13 @@
 #pragma once
 // The new-profile menu: import a profile file ("Kelvra profile (*.bpf)" or JSON), scan a QR
 // code (a remote-profile import link, or an animated stream carrying a whole profile), or
-// create one by hand. A JSON file or a link opens the new-profile form filled in; a profile
-// file or a stream asks "Import Profile" first and then imports it directly. Every failure is
-// the menu's one alert; none closes the menu.
+// create one by hand. The menu asks for the file and shows the scanner; its view model decides
+// what the file or the code becomes (the new-profile form filled in, or the "Import Profile"
+// question) and shows every failure as the menu's one alert.
 
 #include "ApplicationLibrary/profiles/editors/NewProfileRequests.h"
 #include "ApplicationLibrary/profiles/editors/NewProfileView.h"
 #include "ApplicationLibrary/qr/QRScanResult.h"
-#include "Library/core/AlertState.h"
-#include "Library/storage/ZovavuProfileContent.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -24,6 +22,7 @@ namespace kelvra {
 
 class AlertPresenter;
 class ExtensionEnvironments;
+class NewProfileMenuViewModel;
 class PlatformSheet;
 
 class NewProfileMenuView : public QWidget {
@@ -37,8 +36,7 @@ public:
     // Without a scanner (an empty `scanner`) "Scan QR Code" is disabled.
     explicit NewProfileMenuView(ExtensionEnvironments& environments, ScannerPresenter scanner = {}, QWidget* parent = nullptr);
 
-    const std::optional<AlertState>& alert() const { return m_alert; }
-    void setAlert(std::optional<AlertState> alert);
+    NewProfileMenuViewModel* model() const { return m_model; }
     AlertPresenter* alertPresenter() const { return m_alerts; }
     // The open form, or null.
     NewProfileView* form() const { return m_form; }
@@ -48,24 +46,18 @@ public:
     void importFromFile();
     void scanQRCode();
     void createManually();
-    // What the file dialog and the scanner deliver.
-    void handleChosenFile(const QUrl& file);
-    void handleScanResult(const QRScanResult& result);
 
 Q_SIGNALS:
-    void alertChanged();
     // The menu closed itself (Cancel, an import, a created profile).
     void dismissRequested();
 
 private:
-    void confirmImport(const ZovavuProfileContent& content);
-    void importContent(ZovavuProfileContent content);
     void openForm(std::optional<NewProfileImportRequest> importRequest, std::optional<NewProfileLocalImportRequest> localImportRequest);
     void dismiss();
 
     QPointer<ExtensionEnvironments> m_environments;
     ScannerPresenter m_scanner;
-    std::optional<AlertState> m_alert;
+    NewProfileMenuViewModel* m_model;
     AlertPresenter* m_alerts = nullptr;
     QPointer<NewProfileView> m_form;
     QPointer<PlatformSheet> m_formSheet;
