@@ -3,9 +3,42 @@
 #include "Library/engine/ZovavuCommandError.h"
 #include "Library/engine/ZovavuCommandServerCore.h"
 
+#include <algorithm>
+#include <array>
+
 namespace kelvra {
 
 using Core = ZovavuCommandServerCore;
+
+namespace {
+
+constexpr std::array kNames {
+    std::pair { ZovavuCommands::Name::selectOutbound, "selectOutbound" },
+    std::pair { ZovavuCommands::Name::setGroupExpand, "setGroupExpand" },
+    std::pair { ZovavuCommands::Name::urlTest, "urlTest" },
+    std::pair { ZovavuCommands::Name::setClashMode, "setClashMode" },
+    std::pair { ZovavuCommands::Name::closeConnections, "closeConnections" },
+    std::pair { ZovavuCommands::Name::closeConnection, "closeConnection" },
+    std::pair { ZovavuCommands::Name::getSystemProxyStatus, "getSystemProxyStatus" },
+    std::pair { ZovavuCommands::Name::setSystemProxyEnabled, "setSystemProxyEnabled" },
+    std::pair { ZovavuCommands::Name::clearLogs, "clearLogs" },
+    std::pair { ZovavuCommands::Name::setDefaultLogLevel, "setDefaultLogLevel" },
+    std::pair { ZovavuCommands::Name::getDeprecatedNotes, "getDeprecatedNotes" },
+};
+
+} // namespace
+
+QString ZovavuCommands::nameOf(Name name)
+{
+    const auto found = std::find_if(kNames.begin(), kNames.end(), [name](const auto& entry) { return entry.first == name; });
+    return found == kNames.end() ? QString() : QString::fromLatin1(found->second);
+}
+
+std::optional<ZovavuCommands::Name> ZovavuCommands::named(QStringView text)
+{
+    const auto found = std::find_if(kNames.begin(), kNames.end(), [text](const auto& entry) { return text == QLatin1String(entry.second); });
+    return found == kNames.end() ? std::nullopt : std::optional(found->first);
+}
 
 void ZovavuCommands::selectOutbound(const QString& groupTag, const QString& outboundTag)
 {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace kelvra {
 
@@ -53,6 +54,24 @@ struct ZovavuCommandClientOptions {
 // ZovavuCommandError or the engine's own error.
 class ZovavuCommands {
 public:
+    // The commands by the names a client in another process sends them under.
+    enum class Name {
+        selectOutbound,
+        setGroupExpand,
+        urlTest,
+        setClashMode,
+        closeConnections,
+        closeConnection,
+        getSystemProxyStatus,
+        setSystemProxyEnabled,
+        clearLogs,
+        setDefaultLogLevel,
+        getDeprecatedNotes,
+    };
+    static QString nameOf(Name name);
+    // Empty for a name that is none of the commands'.
+    static std::optional<Name> named(QStringView text);
+
     void selectOutbound(const QString& groupTag, const QString& outboundTag);
     void setGroupExpand(const QString& groupTag, bool expand);
     void urlTest(const QString& groupTag);

@@ -9,6 +9,7 @@
 #include "GhosttyTerminal/TerminalUserInput.h"
 #include "GhosttyTerminal/TerminalViewport.h"
 #include "tests/ghostty_terminal/FedTerminalScreen.h"
+#include "tests/ghostty_terminal/ReceivingHostConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ public:
     QList<std::pair<quint32, QByteArray>> actions;
 
     test::FedTerminalScreen fed { 3, 20 };
-    TerminalHostOutput host { config() };
+    QByteArray received;
+    TerminalHostOutput host { test::receivingInto(received) };
     TerminalViewport viewport;
     TerminalActionQueue queue;
     TerminalMetrics metrics { TerminalKitSettings(), 1, 0 };
@@ -101,21 +103,10 @@ public:
     QByteArray sent()
     {
         host.flush();
-        return std::exchange(m_received, {});
+        return std::exchange(received, {});
     }
 
 private:
-    TerminalKitSurfaceConfig config()
-    {
-        TerminalKitSurfaceConfig made;
-        made.backend = Code::backendInMemory;
-        made.receive_userdata = this;
-        made.receive_buffer = [](void* user, const quint8* bytes, size_t length) {
-            static_cast<InputTerminal*>(user)->m_received.append(reinterpret_cast<const char*>(bytes), qsizetype(length));
-        };
-        return made;
-    }
-
     void wake() override { ++wakes; }
     void dispatchActions() override
     {
@@ -150,7 +141,6 @@ private:
         return canConfirm;
     }
 
-    QByteArray m_received;
 };
 
 } // namespace
@@ -171,6 +161,10 @@ TEST(TerminalUserInput, KeysReachTheProgramInItsModesUnlessTheyAreTheKitsOrInput
         { "an arrow", {}, Qt::Key_Up, 0, nullptr, Code::keyPress, true, "\x1b[A" },
         { "an arrow in the cursor keys' application mode", [](InputTerminal& t) { t.fed.feed("\x1b[?1h"); }, Qt::Key_Up, 0,
             nullptr, Code::keyPress, true, "\x1bOA" },
+        { "Control and a letter", {}, Qt::Key_C, Mods::control, "c", Code::keyPress, true, "\x03" },
+        { "Alt and a letter", {}, Qt::Key_B, Mods::option, "b", Code::keyPress, true, "\x1b" "b" },
+        { "Control and an arrow, in either cursor keys' mode", [](InputTerminal& t) { t.fed.feed("\x1b[?1h"); }, Qt::Key_Left,
+            Mods::control, nullptr, Code::keyPress, true, "\x1b[1;5D" },
         { "the keypad's 5", {}, Qt::Key_5, Mods::numericPad, "5", Code::keyPress, true, "5" },
         { "the keypad's 5 in the keypad's application mode", [](InputTerminal& t) { t.fed.feed("\x1b="); }, Qt::Key_5,
             Mods::numericPad, "5", Code::keyPress, true, "\x1bOu" },
