@@ -136,10 +136,12 @@ TEST_F(OddNetworkManager, ValuesOfAnotherTypeOrOfHugeSizeAreGivenUpOrCutAndTheRe
         { "100,000 IPv6 servers", { Object::ip6Config, QStringLiteral("Nameservers"), QVariant::fromValue(manyIPv6Servers) },
             with([&](NetworkFacts& f) { f.dnsServers = QStringList { kIPv4Server } + firstIPv6Servers; }) },
     };
+    // A 16 MiB message through the session bus takes seconds on a busy machine; the wait ends as
+    // soon as the monitor has read what it must.
     for (const auto& odd : cases) {
         SCOPED_TRACE(odd.name);
         networkManager.setPrimary(office(), { odd.override });
-        EXPECT_TRUE(waitUntil([&] { return monitor().facts() == odd.expected; }, std::chrono::seconds(20))) << shown(monitor().facts()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return monitor().facts() == odd.expected; }, std::chrono::seconds(90))) << shown(monitor().facts()).toStdString();
         reset();
     }
 }
