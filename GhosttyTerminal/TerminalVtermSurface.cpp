@@ -35,7 +35,8 @@ TerminalVtermSurface::TerminalVtermSurface(TerminalVtermApp& app, const Terminal
     m_host.attach(m_vterm);
     m_screen = std::make_unique<TerminalScreen>(m_vterm, m_scrollback, static_cast<TerminalScreen::Delegate&>(*this));
     m_lines = std::make_unique<TerminalLines>(m_scrollback, *m_screen);
-    m_input = std::make_unique<TerminalUserInput>(*this, m_vterm);
+    m_input = std::make_unique<TerminalUserInput>(
+        m_vterm, m_host, *m_lines, m_viewport, m_actions, m_metrics, static_cast<TerminalUserInput::Delegate&>(*this));
     m_programOutput = std::make_unique<TerminalProgramOutput>(m_vterm, *m_screen, m_actions, m_host, m_metrics,
         TerminalProgramOutput::Clipboard {
             [this](char selector) { m_input->requestClipboard(Code::clipboardRequestOsc52Read, selector); },
@@ -136,16 +137,54 @@ void TerminalVtermSurface::process()
     }
 }
 
-void TerminalVtermSurface::writeClipboard(int clipboard, const QByteArray& text)
+// ---- what the user's input asks ------------------------------------------------------------
+
+void TerminalVtermSurface::wake()
+{
+    m_app.wake();
+}
+
+void TerminalVtermSurface::setPointerShape(Qt::CursorShape shape)
+{
+    if (m_view) {
+        m_view->terminalKitSetPointerShape(shape);
+    }
+}
+
+bool TerminalVtermSurface::hostHasClipboard(int clipboard) const
+{
+    return clipboard != Code::clipboardSelection || m_app.runtime().supportsSelectionClipboard;
+}
+
+bool TerminalVtermSurface::writeClipboard(int clipboard, const QByteArray& text)
 {
     const TerminalKitRuntimeConfig& runtime = m_app.runtime();
-    if (!runtime.writeClipboardCallback || (clipboard == Code::clipboardSelection && !runtime.supportsSelectionClipboard)) {
-        return;
+    if (!runtime.writeClipboardCallback || !hostHasClipboard(clipboard)) {
+        return false;
     }
     const QByteArray mime("text/plain");
     const TerminalKitClipboardContent content { mime.constData(), text.constData() };
     runtime.writeClipboardCallback(m_userdata, clipboard, &content, 1);
+    return true;
 }
+
+bool TerminalVtermSurface::readClipboard(int clipboard, void* state)
+{
+    const TerminalKitRuntimeConfig& runtime = m_app.runtime();
+    return runtime.readClipboardCallback && hostHasClipboard(clipboard) && runtime.readClipboardCallback(m_userdata, clipboard, state);
+}
+
+bool TerminalVtermSurface::confirmClipboardRead(const char* text, void* state, quint32 kind)
+{
+    const TerminalKitRuntimeConfig& runtime = m_app.runtime();
+    if (!runtime.confirmReadClipboardCallback) {
+        return false;
+    }
+    runtime.confirmReadClipboardCallback(m_userdata, text, state, kind);
+    return true;
+}
+
+// ---- frames and actions ---------------------------------------------------------------------
 
 void TerminalVtermSurface::flushOutput()
 {
@@ -378,11 +417,10 @@ void TerminalVtermSurface::screenPropertyChanged(VTermProp prop, const VTermValu
         markCursorRow();
         break;
     case VTERM_PROP_MOUSE:
-        m_mouseMode = value.number;
+        m_input->setPointerReports(value.number != VTERM_PROP_MOUSE_NONE);
         break;
     case VTERM_PROP_ALTSCREEN:
-        m_altScreen = value.boolean;
-        m_input->clearSelection();
+        m_input->setAlternateScreen(value.boolean);
         m_viewport.toBottom();
         m_viewport.markAll();
         break;

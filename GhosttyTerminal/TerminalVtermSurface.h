@@ -28,7 +28,9 @@ namespace kelvra {
 
 class TerminalVtermApp;
 
-class TerminalVtermSurface final : public TerminalKitSurfaceObject, private TerminalScreen::Delegate {
+class TerminalVtermSurface final : public TerminalKitSurfaceObject,
+                                   private TerminalScreen::Delegate,
+                                   private TerminalUserInput::Delegate {
 public:
     TerminalVtermSurface(TerminalVtermApp& app, const TerminalKitSurfaceConfig& config);
     ~TerminalVtermSurface() override;
@@ -63,8 +65,6 @@ public:
     void imePoint(double* x, double* y, double* width, double* height) const;
 
 private:
-    friend class TerminalUserInput;
-
     // What the screen reports as the bytes are fed.
     void screenDamaged(int startRow, int endRow) override;
     void screenCursorMoved(VTermPos pos, VTermPos oldPos, bool visible) override;
@@ -73,12 +73,19 @@ private:
     void screenLinePushed() override;
     void screenLinePopped() override;
 
-    // `clipboard`: the kit's clipboard code; the selection clipboard only where the host has one.
-    void writeClipboard(int clipboard, const QByteArray& text);
+    // What the user's input asks.
+    void wake() override;
+    void dispatchActions() override;
+    void setPointerShape(Qt::CursorShape shape) override;
+    // The selection clipboard only where the host has one.
+    bool writeClipboard(int clipboard, const QByteArray& text) override;
+    bool readClipboard(int clipboard, void* state) override;
+    bool confirmClipboardRead(const char* text, void* state, quint32 kind) override;
+
+    bool hostHasClipboard(int clipboard) const;
     void flushOutput();
     // A frame is due: the host is asked for a render and a tick.
     void changed();
-    void dispatchActions();
     qint64 topVisibleLine() const { return m_viewport.topLine(m_lines->firstScreenLine()); }
     void markCursorRow() { m_viewport.markScreenRow(m_cursor.position().row); }
     void reconfigureRenderer();
@@ -99,8 +106,6 @@ private:
     std::unique_ptr<TerminalUserInput> m_input;
     TerminalViewport m_viewport;
     TerminalCursor m_cursor;
-    int m_mouseMode = VTERM_PROP_MOUSE_NONE;
-    bool m_altScreen = false;
     int m_colorScheme = 0;
     QString m_preedit;
     bool m_shutDown = false;

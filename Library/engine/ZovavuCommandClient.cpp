@@ -16,7 +16,7 @@ std::shared_ptr<ZovavuCommandServer> ZovavuCommandClient::server() const
 {
     auto server = m_subscription ? m_server.lock() : ZovavuCommandServer::current();
     if (!server) {
-        throw ZovavuCommandError(ZovavuCommandError::notRunning, QStringLiteral("The engine's command server is not running."));
+        throw ZovavuCommandError::serverNotRunning();
     }
     return server;
 }
@@ -26,7 +26,7 @@ void ZovavuCommandClient::connect()
     disconnect();
     auto server = ZovavuCommandServer::current();
     if (!server) {
-        throw ZovavuCommandError(ZovavuCommandError::notRunning, QStringLiteral("The engine's command server is not running."));
+        throw ZovavuCommandError::serverNotRunning();
     }
     m_subscription = server->subscribe(m_handler, m_options);
     m_server = server;
@@ -44,17 +44,10 @@ void ZovavuCommandClient::disconnect()
     m_server.reset();
 }
 
-void ZovavuCommandClient::selectOutbound(const QString& groupTag, const QString& outboundTag) { server()->selectOutbound(groupTag, outboundTag); }
-void ZovavuCommandClient::setGroupExpand(const QString& groupTag, bool expand) { server()->setGroupExpand(groupTag, expand); }
-void ZovavuCommandClient::urlTest(const QString& groupTag) { server()->urlTest(groupTag); }
-void ZovavuCommandClient::setClashMode(const QString& mode) { server()->setClashMode(mode); }
-void ZovavuCommandClient::closeConnections() { server()->closeConnections(); }
-void ZovavuCommandClient::closeConnection(const QString& connectionID) { server()->closeConnection(connectionID); }
-ZovavuSystemProxyStatus ZovavuCommandClient::getSystemProxyStatus() { return server()->getSystemProxyStatus(); }
-void ZovavuCommandClient::setSystemProxyEnabled(bool enabled) { server()->setSystemProxyEnabled(enabled); }
-void ZovavuCommandClient::clearLogs() { server()->clearLogs(); }
-void ZovavuCommandClient::setDefaultLogLevel(int level) { server()->setDefaultLogLevel(level); }
-QList<ZovavuDeprecatedNote> ZovavuCommandClient::getDeprecatedNotes() { return server()->getDeprecatedNotes(); }
+void ZovavuCommandClient::runCommand(const std::function<void(ZovavuCommandServerCore&)>& command)
+{
+    server()->runCommand(command);
+}
 
 std::shared_ptr<ZovavuCommandClient> ZovavuNewCommandClient(
     std::shared_ptr<ZovavuCommandClientHandler> handler, ZovavuCommandClientOptions options)

@@ -1,18 +1,12 @@
 #pragma once
 // A command client of the engine in this process: it subscribes its handler to the
-// streams its options name, and sends one-shot commands that return when the engine has
-// handled them (they throw ZovavuCommandError or the engine's own error).
+// streams its options name, and hands the one-shot commands (ZovavuCommands) to its server.
 //
 // It talks to ZovavuCommandServer::current(); clients in another process use the tunnel
 // host's socket instead (Library/tunnel).
 
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
-#include "Library/engine/ZovavuDeprecatedNote.h"
-#include "Library/engine/ZovavuSystemProxyStatus.h"
-
-#include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -20,7 +14,7 @@ namespace kelvra {
 
 class ZovavuCommandServer;
 
-class ZovavuCommandClient {
+class ZovavuCommandClient final : public ZovavuCommands {
 public:
     ZovavuCommandClient(std::shared_ptr<ZovavuCommandClientHandler> handler, ZovavuCommandClientOptions options);
     ~ZovavuCommandClient();
@@ -32,20 +26,10 @@ public:
     void disconnect();
     bool isConnected() const { return m_subscription != 0; }
 
-    void selectOutbound(const QString& groupTag, const QString& outboundTag);
-    void setGroupExpand(const QString& groupTag, bool expand);
-    void urlTest(const QString& groupTag);
-    void setClashMode(const QString& mode);
-    void closeConnections();
-    void closeConnection(const QString& connectionID);
-    ZovavuSystemProxyStatus getSystemProxyStatus();
-    void setSystemProxyEnabled(bool enabled);
-    void clearLogs();
-    void setDefaultLogLevel(int level);
-    QList<ZovavuDeprecatedNote> getDeprecatedNotes();
-
 private:
+    // The server subscribed to, else the one running now.
     std::shared_ptr<ZovavuCommandServer> server() const;
+    void runCommand(const std::function<void(ZovavuCommandServerCore&)>& command) override;
 
     std::shared_ptr<ZovavuCommandClientHandler> m_handler;
     ZovavuCommandClientOptions m_options;

@@ -20,6 +20,15 @@ public:
         : DomainError(QStringLiteral("Zovavu"), code, std::move(description))
     {
     }
+
+    static ZovavuCommandError serverNotRunning()
+    {
+        return ZovavuCommandError(notRunning, QStringLiteral("The engine's command server is not running."));
+    }
+    static ZovavuCommandError serviceNotRunning()
+    {
+        return ZovavuCommandError(notRunning, QStringLiteral("The engine service is not running."));
+    }
 };
 
 } // namespace kelvra

@@ -1,14 +1,14 @@
 #pragma once
-// The engine's command server: it hosts the engine service on a thread of its own and
-// serves the engine's command clients in this process (ZovavuCommandClient). Clients in
-// another process reach it through the tunnel host's socket, never directly.
+// The engine's command server: it hosts the engine service on a thread of its own, runs the
+// one-shot commands (ZovavuCommands) and serves the engine's command clients in this process
+// (ZovavuCommandClient). Clients in another process reach it through the tunnel host's
+// socket, never directly.
 //
 // Every member is thread-safe and returns when the engine has handled the call. Handlers
 // are called on the engine's thread.
 
 #include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuCommandClientHandler.h"
-#include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuOutboundGroup.h"
 #include "Library/engine/ZovavuCommandServerHandler.h"
 #include "Library/engine/ZovavuPlatformInterface.h"
@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -27,7 +28,7 @@ struct ZovavuOverrideOptions {
     bool operator==(const ZovavuOverrideOptions&) const = default;
 };
 
-class ZovavuCommandServer : public std::enable_shared_from_this<ZovavuCommandServer> {
+class ZovavuCommandServer final : public ZovavuCommands, public std::enable_shared_from_this<ZovavuCommandServer> {
 public:
     ZovavuCommandServer(std::shared_ptr<ZovavuCommandServerHandler> handler, std::shared_ptr<ZovavuPlatformInterface> platform);
     ~ZovavuCommandServer();
@@ -51,28 +52,17 @@ public:
     // Used by ZovavuCommandClient.
     quint64 subscribe(std::shared_ptr<ZovavuCommandClientHandler> handler, const ZovavuCommandClientOptions& options);
     void unsubscribe(quint64 subscription);
-    void selectOutbound(const QString& groupTag, const QString& outboundTag);
-    void setGroupExpand(const QString& groupTag, bool expand);
-    void urlTest(const QString& groupTag);
-    void setClashMode(const QString& mode);
-    void closeConnections();
-    void closeConnection(const QString& connectionID);
-    ZovavuSystemProxyStatus getSystemProxyStatus();
-    void setSystemProxyEnabled(bool enabled);
-    void clearLogs();
-    void setDefaultLogLevel(int level);
-    QList<ZovavuDeprecatedNote> getDeprecatedNotes();
+    void runCommand(const std::function<void(ZovavuCommandServerCore&)>& command) override;
+
     // The running configuration's outbounds; empty while no service runs.
     QList<ZovavuOutboundGroupItem> outbounds() const;
-
-    class Core;
 
 private:
     template <typename F>
     auto onEngine(F work) const -> decltype(work());
 
     QThread* m_thread = nullptr;
-    Core* m_core = nullptr;
+    ZovavuCommandServerCore* m_core = nullptr;
 };
 
 std::shared_ptr<ZovavuCommandServer> ZovavuNewCommandServer(

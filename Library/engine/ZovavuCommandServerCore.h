@@ -3,9 +3,13 @@
 // clients, the retained log and the once-a-second status. Subscribers that want the status
 // at the same interval share one clock, so their frames leave together: a client program
 // with several subscriptions is woken once per interval, not once per subscription, and the
-// status is measured once for all of them. Private to the command server.
+// status is measured once for all of them. Private to the command server and the commands it
+// runs (ZovavuCommands).
 
-#include "Library/engine/ZovavuCommandServer.h"
+#include "Library/engine/ZovavuCommand.h"
+#include "Library/engine/ZovavuCommandClientHandler.h"
+#include "Library/engine/ZovavuCommandServerHandler.h"
+#include "Library/engine/ZovavuPlatformInterface.h"
 #include "Library/engine/ZovavuService.h"
 
 #include <QHash>
@@ -15,12 +19,13 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 
 namespace kelvra {
 
-class ZovavuCommandServer::Core : public QObject {
+class ZovavuCommandServerCore : public QObject {
 public:
-    Core(std::shared_ptr<ZovavuCommandServerHandler> handler, std::shared_ptr<ZovavuPlatformInterface> platform);
+    ZovavuCommandServerCore(std::shared_ptr<ZovavuCommandServerHandler> handler, std::shared_ptr<ZovavuPlatformInterface> platform);
 
     void startService(const QString& configuration);
     void closeService();

@@ -222,7 +222,7 @@ QCoro::Task<Profile> ZovavuProfileContent::importProfile() const
         profile.autoUpdate = profile.type == ProfileType::remote && content.autoUpdate;
         profile.autoUpdateInterval = content.autoUpdateInterval;
         profile.lastUpdated = content.lastUpdated;
-        profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+        profile.path = Profile::ownContentPath(*profile.id);
         profile.write(content.config);
         try {
             return ProfileManager::blocking::create(profile);

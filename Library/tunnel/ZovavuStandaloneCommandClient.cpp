@@ -16,6 +16,7 @@ namespace kelvra {
 namespace {
 
 constexpr std::chrono::seconds kCommandTimeout(10);
+using Name = ZovavuCommands::Name;
 
 } // namespace
 
@@ -27,6 +28,11 @@ QString ZovavuStandaloneCommandClient::lostTestMessage()
 QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(const char* name, QJsonObject params)
 {
     co_return co_await call(QStringLiteral("command.") + QLatin1String(name), std::move(params));
+}
+
+QCoro::Task<QJsonObject> ZovavuStandaloneCommandClient::command(ZovavuCommands::Name name, QJsonObject params)
+{
+    co_return co_await call(QStringLiteral("command.") + ZovavuCommands::nameOf(name), std::move(params));
 }
 
 // A stream inside a host: a connection of its own carries its events, and closing it ends
@@ -57,38 +63,38 @@ QCoro::Task<qint64> ZovavuStandaloneCommandClient::getStartedAt()
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::selectOutbound(QString groupTag, QString outboundTag)
 {
-    co_await command("selectOutbound", { { "group", groupTag }, { "outbound", outboundTag } });
+    co_await command(Name::selectOutbound, { { "group", groupTag }, { "outbound", outboundTag } });
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::setGroupExpand(QString groupTag, bool expand)
 {
-    co_await command("setGroupExpand", { { "group", groupTag }, { "expand", expand } });
+    co_await command(Name::setGroupExpand, { { "group", groupTag }, { "expand", expand } });
 }
 
-QCoro::Task<void> ZovavuStandaloneCommandClient::urlTest(QString groupTag) { co_await command("urlTest", { { "group", groupTag } }); }
-QCoro::Task<void> ZovavuStandaloneCommandClient::closeConnections() { co_await command("closeConnections"); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::urlTest(QString groupTag) { co_await command(Name::urlTest, { { "group", groupTag } }); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::closeConnections() { co_await command(Name::closeConnections); }
 QCoro::Task<void> ZovavuStandaloneCommandClient::closeConnection(QString connectionID)
 {
-    co_await command("closeConnection", { { "id", connectionID } });
+    co_await command(Name::closeConnection, { { "id", connectionID } });
 }
-QCoro::Task<void> ZovavuStandaloneCommandClient::setClashMode(QString mode) { co_await command("setClashMode", { { "mode", mode } }); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::setClashMode(QString mode) { co_await command(Name::setClashMode, { { "mode", mode } }); }
 
 QCoro::Task<ZovavuSystemProxyStatus> ZovavuStandaloneCommandClient::getSystemProxyStatus()
 {
-    co_return TunnelCodec::decodeSystemProxyStatus(co_await command("getSystemProxyStatus"));
+    co_return TunnelCodec::decodeSystemProxyStatus(co_await command(Name::getSystemProxyStatus));
 }
 
 QCoro::Task<void> ZovavuStandaloneCommandClient::setSystemProxyEnabled(bool enabled)
 {
-    co_await command("setSystemProxyEnabled", { { "enabled", enabled } });
+    co_await command(Name::setSystemProxyEnabled, { { "enabled", enabled } });
 }
 
-QCoro::Task<void> ZovavuStandaloneCommandClient::clearLogs() { co_await command("clearLogs"); }
-QCoro::Task<void> ZovavuStandaloneCommandClient::setDefaultLogLevel(int level) { co_await command("setDefaultLogLevel", { { "level", level } }); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::clearLogs() { co_await command(Name::clearLogs); }
+QCoro::Task<void> ZovavuStandaloneCommandClient::setDefaultLogLevel(int level) { co_await command(Name::setDefaultLogLevel, { { "level", level } }); }
 
 QCoro::Task<QList<ZovavuDeprecatedNote>> ZovavuStandaloneCommandClient::getDeprecatedNotes()
 {
-    co_return TunnelCodec::decodeDeprecatedNotes(co_await command("getDeprecatedNotes"));
+    co_return TunnelCodec::decodeDeprecatedNotes(co_await command(Name::getDeprecatedNotes));
 }
 
 QCoro::Task<std::shared_ptr<ZovavuNetworkQualityTestSession>> ZovavuStandaloneCommandClient::startNetworkQualityTest(QString configURL,

@@ -3,6 +3,7 @@
 // engine has handled it, or throws (its error, or TunnelError when the host cannot be
 // reached or does not answer in time). Main thread; nothing blocks.
 
+#include "Library/engine/ZovavuCommand.h"
 #include "Library/engine/ZovavuDeprecatedNote.h"
 #include "Library/engine/ZovavuNetworkQualityTest.h"
 #include "Library/engine/ZovavuSTUNTest.h"
@@ -78,6 +79,7 @@ public:
 
 private:
     QCoro::Task<QJsonObject> command(const char* name, QJsonObject params = {});
+    QCoro::Task<QJsonObject> command(ZovavuCommands::Name name, QJsonObject params = {});
     QCoro::Task<QJsonObject> call(QString method, QJsonObject params);
     // A stream of events on a connection of its own to `host` (none: this device's) for a
     // test, a subscription or a ping. The tests always run on this device.

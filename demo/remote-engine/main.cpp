@@ -62,7 +62,7 @@ void selectDemoProfile()
         Profile created;
         created.id = ProfileManager::blocking::nextID();
         created.name = QStringLiteral("Demo remote engine");
-        created.path = QStringLiteral("configs/config_%1.json").arg(*created.id);
+        created.path = Profile::ownContentPath(*created.id);
         profile = ProfileManager::blocking::create(created);
     }
     profile->write(QString::fromUtf8(kConfiguration));

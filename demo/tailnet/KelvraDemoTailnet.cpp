@@ -209,7 +209,7 @@ qint64 KelvraDemoTailnet::storeProfile()
         Profile created;
         created.id = ProfileManager::blocking::nextID();
         created.name = profileName;
-        created.path = QStringLiteral("configs/config_%1.json").arg(*created.id);
+        created.path = Profile::ownContentPath(*created.id);
         profile = ProfileManager::blocking::create(created);
     }
     profile->write(QString::fromUtf8(kProfileConfiguration));

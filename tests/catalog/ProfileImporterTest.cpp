@@ -71,7 +71,7 @@ Profile userProfile(ProfileType type, const QString& name)
     profile.id = await(ProfileManager::nextID());
     profile.name = name;
     profile.type = type;
-    profile.path = type == ProfileType::iCloud ? QStringLiteral("Kelvra.json") : QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = type == ProfileType::iCloud ? QStringLiteral("Kelvra.json") : Profile::ownContentPath(*profile.id);
     if (type == ProfileType::remote) {
         profile.remoteURL = QStringLiteral("https://profiles.example/kelvra.json");
     }
@@ -92,7 +92,7 @@ TEST(ProfileImporter, TheFirstImportCreatesSelectsAndHardensTheProfile)
     EXPECT_EQ(profile.name, kName);
     EXPECT_EQ(profile.type, ProfileType::local);
     EXPECT_EQ(profile.order, 0);
-    EXPECT_EQ(profile.path, QStringLiteral("configs/config_%1.json").arg(*profile.id));
+    EXPECT_EQ(profile.path, Profile::ownContentPath(*profile.id));
     EXPECT_FALSE(profile.remoteURL || profile.autoUpdate || profile.lastUpdated);
     EXPECT_EQ(readFile(contentPath(profile)), configurationText().toUtf8());
     EXPECT_EQ(posixMode(contentPath(profile)), 0600);

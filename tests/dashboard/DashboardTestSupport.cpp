@@ -29,7 +29,7 @@ qint64 storeProfile(const QString& name)
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = name;
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(QStringLiteral("{\"outbounds\":[{\"type\":\"direct\",\"tag\":\"direct\"}]}"));
     return *profile.id;

@@ -179,7 +179,7 @@ Profile storedProfile(const QString& name, const QByteArray& content)
     Profile profile;
     profile.id = 7;
     profile.name = name;
-    profile.path = QStringLiteral("configs/config_7.json");
+    profile.path = Profile::ownContentPath(7);
     profile.write(QString::fromUtf8(content));
     return profile;
 }
@@ -208,7 +208,7 @@ TEST(ProfileShareFileTest, ShareFileIsPrivateNamedAfterTheProfileAndStaysInItsFo
 
     Profile missing;
     missing.name = QStringLiteral("gone");
-    missing.path = QStringLiteral("configs/config_404.json");
+    missing.path = Profile::ownContentPath(404);
     EXPECT_THROW(test::await(missing.generateShareFileAsync()), std::exception);
 }
 

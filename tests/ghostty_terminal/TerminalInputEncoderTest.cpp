@@ -4,6 +4,7 @@
 #include "GhosttyTerminal/TerminalHostOutput.h"
 #include "GhosttyTerminal/TerminalInputEncoder.h"
 #include "GhosttyTerminal/TerminalInputModifiers.h"
+#include "tests/ghostty_terminal/ReceivingHostConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 struct EncodingTerminal {
     QByteArray received;
     VTerm* vterm = vterm_new(24, 80);
-    TerminalHostOutput output { config() };
+    TerminalHostOutput output { test::receivingInto(received) };
     TerminalInputEncoder encoder { vterm, output };
 
     EncodingTerminal()
@@ -29,17 +30,6 @@ struct EncodingTerminal {
         vterm_state_reset(vterm_obtain_state(vterm), 1);
     }
     ~EncodingTerminal() { vterm_free(vterm); }
-
-    TerminalKitSurfaceConfig config()
-    {
-        TerminalKitSurfaceConfig made;
-        made.backend = Code::backendInMemory;
-        made.receive_userdata = this;
-        made.receive_buffer = [](void* user, const quint8* bytes, size_t length) {
-            static_cast<EncodingTerminal*>(user)->received.append(reinterpret_cast<const char*>(bytes), qsizetype(length));
-        };
-        return made;
-    }
 
     // A program's request, such as a mode change.
     void program(const QByteArray& bytes) { vterm_input_write(vterm, bytes.constData(), size_t(bytes.size())); }

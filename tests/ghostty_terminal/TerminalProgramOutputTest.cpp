@@ -6,6 +6,7 @@
 #include "GhosttyTerminal/TerminalMetrics.h"
 #include "GhosttyTerminal/TerminalProgramOutput.h"
 #include "tests/ghostty_terminal/FedTerminalScreen.h"
+#include "tests/ghostty_terminal/ReceivingHostConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,11 @@ struct ProgramTerminal {
         return made;
     }();
     TerminalMetrics metrics { settings, 1, 0 };
-    TerminalHostOutput host { config() };
+    TerminalHostOutput host { test::receivingInto(replies) };
     TerminalProgramOutput output { vterm, screen, actions, host, metrics,
         { [this](char selector) { reads.append(selector); }, [this](const QByteArray& text) { writes.append(text); } } };
 
     ProgramTerminal() { host.attach(vterm); }
-
-    TerminalKitSurfaceConfig config()
-    {
-        TerminalKitSurfaceConfig made;
-        made.backend = TerminalKitCode::backendInMemory;
-        made.receive_userdata = this;
-        made.receive_buffer = [](void* user, const quint8* bytes, size_t length) {
-            static_cast<ProgramTerminal*>(user)->replies.append(reinterpret_cast<const char*>(bytes), qsizetype(length));
-        };
-        return made;
-    }
 
     // What the program wrote, as one write or byte by byte.
     void feed(const QByteArray& bytes, bool byteByByte)

@@ -276,7 +276,7 @@ void prepare(KilledFile file)
         Profile profile;
         profile.id = kSelectedProfile;
         profile.name = QStringLiteral("Kelvra");
-        profile.path = QStringLiteral("configs/config_%1.json").arg(kSelectedProfile);
+        profile.path = Profile::ownContentPath(kSelectedProfile);
         ProfileManager::blocking::create(profile);
         break;
     }

@@ -388,7 +388,7 @@ TEST(RegionMeasurement, TheConnectedTunnelHostAnswersAndTheApplicationDoesNotPro
     kelvra::Profile engineProfile;
     engineProfile.id = ProfileManager::blocking::nextID();
     engineProfile.name = QStringLiteral("probe test");
-    engineProfile.path = QStringLiteral("configs/config_%1.json").arg(*engineProfile.id);
+    engineProfile.path = kelvra::Profile::ownContentPath(*engineProfile.id);
     engineProfile = ProfileManager::blocking::create(engineProfile);
     engineProfile.write(QStringLiteral(R"({"log": {"level": "info"}, "outbounds": [{"type": "direct", "tag": "direct"}]})"));
     SharedPreferences::selectedProfileID.set(*engineProfile.id);

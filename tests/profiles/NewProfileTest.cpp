@@ -77,7 +77,7 @@ TEST(NewProfileModelTest, ALocalProfileStartsAsAnEmptyObjectInAPrivateFile)
     creation.create();
     ASSERT_TRUE(creation.succeeded.has_value()) << creation.alertMessage().toStdString();
     const Profile profile = *creation.succeeded;
-    EXPECT_EQ(profile.path, QStringLiteral("configs/config_%1.json").arg(*profile.id));
+    EXPECT_EQ(profile.path, Profile::ownContentPath(*profile.id));
     const QString file = FilePath::sharedDirectory() + QLatin1Char('/') + profile.path;
     EXPECT_EQ(AtomicFile::read(file), QByteArray("{}"));
     EXPECT_EQ(posixMode(file), 0600);
@@ -93,7 +93,7 @@ TEST(NewProfileModelTest, ALocalProfileStartsAsAnEmptyObjectInAPrivateFile)
     second.create();
     ASSERT_TRUE(second.succeeded.has_value());
     EXPECT_EQ(second.succeeded->name, QStringLiteral("Work (2)"));
-    EXPECT_EQ(second.succeeded->path, QStringLiteral("configs/config_%1.json").arg(*second.succeeded->id));
+    EXPECT_EQ(second.succeeded->path, Profile::ownContentPath(*second.succeeded->id));
 }
 
 TEST(NewProfileModelTest, ALocalImportCopiesThePickedFileAndAnUnreadableOneWritesNothing)

@@ -18,7 +18,7 @@ Profile storeProfile(Profile profile, const QString& content)
     const qint64 id = await(ProfileManager::nextID());
     profile.id = id;
     if (profile.path.isEmpty()) {
-        profile.path = QStringLiteral("configs/config_%1.json").arg(id);
+        profile.path = Profile::ownContentPath(id);
     }
     profile = await(ProfileManager::create(profile));
     profile.write(content);

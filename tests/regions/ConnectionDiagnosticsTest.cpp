@@ -42,7 +42,7 @@ void storeProductProfile(const QByteArray& content)
     Profile profile;
     profile.id = id;
     profile.name = QStringLiteral("Kelvra");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(id);
+    profile.path = Profile::ownContentPath(id);
     AtomicFile::write(profile.contentPath(), content);
     ProfileManager::blocking::create(profile);
 }

@@ -745,7 +745,7 @@ TEST(OnDemandWithTheHost, TheModeReachesTheRunningHost)
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = QStringLiteral("on-demand");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(QStringLiteral(R"({"log":{"level":"info"},"outbounds":[{"type":"direct","tag":"direct"}]})"));
     SharedPreferences::selectedProfileID.set(*profile.id);

@@ -532,7 +532,7 @@ void selectProfile()
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = QStringLiteral("test");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(kTunConfiguration);
     SharedPreferences::selectedProfileID.set(*profile.id);

@@ -45,7 +45,7 @@ TailscaleHostFixture::TailscaleHostFixture(const QString& socketPath)
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = QStringLiteral("tailscale");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(tailscaleConfiguration);
     SharedPreferences::selectedProfileID.set(*profile.id);

@@ -247,7 +247,7 @@ TEST(OOMReportListView, FetchWithTheRealHostListsTheNewReport)
     Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = QStringLiteral("test");
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(configuration);
     SharedPreferences::selectedProfileID.set(*profile.id);

@@ -30,7 +30,7 @@ qint64 TunnelTest::selectProfile(const QString& configuration, const QString& na
     kelvra::Profile profile;
     profile.id = ProfileManager::blocking::nextID();
     profile.name = name;
-    profile.path = QStringLiteral("configs/config_%1.json").arg(*profile.id);
+    profile.path = Profile::ownContentPath(*profile.id);
     profile = ProfileManager::blocking::create(profile);
     profile.write(configuration);
     SharedPreferences::selectedProfileID.set(*profile.id);

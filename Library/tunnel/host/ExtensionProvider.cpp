@@ -56,6 +56,47 @@ public:
     }
 };
 
+// One of the engine's commands, with the parameters the standalone client sends for it.
+QJsonObject runEngineCommand(ZovavuCommands& commands, ZovavuCommands::Name name, const QJsonObject& params)
+{
+    using Name = ZovavuCommands::Name;
+    const auto text = [&](const char* key) { return params.value(QLatin1String(key)).toString(); };
+    switch (name) {
+    case Name::selectOutbound:
+        commands.selectOutbound(text("group"), text("outbound"));
+        break;
+    case Name::setGroupExpand:
+        commands.setGroupExpand(text("group"), params.value(QLatin1String("expand")).toBool());
+        break;
+    case Name::urlTest:
+        commands.urlTest(text("group"));
+        break;
+    case Name::setClashMode:
+        commands.setClashMode(text("mode"));
+        break;
+    case Name::closeConnections:
+        commands.closeConnections();
+        break;
+    case Name::closeConnection:
+        commands.closeConnection(text("id"));
+        break;
+    case Name::getSystemProxyStatus:
+        return TunnelCodec::encode(commands.getSystemProxyStatus());
+    case Name::setSystemProxyEnabled:
+        commands.setSystemProxyEnabled(params.value(QLatin1String("enabled")).toBool());
+        break;
+    case Name::clearLogs:
+        commands.clearLogs();
+        break;
+    case Name::setDefaultLogLevel:
+        commands.setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
+        break;
+    case Name::getDeprecatedNotes:
+        return TunnelCodec::encode(commands.getDeprecatedNotes());
+    }
+    return {};
+}
+
 // Peers use up descriptors before anything else, and the usual soft limit (1,024) is far
 // below what the system lets this process have; the connections' own bounds keep the count
 // well under the raised one.
@@ -325,30 +366,10 @@ QJsonObject ExtensionProvider::runRequest(TunnelSocket* socket, const QString& m
 
 QJsonObject ExtensionProvider::runCommand(const QString& name, const QJsonObject& params)
 {
-    const auto text = [&](const char* key) { return params.value(QLatin1String(key)).toString(); };
-    if (name == QLatin1String("selectOutbound")) {
-        m_commands->selectOutbound(text("group"), text("outbound"));
-    } else if (name == QLatin1String("setGroupExpand")) {
-        m_commands->setGroupExpand(text("group"), params.value(QLatin1String("expand")).toBool());
-    } else if (name == QLatin1String("urlTest")) {
-        m_commands->urlTest(text("group"));
-    } else if (name == QLatin1String("closeConnections")) {
-        m_commands->closeConnections();
-    } else if (name == QLatin1String("closeConnection")) {
-        m_commands->closeConnection(text("id"));
-    } else if (name == QLatin1String("setClashMode")) {
-        m_commands->setClashMode(text("mode"));
-    } else if (name == QLatin1String("getSystemProxyStatus")) {
-        return TunnelCodec::encode(m_commands->getSystemProxyStatus());
-    } else if (name == QLatin1String("setSystemProxyEnabled")) {
-        m_commands->setSystemProxyEnabled(params.value(QLatin1String("enabled")).toBool());
-    } else if (name == QLatin1String("clearLogs")) {
-        m_commands->clearLogs();
-    } else if (name == QLatin1String("setDefaultLogLevel")) {
-        m_commands->setDefaultLogLevel(params.value(QLatin1String("level")).toInt(-1));
-    } else if (name == QLatin1String("getDeprecatedNotes")) {
-        return TunnelCodec::encode(m_commands->getDeprecatedNotes());
-    } else if (name == QLatin1String("getStartedAt")) {
+    if (const std::optional<ZovavuCommands::Name> command = ZovavuCommands::named(name)) {
+        return runEngineCommand(*m_commands, *command, params);
+    }
+    if (name == QLatin1String("getStartedAt")) {
         return { { "startedAt", m_connectedAt ? m_connectedAt->toMSecsSinceEpoch() : qint64(0) } };
     } else if (name == QLatin1String("triggerOOMReport")) {
         return { { "id", m_memoryLimit->writeReport(QStringLiteral("requested")) } };
