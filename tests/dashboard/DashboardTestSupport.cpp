@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -75,21 +74,9 @@ void DashboardFixture::host(QWidget* widget, QSize size)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-bool settle(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+bool settle(const std::function<bool()>& done, int timeoutMs) { return waitUntil(done, std::chrono::milliseconds(timeoutMs)); }
 
-void drain(int ms) { QTest::qWait(ms); }
+void drain() { EXPECT_TRUE(waitUntilIdle()); }
 
 QImage savePicture(QWidget& window, const QString& name, const QString& language)
 {

@@ -43,17 +43,13 @@ using namespace kelvra::test;
 
 namespace {
 
-void settle(int milliseconds = 50)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 void savePicture(QWidget* widget, const QString& name)
 {
     QWidget* window = widget->window();
     window->show();
-    settle(30);
+    settle();
     window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -296,7 +292,7 @@ TEST_F(RemoteControlScreensTest, TwoQuickPressesOfSaveMakeOneServer)
     save->click();
     editor->save();
     ASSERT_TRUE(waitUntil([&] { return await(store.list()).size() >= 1; }));
-    settle(300);
+    settle();
     EXPECT_EQ(await(store.list()).size(), 1);
 }
 
@@ -501,7 +497,7 @@ TEST_F(RemoteControlScreensTest, TheMenuMarksTheControlledEngineAndSwitches)
         LanguageScope scope(language);
         auto shown = build({ office, lab });
         shown->popup(QPoint(0, 0));
-        settle(100);
+        settle();
         shown->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QStringLiteral("/remote-menu-") + language + QStringLiteral(".png"));
         shown->close();
     }
@@ -548,7 +544,7 @@ TEST(RemoteUptimeTextTest, TheStartTimeIsFetchedPerConnectionAndAStaleOneIsDropp
         label.show();
         client.connect();
         ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
-        settle(300);
+        settle();
         EXPECT_TRUE(label.text().isEmpty());
         client.disconnect();
     }
@@ -580,7 +576,7 @@ TEST(RemoteUptimeTextTest, AFetchForAnEarlierConnectionThatEndsAfterAReconnectIs
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return label.startedAt().has_value(); }));
     releaseFirst = true;
-    settle(200);
+    settle();
     EXPECT_EQ(label.startedAt()->toMSecsSinceEpoch(), fresh);
     EXPECT_TRUE(label.text() == QLatin1String("0:10") || label.text() == QLatin1String("0:11")) << label.text().toStdString();
 

@@ -8,11 +8,7 @@
 
 namespace kelvra::test {
 
-void settle(int milliseconds)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size)
 {
@@ -21,7 +17,7 @@ void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size
         window->resize(*size);
     }
     window->show();
-    settle(60);
+    settle();
     window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

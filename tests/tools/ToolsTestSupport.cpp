@@ -58,10 +58,6 @@ QMessageBox* alertBox(QWidget* page)
     return presenter ? presenter->box() : nullptr;
 }
 
-void settle(int milliseconds)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 } // namespace kelvra::test

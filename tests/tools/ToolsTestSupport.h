@@ -27,7 +27,8 @@ void savePicture(QWidget* widget, const QString& name);
 // The alert box a report page shows now, or null.
 QMessageBox* alertBox(QWidget* page);
 
-// Lets queued work, background file work and the page's refreshes settle.
-void settle(int milliseconds = 150);
+// Runs the event loop until it is idle with the blocking pool drained: queued work,
+// background file work and the page's refreshes have ended.
+void settle();
 
 } // namespace kelvra::test

@@ -86,7 +86,7 @@ TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheCl
         CommandClient client({ CommandClient::ConnectionType::status });
         client.setRemoteServer(server(QStringLiteral("guess")));
         client.connect();
-        QTest::qWait(2500);
+        ASSERT_TRUE(waitUntil([&] { return client.failure().has_value(); }));
         EXPECT_FALSE(client.isConnected());
         EXPECT_FALSE(client.status().has_value());
     }
