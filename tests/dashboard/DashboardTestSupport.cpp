@@ -82,9 +82,7 @@ QImage savePicture(QWidget& window, const QString& name, const QString& language
 {
     QApplication::processEvents();
     const QImage picture = window.grab().toImage();
-    const QString folder = outputDirectory(QStringLiteral("dashboard"));
-    QDir().mkpath(folder);
-    picture.save(folder + QStringLiteral("/%1-%2.png").arg(name, language));
+    keepPicture(picture, QStringLiteral("dashboard"), QStringLiteral("%1-%2").arg(name, language));
     return picture;
 }
 

@@ -88,8 +88,7 @@ QImage savePicture(QWidget& window, const QString& name, const QString& language
 {
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
-    image.save(outputDirectory(QStringLiteral("engine")) + QLatin1Char('/') + name + QLatin1Char('-') + language
-        + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("engine"), name + QLatin1Char('-') + language);
     return image;
 }
 

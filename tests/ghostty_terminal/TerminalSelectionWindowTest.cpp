@@ -69,7 +69,7 @@ TEST(TerminalSelectionWindow, Child)
         picture = window.grab().toImage();
         return picture.pixel(3, 3 + int(grid.cellHeightPixels)) != picture.pixel(cell(40, 10));
     }));
-    picture.save(test::outputDirectory(QStringLiteral("terminal")) + QStringLiteral("/primary-selection.png"));
+    test::keepPicture(picture, QStringLiteral("terminal"), QStringLiteral("primary-selection"));
 
     QTest::mouseClick(view, Qt::MiddleButton, {}, cell(2, 2));
     EXPECT_TRUE(test::waitUntil([&] { return sentNow() == "\x1b[200~hello\x1b[201~"; })) << sentNow().toStdString();

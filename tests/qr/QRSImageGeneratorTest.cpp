@@ -70,7 +70,7 @@ TEST(QRSImageGenerator, RendersLevelLQrCodesThatReadBack)
     EXPECT_EQ(image.size(), QSize(512, 512));
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::white).rgba()) << "quiet zone";
     EXPECT_EQ(test::readQRText(image), text);
-    image.save(test::outputDirectory(QStringLiteral("qr")) + QStringLiteral("/frame.png"));
+    test::keepPicture(image, QStringLiteral("qr"), QStringLiteral("frame"));
 
     const QImage colours = QRSImageGenerator::renderQRImage(QStringLiteral("hello"), QColor(20, 40, 90), QColor(250, 240, 200), 300);
     EXPECT_EQ(colours.size(), QSize(300, 300));

@@ -50,7 +50,7 @@ void savePicture(QWidget* widget, const QString& name)
     QWidget* window = widget->window();
     window->show();
     settle();
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(window->grab().toImage(), QStringLiteral("settings"), name);
 }
 
 RemoteServer stored(RemoteServerManager& store, std::optional<QString> name, const QString& url, const QString& secret = {})
@@ -498,7 +498,7 @@ TEST_F(RemoteControlScreensTest, TheMenuMarksTheControlledEngineAndSwitches)
         auto shown = build({ office, lab });
         shown->popup(QPoint(0, 0));
         settle();
-        shown->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QStringLiteral("/remote-menu-") + language + QStringLiteral(".png"));
+        keepPicture(shown->grab().toImage(), QStringLiteral("settings"), QStringLiteral("remote-menu-") + language);
         shown->close();
     }
     environments.selectLocalDevice();

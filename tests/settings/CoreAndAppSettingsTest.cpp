@@ -87,7 +87,7 @@ void saveAlertPicture(QWidget* page, const QString& name)
     const QPixmap alert = box->grab();
     painter.drawPixmap((image.width() - alert.width()) / 2, (image.height() - alert.height()) / 3, alert);
     painter.end();
-    image.save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("settings"), name);
 }
 
 bool clickAlertButton(const QString& label)

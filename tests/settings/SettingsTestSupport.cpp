@@ -18,7 +18,7 @@ void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size
     }
     window->show();
     settle();
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(window->grab().toImage(), QStringLiteral("settings"), name);
 }
 
 } // namespace kelvra::test
