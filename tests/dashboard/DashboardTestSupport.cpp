@@ -71,7 +71,7 @@ void DashboardFixture::host(QWidget* widget, QSize size)
     layout->addWidget(widget);
     m_window->resize(size);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_window));
 }
 
 bool settle(const std::function<bool()>& done, int timeoutMs) { return waitUntil(done, std::chrono::milliseconds(timeoutMs)); }

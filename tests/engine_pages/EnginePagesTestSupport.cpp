@@ -75,7 +75,7 @@ void PageFixture::host(QWidget* page, QSize size)
     layout->addWidget(m_stack);
     m_window->resize(size);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_window));
 }
 
 void click(QWidget* widget)

@@ -8,6 +8,7 @@
 #include "ApplicationLibrary/engine/ConnectionListViewModel.h"
 #include "ApplicationLibrary/engine/GroupListView.h"
 #include "ApplicationLibrary/engine/GroupListViewModel.h"
+#include "ApplicationLibrary/engine/GroupItemView.h"
 #include "ApplicationLibrary/engine/GroupView.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "tests/engine_pages/EnginePagesTestSupport.h"
@@ -52,6 +53,7 @@ QImage expectPicture(PageFixture& fixture, const QString& state, const QString& 
     const QStringList& texts = {})
 {
     SCOPED_TRACE(state.toStdString());
+    EXPECT_TRUE(waitUntilIdle());
     const QImage picture = savePicture(fixture.window(), state, language);
     EXPECT_EQ(picture.size(), fixture.window().size());
     expectShown(picture, fixture.window(), shows);
@@ -115,11 +117,11 @@ void connectionPictures(const QString& language)
             fixture, *page);
 
         page->openDetails(page->listModel().rowOf(QStringLiteral("c3")));
-        expectPicture(fixture, QStringLiteral("details-active"), language, { QStringLiteral("kelvra.connection.details") },
+        expectPicture(fixture, QStringLiteral("details-active"), language, { QStringLiteral("kelvra.connection.metadata") },
             { QStringLiteral("cdn.video.example"), QStringLiteral("exit-de") });
         fixture.stack().pop();
         page->openDetails(page->listModel().rowOf(QStringLiteral("c2")));
-        expectPicture(fixture, QStringLiteral("details-closed"), language, { QStringLiteral("kelvra.connection.details") },
+        expectPicture(fixture, QStringLiteral("details-closed"), language, { QStringLiteral("kelvra.connection.metadata") },
             { QStringLiteral("api.example.org") });
     }
 }
@@ -148,7 +150,8 @@ void groupPictures(const QString& language)
             fixture, *page, 6);
     }
     page->model().toggleExpand(QStringLiteral("proxy"));
-    expectPicture(fixture, QStringLiteral("groups-collapsed"), language, sections, { QStringLiteral("proxy"), QStringLiteral("auto") });
+    expectPicture(fixture, QStringLiteral("groups-collapsed"), language, { QStringLiteral("kelvra.groups.header") },
+        { QStringLiteral("proxy"), QStringLiteral("auto") });
     EXPECT_FALSE(page->section(QStringLiteral("proxy"))->findChild<QWidget*>(QStringLiteral("kelvra.groups.grid"))->isVisible());
 
     fixture.peer.fail(QStringLiteral("command.selectOutbound"), DomainError(QStringLiteral("Engine"), 3, QStringLiteral("outbound not found: de-frankfurt-2")));

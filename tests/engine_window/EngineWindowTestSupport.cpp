@@ -61,7 +61,7 @@ MainView& WindowFixture::open(QSize size)
 
 bool settle(const std::function<bool()>& done, int timeoutMs)
 {
-    return waitUntil(done, std::chrono::milliseconds(timeoutMs));
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 QStringList sidebarTexts(MainView& view)
@@ -76,7 +76,7 @@ QStringList sidebarTexts(MainView& view)
 
 bool pressAlertButton(const QString& objectName)
 {
-    if (!waitUntil([] { return openAlert() != nullptr; })) {
+    if (!QTest::qWaitFor([] { return openAlert() != nullptr; }, 2000)) {
         return false;
     }
     auto* button = openAlert()->findChild<QAbstractButton*>(objectName);
@@ -90,16 +90,14 @@ bool pressAlertButton(const QString& objectName)
 
 QString alertTitle()
 {
-    // An empty answer when none comes fails the caller's comparison.
-    (void)waitUntil([] { return openAlert() != nullptr; });
+    (void)QTest::qWaitFor([] { return openAlert() != nullptr; }, 1000);
     QMessageBox* box = openAlert();
     return box ? box->text() : QString();
 }
 
 QString alertMessage()
 {
-    // An empty answer when none comes fails the caller's comparison.
-    (void)waitUntil([] { return openAlert() != nullptr; });
+    (void)QTest::qWaitFor([] { return openAlert() != nullptr; }, 1000);
     QMessageBox* box = openAlert();
     return box ? box->informativeText() : QString();
 }

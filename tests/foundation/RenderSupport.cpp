@@ -168,9 +168,14 @@ void expectTextsShown(const QWidget& screen, const QStringList& texts)
 {
     QStringList shown;
     for (const QWidget* widget : screen.findChildren<QWidget*>()) {
-        const QVariant text = widget->property("text");
-        if (widget->isVisibleTo(&screen) && text.canConvert<QString>()) {
-            shown.append(text.toString());
+        if (!widget->isVisibleTo(&screen)) {
+            continue;
+        }
+        for (const char* property : { "text", "plainText" }) {
+            const QVariant text = widget->property(property);
+            if (text.isValid() && text.canConvert<QString>()) {
+                shown.append(text.toString());
+            }
         }
     }
     for (const QString& text : texts) {

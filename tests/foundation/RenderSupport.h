@@ -46,7 +46,7 @@ void expectShown(const QImage& picture, const QWidget& screen, const QStringList
 void expectTextsDrawn(const QImage& picture, const QWidget& screen, const QWidget* within = nullptr);
 
 // Checks that each of `texts` is shown by a visible widget of `screen` (a label, a button, a
-// field: whatever holds a "text"), within that widget's text.
+// field: whatever holds a "text" or a "plainText"), within that widget's text.
 void expectTextsShown(const QWidget& screen, const QStringList& texts);
 
 // Shows `page` as the root of a navigation stack of `size`, as the program's windows hold

@@ -46,7 +46,7 @@ TEST(TerminalSelectionWindow, Child)
     test::TerminalViewWindow shown(state, QSize(640, 360), session);
     QWidget& window = shown.window;
     AppTerminalView* view = shown.view;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntilExposed(window));
     ASSERT_TRUE(test::waitUntil([&] { return state.surfaceSize().has_value(); }));
 
     // A shell that asked for bracketed pastes, with a line to select.

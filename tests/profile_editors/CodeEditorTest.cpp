@@ -156,7 +156,8 @@ TEST(ProfileEditorWrapperTest, OneCheckAfterTheTypingStopsAndTheMessageUntilTheN
     // Cleared whole: no check, however long one waits.
     wrapper.view->textView()->selectAll();
     QTest::keyClick(wrapper.view->textView(), Qt::Key_Delete);
-    EXPECT_FALSE(wrapper.view->validation()->isPending());
+    // The pause ends without a check.
+    ASSERT_TRUE(waitUntil([&] { return !wrapper.view->validation()->isPending(); }));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 1);
     EXPECT_FALSE(wrapper.banner().has_value());

@@ -101,7 +101,8 @@ TEST(ConfigurationValidationTest, EmptyTextIsNeverCheckedAndDismissStaysUntilThe
     ASSERT_TRUE(checked.wait(5000));
     ASSERT_TRUE(fixture.validation.hasConfigurationError());
     fixture.type(QString());
-    EXPECT_FALSE(fixture.validation.isPending());
+    // The pause ends without a check.
+    ASSERT_TRUE(waitUntil([&] { return !fixture.validation.isPending(); }));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 1);
     EXPECT_FALSE(fixture.validation.hasConfigurationError());

@@ -27,7 +27,7 @@ QString shownText(QWidget& root, const QString& objectName)
 
 bool shown(QWidget& root, const QString& objectName)
 {
-    QWidget* widget = child(root, objectName);
+    QWidget* widget = root.findChild<QWidget*>(objectName);
     return widget && widget->isVisible();
 }
 

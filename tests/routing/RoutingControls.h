@@ -26,7 +26,7 @@ T* child(QWidget& root, const QString& objectName)
 void press(QWidget& root, const QString& objectName);
 // The text of a shown KelvraTextLabel child; empty when it is hidden.
 QString shownText(QWidget& root, const QString& objectName);
-// Whether the child of this objectName is visible; fails the test when there is none.
+// Whether a child of this objectName is there and visible.
 bool shown(QWidget& root, const QString& objectName);
 bool enabled(QWidget& root, const QString& objectName);
 

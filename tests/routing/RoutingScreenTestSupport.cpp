@@ -2,6 +2,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/routing/KelvraRoutingChoiceRow.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,7 +57,7 @@ KelvraAppFilterView& RoutingScreenFixture::open(TunnelControl* door)
     m_view->setLayoutDirection(direction(KelvraLanguage::current()));
     m_view->resize(kScreenSize);
     m_view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_view));
     return *m_view;
 }
 

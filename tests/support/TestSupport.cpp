@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,14 @@ bool waitUntilIdle(std::chrono::milliseconds timeout)
     }
     QCoreApplication::instance()->removeEventFilter(&counter);
     return idle;
+}
+
+bool waitUntilExposed(const QWidget& widget)
+{
+    return waitUntil([&widget] {
+        const QWindow* window = widget.window()->windowHandle();
+        return window && window->isExposed();
+    });
 }
 
 bool waitForAnimations(const QObject& root, std::chrono::milliseconds timeout)

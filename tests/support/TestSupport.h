@@ -19,6 +19,7 @@
 #include <functional>
 
 class QFont;
+class QWidget;
 class QImage;
 
 namespace kelvra::test {
@@ -78,6 +79,9 @@ bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20))
 
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
+
+// Waits until the window system shows the window of `widget` (its window is exposed).
+bool waitUntilExposed(const QWidget& widget);
 
 // Waits until no animation among the descendants of `root` runs (a slide or fade has come
 // to rest).

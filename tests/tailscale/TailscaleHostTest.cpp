@@ -10,7 +10,6 @@
 #include "Library/storage/SharedPreferences.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
 #include "Library/tunnel/ExtensionChannel.h"
-#include "Library/tunnel/ZovavuStandaloneCommandClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
@@ -205,22 +204,14 @@ TEST(TailscaleWithTheHost, PingRepliesDirectRelayedAndFailedThenStopWhileStartin
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.first().query, QStringLiteral("ip=100.64.0.3&type=disco"));
 
-    // Stopped before the host answered the start: the late ping's connection is closed as it
-    // arrives, which ends the ping in the host, so the daemon sees no ping after the one its
-    // start may have sent.
-    std::shared_ptr<ZovavuTailscalePingSession> late;
-    ping.setStartPing([&late](QString endpointTag, QString peerIP, std::shared_ptr<ZovavuTailscalePingHandler> handler)
-                          -> QCoro::Task<std::shared_ptr<ZovavuTailscalePingSession>> {
-        late = co_await CommandTarget::standaloneClient()->startTailscalePing(endpointTag, peerIP, handler);
-        co_return late;
-    });
+    // Stopped before the host answered the start: the late ping is closed at once, so the
+    // daemon sees no ping after the one its start may have sent. A ping left running would
+    // send its next within three of its one-second rounds.
     const int before = daemon->count(pingPath);
     ping.start(QStringLiteral("ts-ep"), QStringLiteral("100.64.0.3"));
     ping.stop();
     EXPECT_FALSE(ping.isRunning());
-    ASSERT_TRUE(waitUntil([&] { return late != nullptr; }, kHostWait));
-    ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(late->socket(), nullptr) << "the late ping still runs";
+    EXPECT_FALSE(waitUntil([&] { return daemon->count(pingPath) > before + 1; }, std::chrono::milliseconds(3500)));
     EXPECT_LE(daemon->count(pingPath), before + 1);
 }
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace kelvra::test {
 
 QString makeReport(ReportType type, const QString& id, const QDateTime& date, const QStringList& files, bool read)
