@@ -8,15 +8,17 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 namespace kelvra::FirstPaintReport {
 namespace {
 
 int s_descriptor = -1;
-// A screen to wait for was or will be named: the descriptor stays open after the first
-// frame's line.
+// What the report still waits for after the first frame's line: a useful screen, then its
+// completion.
 bool s_waitsForScreen = false;
+bool s_waitsForCompletion = false;
 
 void writeLine(const QByteArray& line)
 {
@@ -35,10 +37,15 @@ void close()
     }
 }
 
-// Watches one screen's paint events until it is drawn while shown.
+// Watches one screen's paint events until it is drawn while shown, then writes its line and
+// runs `then`.
 class ScreenWatch : public QObject {
 public:
-    ScreenWatch(QWidget* screen, QByteArray name) : QObject(screen), m_name(std::move(name)) { screen->installEventFilter(this); }
+    ScreenWatch(QWidget* screen, QByteArray line, std::function<void()> then)
+        : QObject(screen), m_line(std::move(line)), m_then(std::move(then))
+    {
+        screen->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -48,8 +55,8 @@ protected:
             // The frame is complete, and input can reach the screen, once the event loop
             // comes back to this after the paint.
             QTimer::singleShot(0, this, [this] {
-                writeLine("useful " + m_name + '\n');
-                close();
+                writeLine(m_line + '\n');
+                m_then();
                 deleteLater();
             });
         }
@@ -57,8 +64,38 @@ protected:
     }
 
 private:
-    QByteArray m_name;
+    QByteArray m_line;
+    std::function<void()> m_then;
 };
+
+// The line once `screen` is drawn, also when it was drawn before this call.
+void watch(QWidget* screen, QByteArray line, std::function<void()> then)
+{
+    new ScreenWatch(screen, std::move(line), std::move(then));
+    // A screen that was drawn before it was named shows no new frame by itself while nothing
+    // changes in it.
+    if (screen->isVisible()) {
+        screen->update();
+    }
+}
+
+// The useful screen's line is written; a completion named before it waits for it, and one
+// named while another waits for its frame is that one.
+bool s_usefulWritten = false;
+QPointer<QWidget> s_completeScreen;
+QByteArray s_completeName;
+bool s_completionWatched = false;
+
+void watchCompletion()
+{
+    if (s_completeScreen && !s_completionWatched) {
+        s_completionWatched = true;
+        watch(s_completeScreen, "complete " + s_completeName, [] {
+            s_completionWatched = false;
+            s_completeScreen.clear();
+        });
+    }
+}
 
 } // namespace
 
@@ -71,7 +108,8 @@ void installFromEnvironment(Lines lines)
         return;
     }
     s_descriptor = descriptor;
-    s_waitsForScreen = lines == Lines::firstFrameAndScreen;
+    s_waitsForScreen = lines != Lines::firstFrame;
+    s_waitsForCompletion = lines == Lines::firstFrameScreenAndCompletion;
     FirstPaint::then([](QSize size) {
         writeLine("painted " + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + '\n');
         if (!s_waitsForScreen) {
@@ -86,11 +124,27 @@ void reportUsefulScreen(QWidget* screen, const QByteArray& name)
         return;
     }
     s_waitsForScreen = true;
-    new ScreenWatch(screen, name);
-    // A screen that was drawn before it was named shows no new frame by itself while nothing
-    // changes in it.
-    if (screen->isVisible()) {
-        screen->update();
+    watch(screen, "useful " + name, [] {
+        s_usefulWritten = true;
+        if (!s_waitsForCompletion) {
+            close();
+        } else {
+            watchCompletion();
+        }
+    });
+}
+
+bool waitsForCompletion() { return s_descriptor >= 0 && s_waitsForCompletion; }
+
+void reportCompleteScreen(QWidget* screen, const QByteArray& name)
+{
+    if (s_descriptor < 0 || !screen || !s_waitsForCompletion || s_completeScreen) {
+        return;
+    }
+    s_completeScreen = screen;
+    s_completeName = name;
+    if (s_usefulWritten) {
+        watchCompletion();
     }
 }
 

@@ -15,6 +15,9 @@ QWidget* make()
     // The system must not bring the window back on its own at the next login: the launch
     // decides whether it shows.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // No control has the focus until Tab gives it one, so the first Tab shows where it went
+    // and Return or Space press nothing unseen.
+    window->setFocus();
     return window;
 }
 

@@ -12,6 +12,7 @@
 #include "MacLibrary/MacApplicationEnd.h"
 #include "MacLibrary/MacApplicationTray.h"
 #include "MacLibrary/MainView.h"
+#include "MacLibrary/MainViewModel.h"
 #include "MacLibrary/ProgramWindows.h"
 #include "MacLibrary/WindowGeometryMemory.h"
 
@@ -99,12 +100,16 @@ QWidget* MacApplication::openMainWindow()
 
 MainView* MacApplication::engineWindow() const { return m_engineView; }
 
+QString MacApplication::engineWindowTitle(NavigationPage page)
+{
+    return NavigationPages::title(page) + QStringLiteral(" \u2014 Kelvra");
+}
+
 MainView* MacApplication::openEngineWindow()
 {
     if (!m_engineView) {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setObjectName(engineWindowName);
-        window->setWindowTitle(QStringLiteral("Kelvra"));
         // Closing only hides it: the next request shows the same pages again.
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(window);
@@ -114,6 +119,10 @@ MainView* MacApplication::openEngineWindow()
         }
         m_engineView = new MainView(*m_environments, EngineNotifications::shared(), *m_environment.enginePages, window);
         layout->addWidget(m_engineView);
+        // Told apart from the product's window in a task list: the page it shows, then the program.
+        const auto title = [window](NavigationPage page) { window->setWindowTitle(engineWindowTitle(page)); };
+        title(m_engineView->model().selection());
+        connect(&m_engineView->model(), &MainViewModel::selectionChanged, window, title);
         // Room for the sidebar and a dashboard of two card columns; then where the user left it.
         WindowGeometryMemory::attach(window, QStringLiteral("kelvra.engineWindow.geometry"), engineWindowFirstSize);
     }

@@ -10,6 +10,7 @@
 // preferences (MacApplicationTray), the activation (MacApplicationActivation), the end of
 // the program (MacApplicationEnd) and the window groups. Main thread only.
 
+#include "ApplicationLibrary/engine/NavigationPage.h"
 #include "ApplicationLibrary/foundation/KelvraBinding.h"
 #include "ApplicationLibrary/foundation/UpdateManager.h"
 #include "ApplicationLibrary/tailscale/TailscaleSSHPeerStore.h"
@@ -95,6 +96,8 @@ public:
     MainView* openEngineWindow();
     // The engine window's content, or null while none was opened.
     MainView* engineWindow() const;
+    // The engine window's title while it shows `page`: the page's title and the program's name.
+    static QString engineWindowTitle(NavigationPage page);
 
     // Loads the tray preferences, makes the tray item and applies them; runs once per
     // process (a second call returns at once). The reads are synchronous, so the tray item

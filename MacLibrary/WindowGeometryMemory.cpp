@@ -3,6 +3,7 @@
 #include "Library/storage/UserDefaults.h"
 
 #include <QEvent>
+#include <QScreen>
 
 namespace kelvra {
 
@@ -15,10 +16,22 @@ WindowGeometryMemory* WindowGeometryMemory::attach(QWidget* window, const QStrin
     const QByteArray remembered = QByteArray::fromBase64(UserDefaults::standard().string(key).value_or(QString()).toLatin1());
     // A geometry that no longer fits any screen (or a damaged value) is not restored.
     if (remembered.isEmpty() || !window->restoreGeometry(remembered)) {
-        window->resize(firstSize.expandedTo(window->minimumSizeHint()));
+        const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+        window->setGeometry(firstGeometry(firstSize, minimum, window->screen()->availableGeometry()));
     }
     window->installEventFilter(memory);
     return memory;
+}
+
+QRect WindowGeometryMemory::firstGeometry(QSize size, QSize minimum, const QRect& available)
+{
+    const QRect room = available.marginsRemoved(frameAllowance);
+    QRect geometry(QPoint(), size.boundedTo(room.size()).expandedTo(minimum));
+    geometry.moveCenter(room.center());
+    // A window larger than the screen keeps its title bar on the screen.
+    geometry.moveTop(qMax(geometry.top(), room.top()));
+    geometry.moveLeft(qMax(geometry.left(), room.left()));
+    return geometry;
 }
 
 bool WindowGeometryMemory::eventFilter(QObject* watched, QEvent* event)

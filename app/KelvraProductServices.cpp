@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace kelvra {
 namespace {
 
@@ -23,6 +25,33 @@ QCoro::Task<void> removeProductProfile(QPointer<ExtensionEnvironments> engine)
     if (engine) {
         Q_EMIT engine->profileUpdate();
     }
+}
+
+// Each time the home comes to show everything a start or a region load (after a sign-in)
+// makes the user wait for: the regions measured, their figures shown, and a connect possible
+// (for a new user, once the chosen region's profile is prepared).
+void reportCompletion(KelvraHomeView& view)
+{
+    KelvraHomeViewModel& model = view.model();
+    KelvraRegionManager& regions = model.environment().regions;
+    // A completion is waited for from the start and from each region load on; the refreshes
+    // of a home already complete are not one.
+    const auto awaited = std::make_shared<bool>(true);
+    const auto check = [&view, &model, &regions, awaited] {
+        if (regions.isLoading()) {
+            *awaited = true;
+            return;
+        }
+        if (*awaited && model.showsMainColumn() && regions.latencyPasses().passCompleted() && !regions.isMeasuring()
+            && model.connectButtonState().buttonEnabled) {
+            *awaited = false;
+            FirstPaintReport::reportCompleteScreen(view.mainColumn(), "home");
+        }
+    };
+    QObject::connect(&model, &KelvraHomeViewModel::connectionChanged, &view, check);
+    QObject::connect(&model, &KelvraHomeViewModel::startupPhaseChanged, &view, check);
+    QObject::connect(&regions, &KelvraRegionManager::isMeasuringChanged, &view, check);
+    QObject::connect(&regions, &KelvraRegionManager::isLoadingChanged, &view, check);
 }
 
 } // namespace
@@ -75,6 +104,9 @@ MacApplication::Environment KelvraProductServices::sceneEnvironment(KelvraPlatfo
             report();
         } else {
             QObject::connect(view, &KelvraHomeView::mainColumnBuilt, view, report, Qt::SingleShotConnection);
+        }
+        if (FirstPaintReport::waitsForCompletion()) {
+            reportCompletion(*view);
         }
         return root;
     };

@@ -47,8 +47,8 @@ extern "C" __attribute__((visibility("default"))) int kelvraProgramMain(int argc
     // The desktop entry's name: the desktop matches windows and notifications to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.holvrenta.kelvra"));
     // The home is named as the useful screen when it is made, which may come after the
-    // first frame of its window.
-    FirstPaintReport::installFromEnvironment(FirstPaintReport::Lines::firstFrameAndScreen);
+    // first frame of its window, and as complete once the start has shown everything.
+    FirstPaintReport::installFromEnvironment(FirstPaintReport::Lines::firstFrameScreenAndCompletion);
     // No screen waits for its background's texture: it shows the texture's light until then.
     KelvraAppBackground::setMakesPicturesAside(true);
     const QStringList arguments = QApplication::arguments().mid(1);

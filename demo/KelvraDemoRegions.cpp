@@ -7,6 +7,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace kelvra::demo {
 namespace {
 
@@ -16,16 +22,17 @@ struct Plan {
     const char* code;
     double load;
     const char* level;
-    bool reachable;
+    // The region that shows an unavailable one (unless every region answers).
+    bool showsUnavailable;
 };
 
 constexpr Plan kPlans[] = {
-    { "de-1", "Germany", "de", 142.5, "green", true },
-    { "de-2", "Germany", "de", 388.0, "orange", true },
-    { "nl-1", "Netherlands", "nl", 96.0, "green", true },
-    { "us-1", "United States", "us", 251.0, "yellow", true },
-    { "jp-1", "Japan", "jp", 61.0, "green", true },
-    { "sg-1", "Singapore", "sg", 0, "", false },
+    { "de-1", "Germany", "de", 142.5, "green", false },
+    { "de-2", "Germany", "de", 388.0, "orange", false },
+    { "nl-1", "Netherlands", "nl", 96.0, "green", false },
+    { "us-1", "United States", "us", 251.0, "yellow", false },
+    { "jp-1", "Japan", "jp", 61.0, "green", false },
+    { "sg-1", "Singapore", "sg", 0, "", true },
 };
 
 DomainError cannotListen(const QString& reason)
@@ -34,14 +41,33 @@ DomainError cannotListen(const QString& reason)
         QStringLiteral("Cannot listen on [::1]: %1. The demo needs IPv6 on the loopback interface.").arg(reason));
 }
 
-// A port nothing listens on: taken, then let go again.
-quint16 closedPort()
+// A port on [::1] that never answers a connection: a listener without room in its queue,
+// filled by one connection of this process that is never taken, drops every later request
+// without a reply (a refusal would be an answer). `sockets` keeps the two open.
+quint16 silentPort(QList<int>& sockets)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHostIPv6, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    sockaddr_in6 address {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof(address);
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        throw cannotListen(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    sockets.append(listener);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener, 0) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw cannotListen(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (filler < 0) {
+        throw cannotListen(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    sockets.append(filler);
+    if (::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        throw cannotListen(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return ntohs(address.sin6_port);
 }
 
 } // namespace
@@ -49,10 +75,12 @@ quint16 closedPort()
 KelvraDemoRegions::KelvraDemoRegions(Reachability reachability, QObject* parent) : QObject(parent)
 {
     for (const Plan& plan : kPlans) {
-        const bool reachable = plan.reachable || reachability == Reachability::everyRegion;
+        const bool shown = plan.showsUnavailable && reachability != Reachability::everyRegion;
         DemoRegion region { QString::fromLatin1(plan.id), QString::fromLatin1(plan.country), QString::fromLatin1(plan.code), plan.load,
-            QString::fromLatin1(plan.level), 0, reachable };
-        if (reachable) {
+            QString::fromLatin1(plan.level), 0, !shown, shown && reachability == Reachability::oneUnavailable };
+        if (shown) {
+            region.port = silentPort(m_silentSockets);
+        } else {
             auto* listener = new QTcpServer(this);
             if (!listener->listen(QHostAddress::LocalHostIPv6, 0)) {
                 throw cannotListen(listener->errorString());
@@ -66,10 +94,15 @@ KelvraDemoRegions::KelvraDemoRegions(Reachability reachability, QObject* parent)
                 }
             });
             region.port = listener->serverPort();
-        } else {
-            region.port = closedPort();
         }
         m_regions.append(region);
+    }
+}
+
+KelvraDemoRegions::~KelvraDemoRegions()
+{
+    for (const int socket : std::as_const(m_silentSockets)) {
+        ::close(socket);
     }
 }
 
@@ -77,14 +110,20 @@ QJsonArray KelvraDemoRegions::serverList(const QString& userID, const QString& p
 {
     QJsonArray list;
     for (const DemoRegion& region : m_regions) {
-        const QString link = QStringLiteral("vless://%1@[::1]:%2?type=tcp&security=reality&sni=www.example.com&fp=chrome&pbk=%3&sid=%4"
-                                            "&flow=xtls-rprx-vision#%5")
+        // An unusable region's link names no Reality security, which the application refuses.
+        const QString security = region.unusable ? QStringLiteral("none") : QStringLiteral("reality");
+        const QString link = QStringLiteral("vless://%1@[::1]:%2?type=tcp&security=%3&sni=www.example.com&fp=chrome&pbk=%4&sid=%5"
+                                            "&flow=xtls-rprx-vision#%6")
                                  .arg(userID)
                                  .arg(region.port)
-                                 .arg(publicKey, shortID, region.id);
+                                 .arg(security, publicKey, shortID, region.id);
         QJsonObject item { { "id", region.id }, { "country", region.countryName }, { "country_code", region.countryCode.toUpper() },
-            { "vless_uri", link }, { "probe_host", QStringLiteral("::1") }, { "probe_port", region.port },
-            { "probe_server_name", QStringLiteral("www.example.com") } };
+            { "vless_uri", link } };
+        if (!region.unusable) {
+            item.insert(QStringLiteral("probe_host"), QStringLiteral("::1"));
+            item.insert(QStringLiteral("probe_port"), region.port);
+            item.insert(QStringLiteral("probe_server_name"), QStringLiteral("www.example.com"));
+        }
         if (region.reachable) {
             item.insert(QStringLiteral("server_load_mbps"), region.loadMbps);
             item.insert(QStringLiteral("server_load_level"), region.loadLevel);

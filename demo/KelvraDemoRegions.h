@@ -1,9 +1,13 @@
 #pragma once
 // The demo's servers: one TCP listener per region on [::1] (the latency probe refuses IPv4
 // loopback), so every latency figure the application shows is a real handshake with a
-// socket of this process. One region has no listener at all: it shows how an unreachable
-// server looks (unless every region is asked to answer, as the start-up benchmarks do).
-// Listeners accept, read and drop what arrives; no traffic is carried.
+// socket of this process. One region shows what an unavailable one looks like: by default
+// the service offers it only with a link the application cannot connect (a plain VLESS
+// link, no Reality), so the application marks it unavailable at once, as a healthy
+// service's user never waits for it; with a silent region it has a listener that never
+// answers a connection, so the application's probe waits its limits for it; with every
+// region answering (the start-up benchmarks) it is an ordinary region. Listeners accept,
+// read and drop what arrives; no traffic is carried.
 
 #include <QJsonArray>
 #include <QList>
@@ -22,6 +26,8 @@ struct DemoRegion {
     QString loadLevel;
     quint16 port = 0;    // on [::1]
     bool reachable = true;
+    // Offered with a link the application refuses at once, and without a probe endpoint.
+    bool unusable = false;
 };
 
 class KelvraDemoRegions : public QObject {
@@ -29,13 +35,16 @@ class KelvraDemoRegions : public QObject {
 
 public:
     enum class Reachability {
-        // One region refuses every connection.
-        oneUnreachable,
+        // One region is offered without a link the application can use.
+        oneUnavailable,
+        // One region's listener never answers a connection.
+        oneSilent,
         everyRegion,
     };
 
     // Opens the listeners; throws when [::1] cannot be listened on.
-    explicit KelvraDemoRegions(Reachability reachability = Reachability::oneUnreachable, QObject* parent = nullptr);
+    explicit KelvraDemoRegions(Reachability reachability = Reachability::oneUnavailable, QObject* parent = nullptr);
+    ~KelvraDemoRegions() override;
 
     const QList<DemoRegion>& regions() const { return m_regions; }
 
@@ -45,6 +54,8 @@ public:
 
 private:
     QList<DemoRegion> m_regions;
+    // The silent region's listener and the one connection that fills its queue.
+    QList<int> m_silentSockets;
 };
 
 } // namespace kelvra::demo

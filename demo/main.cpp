@@ -2,12 +2,15 @@
 // beside the application. Never started by kelvra itself.
 //
 //   kelvra-demo-service [--port <port>] [--state <file>] [--ready-file <file>] [--stun-file <file>]
-//                       [--every-region-answers]
+//                       [--silent-region | --every-region-answers]
 //
 // Listens on 127.0.0.1 (a free port unless one is given) and prints its address; with
 // --ready-file it also writes the address there once it answers, for scripts to wait on.
 // A STUN server answers on 127.0.0.1 and 127.0.0.2 (two ports each); with --stun-file its
 // "127.0.0.1:<port>" is written there before the ready file.
+// One region shows an unavailable one: offered without a link the application can use, so
+// it is marked at once; with --silent-region its server never answers instead, so the
+// application's latency probe waits its limits for it; with --every-region-answers none.
 // Sign-in codes are printed on standard output. Ends on SIGTERM or SIGINT.
 
 #include "Library/core/AtomicFile.h"
@@ -44,9 +47,19 @@ int main(int argc, char** argv)
     const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("File that keeps accounts and sessions."), QStringLiteral("file"));
     const QCommandLineOption readyOption(QStringLiteral("ready-file"), QStringLiteral("File that receives the address once the service answers."), QStringLiteral("file"));
     const QCommandLineOption stunOption(QStringLiteral("stun-file"), QStringLiteral("File that receives the STUN server's address."), QStringLiteral("file"));
-    const QCommandLineOption everyRegionOption(QStringLiteral("every-region-answers"), QStringLiteral("No region is unreachable on purpose."));
-    parser.addOptions({ portOption, stateOption, readyOption, stunOption, everyRegionOption });
+    const QCommandLineOption everyRegionOption(QStringLiteral("every-region-answers"), QStringLiteral("No region is unavailable on purpose."));
+    const QCommandLineOption silentRegionOption(QStringLiteral("silent-region"),
+        QStringLiteral("The unavailable region's server never answers, instead of being offered without a usable link."));
+    parser.addOptions({ portOption, stateOption, readyOption, stunOption, everyRegionOption, silentRegionOption });
     parser.process(application);
+    if (parser.isSet(everyRegionOption) && parser.isSet(silentRegionOption)) {
+        std::fprintf(stderr, "kelvra-demo-service: --silent-region and --every-region-answers exclude each other\n");
+        return 64;
+    }
+    using Reachability = kelvra::demo::KelvraDemoRegions::Reachability;
+    const Reachability reachability = parser.isSet(everyRegionOption) ? Reachability::everyRegion
+        : parser.isSet(silentRegionOption)                             ? Reachability::oneSilent
+                                                                       : Reachability::oneUnavailable;
 
     bool portValid = false;
     const uint port = parser.value(portOption).toUInt(&portValid);
@@ -56,8 +69,7 @@ int main(int argc, char** argv)
     }
     kelvra::quitOnSignals(application);
     try {
-        kelvra::demo::KelvraDemoRegions regions(parser.isSet(everyRegionOption) ? kelvra::demo::KelvraDemoRegions::Reachability::everyRegion
-                                                                                : kelvra::demo::KelvraDemoRegions::Reachability::oneUnreachable);
+        kelvra::demo::KelvraDemoRegions regions(reachability);
         kelvra::demo::KelvraDemoService service(regions, parser.value(stateOption), printLine);
         kelvra::test::FixtureServer server { quint16(port) };
         if (server.port() == 0) {
@@ -69,8 +81,10 @@ int main(int argc, char** argv)
         const QString address = server.baseUrl().toString();
         printLine(QStringLiteral("Kelvra demo service on %1").arg(address));
         for (const kelvra::demo::DemoRegion& region : regions.regions()) {
-            printLine(QStringLiteral("  region %1 (%2): %3").arg(region.id, region.countryName,
-                region.reachable ? QStringLiteral("[::1]:%1").arg(region.port) : QStringLiteral("unreachable on purpose")));
+            const QString where = region.reachable ? QStringLiteral("[::1]:%1").arg(region.port)
+                : region.unusable                  ? QStringLiteral("unavailable on purpose (no link the application can use)")
+                                                   : QStringLiteral("never answers on purpose (--silent-region)");
+            printLine(QStringLiteral("  region %1 (%2): %3").arg(region.id, region.countryName, where));
         }
         kelvra::test::FixtureStunServer stun;
         if (stun.port() != 0) {

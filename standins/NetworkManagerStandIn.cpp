@@ -59,10 +59,16 @@ public:
 
     int reads() const { return m_reads; }
 
+    void leaveUnanswered(int calls) { m_unanswered = calls; }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.interface() != kPropertiesInterface || (message.member() != QLatin1String("Get") && message.member() != QLatin1String("GetAll"))) {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+            return true;
+        }
+        if (m_unanswered > 0) {
+            --m_unanswered;
             return true;
         }
         ++m_reads;
@@ -92,6 +98,7 @@ private:
     QMutex m_mutex;
     Table m_table;
     std::atomic<int> m_reads = 0;
+    std::atomic<int> m_unanswered = 0;
 };
 
 NetworkManagerStandIn::NetworkManagerStandIn()
@@ -147,6 +154,8 @@ bool NetworkManagerStandIn::startBus()
 }
 
 int NetworkManagerStandIn::reads() const { return m_objects->reads(); }
+
+void NetworkManagerStandIn::leaveUnanswered(int calls) { m_objects->leaveUnanswered(calls); }
 
 void NetworkManagerStandIn::setPrimary(const std::optional<NetworkFacts>& connection, const QList<Override>& overrides)
 {

@@ -55,6 +55,9 @@ public:
     void sendPropertiesChanged(const QVariantList& arguments);
     // The property reads answered so far.
     int reads() const;
+    // The next `calls` property reads get no answer at all, as from a service too busy to
+    // answer before the caller's time-out.
+    void leaveUnanswered(int calls);
 
 private:
     class Objects;

@@ -6,6 +6,7 @@
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/account/KelvraUiConfig.h"
 #include "ApplicationLibrary/account/KelvraUrlError.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/CancellableSleep.h"
 #include "Library/core/CancelledError.h"
 #include "Library/core/JsonError.h"
@@ -177,7 +178,13 @@ QCoro::Task<std::pair<qint64, nlohmann::json>> KelvraApiClient::send(QUrl url, Q
             // The head arrived but the body was cut off.
             throw KelvraUrlError::fromReplyError(reply->error(), reply->errorString());
         }
-        co_return std::pair { status, answerObject(data) };
+        // A large answer (a catalog of thousands of servers) is decoded on a worker thread,
+        // so the event loop is not held for it; a small one costs less than the hop.
+        constexpr qsizetype kLargeAnswer = 256 * 1024;
+        if (data.size() < kLargeAnswer) {
+            co_return std::pair { status, answerObject(data) };
+        }
+        co_return std::pair { status, co_await BlockingIO::run([data] { return answerObject(data); }) };
     }
     throw KelvraApiException(status, errorMessage(data).value_or(QStringLiteral("HTTP ") + QString::number(status)));
 }

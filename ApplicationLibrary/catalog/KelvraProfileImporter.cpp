@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterPreparation.h"
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingRewrite.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingSetupError.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "ApplicationLibrary/profiles/ProfileConfigurationCheck.h"
@@ -229,14 +230,15 @@ namespace blocking {
 
 Configuration buildConfiguration(nlohmann::json base, const KelvraRoutingPolicy& routing, const std::optional<AppFilterInput>& appFilter)
 {
-    nlohmann::json configuration = routing.apply(std::move(base));
+    KelvraRoutingRewrite::Routed routed = routing.route(std::move(base));
     std::optional<QString> snapshot;
     if (appFilter) {
-        KelvraAppFilterPreparation::Result filtered = KelvraAppFilterPreparation::apply(configuration, routing, appFilter->policy, appFilter->usable);
-        configuration = std::move(filtered.configuration);
+        KelvraAppFilterPreparation::Result filtered
+            = KelvraAppFilterPreparation::apply(routed.configuration, routing, appFilter->policy, appFilter->usable);
+        routed.configuration = std::move(filtered.configuration);
         snapshot = std::move(filtered.snapshot);
     }
-    const QByteArray text = CanonicalJson::write(configuration);
+    const QByteArray text = routed.canonicalText();
     return { QString::fromUtf8(text), std::move(snapshot), Sha256::hex(text) };
 }
 

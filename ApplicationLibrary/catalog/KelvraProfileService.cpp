@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraApiClient.h"
 #include "ApplicationLibrary/account/KelvraInstallId.h"
 #include "ApplicationLibrary/catalog/KelvraCountryCatalog.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/JsonMembers.h"
 #include "Library/core/JsonNumbers.h"
 
@@ -74,8 +75,15 @@ const Json* serverArray(const Json& answer)
 QCoro::Task<QList<KelvraServerProfile>> fetch(KelvraApiClient& client, QString path, QString bearerToken, CancellationToken cancel)
 {
     const KelvraApiClient::Headers headers { { "X-Kelvra-Install-Id", KelvraInstallId::value().toUtf8() } };
-    const Json answer = co_await client.get(client.apiUrl(path), bearerToken, headers, cancel);
-    co_return parseServerList(answer);
+    Json answer = co_await client.get(client.apiUrl(path), bearerToken, headers, cancel);
+    // A list of thousands of servers is read on a worker thread, so the event loop is not
+    // held for it; a short one costs less than the hop.
+    constexpr size_t kLargeList = 500;
+    const Json* items = answer.is_object() ? serverArray(answer) : nullptr;
+    if (!items || items->size() < kLargeList) {
+        co_return parseServerList(answer);
+    }
+    co_return co_await BlockingIO::run([answer = std::move(answer)] { return parseServerList(answer); });
 }
 
 QString localizedName(const KelvraCountry& country, KelvraLanguage language)
@@ -164,20 +172,19 @@ KelvraRegionItem regionItem(const KelvraServerProfile& profile, KelvraLanguage l
     return item;
 }
 
-QList<KelvraRegionItem> numberDuplicateCountries(const QList<KelvraRegionItem>& items)
+QList<KelvraRegionItem> numberDuplicateCountries(QList<KelvraRegionItem> items)
 {
     QHash<QString, int> counts;
-    for (const KelvraRegionItem& item : items) {
+    for (const KelvraRegionItem& item : std::as_const(items)) {
         ++counts[item.countryCode];
     }
     QHash<QString, int> numbers;
-    QList<KelvraRegionItem> result = items;
-    for (KelvraRegionItem& item : result) {
+    for (KelvraRegionItem& item : items) {
         if (counts.value(item.countryCode) > 1) {
             item.countryName += QLatin1Char(' ') + QString::number(++numbers[item.countryCode]);
         }
     }
-    return result;
+    return items;
 }
 
 } // namespace kelvra::KelvraProfileService

@@ -41,6 +41,6 @@ KelvraRegionItem regionItem(const KelvraServerProfile& profile, KelvraLanguage l
 
 // Items whose country code occurs more than once get " 1", " 2", … appended to their
 // name in list order; nothing else changes.
-QList<KelvraRegionItem> numberDuplicateCountries(const QList<KelvraRegionItem>& items);
+QList<KelvraRegionItem> numberDuplicateCountries(QList<KelvraRegionItem> items);
 
 } // namespace kelvra::KelvraProfileService

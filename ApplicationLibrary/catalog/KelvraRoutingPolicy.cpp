@@ -110,6 +110,16 @@ nlohmann::json KelvraRoutingPolicy::apply(nlohmann::json configuration, const Ke
     return KelvraRoutingRewrite::apply(*this, std::move(configuration), hosts);
 }
 
+KelvraRoutingRewrite::Routed KelvraRoutingPolicy::route(nlohmann::json configuration) const
+{
+    return route(std::move(configuration), KelvraRoutingHosts::current());
+}
+
+KelvraRoutingRewrite::Routed KelvraRoutingPolicy::route(nlohmann::json configuration, const KelvraRoutingHosts& hosts) const
+{
+    return KelvraRoutingRewrite::route(*this, std::move(configuration), hosts);
+}
+
 nlohmann::json KelvraRoutingPolicy::toJson() const
 {
     nlohmann::json ruleArray = nlohmann::json::array();

@@ -19,6 +19,10 @@
 
 namespace kelvra {
 
+namespace KelvraRoutingRewrite {
+struct Routed;
+}
+
 struct KelvraRoutingPolicy {
     // 1 in every policy this system makes.
     qint64 schemaVersion = 1;
@@ -47,6 +51,10 @@ struct KelvraRoutingPolicy {
     // modified. In country-direct mode it reads and hashes both rule-set files.
     nlohmann::json apply(nlohmann::json configuration) const;
     nlohmann::json apply(nlohmann::json configuration, const KelvraRoutingHosts& hosts) const;
+    // The same with the custom rules kept apart for the canonical text
+    // (KelvraRoutingRewrite::Routed): what a stored profile is made from.
+    KelvraRoutingRewrite::Routed route(nlohmann::json configuration) const;
+    KelvraRoutingRewrite::Routed route(nlohmann::json configuration, const KelvraRoutingHosts& hosts) const;
 
     // Absent members are left out, never written as null.
     nlohmann::json toJson() const;

@@ -2,8 +2,9 @@
 
 #include "ApplicationLibrary/catalog/KelvraRoutingError.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
+#include "Library/core/CanonicalJson.h"
 
-#include <nlohmann/json.hpp>
+#include <iterator>
 
 namespace kelvra::KelvraRoutingRewrite {
 namespace {
@@ -46,24 +47,38 @@ struct RuleLists {
 const json dnsHijack = { { "port", 53 }, { "action", "hijack-dns" } };
 const json udp443Block = { { "network", "udp" }, { "port", 443 }, { "outbound", "block" } };
 
-void addCustomRules(const QList<KelvraRoutingRule>& rules, RuleLists& lists)
+// The rules as they are written: every one checked first, so a refusal leaves nothing.
+QList<KelvraRoutingRule> checkedCustomRules(const QList<KelvraRoutingRule>& rules)
 {
-    for (const KelvraRoutingRule& stored : rules) {
+    QList<KelvraRoutingRule> written = rules;
+    for (KelvraRoutingRule& rule : written) {
         // Checked without making a rule: a fresh id for each was a call for random bytes to
         // the system per rule.
-        const QString checked = KelvraRoutingRule::normalizedValue(stored.kind, stored.value);
-        KelvraRoutingRule written = stored;
+        const QString checked = KelvraRoutingRule::normalizedValue(rule.kind, rule.value);
         // A range goes out with its canonical prefix, so one stored before prefixes were
         // normalised cannot make the engine refuse the configuration.
-        if (stored.kind == KelvraRoutingRule::Kind::ipCIDR) {
-            written.value = checked;
-        }
-        lists.addRouteRule(written.routeRule());
-        if (std::optional<json> dnsRule = written.dnsRule()) {
-            lists.addDnsRule(std::move(*dnsRule));
+        if (rule.kind == KelvraRoutingRule::Kind::ipCIDR && checked != rule.value) {
+            rule.value = checked;
         }
     }
+    return written;
 }
+
+// The "rules" array of the configuration's `section`, or null; looked up without adding
+// anything, so a configuration is written as it is.
+const json* rulesOf(const json& configuration, const char* section)
+{
+    const auto sectionIt = configuration.is_object() ? configuration.find(section) : configuration.end();
+    if (sectionIt == configuration.end() || !sectionIt->is_object()) {
+        return nullptr;
+    }
+    const auto rules = sectionIt->find("rules");
+    return rules != sectionIt->end() && rules->is_array() ? &*rules : nullptr;
+}
+
+// Where the custom rules' entries go: before the last route rule (the UDP 443 block), and
+// after the DNS rules.
+std::size_t routeEntriesPosition(const json& rules) { return rules.empty() ? 0 : rules.size() - 1; }
 
 json ruleSetDeclaration(const std::string& tag, const QString& path)
 {
@@ -99,7 +114,7 @@ void addCountryDirectRules(
 
 } // namespace
 
-json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRoutingHosts& hosts)
+Routed route(const KelvraRoutingPolicy& policy, json configuration, const KelvraRoutingHosts& hosts)
 {
     const auto routeIt = configuration.is_object() ? configuration.find("route") : configuration.end();
     const auto dnsIt = configuration.is_object() ? configuration.find("dns") : configuration.end();
@@ -114,6 +129,7 @@ json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRo
     dns.erase("reverse_mapping");
 
     RuleLists lists;
+    QList<KelvraRoutingRule> customRules;
     if (policy.mode == KelvraRoutingMode::fullVPN) {
         lists.addRouteRule(dnsHijack);
         route["final"] = "proxy";
@@ -125,7 +141,7 @@ json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRo
         lists.addHostDnsRule("domain", hosts.serviceApiHosts, { { "server", "local" } });
         if (policy.mode == KelvraRoutingMode::customRules) {
             dns["reverse_mapping"] = true;
-            addCustomRules(policy.rules, lists);
+            customRules = checkedCustomRules(policy.rules);
         } else {
             addCountryDirectRules(policy, hosts, route, dns, lists);
         }
@@ -134,7 +150,67 @@ json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRo
 
     route["rules"] = std::move(lists.route);
     dns["rules"] = std::move(lists.dns);
-    return configuration;
+    return { std::move(configuration), std::move(customRules) };
+}
+
+json apply(const KelvraRoutingPolicy& policy, json configuration, const KelvraRoutingHosts& hosts)
+{
+    return route(policy, std::move(configuration), hosts).expanded();
+}
+
+json Routed::expanded() &&
+{
+    if (customRules.isEmpty()) {
+        return std::move(configuration);
+    }
+    json routeEntries = json::array();
+    json dnsEntries = json::array();
+    for (const KelvraRoutingRule& rule : std::as_const(customRules)) {
+        routeEntries.push_back(rule.routeRule());
+        if (std::optional<json> dnsRule = rule.dnsRule()) {
+            dnsEntries.push_back(std::move(*dnsRule));
+        }
+    }
+    // The configuration is this one's own: what rulesOf finds in it may be changed.
+    if (const json* found = rulesOf(configuration, "route")) {
+        json::array_t& rules = const_cast<json*>(found)->get_ref<json::array_t&>();
+        json::array_t& entries = routeEntries.get_ref<json::array_t&>();
+        rules.insert(rules.begin() + std::ptrdiff_t(routeEntriesPosition(*found)), std::make_move_iterator(entries.begin()),
+            std::make_move_iterator(entries.end()));
+    }
+    if (const json* found = rulesOf(configuration, "dns")) {
+        json::array_t& rules = const_cast<json*>(found)->get_ref<json::array_t&>();
+        json::array_t& entries = dnsEntries.get_ref<json::array_t&>();
+        rules.insert(rules.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    }
+    return std::move(configuration);
+}
+
+QByteArray Routed::canonicalText() const
+{
+    if (customRules.isEmpty()) {
+        return CanonicalJson::write(configuration);
+    }
+    const json* route = rulesOf(configuration, "route");
+    const json* dns = rulesOf(configuration, "dns");
+    CanonicalJson::Insertions insertions;
+    if (route) {
+        insertions.push_back({ route, routeEntriesPosition(*route), [this](const std::function<void(const json&)>& write) {
+            for (const KelvraRoutingRule& rule : customRules) {
+                write(rule.routeRule());
+            }
+        } });
+    }
+    if (dns) {
+        insertions.push_back({ dns, dns->size(), [this](const std::function<void(const json&)>& write) {
+            for (const KelvraRoutingRule& rule : customRules) {
+                if (std::optional<json> dnsRule = rule.dnsRule()) {
+                    write(*dnsRule);
+                }
+            }
+        } });
+    }
+    return CanonicalJson::write(configuration, insertions);
 }
 
 } // namespace kelvra::KelvraRoutingRewrite

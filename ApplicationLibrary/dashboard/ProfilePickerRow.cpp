@@ -5,6 +5,7 @@
 #include "ApplicationLibrary/dashboard/ProfileShareMenu.h"
 #include "ApplicationLibrary/dashboard/ProfileSharePresenter.h"
 #include "ApplicationLibrary/foundation/CardStyleModifier.h"
+#include "ApplicationLibrary/foundation/ElidedLabel.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraActivitySpinner.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
@@ -50,9 +51,8 @@ QWidget* nameAndDetails(const ProfilePreview& profile)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* name = new QLabel(profile.name);
+    auto* name = new ElidedLabel(profile.name);
     name->setObjectName(QStringLiteral("dashboard.pickerRow.name"));
-    name->setTextFormat(Qt::PlainText);
     FormTextStyle::alignLeading(name);
     layout->addWidget(name);
     layout->addWidget(new ProfileDetailsRow(profile, ProfileDetailsRow::WordColour::secondary));

@@ -5,11 +5,27 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace kelvra {
 namespace {
 
 constexpr int kMessageWidth = 320;
+// The longest run of a message without a place to break that it shows whole.
+constexpr int kLongestRun = 80;
+
+// A run with no place to break (a name, an address) can be far wider than a screen, and the
+// box grows with it: such a run keeps its start and end around an ellipsis.
+QString withBreakableRuns(QString message)
+{
+    static const QRegularExpression run(QStringLiteral("\\S{%1,}").arg(kLongestRun + 1));
+    for (QRegularExpressionMatch match = run.match(message); match.hasMatch(); match = run.match(message, match.capturedStart() + kLongestRun)) {
+        const QString whole = match.captured();
+        const int kept = (kLongestRun - 1) / 2;
+        message.replace(match.capturedStart(), whole.size(), whole.left(kept) + QChar(0x2026) + whole.right(kept));
+    }
+    return message;
+}
 
 QMessageBox::ButtonRole roleOf(AlertState::ButtonState::Role role)
 {
@@ -83,7 +99,7 @@ void AlertPresenter::fill(const AlertState& alert)
     QMessageBox* box = m_box;
     box->setWindowTitle(KelvraBundleWords::standard(alert.title));
     box->setText(KelvraBundleWords::standard(alert.title));
-    box->setInformativeText(alert.message);
+    box->setInformativeText(withBreakableRuns(alert.message));
     // QMessageBox gives its informative label automatic text format; messages carry error
     // descriptions and other outside text, which must never be read as markup.
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {

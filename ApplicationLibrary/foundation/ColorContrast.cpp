@@ -13,11 +13,12 @@ double linear(double channel)
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+// In eight bits a channel, as the colour is drawn and written (a style sheet, a name): a
+// mix between two of those steps could reach a ratio that its drawn colour misses.
 QColor mix(const QColor& from, const QColor& to, double amount)
 {
-    const auto channel = [amount](double a, double b) { return a + (b - a) * amount; };
-    return QColor::fromRgbF(float(channel(from.redF(), to.redF())), float(channel(from.greenF(), to.greenF())),
-                            float(channel(from.blueF(), to.blueF())), 1.0f);
+    const auto channel = [amount](double a, double b) { return qRound((a + (b - a) * amount) * 255); };
+    return QColor(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()), channel(from.blueF(), to.blueF()));
 }
 
 // The smallest step toward `target` that reaches the ratio, when that direction can.

@@ -1,6 +1,7 @@
 #include "ApplicationLibrary/foundation/KelvraConfirmDialog.h"
 
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraFocusScope.h"
 #include "ApplicationLibrary/foundation/KelvraLoadingButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextButton.h"
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
@@ -59,6 +60,12 @@ KelvraConfirmDialog::KelvraConfirmDialog(Fields fields, QWidget* window)
         m_confirm = new KelvraLoadingPrimaryButton(m_fields.confirmTitle, loadingTitle, m_fields.loading, true, confirmAction);
     }
     m_cancel = new KelvraSecondaryButton(m_fields.cancelTitle, true, [this] { dismiss(); });
+    // Return never takes an irreversible step: it confirms only what can be undone.
+    if (m_fields.destructive) {
+        m_cancel->setDefault(true);
+    } else {
+        m_confirm->button()->setDefault(true);
+    }
 
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
@@ -88,7 +95,10 @@ KelvraConfirmDialog::KelvraConfirmDialog(Fields fields, QWidget* window)
     }
     raise();
     refresh();
+    m_focusScope = new KelvraFocusScope(*this);
 }
+
+bool KelvraConfirmDialog::focusNextPrevChild(bool next) { return m_focusScope->moveFocus(next); }
 
 void KelvraConfirmDialog::setLoading(bool loading)
 {

@@ -4,7 +4,9 @@
 // confirm button (destructive or primary, with a loading state) and the cancel button.
 // While `loading`, neither the scrim nor the cancel button dismisses and the confirm button
 // is disabled; with `dismissEnabled` false the scrim ignores taps and the cancel button is
-// disabled. The caller owns whether it is shown and its loading state.
+// disabled. The caller owns whether it is shown and its loading state. While it shows, Tab
+// goes round its two buttons only, and Return presses the confirm button, or the cancel
+// button when the action is destructive.
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +16,7 @@
 
 namespace kelvra {
 
+class KelvraFocusScope;
 class KelvraLoadingButton;
 class KelvraSecondaryButton;
 class KelvraTextLabel;
@@ -63,6 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool onScrim(const QPoint& position) const;
@@ -75,6 +79,7 @@ private:
     QWidget* m_card;
     KelvraLoadingButton* m_confirm;
     KelvraSecondaryButton* m_cancel;
+    KelvraFocusScope* m_focusScope;
     bool m_scrimPressed = false;
 };
 

@@ -1,14 +1,27 @@
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 
+#include "ApplicationLibrary/foundation/KelvraFocusRing.h"
 #include "ApplicationLibrary/foundation/KelvraTypography.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 
 namespace kelvra {
+namespace {
+
+// Return or Enter (the keypad's too) without a modifier.
+bool isEnterKey(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
 
 KelvraHitAreaButton::KelvraHitAreaButton(QWidget* parent, KelvraHitAreaButtonStyle style)
     : QAbstractButton(parent)
     , m_style(std::move(style))
+    , m_focusRing(new KelvraFocusRing(*this, m_style.shape))
 {
     setFont(KelvraTypography::button());
     // A click should not pull keyboard focus away from a text field.
@@ -32,6 +45,44 @@ void KelvraHitAreaButton::setContent(QWidget* content)
 void KelvraHitAreaButton::setHitAreaStyle(KelvraHitAreaButtonStyle style)
 {
     m_style = std::move(style);
+    m_focusRing->setShape(m_style.shape);
+}
+
+void KelvraHitAreaButton::setDefault(bool isDefault)
+{
+    if (isDefault == this->isDefault()) {
+        return;
+    }
+    qDeleteAll(m_defaultKeys);
+    m_defaultKeys.clear();
+    if (!isDefault) {
+        return;
+    }
+    // Shortcuts of this button's own: they act only while it shows and is enabled.
+    for (const int key : { Qt::Key_Return, Qt::Key_Enter }) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, &QAbstractButton::click);
+        m_defaultKeys.append(shortcut);
+    }
+}
+
+bool KelvraHitAreaButton::event(QEvent* event)
+{
+    // The focused button takes Return and Enter before the window's default button does.
+    if (event->type() == QEvent::ShortcutOverride && hasFocus() && isEnterKey(static_cast<QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void KelvraHitAreaButton::keyPressEvent(QKeyEvent* event)
+{
+    if (isEnterKey(*event) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void KelvraHitAreaButton::setAction(std::function<void()> action)

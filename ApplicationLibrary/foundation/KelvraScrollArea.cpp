@@ -1,5 +1,8 @@
 #include "ApplicationLibrary/foundation/KelvraScrollArea.h"
 
+#include "ApplicationLibrary/foundation/KelvraFocusRing.h"
+#include "ApplicationLibrary/foundation/KelvraHitAreaButtonStyle.h"
+
 #include <QScrollBar>
 
 namespace kelvra {
@@ -29,6 +32,10 @@ KelvraScrollArea::KelvraScrollArea(QWidget* content, QWidget* parent)
     setWidget(content);
     // setWidget turns the content's own fill on; the screen's background must show.
     content->setAutoFillBackground(false);
+    new KelvraFocusRing(*this, KelvraHitAreaButtonStyle::rectangle().shape);
+    setFocusPolicy(Qt::NoFocus);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::TabFocus : Qt::NoFocus); });
 }
 
 } // namespace kelvra

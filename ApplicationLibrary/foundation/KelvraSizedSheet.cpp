@@ -12,6 +12,9 @@ KelvraSizedSheet::KelvraSizedSheet(QWidget* content, QWidget* parent)
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetSize);
+    // No control has the focus until Tab gives it one: Return and Space then press nothing
+    // unseen, and the first Tab shows where the focus went.
+    setFocus();
     // Below content shorter than the sheet the product's background shows, never the
     // dialog's light default.
     KelvraAppBackground::attach(this);

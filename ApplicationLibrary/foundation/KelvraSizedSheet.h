@@ -1,7 +1,7 @@
 #pragma once
 // A window-modal sheet of exactly 560 by 680 pixels on the product's background, whatever
 // its content's own size: the content gets the full width and, when it does not expand
-// vertically, sits at the top.
+// vertically, sits at the top. It opens with the focus on itself, not on a control.
 
 #include <QDialog>
 

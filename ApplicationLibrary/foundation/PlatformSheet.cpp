@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/foundation/PlatformSheet.h"
 
+#include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 
 #include <QVBoxLayout>
@@ -17,8 +18,28 @@ PlatformSheet::PlatformSheet(QWidget* content, PlatformSheetSize size, QWidget* 
     m_stack = new NavigationStackCompat(content, this);
     m_stack->setMinimumSize(size.minimumSize());
     layout->addWidget(m_stack);
-    setWindowTitle(m_stack->currentTitle());
-    connect(m_stack, &NavigationStackCompat::currentTitleChanged, this, &QWidget::setWindowTitle);
+    showTitle();
+    connect(m_stack, &NavigationStackCompat::currentTitleChanged, this, &PlatformSheet::showTitle);
+}
+
+void PlatformSheet::showTitle()
+{
+    // A titled container names its page only in its own heading, or leaves it to its content.
+    QString title = m_stack->currentTitle();
+    if (const auto* container = qobject_cast<const NavigationSheet*>(m_stack->currentPage()); container && title.isEmpty()) {
+        title = container->title().value_or(container->content()->windowTitle());
+    }
+    setWindowTitle(title);
+}
+
+void PlatformSheet::setVisible(bool visible)
+{
+    // Fixed before the window manager first sees the window, so it never offers to resize it.
+    if (visible && !isVisible()) {
+        adjustSize();
+        setFixedSize(size().expandedTo(minimumSizeHint()));
+    }
+    QDialog::setVisible(visible);
 }
 
 bool PlatformSheet::dismiss(QWidget* inside)

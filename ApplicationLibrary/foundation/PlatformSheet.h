@@ -1,8 +1,11 @@
 #pragma once
 // The window-modal sheet of the engine screens: the content inside a navigation stack of at
-// least the sheet's minimum size, the window title following the stack's page title. Closing
-// it by any means (Escape, the window's close button, the content calling dismiss) ends it
-// with finished().
+// least the sheet's minimum size, the window title following the stack's page title (or the
+// heading of a titled container, or what its content calls itself). It opens
+// at the size its content asks for (within two thirds of the screen, as any window) and keeps
+// it: a window manager then offers neither resizing nor maximising, as for a dialog of its
+// window. Closing it by any means (Escape, the window's close button, the content calling
+// dismiss) ends it with finished().
 
 #include "ApplicationLibrary/foundation/PlatformSheetSize.h"
 
@@ -25,7 +28,11 @@ public:
     // Closes the sheet that `inside` is shown in; false when it is in none.
     static bool dismiss(QWidget* inside);
 
+    void setVisible(bool visible) override;
+
 private:
+    void showTitle();
+
     NavigationStackCompat* m_stack = nullptr;
     PlatformSheetSize m_size;
 };

@@ -126,6 +126,12 @@ KelvraConnectionStatusCard::KelvraConnectionStatusCard(KelvraConnectButtonState 
     row->addWidget(m_regionButton, 1);
 
     QObject::connect(&regionManager, &KelvraRegionManager::regionsChanged, this, &KelvraConnectionStatusCard::refresh);
+    // A streamed latency result changes the card only when it is the connected region's.
+    QObject::connect(&regionManager, &KelvraRegionManager::regionChanged, this, [this](qsizetype index) {
+        if (m_regions && coreReady() && index < m_regions->regions().size() && m_regions->regions()[index].server.id == m_applied->regionID) {
+            refresh();
+        }
+    });
     QObject::connect(&regionManager, &KelvraRegionManager::selectedRegionChanged, this, &KelvraConnectionStatusCard::refresh);
     refresh();
 }
@@ -154,12 +160,8 @@ std::optional<KelvraRegionItem> KelvraConnectionStatusCard::displayedRegion() co
         return std::nullopt;
     }
     if (coreReady()) {
-        for (const KelvraRegionItem& region : m_regions->regions()) {
-            if (region.server.id == m_applied->regionID) {
-                return region;
-            }
-        }
-        return std::nullopt;
+        const KelvraRegionItem* applied = m_regions->region(m_applied->regionID);
+        return applied ? std::optional(*applied) : std::nullopt;
     }
     return m_regions->selectedRegion();
 }

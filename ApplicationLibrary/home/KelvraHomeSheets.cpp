@@ -30,11 +30,15 @@ QWidget* screenWithTopBarOnly(const QString& title, std::function<void()> onBack
     return screen;
 }
 
-// A window-modal dialog on the application background with `content` edge to edge.
-QDialog* dialogHolding(QWidget* content, QWidget* window)
+// A window-modal dialog on the application background with `content` edge to edge, fixed at
+// `size` like every product sheet.
+QDialog* dialogHolding(QWidget* content, QSize size, QWidget* window)
 {
     auto* dialog = new QDialog(window);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFixedSize(size);
+    // As in every product sheet, no control has the focus before the first Tab.
+    dialog->setFocus();
     KelvraAppBackground::attach(dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +95,7 @@ QString KelvraHomeSheets::title(KelvraHomeSheet sheet, KelvraHomeViewModel& mode
     case KelvraHomeSheet::language:
         return strings.languagePickerTitle;
     case KelvraHomeSheet::vpnDisclosure:
-        break;
+        return KelvraVPNDisclosureView::texts(model.language()).title;
     }
     return QString();
 }
@@ -138,19 +142,20 @@ QDialog* KelvraHomeSheets::build(KelvraHomeSheet sheet)
     QWidget* window = m_host.window();
     QDialog* dialog = nullptr;
     if (sheet == KelvraHomeSheet::language) {
+        // A picker of its own size: room for the longest native name and several rows.
         dialog = dialogHolding(new KelvraLanguageBottomSheet(model.strings(), model.language(),
                                    [&model](KelvraLanguage language) { model.selectLanguage(language); }),
-            window);
-        // A picker of its own size: room for the longest native name and several rows.
-        dialog->resize(languageSheetSize);
+            languageSheetSize, window);
     } else if (sheet == KelvraHomeSheet::vpnDisclosure) {
-        dialog = dialogHolding(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
-                                   [&model] { model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false); },
-                                   KelvraLegalContent::privacyPolicySource()),
+        dialog = new KelvraSizedSheet(new KelvraVPNDisclosureView(model.language(), [&model] { model.acceptVPNDisclosure(); },
+                                          [&model] { model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, false); },
+                                          KelvraLegalContent::privacyPolicySource()),
             window);
     } else {
         dialog = new KelvraSizedSheet(content(sheet), window);
     }
+    // A dialog of the home's window in the window manager's eyes, named as its screen is.
+    dialog->setWindowTitle(title(sheet, model));
     dialog->setObjectName(QStringLiteral("kelvra.sheet.") + QString::fromLatin1(QMetaEnum::fromType<KelvraHomeSheet>().valueToKey(int(sheet))));
     dialog->setLayoutDirection(m_host.layoutDirection());
     return dialog;

@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QHideEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -84,6 +85,7 @@ KelvraHomeView::KelvraHomeView(KelvraHomeEnvironment environment, QWidget* paren
         m_appUpdates = new KelvraAppUpdateStore(KelvraAppUpdateStore::Environment {}, this);
     }
     m_sheets = new KelvraHomeSheets(model, *this, model.environment().sheetBuilders);
+    followLanguageDirection();
     KelvraHomeNavigation& navigation = model.navigation();
     QObject::connect(&navigation, &KelvraHomeNavigation::showMenuChanged, this, [this, &navigation] { showMenuDrawer(navigation.showMenu()); });
     refresh();
@@ -270,8 +272,16 @@ void KelvraHomeView::refresh()
     m_banner->setVisible(bannerShown);
 }
 
+void KelvraHomeView::followLanguageDirection()
+{
+    // The home and its sheets read in their interface language's direction, which may not be
+    // the desktop's: Arabic mirrors them, Tab order included.
+    setLayoutDirection(QLocale(m_model->language().rawValue()).textDirection());
+}
+
 void KelvraHomeView::refreshTexts()
 {
+    followLanguageDirection();
     m_splash->setMessage(m_model->strings().checkingRegions);
     if (m_drawer) {
         m_drawer->setStrings(m_model->strings(), m_model->language());

@@ -84,6 +84,7 @@ private:
     QWidget* buildColumn();
     QWidget* buildConnectionSection();
     void refresh();
+    void followLanguageDirection();
     void refreshTexts();
     void showMenuDrawer(bool shown);
 

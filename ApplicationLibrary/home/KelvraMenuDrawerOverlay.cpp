@@ -4,6 +4,7 @@
 #include "ApplicationLibrary/foundation/background/KelvraAppBackground.h"
 #include "ApplicationLibrary/foundation/KelvraBrandWordmark.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
+#include "ApplicationLibrary/foundation/KelvraFocusScope.h"
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 #include "ApplicationLibrary/foundation/KelvraIcons.h"
 #include "ApplicationLibrary/foundation/KelvraMenuActionRow.h"
@@ -72,7 +73,10 @@ KelvraMenuDrawerOverlay::KelvraMenuDrawerOverlay(KelvraStrings strings, KelvraLa
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, this, &KelvraMenuDrawerOverlay::dismiss);
+    m_focusScope = new KelvraFocusScope(*this);
 }
+
+bool KelvraMenuDrawerOverlay::focusNextPrevChild(bool next) { return m_focusScope->moveFocus(next); }
 
 void KelvraMenuDrawerOverlay::dismiss()
 {

@@ -3,7 +3,8 @@
 // version, a link to a newer store version when one is known and a close button, then one
 // row per product screen. Each row runs one closure of the home, which closes the menu and
 // opens the screen's sheet; the close button and Escape close it. Every time the drawer shows, it asks the update store for a
-// check (the store decides whether one is due).
+// check (the store decides whether one is due). While it shows, Tab goes round its own
+// controls, and the keyboard returns to where it was when it closes.
 
 #include "ApplicationLibrary/home/KelvraMenuGlyphKind.h"
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
@@ -18,6 +19,7 @@
 namespace kelvra {
 
 class KelvraAppUpdateStore;
+class KelvraFocusScope;
 class KelvraHitAreaButton;
 class KelvraMenuActionRow;
 class KelvraTextLabel;
@@ -74,6 +76,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* buildHeader();
@@ -92,6 +95,7 @@ private:
     KelvraHitAreaButton* m_close = nullptr;
     QWidget* m_list = nullptr;
     QList<KelvraMenuActionRow*> m_rows;
+    KelvraFocusScope* m_focusScope;
 };
 
 } // namespace kelvra

@@ -9,6 +9,7 @@
 #include "ApplicationLibrary/regionpicker/KelvraRegionFlagView.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionServerLoadView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -112,6 +113,10 @@ KelvraRegionTile::KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings 
     layout->addSpacing(8);
     layout->addWidget(m_traffic);
     row->setFixedHeight(rowHeight + 2 * verticalInset);
+    // Faded as a whole, flag and light included, so a press that cannot work is not offered.
+    m_fade = new QGraphicsOpacityEffect(row);
+    m_fade->setOpacity(disabledOpacity);
+    row->setGraphicsEffect(m_fade);
     setContent(row);
     setFixedHeight(rowHeight + 2 * verticalInset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -168,6 +173,7 @@ void KelvraRegionTile::set(KelvraRegionItem region, KelvraRegionStrings strings,
 
 void KelvraRegionTile::refresh()
 {
+    m_fade->setEnabled(!isEnabled());
     setObjectName(QStringLiteral("kelvra.region.item.") + m_region.server.id);
     KelvraAccessibility::setValue(*this, KelvraBundleWords::standard(m_selected ? QStringLiteral("selected")
                                                                  : isEnabled()  ? QStringLiteral("available")

@@ -1,13 +1,17 @@
 #pragma once
 // One region in the picker: a selection marker, the flag, the country name, the measured
 // quality with the latency and the server load with its light. The whole row takes presses
-// while enabled. Its accessibility value is "selected", "available" or "unavailable".
+// while enabled; a disabled tile (while the regions are checked, a pick runs, or the region
+// is unavailable) is drawn faded. Its accessibility value is "selected", "available" or
+// "unavailable".
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/foundation/KelvraHitAreaButton.h"
 #include "ApplicationLibrary/localization/KelvraRegionStrings.h"
 
 #include <functional>
+
+class QGraphicsOpacityEffect;
 
 namespace kelvra {
 
@@ -25,6 +29,8 @@ public:
     static constexpr int verticalInset = 7;
     static constexpr int latencyGroupWidth = 130;
     static constexpr int trafficGroupWidth = 92;
+    // How much of a disabled tile shows over the picker's background.
+    static constexpr qreal disabledOpacity = 0.4;
 
     KelvraRegionTile(KelvraRegionItem region, KelvraRegionStrings strings, bool selected, bool enabled, std::function<void()> action,
         QWidget* parent = nullptr);
@@ -66,6 +72,7 @@ private:
     QWidget* m_traffic;
     KelvraTextLabel* m_trafficWord;
     KelvraRegionServerLoadView* m_load;
+    QGraphicsOpacityEffect* m_fade;
 };
 
 } // namespace kelvra

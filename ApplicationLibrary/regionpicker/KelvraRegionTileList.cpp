@@ -28,6 +28,17 @@ void KelvraRegionTileList::setRows(QList<Row> rows)
     placeTiles();
 }
 
+void KelvraRegionTileList::setRow(qsizetype index, Row row)
+{
+    if (index < 0 || index >= m_rows.size()) {
+        return;
+    }
+    if (KelvraRegionTile* tile = m_shown.value(row.region.server.id)) {
+        tile->set(row.region, m_strings, row.selected, row.enabled);
+    }
+    m_rows[index] = std::move(row);
+}
+
 QList<KelvraRegionTile*> KelvraRegionTileList::tiles() const
 {
     QList<KelvraRegionTile*> ordered;

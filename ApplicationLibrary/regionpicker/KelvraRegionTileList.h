@@ -37,6 +37,8 @@ public:
     KelvraRegionTileList(KelvraRegionStrings strings, std::function<void(const KelvraRegionItem&)> onPress, QWidget* parent = nullptr);
 
     void setRows(QList<Row> rows);
+    // One row changed: only its tile, when one shows it, is fed.
+    void setRow(qsizetype index, Row row);
     qsizetype rowCount() const { return m_rows.size(); }
 
     // The tiles that show now, in list order; the tile of a region in view.

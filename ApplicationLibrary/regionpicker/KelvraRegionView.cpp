@@ -81,6 +81,7 @@ KelvraRegionView::KelvraRegionView(KelvraStrings strings, KelvraRegionManager& r
     column->addWidget(body, 1);
 
     connect(m_model, &KelvraRegionViewModel::changed, this, &KelvraRegionView::refresh);
+    connect(m_model, &KelvraRegionViewModel::regionChanged, this, &KelvraRegionView::syncTile);
     connect(m_model, &KelvraRegionViewModel::selectingChanged, this, &KelvraRegionView::refresh);
     connect(m_model, &KelvraRegionViewModel::picked, this, &KelvraRegionView::closeAfterPick);
     connect(m_model, &KelvraRegionViewModel::selectionErrorChanged, this, &KelvraRegionView::showSelectionError);
@@ -154,17 +155,28 @@ void KelvraRegionView::refresh()
     syncTiles();
 }
 
+KelvraRegionTileList::Row KelvraRegionView::rowOf(const KelvraRegionItem& region) const
+{
+    const std::optional<KelvraRegionItem>& selected = m_manager->selectedRegion();
+    return { region, selected && selected->server.id == region.server.id, !m_model->tilesLocked() && region.available };
+}
+
 void KelvraRegionView::syncTiles()
 {
-    const KelvraRegionManager& manager = *m_manager;
-    const std::optional<KelvraRegionItem> selected = manager.selectedRegion();
-    const bool locked = m_model->tilesLocked();
+    const QList<KelvraRegionItem>& regions = m_manager->regions();
     QList<KelvraRegionTileList::Row> rows;
-    rows.reserve(manager.regions().size());
-    for (const KelvraRegionItem& region : manager.regions()) {
-        rows.append({ region, selected && selected->server.id == region.server.id, !locked && region.available });
+    rows.reserve(regions.size());
+    for (const KelvraRegionItem& region : regions) {
+        rows.append(rowOf(region));
     }
     m_tileList->setRows(std::move(rows));
+}
+
+void KelvraRegionView::syncTile(qsizetype index)
+{
+    if (m_manager && index < m_manager->regions().size()) {
+        m_tileList->setRow(index, rowOf(m_manager->regions()[index]));
+    }
 }
 
 // The pick may outlive the sheet: close only the screen that is still shown.

@@ -5,6 +5,7 @@
 
 #include "ApplicationLibrary/catalog/KelvraRegionItem.h"
 #include "ApplicationLibrary/localization/KelvraStrings.h"
+#include "ApplicationLibrary/regionpicker/KelvraRegionTileList.h"
 #include "ApplicationLibrary/regionpicker/KelvraRegionViewModel.h"
 #include "ApplicationLibrary/regions/KelvraReconnectHelper.h"
 
@@ -25,7 +26,6 @@ class KelvraActivitySpinner;
 class KelvraCompactSecondaryButton;
 class KelvraRegionManager;
 class KelvraRegionTile;
-class KelvraRegionTileList;
 class KelvraScreenTopBar;
 class KelvraTextLabel;
 class TunnelControl;
@@ -60,6 +60,8 @@ private:
     QWidget* buildList();
     void refresh();
     void syncTiles();
+    void syncTile(qsizetype index);
+    KelvraRegionTileList::Row rowOf(const KelvraRegionItem& region) const;
     void closeAfterPick();
     void showSelectionError();
 

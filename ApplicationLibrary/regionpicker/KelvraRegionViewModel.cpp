@@ -26,6 +26,7 @@ KelvraRegionViewModel::KelvraRegionViewModel(KelvraRegionManager& regionManager,
              &KelvraRegionManager::usingCachedProfilesChanged, &KelvraRegionManager::latencyRefreshStateChanged }) {
         QObject::connect(&regionManager, signal, this, &KelvraRegionViewModel::changed);
     }
+    QObject::connect(&regionManager, &KelvraRegionManager::regionChanged, this, &KelvraRegionViewModel::regionChanged);
 }
 
 KelvraRegionViewModel::Content KelvraRegionViewModel::content() const

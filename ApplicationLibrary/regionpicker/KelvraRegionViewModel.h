@@ -50,6 +50,8 @@ public:
 Q_SIGNALS:
     // Whatever the manager published that the picker shows.
     void changed();
+    // Only the region at `index` of the manager's regions changed.
+    void regionChanged(qsizetype index);
     void selectingChanged();
     void selectionErrorChanged();
     // A pick succeeded: the picker's work is done.

@@ -3,6 +3,7 @@
 #include "ApplicationLibrary/account/KelvraDiagnosticsState.h"
 #include "ApplicationLibrary/probing/KelvraProbeProtocol.h"
 #include "ApplicationLibrary/regions/KelvraRegionChoice.h"
+#include "ApplicationLibrary/regions/KelvraLatencyResultQueue.h"
 #include "ApplicationLibrary/regions/KelvraRegionJournal.h"
 #include "Library/core/TimeLimit.h"
 #include "Library/core/UuidText.h"
@@ -17,12 +18,22 @@ using namespace KelvraRegionJournal;
 
 namespace {
 
-KelvraRegionItem measured(KelvraRegionItem region, const KelvraLatencyResult& result)
+// The region as rewritten, with its availability recomputed; true when anything changed.
+// Availability follows from the server's link and probe endpoint, which no measurement
+// changes: a region once found available stays so, and only one not found so is looked at
+// again (its link's parse is the costly part of a rewrite, once per region and result).
+bool rewritten(KelvraRegionItem& region, KelvraConnectionQuality quality, std::optional<qint64> latencyMs,
+    std::optional<KelvraLatencyStatus> status)
 {
-    region.quality = result.quality;
-    region.latencyMs = result.latencyMs;
-    region.latencyDiagnosticStatus = result.diagnosticStatus;
-    return KelvraRegionChoice::withAvailability(std::move(region));
+    const bool available = region.available || KelvraRegionChoice::isAvailable(region);
+    if (region.quality == quality && region.latencyMs == latencyMs && region.latencyDiagnosticStatus == status && region.available == available) {
+        return false;
+    }
+    region.quality = quality;
+    region.latencyMs = latencyMs;
+    region.latencyDiagnosticStatus = std::move(status);
+    region.available = available;
+    return true;
 }
 
 } // namespace
@@ -39,6 +50,7 @@ KelvraLatencyPasses::KelvraLatencyPasses(KelvraRegionEnvironment::MeasureProfile
     , m_measurementLimit(measurementLimit)
     , m_measurementGrace(measurementGrace)
     , m_diagnostics(diagnostics)
+    , m_results(new KelvraLatencyResultQueue(this))
 {
 }
 
@@ -70,18 +82,23 @@ QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measure(Pass pass
     // large catalog without any figure.
     constexpr qsizetype batchSize = KelvraEncryptedProfileProbe::maximumProfiles;
     const QPointer<KelvraLatencyPasses> self(this);
+    const Consumer consumer = std::make_shared<const std::function<void(const KelvraProfileLatency&)>>(std::move(onResult));
     Results results;
     qsizetype start = 0;
     do {
-        Results batch = co_await measureBatch(pass, profiles.mid(start, batchSize), onResult, cancellation);
+        Results batch = co_await measureBatch(pass, profiles.mid(start, batchSize), consumer, cancellation);
         results.insert(batch);
         start += batchSize;
     } while (start < profiles.size() && self && self->owns(pass) && !cancellation.isCancelled());
+    // The streamed results reach the regions before the whole set does.
+    if (self) {
+        co_await self->m_results->drained();
+    }
     co_return results;
 }
 
 QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass pass, QList<KelvraServerProfile> profiles,
-    std::function<void(const KelvraProfileLatency&)> onResult, CancellationToken cancellation)
+    Consumer onResult, CancellationToken cancellation)
 {
     const CancellationToken probeCancellation;
     const quint64 forwarding = cancellation.onCancel([probeCancellation] { probeCancellation.cancel(); });
@@ -97,7 +114,7 @@ QCoro::Task<KelvraLatencyPasses::Results> KelvraLatencyPasses::measureBatch(Pass
     auto onProbeResult = [self = QPointer<KelvraLatencyPasses>(this), onResult](const KelvraProfileLatency& result) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, onResult, result] {
             if (self) {
-                onResult(result);
+                self->m_results->push(onResult, result);
             }
         }, Qt::QueuedConnection);
     };
@@ -117,8 +134,7 @@ bool KelvraLatencyPasses::accept(const KelvraProfileLatency& result, const Pass&
 {
     // Only the newest pass writes into the regions, so a late result of an earlier pass
     // never overwrites a newer measurement.
-    if (pass.generation != currentGeneration || result.batchID != pass.batchID || result.measurementGeneration != pass.measurementGeneration
-        || m_newestBatchID != pass.batchID) {
+    if (pass.generation != currentGeneration || !belongsTo(result, pass) || m_newestBatchID != pass.batchID) {
         logLatency(QStringLiteral("latency_result_ignored profileId=%1 batch=%2 generation=%3 expected_batch=%4 expected_generation=%5")
                        .arg(result.profileId, result.batchID, result.measurementGeneration, pass.batchID, pass.measurementGeneration));
         return false;
@@ -171,47 +187,27 @@ void KelvraLatencyPasses::invalidate()
     m_passCompleted = false;
 }
 
-QList<KelvraRegionItem> KelvraLatencyPasses::checking(QList<KelvraRegionItem> regions)
+bool KelvraLatencyPasses::markChecking(KelvraRegionItem& region)
 {
-    for (KelvraRegionItem& region : regions) {
-        region.quality = KelvraConnectionQuality::checking;
-        region = KelvraRegionChoice::withAvailability(std::move(region));
-    }
-    return regions;
+    return rewritten(region, KelvraConnectionQuality::checking, region.latencyMs, region.latencyDiagnosticStatus);
 }
 
-QList<KelvraRegionItem> KelvraLatencyPasses::withResult(QList<KelvraRegionItem> regions, const KelvraProfileLatency& result)
+bool KelvraLatencyPasses::applyResult(KelvraRegionItem& region, const KelvraLatencyResult& result)
 {
-    for (KelvraRegionItem& region : regions) {
-        if (region.server.id == result.profileId) {
-            region = measured(std::move(region), result.result);
-        }
-    }
-    return regions;
+    return rewritten(region, result.quality, result.latencyMs, result.diagnosticStatus);
 }
 
-QList<KelvraRegionItem> KelvraLatencyPasses::withResults(QList<KelvraRegionItem> regions, const Results& results, const Pass& pass)
+bool KelvraLatencyPasses::markUnmeasured(KelvraRegionItem& region, const KelvraLatencyStatus& status)
 {
-    for (KelvraRegionItem& region : regions) {
-        const auto result = results.constFind(region.server.id);
-        if (result != results.constEnd() && result->batchID == pass.batchID && result->measurementGeneration == pass.measurementGeneration) {
-            region = measured(std::move(region), result->result);
-        }
+    if (region.quality != KelvraConnectionQuality::checking) {
+        return false;
     }
-    return regions;
+    return rewritten(region, KelvraConnectionQuality::unavailable, std::nullopt, status);
 }
 
-QList<KelvraRegionItem> KelvraLatencyPasses::unmeasured(QList<KelvraRegionItem> regions, const QString& status)
+bool KelvraLatencyPasses::belongsTo(const KelvraProfileLatency& result, const Pass& pass)
 {
-    for (KelvraRegionItem& region : regions) {
-        if (region.quality == KelvraConnectionQuality::checking) {
-            region.quality = KelvraConnectionQuality::unavailable;
-            region.latencyMs.reset();
-            region.latencyDiagnosticStatus = KelvraLatencyStatus::fromText(status);
-            region = KelvraRegionChoice::withAvailability(std::move(region));
-        }
-    }
-    return regions;
+    return result.batchID == pass.batchID && result.measurementGeneration == pass.measurementGeneration;
 }
 
 void KelvraLatencyPasses::setMeasuring(bool value)

@@ -21,11 +21,13 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvra {
 
 class KelvraDiagnosticsState;
+class KelvraLatencyResultQueue;
 
 class KelvraLatencyPasses : public QObject {
     Q_OBJECT
@@ -74,7 +76,8 @@ public:
     // a newer pass begins. Each batch is bounded in time: the probe is cancelled after the
     // measurement limit (it may be waiting behind other batches) and abandoned when it has
     // not ended after the grace period (logging "latency_measurement_timeout"), so a pass
-    // always ends. `onResult` hears of each result on the main thread as it arrives.
+    // always ends. `onResult` hears of each result on the main thread as it arrives (a burst
+    // in slices, KelvraLatencyResultQueue), every one before the measurement returns.
     QCoro::Task<Results> measure(Pass pass, QList<KelvraServerProfile> profiles, std::function<void(const KelvraProfileLatency&)> onResult,
         CancellationToken cancellation);
     // Whether a streamed result of `pass` may reach the regions: only one of the newest pass
@@ -92,22 +95,24 @@ public:
     // is "idle:invalidated".
     void invalidate();
 
-    // The regions with every measurement cleared to checking.
-    static QList<KelvraRegionItem> checking(QList<KelvraRegionItem> regions);
-    // The regions with the result of `profileID`'s server.
-    static QList<KelvraRegionItem> withResult(QList<KelvraRegionItem> regions, const KelvraProfileLatency& result);
-    // The regions with the pass's own results.
-    static QList<KelvraRegionItem> withResults(QList<KelvraRegionItem> regions, const Results& results, const Pass& pass);
-    // The regions a superseded pass left checking, marked unavailable with `status`.
-    static QList<KelvraRegionItem> unmeasured(QList<KelvraRegionItem> regions, const QString& status);
+    // What a pass does to one region, each true when it changed the region; the region's
+    // availability is recomputed with it.
+    // A pass begins: the region is checking, its last latency and status kept.
+    static bool markChecking(KelvraRegionItem& region);
+    // A result of the region's server: its quality, latency and diagnostic status.
+    static bool applyResult(KelvraRegionItem& region, const KelvraLatencyResult& result);
+    // A superseded pass left the region checking: unavailable, without a latency, with `status`.
+    static bool markUnmeasured(KelvraRegionItem& region, const KelvraLatencyStatus& status);
+    // `result` is one of `pass`'s own (its batch and measurement generation).
+    static bool belongsTo(const KelvraProfileLatency& result, const Pass& pass);
 
 Q_SIGNALS:
     void isMeasuringChanged();
     void refreshStateChanged();
 
 private:
-    QCoro::Task<Results> measureBatch(Pass pass, QList<KelvraServerProfile> profiles, std::function<void(const KelvraProfileLatency&)> onResult,
-        CancellationToken cancellation);
+    using Consumer = std::shared_ptr<const std::function<void(const KelvraProfileLatency&)>>;
+    QCoro::Task<Results> measureBatch(Pass pass, QList<KelvraServerProfile> profiles, Consumer onResult, CancellationToken cancellation);
     void setMeasuring(bool value);
     void setRefreshState(KelvraLatencyRefreshState value);
 
@@ -115,6 +120,8 @@ private:
     const std::chrono::milliseconds m_measurementLimit;
     const std::chrono::milliseconds m_measurementGrace;
     KelvraDiagnosticsState& m_diagnostics;
+    // A child, so that it goes after the passes' own pointers are cleared.
+    KelvraLatencyResultQueue* m_results;
     KelvraTaskOwnership m_ownership;
     // The batch of the newest pass; only its results reach the regions.
     QString m_newestBatchID;

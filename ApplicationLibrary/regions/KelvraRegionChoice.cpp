@@ -47,7 +47,8 @@ qint64 latencyOrLargest(const KelvraRegionItem& region) { return region.latencyM
 
 bool isConnectable(const KelvraRegionItem& region) { return isConnectableVlessUri(region.server.vlessUri); }
 
-bool isAvailable(const KelvraRegionItem& region) { return isConnectable(region) || hasProbeEndpoint(region); }
+// The endpoint first: the link's parse is the costly half.
+bool isAvailable(const KelvraRegionItem& region) { return hasProbeEndpoint(region) || isConnectable(region); }
 
 KelvraRegionItem withAvailability(KelvraRegionItem region)
 {
@@ -87,44 +88,47 @@ std::optional<KelvraRegionItem> regionStartupFallback(const QList<KelvraRegionIt
     if (saved == regions.end() || !isOfKind(saved->latencyDiagnosticStatus, KelvraLatencyStatus::Kind::authenticatedProbeFailed) || saved->latencyMs) {
         return std::nullopt;
     }
-    std::optional<KelvraRegionItem> best;
+    const KelvraRegionItem* best = nullptr;
     for (const KelvraRegionItem& region : regions) {
         const bool succeeded = isOfKind(region.latencyDiagnosticStatus, KelvraLatencyStatus::Kind::authenticatedHttps) && region.latencyMs && *region.latencyMs >= 0;
-        if (succeeded && isConnectable(region) && (!best || *region.latencyMs < *best->latencyMs)) {
-            best = region;
+        // A link is parsed only for a region that would be the new choice.
+        if (succeeded && (!best || *region.latencyMs < *best->latencyMs) && isConnectable(region)) {
+            best = &region;
         }
     }
-    return best;
+    return best ? std::optional(*best) : std::nullopt;
 }
 
 QString rawValue(StartupKind kind) { return kind == StartupKind::saved ? QStringLiteral("saved") : QStringLiteral("best"); }
 
 std::optional<StartupChoice> chooseStartupRegion(const QList<KelvraRegionItem>& regions, const std::optional<QString>& savedRegionID)
 {
-    QList<KelvraRegionItem> connectable;
-    for (const KelvraRegionItem& region : regions) {
-        if (isConnectable(region)) {
-            connectable.append(region);
-        }
-    }
-    if (connectable.isEmpty()) {
-        return std::nullopt;
-    }
     if (savedRegionID) {
-        for (const KelvraRegionItem& region : connectable) {
-            if (region.server.id == *savedRegionID) {
+        for (const KelvraRegionItem& region : regions) {
+            if (region.server.id == *savedRegionID && isConnectable(region)) {
                 return StartupChoice { region, StartupKind::saved };
             }
         }
     }
-    const KelvraRegionItem* best = &connectable.first();
-    for (const KelvraRegionItem& candidate : connectable) {
-        const int position = startupPosition(candidate);
-        const int bestPosition = startupPosition(*best);
-        if (position < bestPosition
-            || (position == bestPosition && candidate.latencyMs && *candidate.latencyMs < latencyOrLargest(*best))) {
+    // The first connectable region, replaced by each later one that ranks strictly better; a
+    // link is parsed only for a region that would replace the choice.
+    const KelvraRegionItem* best = nullptr;
+    for (const KelvraRegionItem& candidate : regions) {
+        if (best) {
+            const int position = startupPosition(candidate);
+            const int bestPosition = startupPosition(*best);
+            const bool better = position < bestPosition
+                || (position == bestPosition && candidate.latencyMs && *candidate.latencyMs < latencyOrLargest(*best));
+            if (!better) {
+                continue;
+            }
+        }
+        if (isConnectable(candidate)) {
             best = &candidate;
         }
+    }
+    if (!best) {
+        return std::nullopt;
     }
     return StartupChoice { *best, StartupKind::best };
 }

@@ -104,29 +104,41 @@ bool KelvraRegionList::restoreFromCache()
 
 QList<KelvraRegionItem> KelvraRegionList::regions(const QList<KelvraRegionItem>& previous, KelvraLanguage language) const
 {
-    if (m_profiles.isEmpty()) {
-        return {};
-    }
-    QHash<QString, KelvraRegionItem> measured;
-    for (const KelvraRegionItem& region : previous) {
-        measured.insert(region.server.id, region);
-    }
-    QList<KelvraRegionItem> rebuilt;
-    rebuilt.reserve(m_profiles.size());
-    for (const KelvraServerProfile& server : m_profiles) {
+    return withMeasurements(items(m_profiles, language), previous);
+}
+
+QList<KelvraRegionItem> KelvraRegionList::items(const QList<KelvraServerProfile>& servers, KelvraLanguage language)
+{
+    QList<KelvraRegionItem> made;
+    made.reserve(servers.size());
+    for (const KelvraServerProfile& server : servers) {
         KelvraRegionItem item = KelvraProfileService::regionItem(server, language);
-        if (const auto earlier = measured.constFind(server.id); earlier != measured.constEnd()) {
+        item.quality = KelvraConnectionQuality::checking;
+        item.latencyMs.reset();
+        item.latencyDiagnosticStatus.reset();
+        made.append(KelvraRegionChoice::withAvailability(std::move(item)));
+    }
+    return KelvraProfileService::numberDuplicateCountries(std::move(made));
+}
+
+QList<KelvraRegionItem> KelvraRegionList::withMeasurements(QList<KelvraRegionItem> items, const QList<KelvraRegionItem>& previous)
+{
+    if (previous.isEmpty()) {
+        return items;
+    }
+    QHash<QString, const KelvraRegionItem*> measured;
+    measured.reserve(previous.size());
+    for (const KelvraRegionItem& region : previous) {
+        measured.insert(region.server.id, &region);
+    }
+    for (KelvraRegionItem& item : items) {
+        if (const KelvraRegionItem* earlier = measured.value(item.server.id)) {
             item.quality = earlier->quality;
             item.latencyMs = earlier->latencyMs;
             item.latencyDiagnosticStatus = earlier->latencyDiagnosticStatus;
-        } else {
-            item.quality = KelvraConnectionQuality::checking;
-            item.latencyMs.reset();
-            item.latencyDiagnosticStatus.reset();
         }
-        rebuilt.append(KelvraRegionChoice::withAvailability(std::move(item)));
     }
-    return KelvraProfileService::numberDuplicateCountries(rebuilt);
+    return items;
 }
 
 } // namespace kelvra

@@ -70,6 +70,11 @@ public:
     // repeats. A server keeps the measurement of the item of `previous` with its id (a later
     // one wins); any other starts checking.
     QList<KelvraRegionItem> regions(const QList<KelvraRegionItem>& previous, KelvraLanguage language) const;
+    // The two steps of regions(): the items of `servers`, all checking (a function of its
+    // arguments alone, so a large list is made on a worker thread), and `items` with the
+    // measurements of `previous`.
+    static QList<KelvraRegionItem> items(const QList<KelvraServerProfile>& servers, KelvraLanguage language);
+    static QList<KelvraRegionItem> withMeasurements(QList<KelvraRegionItem> items, const QList<KelvraRegionItem>& previous);
 
 Q_SIGNALS:
     void isLoadingChanged();

@@ -26,6 +26,7 @@ KelvraRegionManager::KelvraRegionManager(KelvraRegionEnvironment environment, QO
     logApp(QStringLiteral("app_start"));
     using M = KelvraRegionManager;
     QObject::connect(&m_selection, &KelvraRegionSelection::regionsChanged, this, &M::regionsChanged);
+    QObject::connect(&m_selection, &KelvraRegionSelection::regionChanged, this, &M::regionChanged);
     QObject::connect(&m_selection, &KelvraRegionSelection::selectedRegionChanged, this, &M::selectedRegionChanged);
     QObject::connect(&m_list, &KelvraRegionList::isLoadingChanged, this, &M::isLoadingChanged);
     QObject::connect(&m_list, &KelvraRegionList::loadErrorChanged, this, &M::loadErrorChanged);

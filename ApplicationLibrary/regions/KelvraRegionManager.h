@@ -36,6 +36,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace kelvra {
@@ -64,6 +65,8 @@ public:
     static KelvraRegionManager& shared();
 
     const QList<KelvraRegionItem>& regions() const { return m_selection.regions(); }
+    // The region with `id` (the first when it repeats), or null: a look-up, not a scan.
+    const KelvraRegionItem* region(const QString& id) const { return m_selection.region(id); }
     const std::optional<KelvraRegionItem>& selectedRegion() const { return m_selection.selectedRegion(); }
     bool isLoading() const { return m_list.isLoading(); }
     bool isMeasuring() const { return m_latency.isMeasuring(); }
@@ -119,7 +122,10 @@ public:
     void reset();
 
 Q_SIGNALS:
+    // The list was replaced, or many of its regions changed at once.
     void regionsChanged();
+    // Only the region at `index` of regions() changed (a streamed latency result).
+    void regionChanged(qsizetype index);
     void selectedRegionChanged();
     void isLoadingChanged();
     void isMeasuringChanged();
@@ -140,6 +146,8 @@ private:
     QCoro::Task<void> loadRegions(qint64 generation, QUuid runID, CancellationToken cancellation);
     QCoro::Task<void> loadFallback(qint64 generation, QString reason, CancellationToken cancellation);
     QCoro::Task<void> visibleStatusRefreshOperation(qint64 generation, CancellationToken cancellation);
+    // Whether the operation of `generation` is still the newest and not cancelled, asked later.
+    std::function<bool()> isCurrent(qint64 generation, CancellationToken cancellation) const;
 
     const KelvraRegionEnvironment m_environment;
     KelvraRegionList m_list;

@@ -76,17 +76,19 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
         const bool generationCurrent = pass.generation == m_operations.generation();
         const bool superseded = cancellation.isCancelled() || !generationCurrent;
         if (superseded) {
-            const QString status = generationCurrent ? QStringLiteral("urltest_cancelled") : QStringLiteral("measurement_superseded");
-            m_selection.setRegions(KelvraLatencyPasses::unmeasured(m_selection.regions(), status));
+            const KelvraLatencyStatus status
+                = KelvraLatencyStatus::fromText(generationCurrent ? QStringLiteral("urltest_cancelled") : QStringLiteral("measurement_superseded"));
+            m_selection.updateRegions([&status](KelvraRegionItem& region) { return KelvraLatencyPasses::markUnmeasured(region, status); });
         }
         m_latency.end(pass, superseded);
     };
 
-    m_selection.setRegions(KelvraLatencyPasses::checking(m_selection.regions()));
+    m_selection.updateRegions(&KelvraLatencyPasses::markChecking);
     const KelvraLatencyPasses::Results results = co_await m_latency.measure(pass, m_list.profiles(),
         [this, pass](const KelvraProfileLatency& result) {
             if (m_latency.accept(result, pass, m_operations.generation())) {
-                m_selection.setRegions(KelvraLatencyPasses::withResult(m_selection.regions(), result));
+                m_selection.updateRegion(result.profileId,
+                    [&result](KelvraRegionItem& region) { return KelvraLatencyPasses::applyResult(region, result.result); });
             }
         },
         cancellation);
@@ -97,7 +99,11 @@ QCoro::Task<void> KelvraRegionManager::runLatencyPass(bool prepareAfterPass, qin
         finish();
         co_return;
     }
-    m_selection.setRegions(KelvraLatencyPasses::withResults(m_selection.regions(), results, pass));
+    m_selection.updateRegions([&results, &pass](KelvraRegionItem& region) {
+        const auto result = results.constFind(region.server.id);
+        return result != results.constEnd() && KelvraLatencyPasses::belongsTo(*result, pass)
+            && KelvraLatencyPasses::applyResult(region, result->result);
+    });
     m_latency.complete(pass);
 
     // Moves the selection off a saved region whose authenticated probe failed, once per run.

@@ -80,15 +80,20 @@ QCoro::Task<void> KelvraRegionManager::loadRegions(qint64 generation, QUuid runI
                 m_list.replace(*fetched);
                 m_list.setUsingCachedProfiles(false);
             }
-            m_selection.rebuild();
-            logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
-            co_await runLatencyPass(true, generation, cancellation);
+            const bool rebuilt = co_await m_selection.rebuildOffThread(isCurrent(generation, cancellation));
             if (!self) {
                 co_return;
             }
-            if (m_operations.isCurrent(generation, cancellation)) {
-                m_selection.restore(m_latency.passCompleted());
-                logApp(QStringLiteral("regions_load_success count=%1").arg(m_list.profiles().size()));
+            if (rebuilt) {
+                logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
+                co_await runLatencyPass(true, generation, cancellation);
+                if (!self) {
+                    co_return;
+                }
+                if (m_operations.isCurrent(generation, cancellation)) {
+                    m_selection.restore(m_latency.passCompleted());
+                    logApp(QStringLiteral("regions_load_success count=%1").arg(m_list.profiles().size()));
+                }
             }
         } else {
             co_await loadFallback(generation, describeError(failure), cancellation);
@@ -121,7 +126,9 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
         if (!servers.isEmpty()) {
             m_list.replace(servers);
             m_list.setUsingCachedProfiles(true);
-            m_selection.rebuild();
+            if (!co_await m_selection.rebuildOffThread(isCurrent(generation, cancellation)) || !self) {
+                co_return;
+            }
             logProfile(QStringLiteral("regions_loaded count=%1").arg(servers.size()));
             co_await runLatencyPass(false, generation, cancellation);
             if (!self || !m_operations.isCurrent(generation, cancellation)) {
@@ -139,10 +146,12 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
     }
     if (!m_list.isEmpty()) {
         m_list.setUsingCachedProfiles(true);
-        m_selection.rebuild();
+        const QPointer<KelvraRegionManager> self(this);
+        if (!co_await m_selection.rebuildOffThread(isCurrent(generation, cancellation)) || !self) {
+            co_return;
+        }
         logProfile(QStringLiteral("regions_loaded count=%1").arg(m_list.profiles().size()));
         const bool connectable = m_list.hasConnectableProfile();
-        const QPointer<KelvraRegionManager> self(this);
         co_await runLatencyPass(connectable, generation, cancellation);
         if (!self || !m_operations.isCurrent(generation, cancellation)) {
             co_return;
@@ -161,6 +170,11 @@ QCoro::Task<void> KelvraRegionManager::loadFallback(qint64 generation, QString r
     if (!profileReady()) {
         logProfile(QStringLiteral("profile_ready_false reason=regions_load_fail"));
     }
+}
+
+std::function<bool()> KelvraRegionManager::isCurrent(qint64 generation, CancellationToken cancellation) const
+{
+    return [this, generation, cancellation] { return m_operations.isCurrent(generation, cancellation); };
 }
 
 // ---- Language ----
@@ -212,7 +226,10 @@ QCoro::Task<void> KelvraRegionManager::visibleStatusRefreshOperation(qint64 gene
     if (!fetched->isEmpty()) {
         m_list.replace(*fetched);
         m_list.setUsingCachedProfiles(false);
-        m_selection.rebuild();
+        const bool rebuilt = co_await m_selection.rebuildOffThread(isCurrent(generation, cancellation));
+        if (!self || !rebuilt) {
+            co_return;
+        }
         m_selection.restore(m_latency.passCompleted());
         logApp(QStringLiteral("visible_server_status_refresh_success count=%1").arg(fetched->size()));
     }

@@ -158,6 +158,8 @@ QWidget* KelvraVPNDisclosureView::buildDisclosurePage(const Texts& strings)
     link->setAction([this] { showPrivacyPolicy(); });
     auto* accept = new KelvraPrimaryButton(strings.accept, true, [this] { run(m_onAccept); });
     accept->setObjectName(QStringLiteral("kelvra.disclosure.accept"));
+    // What the user came for: Return goes on with the connection asked for.
+    accept->setDefault(true);
     auto* cancel = new KelvraSecondaryButton(strings.cancel, true, [this] { run(m_onCancel); });
     cancel->setObjectName(QStringLiteral("kelvra.disclosure.cancel"));
     for (QWidget* row : std::initializer_list<QWidget*> {title, body, link, accept, cancel}) {

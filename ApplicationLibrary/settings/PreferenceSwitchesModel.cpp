@@ -3,6 +3,8 @@
 #include "Library/core/CancelledError.h"
 #include "Library/tunnel/TunnelControl.h"
 
+#include <QScopeGuard>
+
 namespace kelvra {
 
 PreferenceSwitchesModel::PreferenceSwitchesModel(QList<Row> rows, Apply apply, std::function<QCoro::Task<void>()> reset,
@@ -16,6 +18,40 @@ PreferenceSwitchesModel::PreferenceSwitchesModel(QList<Row> rows, Apply apply, s
 {
     m_state->values = QList<bool>(m_rows.size(), false);
     setLoading(true);
+    m_notice = notice();
+    connect(&tunnel, &TunnelControl::statusChanged, this, &PreferenceSwitchesModel::refreshNotice);
+    connect(&tunnel, &TunnelControl::hasProfileChanged, this, &PreferenceSwitchesModel::refreshNotice);
+}
+
+void PreferenceSwitchesModel::refreshNotice()
+{
+    if (notice() != m_notice) {
+        m_notice = notice();
+        Q_EMIT noticeChanged();
+    }
+}
+
+bool PreferenceSwitchesModel::appliesTo(const TunnelControl& tunnel)
+{
+    const TunnelStatus status = tunnel.status();
+    return tunnel.hasProfile() && (status == TunnelStatus::connecting || status == TunnelStatus::connected || status == TunnelStatus::reasserting);
+}
+
+PreferenceSwitchesModel::Notice PreferenceSwitchesModel::notice() const
+{
+    if (m_apply != Apply::restart) {
+        return Notice::none;
+    }
+    if (m_applying > 0) {
+        return Notice::reconnecting;
+    }
+    return m_tunnel && appliesTo(*m_tunnel) ? Notice::changeReconnects : Notice::none;
+}
+
+void PreferenceSwitchesModel::setApplying(bool applying)
+{
+    m_applying += applying ? 1 : -1;
+    refreshNotice();
 }
 
 QCoro::Task<void> PreferenceSwitchesModel::loadSettings()
@@ -71,14 +107,19 @@ QCoro::Task<void> PreferenceSwitchesModel::resetSettings()
 QCoro::Task<void> PreferenceSwitchesModel::applyToTunnel(QPointer<PreferenceSwitchesModel> self, QPointer<TunnelControl> tunnel,
                                                          Apply apply)
 {
-    if (!tunnel || !tunnel->hasProfile()) {
-        co_return;
-    }
-    const TunnelStatus status = tunnel->status();
-    if (status != TunnelStatus::connecting && status != TunnelStatus::connected && status != TunnelStatus::reasserting) {
+    if (!tunnel || !appliesTo(*tunnel)) {
         co_return;
     }
     const bool restart = apply == Apply::restart;
+    if (self) {
+        self->setApplying(true);
+    }
+    // However the apply ends, the page stops saying that it runs.
+    const auto done = qScopeGuard([self] {
+        if (self) {
+            self->setApplying(false);
+        }
+    });
     try {
         if (restart) {
             co_await tunnel->restart({});

@@ -6,7 +6,8 @@
 // comes, so quick flips never leave a key unlike its switch; the apply follows the write.
 // Only a connecting, connected or reasserting tunnel is applied to: one being stopped is
 // left to stop. A failed apply becomes the alert; nothing is rolled back. Leaving the page
-// stops no write: the writes' order and values outlive the model.
+// stops no write: the writes' order and values outlive the model. A page that restarts the
+// tunnel says so while the tunnel runs, and while the restart is under way.
 
 #include "ApplicationLibrary/foundation/BaseViewModel.h"
 #include "Library/core/AsyncMutex.h"
@@ -24,10 +25,16 @@ class TunnelControl;
 
 class PreferenceSwitchesModel : public BaseViewModel {
     Q_OBJECT
+    Q_PROPERTY(kelvra::PreferenceSwitchesModel::Notice notice READ notice NOTIFY noticeChanged)
 
 public:
     enum class Apply { restart, reload };
     Q_ENUM(Apply)
+    // What the page tells of a change's effect on the tunnel: nothing (the tunnel is not up,
+    // or the page only reloads it), that a change reconnects the running tunnel, or that
+    // it is reconnecting now.
+    enum class Notice { none, changeReconnects, reconnecting };
+    Q_ENUM(Notice)
 
     struct Row {
         const Preference<bool>* preference = nullptr;
@@ -41,6 +48,7 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     Apply apply() const { return m_apply; }
     bool value(int row) const { return m_state->values.value(row); }
+    Notice notice() const;
 
     // Reads the keys one after another, then ends the loading state.
     QCoro::Task<void> loadSettings();
@@ -54,6 +62,7 @@ public:
 
 Q_SIGNALS:
     void valuesChanged();
+    void noticeChanged();
 
 private:
     struct State {
@@ -62,12 +71,19 @@ private:
     };
 
     static QCoro::Task<void> applyToTunnel(QPointer<PreferenceSwitchesModel> self, QPointer<TunnelControl> tunnel, Apply apply);
+    // Whether a change is applied to the tunnel now (it is connecting, connected or
+    // reasserting).
+    static bool appliesTo(const TunnelControl& tunnel);
+    void setApplying(bool applying);
+    void refreshNotice();
 
     QList<Row> m_rows;
     Apply m_apply;
     std::function<QCoro::Task<void>()> m_reset;
     QPointer<TunnelControl> m_tunnel;
     std::shared_ptr<State> m_state;
+    int m_applying = 0;
+    Notice m_notice = Notice::none;
 };
 
 } // namespace kelvra

@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/settings/PreferenceSwitchesModel.h"
 #include "ApplicationLibrary/settings/ResetButtonLabel.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
 #include "ApplicationLibrary/foundation/AccentPlainButton.h"
 
 #include <QLabel>
@@ -36,6 +37,7 @@ PreferenceSwitchesView::PreferenceSwitchesView(PreferenceSwitchesModel* model, c
     waitingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
     m_stack->addWidget(waiting);
     connect(m_model, &BaseViewModel::isLoadingChanged, this, &PreferenceSwitchesView::showState);
+    connect(m_model, &PreferenceSwitchesModel::noticeChanged, this, &PreferenceSwitchesView::showNotice);
     AlertPresenter::attach(this, static_cast<BaseViewModel*>(m_model));
     showState();
 }
@@ -47,6 +49,7 @@ void PreferenceSwitchesView::showState()
             m_stack->removeWidget(m_form);
             m_form->deleteLater();
             m_form = nullptr;
+            m_notice = nullptr;
         }
         m_stack->setCurrentIndex(0);
         // Each time the indicator shows, the keys are read again.
@@ -60,6 +63,10 @@ void PreferenceSwitchesView::buildForm()
 {
     m_form = groupedForm();
     m_form->setObjectName(m_name + QStringLiteral(".form"));
+    // Before the switches, so that it is read before a change, not after.
+    m_notice = sectionFooter(QString(), m_name + QStringLiteral(".notice"));
+    m_form->add(m_notice);
+    showNotice();
     QPointer<PreferenceSwitchesModel> model(m_model);
     const auto& rows = m_model->rows();
     for (int row = 0; row < rows.size(); ++row) {
@@ -81,6 +88,29 @@ void PreferenceSwitchesView::buildForm()
     m_form->add(reset);
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
+}
+
+QString PreferenceSwitchesView::noticeText(PreferenceSwitchesModel::Notice notice)
+{
+    switch (notice) {
+    case PreferenceSwitchesModel::Notice::none:
+        break;
+    case PreferenceSwitchesModel::Notice::changeReconnects:
+        return QStringLiteral("While the tunnel is connected, changing an option here reconnects it.");
+    case PreferenceSwitchesModel::Notice::reconnecting:
+        return QStringLiteral("Reconnecting the tunnel…");
+    }
+    return QString();
+}
+
+void PreferenceSwitchesView::showNotice()
+{
+    if (!m_notice) {
+        return;
+    }
+    const QString text = noticeText(m_model->notice());
+    m_notice->setText(text.isEmpty() ? text : KelvraBundleWords::standard(text));
+    m_notice->setVisible(!text.isEmpty());
 }
 
 } // namespace kelvra

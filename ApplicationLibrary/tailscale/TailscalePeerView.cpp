@@ -10,6 +10,7 @@
 #include "ApplicationLibrary/foundation/RelativeDateFormat.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
 #include "ApplicationLibrary/tailscale/TailscaleRowParts.h"
+#include "ApplicationLibrary/settings/SettingsRows.h"
 #include "ApplicationLibrary/settings/SymbolLabel.h"
 #include "ApplicationLibrary/tailscale/TailscalePingSection.h"
 #include "ApplicationLibrary/tailscale/TailscalePingViewModel.h"
@@ -74,13 +75,8 @@ TailscalePeerView::TailscalePeerView(TailscalePeerData peer, QString endpointTag
             rows.append(copyableRow(networkName, QStringLiteral("Network")));
         }
         if (logout) {
-            QWidget* label = symbolLabel(QStringLiteral("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"));
-            for (auto* text : label->findChildren<QLabel*>()) {
-                text->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::danger().name()));
-            }
-            auto* button = new AccentPlainButton(label, onLogout, ButtonRole::destructive);
-            button->setObjectName(QStringLiteral("kelvra.tailscale.peer.logout"));
-            rows.append(button);
+            rows.append(destructiveSymbolButton(QStringLiteral("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"), onLogout,
+                QStringLiteral("kelvra.tailscale.peer.logout")));
         }
         FormSection* network = headerSection(QStringLiteral("Network"), rows);
         network->setObjectName(QStringLiteral("kelvra.tailscale.peer.network"));
@@ -166,7 +162,7 @@ QWidget* TailscalePeerView::detailRow(const QString& title, const QString& symbo
     text->setObjectName(QStringLiteral("kelvra.tailscale.peer.value"));
     QWidget* row = selectableLabelRow(title, symbol, text);
     if (color) {
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(color->name()));
+        TailscaleRowParts::tintText(text, *color);
     }
     return row;
 }
@@ -224,7 +220,7 @@ void TailscalePeerView::syncCopyButtons()
         }
         const bool copied = m_copiedAddress == value;
         button->setIcon(copied ? KelvraIcons::tinted(QStringLiteral("checkmark"), FormTextStyle::secondary(palette()))
-                               : KelvraIcons::tinted(QStringLiteral("doc.on.doc"), KelvraColors::info()));
+                               : KelvraIcons::tinted(QStringLiteral("doc.on.doc"), TailscaleRowParts::readableTint(KelvraColors::info(), this)));
         button->setProperty("copied", copied);
     }
 }
@@ -232,9 +228,11 @@ void TailscalePeerView::syncCopyButtons()
 void TailscalePeerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // No ping outlives its page; minimizing the window is no leaving.
+    // No ping outlives its page; minimizing the window is no leaving. The stop redraws the
+    // ping section, so it waits until the hide has run its course: a window that goes hides
+    // its widgets while it takes them down, and they must not change under it.
     if (!event->spontaneous() && m_ping->isRunning()) {
-        m_ping->stop();
+        QMetaObject::invokeMethod(m_ping, &TailscalePingViewModel::stop, Qt::QueuedConnection);
     }
 }
 

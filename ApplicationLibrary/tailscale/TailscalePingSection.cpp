@@ -34,8 +34,6 @@ QLabel* plain(const QString& text, const char* name)
 // Whole numbers beyond this are not shown as numbers (their doubling must still fit).
 constexpr double kLargestWholeNumber = 9.0e15;
 
-void paint(QLabel* label, const QColor& color) { label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name())); }
-
 QWidget* latencyLine(const TailscalePingViewModel& model)
 {
     auto* row = new QWidget;
@@ -43,13 +41,13 @@ QWidget* latencyLine(const TailscalePingViewModel& model)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const QColor color = model.isDirect() ? KelvraColors::success() : KelvraColors::caution();
+    const QColor color = TailscaleRowParts::readableTint(model.isDirect() ? KelvraColors::success() : KelvraColors::caution(), row);
     auto* icon = new QLabel;
     icon->setPixmap(KelvraIcons::tintedPixmap(model.isDirect() ? QStringLiteral("arrow.right") : QStringLiteral("arrow.triangle.2.circlepath"),
         color, QSize(12, 12), row->devicePixelRatioF()));
     layout->addWidget(icon);
     QLabel* path = plain(model.isDirect() ? KelvraBundleWords::standard("Direct connection") : KelvraBundleWords::standard("DERP-relayed connection"), "kelvra.tailscale.ping.path");
-    paint(path, color);
+    TailscaleRowParts::tintText(path, color);
     layout->addWidget(path);
     layout->addStretch(1);
     QLabel* value = plain(TailscalePingSection::latencyText(model.latencyMs()), "kelvra.tailscale.ping.latency");
@@ -97,7 +95,7 @@ QWidget* statusLine(const TailscalePingViewModel& model)
     if (!model.pingError().isEmpty()) {
         QLabel* error = plain(model.pingError(), "kelvra.tailscale.ping.error");
         error->setWordWrap(true);
-        paint(error, KelvraColors::danger());
+        TailscaleRowParts::tintText(error, KelvraColors::danger());
         return error;
     }
     if (model.isRunning() && !model.hasResult()) {

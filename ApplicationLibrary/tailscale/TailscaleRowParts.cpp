@@ -1,5 +1,6 @@
 #include "ApplicationLibrary/tailscale/TailscaleRowParts.h"
 
+#include "ApplicationLibrary/foundation/ColorContrast.h"
 #include "ApplicationLibrary/foundation/FormTextStyle.h"
 #include "ApplicationLibrary/foundation/KelvraColors.h"
 #include "ApplicationLibrary/localization/KelvraBundleWords.h"
@@ -72,6 +73,15 @@ QWidget* dot(const QColor& color)
     return widget;
 }
 
+QColor readableTint(const QColor& tint, const QWidget* on) { return ColorContrast::readableText(tint, on->palette()); }
+
+void tintText(QLabel* label, const QColor& tint)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, readableTint(tint, label));
+    label->setPalette(palette);
+}
+
 QLabel* badge(const PeerBadge& badge)
 {
     QLabel* label = plainLabel(badge.text);
@@ -79,8 +89,9 @@ QLabel* badge(const PeerBadge& badge)
     QFont font = label->font();
     font.setPixelSize(FormTextStyle::captionSize - 1);
     label->setFont(font);
-    const QColor fill = TailscalePeerBadges::color(badge.tint);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 7px; padding: 1px 6px; }").arg(fill.name()));
+    const QColor& text = KelvraColors::textPrimary();
+    const QColor fill = ColorContrast::adjustedForContrast(TailscalePeerBadges::color(badge.tint), text, ColorContrast::textRatio);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; padding: 1px 6px; }").arg(text.name(), fill.name()));
     return label;
 }
 

@@ -88,7 +88,7 @@ TailscaleSSHPromptView::TailscaleSSHPromptView(TailscalePeerData peer, QString e
         QFont font = note->font();
         font.setPixelSize(FormTextStyle::captionSize);
         note->setFont(font);
-        note->setStyleSheet(QStringLiteral("color: %1;").arg(KelvraColors::danger().name()));
+        TailscaleRowParts::tintText(note, KelvraColors::danger());
         options.append(note);
     }
     auto* form = new GroupedForm;

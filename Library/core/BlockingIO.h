@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -38,17 +39,22 @@ auto run(F work) -> QCoro::Task<std::invoke_result_t<F&>>
             std::optional<Result> value;
             std::exception_ptr error;
         };
-        Outcome outcome = co_await QtConcurrent::run(pool(), [work = std::move(work)]() mutable -> Outcome {
+        // Shared with the future, which keeps its result until its watcher goes: the value is
+        // moved out of it, so a large one is neither copied on the awaiting thread nor left
+        // shared there (a shared list would copy itself on its first change).
+        const std::shared_ptr<Outcome> outcome = co_await QtConcurrent::run(pool(), [work = std::move(work)]() mutable {
+            auto made = std::make_shared<Outcome>();
             try {
-                return Outcome { std::optional<Result>(work()), nullptr };
+                made->value.emplace(work());
             } catch (...) {
-                return Outcome { std::nullopt, std::current_exception() };
+                made->error = std::current_exception();
             }
+            return made;
         });
-        if (outcome.error) {
-            std::rethrow_exception(outcome.error);
+        if (outcome->error) {
+            std::rethrow_exception(outcome->error);
         }
-        co_return std::move(*outcome.value);
+        co_return std::move(*outcome->value);
     }
 }
 

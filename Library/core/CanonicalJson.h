@@ -12,9 +12,26 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 namespace kelvra::CanonicalJson {
 
+// Elements written into an array of the value as if they were in it, without being held
+// there: before the element at `position` of `array` (at its end for its size or more),
+// `elements` is called once and hands each element in turn to the function it gets, which
+// writes it. A list of a hundred thousand elements made one at a time is then written
+// without all of them existing at once.
+struct Insertion {
+    const nlohmann::json* array = nullptr;
+    std::size_t position = 0;
+    std::function<void(const std::function<void(const nlohmann::json&)>& write)> elements;
+};
+using Insertions = std::vector<Insertion>;
+
 QByteArray write(const nlohmann::json& value);
+QByteArray write(const nlohmann::json& value, const Insertions& insertions);
 // Writes `value` at the end of `out` (a large text is written where it is needed, not
 // copied there).
 void append(const nlohmann::json& value, QByteArray& out);

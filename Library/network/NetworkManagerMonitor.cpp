@@ -51,13 +51,17 @@ NetworkInterfaceKind kindOf(const QString& connectionType)
 }
 
 // The properties of one interface of an object, or none when the call fails or its answer
-// is no dictionary of properties.
-QCoro::Task<std::optional<NetworkManagerProperties>> getAll(QDBusConnection bus, QString path, QString interface)
+// is no dictionary of properties. `timedOut` is set when the service did not answer in time.
+QCoro::Task<std::optional<NetworkManagerProperties>> getAll(QDBusConnection bus, QString path, QString interface, bool& timedOut)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(NetworkManagerBus::service, path, kPropertiesInterface, QStringLiteral("GetAll"));
     call << interface;
     const QDBusMessage reply = co_await bus.asyncCall(call, int(std::chrono::milliseconds(NetworkManagerMonitor::kCallTimeout).count()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
+        const QString error = reply.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") || error == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+            timedOut = true;
+        }
         co_return std::nullopt;
     }
     co_return NetworkManagerProperties::read(reply);
@@ -72,6 +76,8 @@ NetworkManagerMonitor::NetworkManagerMonitor(QDBusConnection bus, QObject* paren
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleTime);
     connect(&m_settle, &QTimer::timeout, this, [this] { [[maybe_unused]] auto task = read(); });
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { [[maybe_unused]] auto task = read(); });
 }
 
 void NetworkManagerMonitor::start()
@@ -110,44 +116,57 @@ QCoro::Task<void> NetworkManagerMonitor::read()
     QPointer<NetworkManagerMonitor> self(this);
     const quint64 generation = ++m_generation;
     const auto current = [&] { return self && self->m_generation == generation; };
+    m_retry.stop();
+    // A service too busy to answer in time would otherwise leave the facts of this read until
+    // its next change: the read is tried again, less often the longer the service stays slow.
+    bool timedOut = false;
+    const auto finish = [&](Availability availability, std::optional<NetworkFacts> facts) {
+        publish(availability, std::move(facts));
+        if (timedOut) {
+            m_retry.start(m_retryDelay);
+            m_retryDelay = std::min(m_retryDelay * 2, kLongestRetry);
+        } else {
+            m_retryDelay = kFirstRetry;
+        }
+    };
     QDBusConnection bus = m_bus;
     if (!bus.isConnected()) {
-        publish(Availability::unavailable, std::nullopt);
+        finish(Availability::unavailable, std::nullopt);
         co_return;
     }
-    const std::optional<NetworkManagerProperties> manager = co_await getAll(bus, kManagerPath, kManagerInterface);
+    const std::optional<NetworkManagerProperties> manager = co_await getAll(bus, kManagerPath, kManagerInterface, timedOut);
     if (!current()) {
         co_return;
     }
     if (!manager) {
-        publish(Availability::unavailable, std::nullopt);
+        finish(Availability::unavailable, std::nullopt);
         co_return;
     }
     const QString primary = manager->objectPath(QStringLiteral("PrimaryConnection"));
     if (primary == QLatin1String("/")) {
-        publish(Availability::available, std::nullopt);
+        finish(Availability::available, std::nullopt);
         co_return;
     }
-    const std::optional<NetworkManagerProperties> active = co_await getAll(bus, primary, kActiveInterface);
+    const std::optional<NetworkManagerProperties> active = co_await getAll(bus, primary, kActiveInterface, timedOut);
     if (!current()) {
         co_return;
     }
     if (!active) {
         // Gone between the two reads; its successor's change reads again.
-        publish(Availability::available, std::nullopt);
+        finish(Availability::available, std::nullopt);
         co_return;
     }
     NetworkFacts facts;
     facts.kind = kindOf(active->text(QStringLiteral("Type")));
     const QStringList devices = active->objectPaths(QStringLiteral("Devices"));
     if (facts.kind == NetworkInterfaceKind::wifi && !devices.isEmpty()) {
-        const std::optional<NetworkManagerProperties> wireless = co_await getAll(bus, devices.first(), kWirelessInterface);
+        const std::optional<NetworkManagerProperties> wireless = co_await getAll(bus, devices.first(), kWirelessInterface, timedOut);
         if (!current()) {
             co_return;
         }
         const QString accessPoint = wireless ? wireless->objectPath(QStringLiteral("ActiveAccessPoint")) : QStringLiteral("/");
         if (accessPoint != QLatin1String("/")) {
-            const std::optional<NetworkManagerProperties> point = co_await getAll(bus, accessPoint, kAccessPointInterface);
+            const std::optional<NetworkManagerProperties> point = co_await getAll(bus, accessPoint, kAccessPointInterface, timedOut);
             if (!current()) {
                 co_return;
             }
@@ -161,7 +180,7 @@ QCoro::Task<void> NetworkManagerMonitor::read()
         if (path == QLatin1String("/")) {
             continue;
         }
-        const std::optional<NetworkManagerProperties> config = co_await getAll(bus, path, interface);
+        const std::optional<NetworkManagerProperties> config = co_await getAll(bus, path, interface, timedOut);
         if (!current()) {
             co_return;
         }
@@ -169,7 +188,7 @@ QCoro::Task<void> NetworkManagerMonitor::read()
             config->addIPConfiguration(family, facts);
         }
     }
-    publish(Availability::available, std::move(facts));
+    finish(Availability::available, std::move(facts));
 }
 
 void NetworkManagerMonitor::publish(Availability availability, std::optional<NetworkFacts> facts)

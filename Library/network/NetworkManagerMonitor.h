@@ -7,7 +7,8 @@
 // in the type NetworkManager documents and within bounds (NetworkManagerProperties.h). Any
 // property change of the service, and the service coming or going, reads them again (once a
 // burst of changes has settled), and facts are published only when they differ. Every D-Bus
-// call has a time-out; a read overtaken by a newer one is dropped. Main thread.
+// call has a time-out, and a read in which one timed out is tried again later; a read
+// overtaken by a newer one is dropped. Main thread.
 
 #include "Library/network/NetworkFacts.h"
 
@@ -33,6 +34,10 @@ public:
 
     static constexpr std::chrono::milliseconds kSettleTime { 200 };
     static constexpr std::chrono::seconds kCallTimeout { 2 };
+    // After a call that timed out, the read is tried again after this, doubling up to the
+    // longest.
+    static constexpr std::chrono::milliseconds kFirstRetry { 1000 };
+    static constexpr std::chrono::milliseconds kLongestRetry { 30000 };
 
     explicit NetworkManagerMonitor(QDBusConnection bus, QObject* parent = nullptr);
 
@@ -57,6 +62,8 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     QTimer m_settle;
+    QTimer m_retry;
+    std::chrono::milliseconds m_retryDelay = kFirstRetry;
     quint64 m_generation = 0;
     bool m_read = false;
     Availability m_availability = Availability::unknown;

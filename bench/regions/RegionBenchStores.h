@@ -11,6 +11,7 @@
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/probing/ChildState.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
+#include "Library/core/BlockingIO.h"
 #include "Library/core/SharedInstance.h"
 #include "Library/storage/InMemorySecretBackend.h"
 #include "Library/storage/SecretStore.h"
@@ -49,19 +50,22 @@ inline QByteArray servers(int count)
     return QByteArray::fromStdString(nlohmann::json { { "servers", items } }.dump());
 }
 
-// Every region answers at once with a latency of its own.
+// Every region answers at once with a latency of its own, told from a thread of the probe's
+// own as the real probe tells its results.
 inline QCoro::Task<KelvraRegionEnvironment::Results> measure(QList<KelvraServerProfile> profiles, QString batchID, QString generation,
     KelvraRegionEnvironment::ResultCallback onResult, CancellationToken)
 {
-    KelvraRegionEnvironment::Results results;
-    qint64 milliseconds = 40;
-    for (const KelvraServerProfile& profile : profiles) {
-        const KelvraProfileLatency result
-            = KelvraEncryptedProfileProbe::probeResult(profile.id, QStringLiteral("authenticated_https"), milliseconds += 7, batchID, generation);
-        results.insert(profile.id, result);
-        onResult(result);
-    }
-    co_return results;
+    co_return co_await BlockingIO::run([profiles, batchID, generation, onResult] {
+        KelvraRegionEnvironment::Results results;
+        qint64 milliseconds = 40;
+        for (const KelvraServerProfile& profile : profiles) {
+            const KelvraProfileLatency result = KelvraEncryptedProfileProbe::probeResult(
+                profile.id, QStringLiteral("authenticated_https"), milliseconds += 7, batchID, generation);
+            results.insert(profile.id, result);
+            onResult(result);
+        }
+        return results;
+    });
 }
 
 inline bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -93,19 +97,45 @@ struct RegionBenchStores {
     // nothing without it (work still under way would be counted with what it measures).
     bool loaded = false;
 
-    explicit RegionBenchStores(int regions = kRegions)
+    enum class Start {
+        // The manager is made and its regions loaded before the constructor returns.
+        loaded,
+        // The caller makes the manager (startManager) and waits for isLoaded itself.
+        byCaller,
+    };
+
+    explicit RegionBenchStores(int regions = kRegions, Start start = Start::loaded) : m_regions(regions)
     {
         using namespace std::chrono_literals;
         server.on("GET", QStringLiteral("/api/v2/servers"), test::FixtureResponse::json(200, servers(regions)));
-        manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
-            .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
-            .diagnostics = diagnostics, .measureProfiles = measure });
+        if (start == Start::byCaller) {
+            return;
+        }
+        startManager();
         // Generous: a loaded machine has made the first load take longer than 30 s.
-        loaded = spinUntil([&] { return manager->regions().size() == regions && manager->profileReady() && !manager->isMeasuring(); }, 120s);
+        loaded = spinUntil([&] { return isLoaded(); }, 120s);
         if (!loaded) {
             std::fprintf(stderr, "the regions did not load\n");
         }
     }
+
+    // The region manager, which starts its first load from the event loop.
+    void startManager()
+    {
+        manager = std::make_unique<KelvraRegionManager>(KelvraRegionEnvironment {
+            .account = account, .routing = routing, .appFilter = appFilter, .client = client, .tunnel = tunnel,
+            .diagnostics = diagnostics, .measureProfiles = measure });
+    }
+
+    // Every region listed and measured, the engine profile written and the load over.
+    bool isLoaded() const
+    {
+        return manager && manager->regions().size() == m_regions && manager->profileReady() && !manager->isMeasuring()
+            && !manager->isLoading() && !manager->isPreparingProfile();
+    }
+
+private:
+    int m_regions = 0;
 };
 
 } // namespace kelvra::bench

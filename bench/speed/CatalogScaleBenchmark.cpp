@@ -1,16 +1,21 @@
 // catalog_scale: the catalog cache encoded and decoded at 10, 1,000 and 10,000 servers, and
 // the routing rewrite of a configuration with 10, 1,000 and 10,000 custom rules, alone and with
-// the canonical text the profile is stored as. The cost per entry must stay flat: each goal
+// the canonical text the profile is stored as (written as a stored profile is, its custom
+// rules' entries one at a time). The cost per entry must stay flat: each goal
 // row is the largest per-entry cost over the smallest, at most 2. The rewrite with its text
 // has an anchor of the same shape measured beside it, nlohmann-json writing the routed
 // configuration at each size: its cost per entry relative to the anchor's must stay flat too
 // (at most 2 from smallest to largest), so what the machine's caches do to a large text is
 // not counted against the code.
+//
+// routing_scale: the same rewrite with its canonical text at 1,000, 10,000 and 100,000 rules,
+// as large imported domain lists are: the cost per rule at 100,000 at most twice that at 1,000.
 
 #include "bench/harness/BenchHarness.h"
 
 #include "ApplicationLibrary/catalog/KelvraCatalogCacheCodec.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingRewrite.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
 #include "Library/core/CanonicalJson.h"
 
@@ -103,7 +108,7 @@ void routingRewriteText(benchmark::State& state)
     const nlohmann::json base = KelvraVlessToRoziRudConverter::configuration(KelvraVlessToRoziRudConverter::parse(servers(1).first().vlessUri));
     const KelvraRoutingHosts hosts = KelvraRoutingHosts::current();
     for (auto _ : state) {
-        const QByteArray text = CanonicalJson::write(policy.apply(base, hosts));
+        const QByteArray text = policy.route(base, hosts).canonicalText();
         benchmark::DoNotOptimize(text.constData());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -124,6 +129,9 @@ void routingRewriteTextAnchor(benchmark::State& state)
 }
 BENCHMARK(routingRewriteTextAnchor)->Name("routing_rewrite_text_anchor")->Arg(10)->Arg(1000)->Arg(10000);
 
+// The same at the scale of imported domain lists.
+BENCHMARK(routingRewriteText)->Name("routing_scale")->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMillisecond);
+
 // Per-entry cost is the inverse of the per-entry rate; with an anchor, ours relative to it.
 bench::GoalRow flatness(const bench::Runs& runs, const std::string& name, const std::string& anchor = {})
 {
@@ -140,10 +148,19 @@ bench::GoalRow flatness(const bench::Runs& runs, const std::string& name, const 
     return { measure, ratio, 2, ratio / 2, "<= 2x", slowest > 0 && ratio <= 2 };
 }
 
+// The cost per rule at 100,000 rules over that at 1,000.
+bench::GoalRow routingGrowth(const bench::Runs& runs)
+{
+    const double small = bench::costMs(runs, "routing_scale/1000");
+    const double large = bench::costMs(runs, "routing_scale/100000");
+    const double ratio = small > 0 ? large / small : 0;
+    return { "routing_scale per-rule cost, 100,000 / 1,000 rules", ratio, 2, ratio / 2, "<= 2x", small > 0 && large > 0 && ratio <= 2 };
+}
+
 const int goals = bench::addGoals([](const bench::Runs& runs) {
     return std::vector<bench::GoalRow> { flatness(runs, "catalog_encode"), flatness(runs, "catalog_decode"),
         flatness(runs, "routing_rewrite"), flatness(runs, "routing_rewrite_text"),
-        flatness(runs, "routing_rewrite_text", "routing_rewrite_text_anchor") };
+        flatness(runs, "routing_rewrite_text", "routing_rewrite_text_anchor"), routingGrowth(runs) };
 });
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "bench/speed/DelayedNetwork.h"
 #include "bench/speed/ProcessFacts.h"
 #include "bench/speed/SpeedPrograms.h"
+#include "ApplicationLibrary/account/KelvraAuthStorage.h"
+#include "Library/storage/SecretStore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -92,7 +94,7 @@ double LaunchedProgram::waitForReport(const QByteArray& word, std::chrono::milli
     clock.start();
     while (m_report >= 0 && clock.elapsed() < limit.count()) {
         for (const QByteArray& line : m_lines.split('\n')) {
-            if (line.startsWith(word + ' ') && m_lines.contains(line + '\n')) {
+            if ((line == word || line.startsWith(word + ' ')) && m_lines.contains(line + '\n')) {
                 m_lines.remove(0, m_lines.indexOf(line + '\n') + line.size() + 1);
                 if (rest) {
                     *rest = line.mid(word.size() + 1);
@@ -114,7 +116,26 @@ double LaunchedProgram::waitForReport(const QByteArray& word, std::chrono::milli
     return -1;
 }
 
+double LaunchedProgram::waitForReport(const QByteArray& word, const QByteArray& rest, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (QByteArray seen; clock.elapsed() < limit.count();) {
+        const double at = waitForReport(word, std::chrono::milliseconds(limit.count() - clock.elapsed()), &seen);
+        if (at < 0 || seen == rest) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 bool LaunchedProgram::waitForEnd(std::chrono::milliseconds limit) { return m_process.waitForFinished(int(limit.count())); }
+
+void LaunchedProgram::write(const QByteArray& text)
+{
+    m_process.write(text);
+    m_process.waitForBytesWritten(5000);
+}
 
 void LaunchedProgram::waitUntilIdle()
 {
@@ -127,7 +148,7 @@ void LaunchedProgram::waitUntilIdle()
     }
 }
 
-std::unique_ptr<DesktopSession> DesktopSession::start(std::string& why)
+std::unique_ptr<DesktopSession> DesktopSession::start(std::string& why, Regions regions)
 {
     for (const QString& program : { bench::SpeedPrograms::kelvra(), bench::SpeedPrograms::demoService(), bench::SpeedPrograms::kelvraSystem(),
              bench::SpeedPrograms::bareWindow(), bench::SpeedPrograms::prepareHome() }) {
@@ -146,7 +167,7 @@ std::unique_ptr<DesktopSession> DesktopSession::start(std::string& why)
     QProcess& demo = session->m_demo;
     demo.setProgram(bench::SpeedPrograms::demoService());
     demo.setArguments({ QStringLiteral("--state"), home.filePath(QStringLiteral("demo-service.json")), QStringLiteral("--ready-file"), ready,
-        QStringLiteral("--every-region-answers") });
+        regions == Regions::oneSilent ? QStringLiteral("--silent-region") : QStringLiteral("--every-region-answers") });
     demo.setStandardErrorFile(QProcess::nullDevice());
     runsInHostNetwork(demo);
     QObject::connect(&demo, &QProcess::readyReadStandardOutput, [session = session.get()] { session->m_demoOutput += session->m_demo.readAllStandardOutput(); });
@@ -237,19 +258,25 @@ bool DesktopSession::signInOnce(const QString& home, bool startedByUser)
     runsInHostNetwork(helper);
     helper.start();
     // The service prints the code once the helper asked for it.
+    const QString code = codeFor(email, 20s);
+    if (!code.isEmpty()) {
+        helper.write(code.toUtf8() + '\n');
+        helper.closeWriteChannel();
+    }
+    return helper.waitForFinished(20'000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
+QString DesktopSession::codeFor(const QString& email, std::chrono::milliseconds limit)
+{
     const QRegularExpression codeLine(QStringLiteral("Sign-in code for %1: (\\d+)").arg(QRegularExpression::escape(email)));
     QRegularExpressionMatch match;
     QElapsedTimer clock;
     clock.start();
-    while (!(match = codeLine.match(QString::fromUtf8(m_demoOutput))).hasMatch() && clock.elapsed() < 20'000
-           && helper.state() != QProcess::NotRunning) {
+    while (!(match = codeLine.match(QString::fromUtf8(m_demoOutput))).hasMatch() && clock.elapsed() < limit.count()
+           && m_demo.state() != QProcess::NotRunning) {
         m_demo.waitForReadyRead(50);
     }
-    if (match.hasMatch()) {
-        helper.write(match.captured(1).toUtf8() + '\n');
-        helper.closeWriteChannel();
-    }
-    return helper.waitForFinished(20'000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 QString DesktopSession::returningUserHome(bool startedByUser, std::string& why)
@@ -260,11 +287,27 @@ QString DesktopSession::returningUserHome(bool startedByUser, std::string& why)
     }
     // One run loads the account's regions, caches them and prepares the region's profile.
     const std::unique_ptr<LaunchedProgram> first = launch(bench::SpeedPrograms::kelvra(), {}, home);
-    if (first->waitForReport("useful", 60s) < 0) {
-        why = "kelvra showed no home with the demo service";
+    if (first->waitForReport("complete", 90s) < 0) {
+        why = "kelvra showed no complete home with the demo service";
         return QString();
     }
     return home;
+}
+
+SessionPutAside::SessionPutAside()
+{
+    const SecretStore::ReadResult stored = SecretStore::shared().read(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount);
+    if (stored.status == SecretStore::Status::ok) {
+        m_token = stored.data;
+        SecretStore::shared().remove(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount);
+    }
+}
+
+SessionPutAside::~SessionPutAside()
+{
+    if (m_token) {
+        SecretStore::shared().write(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount, *m_token);
+    }
 }
 
 } // namespace kelvra::bench

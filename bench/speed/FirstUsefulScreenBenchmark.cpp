@@ -13,8 +13,6 @@
 #include "bench/speed/ProgramRun.h"
 #include "bench/harness/BenchHarness.h"
 #include "bench/speed/SpeedPrograms.h"
-#include "ApplicationLibrary/account/KelvraAuthStorage.h"
-#include "Library/storage/SecretStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,31 +31,6 @@ struct Figures {
 };
 Figures gFigures;
 std::string gSkipped = "not run";
-
-// The keyring is the desktop user's, shared by every home: the returning user's session,
-// which it keeps, is put aside while a new user's program runs, so that program finds none.
-class SessionPutAside {
-public:
-    SessionPutAside()
-    {
-        const SecretStore::ReadResult stored = SecretStore::shared().read(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount);
-        if (stored.status == SecretStore::Status::ok) {
-            m_token = stored.data;
-            SecretStore::shared().remove(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount);
-        }
-    }
-    ~SessionPutAside()
-    {
-        if (m_token) {
-            SecretStore::shared().write(KelvraAuthStorage::tokenService, KelvraAuthStorage::tokenAccount, *m_token);
-        }
-    }
-    SessionPutAside(const SessionPutAside&) = delete;
-    SessionPutAside& operator=(const SessionPutAside&) = delete;
-
-private:
-    std::optional<QByteArray> m_token;
-};
 
 // Milliseconds to the home; the window's size in `size`.
 double firstUseful(const bench::DesktopSession& session, const QString& home, QByteArray& size)
@@ -80,7 +53,7 @@ void firstUsefulScreen(benchmark::State& state)
         const double returningMs = firstUseful(*session, returning, size);
         double newUserMs = -1;
         {
-            const SessionPutAside putAside;
+            const bench::SessionPutAside putAside;
             newUserMs = firstUseful(*session, session->newUserHome(), size);
         }
         const bench::BareWindowRun bare = bench::runBareWindow(*session, size);

@@ -1,7 +1,8 @@
 // picker_open: the region picker opened from the home screen (as the status card's region
 // button does) with 6 and with 300 regions, until it is drawn and the event loop is free
-// again; the measure is the longest stall of the main thread (MainThreadStalls) in any of
-// the openings, the first one included. Goal: at most 50 ms, a frame budget of three
+// again, and opened again after it was closed, as a user reopens it (the home then refreshes
+// its regions, and the picker shows that pass); the measure is the longest stall of the main
+// thread (MainThreadStalls) in any of the openings, the first one included. Goal: at most 50 ms, a frame budget of three
 // frames at 60 Hz, so a click is never left without an answer for longer.
 
 #include "bench/regions/RegionBenchStores.h"
@@ -41,10 +42,10 @@ struct Home : bench::RegionBenchStores {
         view->show();
         bench::spinUntil([&] { return view->model().showsMainColumn(); }, 10s);
         // A user looks at the home a moment before the first click: what it prepares at rest
-        // (KelvraHomeView) is done by then.
+        // (KelvraHomeView) is done by then. The home's refreshes go on as they do for the user:
+        // a picker closed again lets the home refresh its regions at once, so the next opening
+        // shows that latency pass running, with its spinner and the results streaming in.
         bench::spinUntil([] { return false; }, 3s);
-        // The opening alone is measured: no region refresh of the home's beside it.
-        view->model().disappear();
     }
     ~Home() { view.reset(); }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace kelvra::bench::ProcessFacts {
 namespace {
 
@@ -67,5 +69,47 @@ QList<pid_t> children(pid_t pid)
 }
 
 QByteArray commandLine(pid_t pid) { return contents(QStringLiteral("/proc/%1/cmdline").arg(pid)); }
+
+QList<pid_t> descendants(pid_t pid)
+{
+    QList<pid_t> found = children(pid);
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        found.append(children(found[index]));
+    }
+    return found;
+}
+
+namespace {
+
+// utime, stime, cutime and cstime of /proc/<pid>/stat, in ticks; 0 once gone. The fields
+// after the command (which may hold spaces) are counted from its closing parenthesis.
+qint64 ticksWithWaitedChildren(pid_t pid)
+{
+    const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0) {
+        return 0;
+    }
+    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+    // From the state (field 3): utime is field 14, cstime field 17.
+    qint64 ticks = 0;
+    for (int field = 14; field <= 17; ++field) {
+        ticks += fields.value(field - 3).toLongLong();
+    }
+    return ticks;
+}
+
+} // namespace
+
+qint64 treeCpuNanoseconds(pid_t pid)
+{
+    // A child waited for moves its time into its parent's cutime and cstime: each process is
+    // counted once, live in its own line or gone in its parent's.
+    qint64 ticks = ticksWithWaitedChildren(pid);
+    for (const pid_t descendant : descendants(pid)) {
+        ticks += ticksWithWaitedChildren(descendant);
+    }
+    return ticks * (1'000'000'000 / ::sysconf(_SC_CLK_TCK));
+}
 
 } // namespace kelvra::bench::ProcessFacts

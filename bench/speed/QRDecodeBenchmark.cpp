@@ -1,9 +1,12 @@
 // qr_decode: a 64 KiB engine profile received as the QR sheet sends it (deflated, 500-byte
 // slices) decoded from the scanned frame texts (text to block, fountain decoding, inflating),
-// in megabytes of profile per second; the limit is zlib inflating the same deflated payload.
-// Goal: at least 100 MB/s.
+// in megabytes of profile per second; the limit is zlib inflating the same deflated payload,
+// timed in turns with the decoding so that what else the machine does weighs on both alike
+// (medians of the turns). Goal: at least a tenth of inflate's speed (100 MB/s where inflate
+// runs at 1 GB/s).
 
 #include "bench/harness/BenchHarness.h"
+#include "bench/speed/ProgramRun.h"
 
 #include "ApplicationLibrary/qr/BinaryMeta.h"
 #include "ApplicationLibrary/qr/LubyTransformDecoder.h"
@@ -15,6 +18,7 @@
 
 #include <QRandomGenerator>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -57,40 +61,53 @@ const std::vector<QString>& frames()
     return texts;
 }
 
+// One decoding of the frame texts.
+QByteArray decodeFrames(const std::vector<QString>& texts)
+{
+    LubyTransformDecoder decoder;
+    for (const QString& text : texts) {
+        const std::optional<EncodedBlock> block = EncodedBlock::fromScannedText(text);
+        if (block && decoder.addBlock(*block)) {
+            break;
+        }
+    }
+    return decoder.getDecoded();
+}
+
+std::vector<double> gDecodeNs;
+std::vector<double> gInflateNs;
+
+template <typename Work>
+double nanosecondsOf(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
 void qrDecode(benchmark::State& state)
 {
     const std::vector<QString>& texts = frames();
-    for (auto _ : state) {
-        LubyTransformDecoder decoder;
-        for (const QString& text : texts) {
-            const std::optional<EncodedBlock> block = EncodedBlock::fromScannedText(text);
-            if (block && decoder.addBlock(*block)) {
-                break;
-            }
-        }
-        const QByteArray decoded = decoder.getDecoded();
-        benchmark::DoNotOptimize(decoded.constData());
-    }
-    state.SetItemsProcessed(state.iterations() * kProfileSize);
-}
-BENCHMARK(qrDecode)->Name("qr_decode");
-
-void qrDecodeLimit(benchmark::State& state)
-{
     const QByteArray deflated = *ZlibCodec::deflate(payload());
     for (auto _ : state) {
-        const std::optional<QByteArray> inflated = ZlibCodec::inflate(deflated, 1 << 20);
-        benchmark::DoNotOptimize(inflated->constData());
+        gDecodeNs.push_back(nanosecondsOf([&] { benchmark::DoNotOptimize(decodeFrames(texts).constData()); }));
+        gInflateNs.push_back(nanosecondsOf([&] { benchmark::DoNotOptimize(ZlibCodec::inflate(deflated, 1 << 20)->constData()); }));
+        state.SetIterationTime(gDecodeNs.back() / 1e9);
     }
     state.SetItemsProcessed(state.iterations() * kProfileSize);
 }
-BENCHMARK(qrDecodeLimit)->Name("qr_decode_limit");
+BENCHMARK(qrDecode)->Name("qr_decode")->Iterations(2000)->UseManualTime();
 
-const int goals = bench::addGoals([](const bench::Runs& runs) {
-    const double ours = bench::rateOf(runs, "qr_decode") / 1e6;
-    const double limit = bench::rateOf(runs, "qr_decode_limit") / 1e6;
+constexpr double kGoal = 0.1;
+
+const int goals = bench::addGoals([](const bench::Runs&) {
+    const double decodeNs = bench::median(gDecodeNs);
+    const double inflateNs = bench::median(gInflateNs);
+    const double ours = decodeNs > 0 ? kProfileSize / decodeNs * 1e3 : 0;
+    const double limit = inflateNs > 0 ? kProfileSize / inflateNs * 1e3 : 0;
+    const double ratio = limit > 0 ? ours / limit : 0;
     return std::vector<bench::GoalRow> {
-        { "qr_decode MB/s (limit: zlib inflate)", ours, limit, limit > 0 ? ours / limit : 0, ">= 100 MB/s", ours >= 100 },
+        { "qr_decode MB/s (limit: zlib inflate)", ours, limit, ratio, ">= 0.1x", ratio >= kGoal },
     };
 });
 

@@ -17,5 +17,7 @@ inline QString bareWindow() { return test::buildTreePath(QStringLiteral("bench/s
 inline QString bareCore() { return test::buildTreePath(QStringLiteral("bench/speed/bench_bare_core")); }
 inline QString journalOpen() { return test::buildTreePath(QStringLiteral("bench/speed/bench_journal_open")); }
 inline QString prepareHome() { return test::buildTreePath(QStringLiteral("bench/speed/bench_prepare_home")); }
+// The program acting as a user when asked (startup_silent_region, connect_to_connected).
+inline QString programDriver() { return test::buildTreePath(QStringLiteral("bench/speed/bench_program_driver")); }
 
 } // namespace kelvra::bench::SpeedPrograms

@@ -1,6 +1,8 @@
 #include "ApplicationLibrary/account/KelvraServiceSettings.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingPolicy.h"
+#include "ApplicationLibrary/catalog/KelvraRoutingRewrite.h"
 #include "ApplicationLibrary/catalog/KelvraVlessToRoziRudConverter.h"
+#include "Library/core/CanonicalJson.h"
 #include "Library/storage/UserDefaults.h"
 #include "tests/catalog/RoutingTestSupport.h"
 
@@ -260,6 +262,30 @@ TEST(RoutingRewrite, FinalsPassThroughOutsideFullVpn)
     const json full = policyIn(KelvraRoutingMode::fullVPN).apply(base, hosts);
     EXPECT_EQ(full["route"]["final"], "proxy");
     EXPECT_EQ(full["dns"]["final"], "cloudflare");
+}
+
+// A stored profile is written with the custom rules' entries one at a time: the text is the
+// canonical text of the configuration apply() gives, also after the per-application filter
+// added its rules, and with no custom rule or in the other modes.
+TEST(RoutingRewrite, TheStoredTextIsTheTextOfTheAppliedConfiguration)
+{
+    const KelvraRoutingPolicy custom = customRules({ rule(Kind::domain, "api.example.com", KelvraRoutingAction::vpn),
+        rule(Kind::ipCIDR, "10.1.0.0/016", KelvraRoutingAction::direct), rule(Kind::domainSuffix, "ads.example", KelvraRoutingAction::block),
+        rule(Kind::domainSuffix, "Upper.Example", KelvraRoutingAction::direct), rule(Kind::ipCIDR, "fd00::/8", KelvraRoutingAction::block) });
+    for (const KelvraRoutingPolicy& policy : { custom, customRules({}), policyIn(KelvraRoutingMode::fullVPN), countryDirect() }) {
+        SCOPED_TRACE(rawValue(policy.mode).toStdString());
+        EXPECT_EQ(policy.route(baseConfiguration(), hosts).canonicalText(), CanonicalJson::write(policy.apply(baseConfiguration(), hosts)));
+
+        KelvraRoutingRewrite::Routed filtered = policy.route(baseConfiguration(), hosts);
+        json applied = policy.apply(baseConfiguration(), hosts);
+        const json processRule = json::parse(R"({"process_path":["/usr/bin/curl"],"outbound":"direct"})");
+        for (json* configuration : { &filtered.configuration, &applied }) {
+            json& rules = (*configuration)["route"]["rules"];
+            rules.insert(rules.begin() + 2, processRule);
+        }
+        EXPECT_EQ(filtered.canonicalText(), CanonicalJson::write(applied));
+        EXPECT_EQ(std::move(filtered).expanded(), applied);
+    }
 }
 
 TEST(RoutingHosts, ComeFromTheServiceAddressAndTheVendorSetting)

@@ -159,6 +159,30 @@ TEST(CanonicalJson, ScalarsAndKeyOrderMatchTheReferenceText)
     EXPECT_EQ(CanonicalJson::write(reversed), CanonicalJson::write(value));
 }
 
+// Elements inserted while writing land where they would stand in the array, in order,
+// before an element or at the end, in an empty array too, with the commas right.
+TEST(CanonicalJson, InsertedElementsAreWrittenWhereTheyWouldStand)
+{
+    const auto value = nlohmann::json::parse(R"({"a":[1,2,3],"b":[],"c":[{"z":1}]})");
+    const auto emit = [](std::vector<nlohmann::json> elements) {
+        return [elements](const std::function<void(const nlohmann::json&)>& write) {
+            for (const nlohmann::json& element : elements) {
+                write(element);
+            }
+        };
+    };
+    const nlohmann::json& a = value["a"];
+    const nlohmann::json& b = value["b"];
+    const nlohmann::json& c = value["c"];
+    const CanonicalJson::Insertions insertions {
+        { &a, 2, emit({ "x/y", nlohmann::json::parse(R"({"q":2,"p":1})") }) },
+        { &b, 0, emit({ 7, 8 }) },
+        { &c, 5, emit({ nullptr }) },
+    };
+    EXPECT_EQ(CanonicalJson::write(value, insertions), QByteArray(R"({"a":[1,2,"x\/y",{"p":1,"q":2},3],"b":[7,8],"c":[{"z":1},null]})"));
+    EXPECT_EQ(CanonicalJson::write(value, { { &a, 0, emit({}) } }), CanonicalJson::write(value));
+}
+
 // A path from outside opens only as a regular file: a pipe under the name is refused at
 // once (no writer needed), a link is followed to the file behind it.
 TEST(RegularFiles, AnOutsidePathOpensOnlyARegularFileAndNeverWaitsOnAPipe)

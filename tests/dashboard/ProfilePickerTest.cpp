@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QCoroTimer>
@@ -198,6 +201,39 @@ TEST_F(ProfilePickerTest, deletingAsksFirstAndTheLastProfileLeavesAnEmptyList)
     EXPECT_TRUE(fixture.environments.profileListEmpty());
     EXPECT_TRUE(owner->dashboard->profileList().isEmpty());
     EXPECT_TRUE(settle([&] { return sheet->rows().isEmpty(); }));
+}
+
+// A name of thousands of characters is cut where its row ends: the picker gets no horizontal
+// scroll bar, the row's menu stays in view, and the delete question fits the screen.
+TEST_F(ProfilePickerTest, aVeryLongNameIsCutAndPushesNothingOutOfView)
+{
+    const QString name = QString(5000, QLatin1Char('W'));
+    storeProfile(name);
+    owner = std::make_unique<ProfileOwner>(fixture.environments);
+    const qint64 id = owner->idOf(name);
+    auto* sheet = new ProfilePickerSheet(fixture.environments, owner->dashboard->profileListBinding(),
+        owner->dashboard->selectedProfileIDBinding({}), recordingStore());
+    fixture.host(sheet, QSize(400, 300));
+    ASSERT_TRUE(settle([&] { return sheet->row(id) != nullptr; }));
+    ProfilePickerRow* row = sheet->row(id);
+    auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("dashboard.profilePicker.scroll"));
+    ASSERT_TRUE(settle([&] { return row->width() > 0 && row->width() <= scroll->viewport()->width(); }));
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    auto* menu = row->findChild<QToolButton*>(QStringLiteral("dashboard.pickerRow.menu"));
+    const QRect menuArea(menu->mapTo(scroll->viewport(), QPoint()), menu->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(menuArea)) << "the menu button was pushed out of view";
+    auto* label = row->findChild<QLabel*>(QStringLiteral("dashboard.pickerRow.name"));
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), name);
+    savePictureImage(sheet->window()->grab().toImage(), QStringLiteral("profile-picker-long-name"), QStringLiteral("en"));
+
+    QTest::mouseClick(sheet->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return sheet->row(id) && sheet->row(id)->findChild<QToolButton*>(QStringLiteral("dashboard.pickerRow.delete")); }));
+    sheet->row(id)->findChild<QToolButton*>(QStringLiteral("dashboard.pickerRow.delete"))->click();
+    ASSERT_TRUE(settle([] { return openAlert() != nullptr; }));
+    QMessageBox* question = openAlert();
+    EXPECT_LE(question->sizeHint().width(), question->screen()->availableGeometry().width());
+    press(question, DashboardWords::standard(DashboardWords::cancel));
 }
 
 TEST_F(ProfilePickerTest, aFailedDeleteShowsItsAlertAndTheProfileReturns)

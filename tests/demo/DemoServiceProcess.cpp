@@ -8,7 +8,7 @@
 
 namespace kelvra::test {
 
-DemoServiceProcess::DemoServiceProcess(const QString& statePath)
+DemoServiceProcess::DemoServiceProcess(const QString& statePath, const QStringList& options)
 {
     const QString ready = statePath + QStringLiteral(".ready");
     const QString stun = statePath + QStringLiteral(".stun");
@@ -17,7 +17,7 @@ DemoServiceProcess::DemoServiceProcess(const QString& statePath)
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")),
-        { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready, QStringLiteral("--stun-file"), stun });
+        QStringList { QStringLiteral("--state"), statePath, QStringLiteral("--ready-file"), ready, QStringLiteral("--stun-file"), stun } + options);
     if (!m_process.waitForStarted(5000)) {
         return;
     }

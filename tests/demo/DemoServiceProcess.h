@@ -11,10 +11,11 @@ namespace kelvra::test {
 
 class DemoServiceProcess {
 public:
-    // Starts the service with its state in `statePath` and waits until it answers; every
-    // outside host of this process (API, rule sets, store lookup, check pages, the network
-    // tests' configuration and STUN server) points at it.
-    explicit DemoServiceProcess(const QString& statePath);
+    // Starts the service with its state in `statePath` and the command line's `options`
+    // ("--silent-region", …) and waits until it answers; every outside host of this process
+    // (API, rule sets, store lookup, check pages, the network tests' configuration and STUN
+    // server) points at it.
+    explicit DemoServiceProcess(const QString& statePath, const QStringList& options = {});
     ~DemoServiceProcess();
 
     bool isRunning() const { return !m_address.isEmpty(); }

@@ -1,7 +1,8 @@
 // The demo service as a new user meets it through the application's own clients: sign in
 // with the printed code, the account with its devices, the regions with real handshake
 // figures (also in a network namespace that has nothing but its loopback), rule sets, the
-// store lookup and the check pages.
+// store lookup and the check pages. Its region sg-1 is unavailable on purpose: by default
+// offered without a usable link, with --silent-region behind a server that never answers.
 
 #include "ApplicationLibrary/account/KelvraApiException.h"
 #include "ApplicationLibrary/account/KelvraAuthService.h"
@@ -31,6 +32,8 @@ namespace kelvra::test {
 namespace {
 
 const QString kEmail = QStringLiteral("Demo.User@example.com");
+const QString kUnavailableRegion = QStringLiteral("sg-1");
+const QStringList kSilentRegion { QStringLiteral("--silent-region") };
 
 // One client for the process, as the application has; it outlives every test.
 KelvraApiClient& apiClient()
@@ -64,7 +67,7 @@ protected:
 
 TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
 {
-    auto demo = std::make_unique<DemoServiceProcess>(statePath());
+    auto demo = std::make_unique<DemoServiceProcess>(statePath(), kSilentRegion);
     ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
 
     await(KelvraAuthService::requestCode(apiClient(), kEmail));
@@ -112,7 +115,7 @@ TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
 
     // A restarted service keeps the session and the devices.
     demo.reset();
-    demo = std::make_unique<DemoServiceProcess>(statePath());
+    demo = std::make_unique<DemoServiceProcess>(statePath(), kSilentRegion);
     ASSERT_TRUE(demo->isRunning());
     const KelvraAccountDetails again = await(KelvraAuthService::fetchAccount(apiClient(), session.token));
     EXPECT_EQ(again.devices.size(), 3);
@@ -130,6 +133,35 @@ TEST_F(DemoServiceTest, SignInWithThePrintedCodeThenAccountDevicesAndProfiles)
     QFile state(statePath());
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));
     EXPECT_FALSE(state.readAll().contains(session.token.toUtf8()));
+}
+
+// By default the unavailable region comes with a link the application refuses and without a
+// probe endpoint, so the application can neither measure nor connect it and shows it as
+// unavailable at once; the others are as with a silent region.
+TEST_F(DemoServiceTest, ByDefaultTheUnavailableRegionHasNoUsableLinkOrProbeEndpoint)
+{
+    DemoServiceProcess demo(statePath());
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    EXPECT_TRUE(demo.output().contains(QLatin1String("region sg-1 (Singapore): unavailable on purpose"))) << demo.output().toStdString();
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchServers(apiClient()));
+    ASSERT_EQ(profiles.size(), 6);
+    for (const KelvraServerProfile& profile : profiles) {
+        SCOPED_TRACE(profile.id.toStdString());
+        const bool unavailable = profile.id == kUnavailableRegion;
+        EXPECT_EQ(isConnectableVlessUri(profile.vlessUri), !unavailable) << profile.vlessUri.toStdString();
+        EXPECT_EQ(profile.probeHost.has_value(), !unavailable);
+        EXPECT_EQ(profile.probePort.has_value(), !unavailable);
+    }
+}
+
+TEST_F(DemoServiceTest, ASilentRegionAndEveryRegionAnsweringExcludeEachOther)
+{
+    QProcess service;
+    service.start(kelvra::test::buildTreePath(QStringLiteral("demo/kelvra-demo-service")),
+        { QStringLiteral("--silent-region"), QStringLiteral("--every-region-answers") });
+    ASSERT_TRUE(service.waitForFinished(10'000));
+    EXPECT_EQ(service.exitCode(), 64);
+    EXPECT_TRUE(service.readAllStandardError().contains("exclude each other"));
 }
 
 TEST_F(DemoServiceTest, RuleSetsLookupAndCheckPages)
@@ -167,12 +199,48 @@ TEST(DemoNamespaceTest, SignInAndMeasuredRegionsInALoopbackOnlyNamespace)
     inner.setProcessEnvironment(environment);
     inner.start(QStringLiteral("unshare"), { QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
                                                QStringLiteral("ip link set lo up && exec \"$0\" \"$@\""), QCoreApplication::applicationFilePath(),
-                                               QStringLiteral("--gtest_filter=DemoNamespaceTest.Inside") });
+                                               QStringLiteral("--gtest_filter=DemoNamespaceTest.Inside*") });
     ASSERT_TRUE(inner.waitForStarted(5000));
     ASSERT_TRUE(inner.waitForFinished(150'000));
     const QString output = QString::fromUtf8(inner.readAll());
     EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 2 tests"))) << output.toStdString();
+}
+
+// The demo's profiles measured by the application's own probe child, as the region manager
+// does, with the regions of `demo`.
+QHash<QString, KelvraProfileLatency> measuredRegions(DemoServiceProcess& demo)
+{
+    const AuthSession session = signIn(demo);
+    EXPECT_TRUE(session.isValid());
+    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(apiClient(), session.token));
+    EXPECT_EQ(profiles.size(), 6);
+    Variant::useSystemExtension = true;
+    KelvraEncryptedProfileProbe::setOwnExecutable(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")));
+    return await(KelvraEncryptedProfileProbe::measureProfiles(profiles, QStringLiteral("batch"), QStringLiteral("1")));
+}
+
+TEST(DemoNamespaceTest, InsideByDefault)
+{
+    if (qEnvironmentVariable("KELVRA_DEMO_NAMESPACE_INSIDE") != QLatin1String("1")) {
+        GTEST_SKIP() << "runs inside the namespace of SignInAndMeasuredRegionsInALoopbackOnlyNamespace";
+    }
+    QTemporaryDir folder;
+    DemoServiceProcess demo(folder.filePath(QStringLiteral("demo-service.json")));
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const auto results = measuredRegions(demo);
+    ASSERT_EQ(results.size(), 6);
+    for (const KelvraProfileLatency& measured : results) {
+        SCOPED_TRACE(measured.profileId.toStdString());
+        const KelvraLatencyResult& result = measured.result;
+        if (measured.profileId == kUnavailableRegion) {
+            EXPECT_EQ(textOf(result.diagnosticStatus), KelvraProbeStatus::unmeasuredInvalidProfile);
+            EXPECT_FALSE(result.latencyMs.has_value());
+        } else {
+            EXPECT_EQ(textOf(result.diagnosticStatus), KelvraProbeStatus::authenticatedHttps);
+            EXPECT_TRUE(result.latencyMs.has_value());
+        }
+    }
 }
 
 TEST(DemoNamespaceTest, Inside)
@@ -181,22 +249,14 @@ TEST(DemoNamespaceTest, Inside)
         GTEST_SKIP() << "runs inside the namespace of SignInAndMeasuredRegionsInALoopbackOnlyNamespace";
     }
     QTemporaryDir folder;
-    DemoServiceProcess demo(folder.filePath(QStringLiteral("demo-service.json")));
+    DemoServiceProcess demo(folder.filePath(QStringLiteral("demo-service.json")), kSilentRegion);
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    const AuthSession session = signIn(demo);
-    ASSERT_TRUE(session.isValid());
-    const QList<KelvraServerProfile> profiles = await(KelvraProfileService::fetchVpnProfiles(apiClient(), session.token));
-    ASSERT_EQ(profiles.size(), 6);
-
-    // The application's own probe child measures them, as the region manager does.
-    Variant::useSystemExtension = true;
-    KelvraEncryptedProfileProbe::setOwnExecutable(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")));
-    const auto results = await(KelvraEncryptedProfileProbe::measureProfiles(profiles, QStringLiteral("batch"), QStringLiteral("1")));
+    const auto results = measuredRegions(demo);
     ASSERT_EQ(results.size(), 6);
-    for (const KelvraServerProfile& profile : profiles) {
-        SCOPED_TRACE(profile.id.toStdString());
-        const KelvraLatencyResult& result = results.value(profile.id).result;
-        if (profile.id == QLatin1String("sg-1")) {
+    for (const KelvraProfileLatency& measured : results) {
+        SCOPED_TRACE(measured.profileId.toStdString());
+        const KelvraLatencyResult& result = measured.result;
+        if (measured.profileId == QLatin1String("sg-1")) {
             EXPECT_EQ(result.quality, KelvraConnectionQuality::unavailable);
             EXPECT_FALSE(result.latencyMs.has_value());
         } else {

@@ -22,14 +22,13 @@
 #include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "standins/ThrowawaySshd.h"
+#include "tests/demo/DemoTailnetProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -43,44 +42,6 @@ using Kind = TerminalWrapperViewModel::Phase::Kind;
 namespace {
 
 constexpr std::chrono::seconds kWait(20);
-
-// kelvra-demo-tailnet for this test's home, and what its ready file said.
-class DemoTailnetProcess {
-public:
-    DemoTailnetProcess()
-    {
-        const QString ready = home() + QStringLiteral("/tailnet-ready");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(kelvra::test::buildTreePath(QStringLiteral("demo/tailnet/kelvra-demo-tailnet")),
-            { QStringLiteral("--directory"), home() + QStringLiteral("/tailnet"), QStringLiteral("--ready-file"), ready });
-        waitUntil([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, kWait);
-        QFile file(ready);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return;
-        }
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0) {
-                m_values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-            }
-        }
-    }
-    ~DemoTailnetProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    bool isRunning() const { return m_values.contains(QStringLiteral("socket")); }
-    QString value(const QString& key) const { return m_values.value(key); }
-
-private:
-    QProcess m_process;
-    QHash<QString, QString> m_values;
-};
 
 QString userName()
 {
@@ -115,12 +76,7 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
     }
     DemoTailnetProcess tailnet;
     ASSERT_TRUE(tailnet.isRunning());
-    // What scripts/run hands the application, and the application its tunnel host.
-    qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8());
-    qputenv("KELVRA_TAILSCALED_SOCKET", tailnet.value(QStringLiteral("socket")).toUtf8());
-    qputenv("KELVRA_TAILSCALE_SSH_PORT", tailnet.value(QStringLiteral("ssh_port")).toUtf8());
-    qputenv("SSH_AUTH_SOCK", tailnet.value(QStringLiteral("agent")).toUtf8());
-    qputenv("HOME", home().toUtf8());
+    tailnet.useForThisProcess();
 
     // The user picks "Demo Tailnet" on the dashboard and starts it.
     SharedPreferences::selectedProfileID.set(tailnet.value(QStringLiteral("profile")).toLongLong());

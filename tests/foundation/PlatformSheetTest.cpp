@@ -7,6 +7,7 @@
 #include "ApplicationLibrary/foundation/FormRows.h"
 #include "ApplicationLibrary/foundation/GroupedForm.h"
 #include "ApplicationLibrary/foundation/KelvraDarkControlStyle.h"
+#include "ApplicationLibrary/foundation/NavigationSheet.h"
 #include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "ApplicationLibrary/foundation/PlatformSheetModifier.h"
 #include "ApplicationLibrary/foundation/TrackingCompat.h"
@@ -65,6 +66,46 @@ TEST(PlatformSheetTest, StandardSheetContentIsAtLeastItsMinimumSize)
     }
     EXPECT_EQ(PlatformSheetSize::standard(), (PlatformSheetSize {500, 400}));
     EXPECT_EQ(PlatformSheetSize::compact(), (PlatformSheetSize {400, 300}));
+}
+
+// A dialog of its window at the size it opened at, so a window manager offers neither
+// resizing nor maximising, titled by its page or, for a titled container, its heading or
+// what its content calls itself.
+TEST(PlatformSheetTest, OpensAsAFixedTitledDialogOfItsWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> content;
+        QString title;
+    };
+    const auto named = [](const QString& title) {
+        auto* page = new QLabel(QStringLiteral("content"));
+        page->setWindowTitle(title);
+        return page;
+    };
+    const QList<Case> cases {
+        { "a page with a title", [&] { return named(QStringLiteral("Edit Rule")); }, QStringLiteral("Edit Rule") },
+        { "a titled container", [&] { return new NavigationSheet(QStringLiteral("Profiles"), NavigationSheet::SheetSize::large, false, {}, named(QString())); },
+            QStringLiteral("Profiles") },
+        { "a container whose content has the title",
+            [&] { return new NavigationSheet(std::nullopt, NavigationSheet::SheetSize::large, false, {}, named(QStringLiteral("New Profile"))); },
+            QStringLiteral("New Profile") },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Presenter presenter;
+        PlatformSheetModifier* sheet = platformSheet(&presenter.host, PlatformSheetSize::compact(), {}, entry.content);
+        sheet->setPresented(true);
+        ASSERT_TRUE(sheetOpen(*sheet));
+        PlatformSheet* dialog = sheet->sheet();
+        EXPECT_EQ(dialog->windowTitle(), entry.title);
+        EXPECT_TRUE(dialog->isWindow());
+        EXPECT_EQ(dialog->parentWidget()->window(), presenter.host.window());
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+        EXPECT_GE(dialog->width(), PlatformSheetSize::compact().minWidth);
+        EXPECT_GE(dialog->height(), PlatformSheetSize::compact().minHeight);
+    }
 }
 
 TEST(PlatformSheetTest, EveryWayOfClosingRunsOnDismissOnce)

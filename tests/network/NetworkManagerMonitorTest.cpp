@@ -1,7 +1,8 @@
 // The network facts NetworkManagerMonitor publishes, read from a NetworkManager stand-in on a
 // private bus whose primary connection the test changes, and a bus where none answers; and
 // what it makes of a service that answers in other D-Bus types or with huge values: each
-// such value given up or cut to its bound, the others read, and the thread free again soon.
+// such value given up or cut to its bound, the others read, and the thread free again soon;
+// and a service that does not answer in time, read again.
 
 #include "Library/network/NetworkManagerBus.h"
 #include "Library/network/NetworkManagerMonitor.h"
@@ -136,10 +137,12 @@ TEST_F(OddNetworkManager, ValuesOfAnotherTypeOrOfHugeSizeAreGivenUpOrCutAndTheRe
         { "100,000 IPv6 servers", { Object::ip6Config, QStringLiteral("Nameservers"), QVariant::fromValue(manyIPv6Servers) },
             with([&](NetworkFacts& f) { f.dnsServers = QStringList { kIPv4Server } + firstIPv6Servers; }) },
     };
+    // A 16 MiB message through the session bus takes seconds on a busy machine; the wait ends as
+    // soon as the monitor has read what it must.
     for (const auto& odd : cases) {
         SCOPED_TRACE(odd.name);
         networkManager.setPrimary(office(), { odd.override });
-        EXPECT_TRUE(waitUntil([&] { return monitor().facts() == odd.expected; }, std::chrono::seconds(20))) << shown(monitor().facts()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return monitor().facts() == odd.expected; }, std::chrono::seconds(90))) << shown(monitor().facts()).toStdString();
         reset();
     }
 }
@@ -158,6 +161,15 @@ TEST_F(OddNetworkManager, ChangeSignalsOfOtherSignaturesAreIgnored)
     }
     networkManager.setPrimary(office());
     EXPECT_TRUE(waitUntil([&] { return monitor().facts() == office(); })) << shown(monitor().facts()).toStdString();
+}
+
+TEST_F(OddNetworkManager, ReadsThatGetNoAnswerInTimeAreTriedAgain)
+{
+    // The change's read and the first try after it time out; nothing changes on the service
+    // after that, so only the monitor's own retry can reach the facts.
+    networkManager.leaveUnanswered(2);
+    networkManager.setPrimary(office());
+    EXPECT_TRUE(waitUntil([&] { return monitor().facts() == office(); }, std::chrono::seconds(30))) << shown(monitor().facts()).toStdString();
 }
 
 TEST(NetworkManagerMonitor, FollowsThePrimaryConnection)

@@ -126,12 +126,16 @@ TEST(LatencyPasses, AProbeThatNeverEndsIsCancelledAndAbandonedInTime)
     EXPECT_EQ(journalEntries(QStringLiteral("latency")).filter(QStringLiteral("[latency] latency_measurement_timeout batch=")).size(), 1);
 }
 
+// The rules change one region in place, as a pass changes its regions where they are.
 TEST(LatencyPasses, ResultsChangeOnlyTheRegionsTheyBelongTo)
 {
     RegionFixture fixture;
     KelvraLatencyPasses passes(fixture.environment());
     const KelvraLatencyPasses::Pass pass = passes.begin(1, 2, std::nullopt, 0);
-    const QList<KelvraRegionItem> regions = KelvraLatencyPasses::checking({ regionOf(QStringLiteral("de-1")), regionOf(QStringLiteral("nl-1")) });
+    QList<KelvraRegionItem> regions { regionOf(QStringLiteral("de-1")), regionOf(QStringLiteral("nl-1")) };
+    for (KelvraRegionItem& region : regions) {
+        KelvraLatencyPasses::markChecking(region);
+    }
     EXPECT_TRUE(regions[0].available);
 
     KelvraLatencyPasses::Results results;
@@ -139,16 +143,28 @@ TEST(LatencyPasses, ResultsChangeOnlyTheRegionsTheyBelongTo)
     KelvraProfileLatency stale = resultOf(pass, QStringLiteral("nl-1"), 50);
     stale.measurementGeneration = QStringLiteral("profile-0-x");
     results.insert(QStringLiteral("nl-1"), stale);
-    const QList<KelvraRegionItem> measured = KelvraLatencyPasses::withResults(regions, results, pass);
+    QList<KelvraRegionItem> measured = regions;
+    for (KelvraRegionItem& region : measured) {
+        const auto result = results.constFind(region.server.id);
+        if (result != results.constEnd() && KelvraLatencyPasses::belongsTo(*result, pass)) {
+            EXPECT_TRUE(KelvraLatencyPasses::applyResult(region, result->result));
+        }
+    }
     EXPECT_EQ(measured[0].latencyMs, 90);
     EXPECT_EQ(measured[0].quality, KelvraConnectionQuality::excellent);
     EXPECT_EQ(measured[1].quality, KelvraConnectionQuality::checking);
 
-    const QList<KelvraRegionItem> ended = KelvraLatencyPasses::unmeasured(measured, QStringLiteral("urltest_cancelled"));
+    QList<KelvraRegionItem> ended = measured;
+    const KelvraLatencyStatus cancelled = KelvraLatencyStatus::fromText(QStringLiteral("urltest_cancelled"));
+    EXPECT_FALSE(KelvraLatencyPasses::markUnmeasured(ended[0], cancelled));
+    EXPECT_TRUE(KelvraLatencyPasses::markUnmeasured(ended[1], cancelled));
     EXPECT_EQ(ended[0], measured[0]);
     EXPECT_EQ(ended[1].quality, KelvraConnectionQuality::unavailable);
     EXPECT_EQ(textOf(ended[1].latencyDiagnosticStatus), QStringLiteral("urltest_cancelled"));
-    EXPECT_EQ(KelvraLatencyPasses::withResult(regions, resultOf(pass, QStringLiteral("nl-1"), 30))[1].latencyMs, 30);
+    KelvraRegionItem streamed = regions[1];
+    EXPECT_TRUE(KelvraLatencyPasses::applyResult(streamed, resultOf(pass, QStringLiteral("nl-1"), 30).result));
+    EXPECT_EQ(streamed.latencyMs, 30);
+    EXPECT_FALSE(KelvraLatencyPasses::applyResult(streamed, resultOf(pass, QStringLiteral("nl-1"), 30).result)) << "nothing new";
 }
 
 TEST(LatencyPasses, ALargeCatalogIsMeasuredInBatchesTheProbeChildAcceptsInCatalogOrder)

@@ -102,6 +102,14 @@ TEST(RegionTile, WhatEachRegionShows)
         int presses = 0;
         KelvraRegionTile tile(c.region, strings, c.selected, c.enabled, [&presses] { ++presses; });
         const QImage image = renderWidget(tile, QSize(520, tile.height()));
+        // A disabled tile shows faded over the picker's background: what it shows, and that a
+        // press would do nothing.
+        const auto seen = [&c, &image](const QColor& color) {
+            const QColor background = image.pixelColor(0, 0);
+            const qreal share = c.enabled ? 1.0 : KelvraRegionTile::disabledOpacity;
+            return QColor::fromRgbF(float(color.redF() * share + background.redF() * (1 - share)),
+                float(color.greenF() * share + background.greenF() * (1 - share)), float(color.blueF() * share + background.blueF() * (1 - share)));
+        };
         save(image, QStringLiteral("tile-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('/')) + QStringLiteral("-en"));
         EXPECT_EQ(tile.objectName(), QStringLiteral("kelvra.region.item.de-1"));
         EXPECT_EQ(tile.quality()->showsSpinner(), c.spinner);
@@ -114,7 +122,7 @@ TEST(RegionTile, WhatEachRegionShows)
             const QColor expected = c.bars == 0 || c.grey ? KelvraColors::signalInactive()
                 : c.selected                            ? KelvraColors::accent()
                                                         : KelvraColors::textPrimary();
-            EXPECT_TRUE(close(image.pixel(int(centre.x()), int(centre.y())), expected));
+            EXPECT_TRUE(close(image.pixel(int(centre.x()), int(centre.y())), seen(expected)));
         }
         EXPECT_EQ(tile.latency()->text(), c.latency);
         EXPECT_EQ(KelvraAccessibility::value(*tile.latency()), c.latency);
@@ -125,10 +133,20 @@ TEST(RegionTile, WhatEachRegionShows)
         EXPECT_EQ(tile.name()->color(), c.selected ? KelvraColors::accent() : KelvraColors::textPrimary());
         // The marker column: the accent bar only on the selected tile.
         const QPoint marker = tile.marker()->mapTo(&tile, QPoint(1, tile.marker()->height() / 2));
-        EXPECT_EQ(close(image.pixel(marker), KelvraColors::accent()), c.selected);
+        EXPECT_EQ(close(image.pixel(marker), seen(KelvraColors::accent())), c.selected);
         // The light, read back: grey without data.
         const QPoint light = tile.load()->mapTo(&tile, tile.load()->rect().center());
-        EXPECT_EQ(close(image.pixel(light), KelvraColors::signalInactive()), c.light == 0);
+        EXPECT_EQ(close(image.pixel(light), seen(KelvraColors::signalInactive())), c.light == 0);
+        // The name, read back: in full on an enabled tile, faded on a disabled one.
+        const QColor name = c.selected ? KelvraColors::accent() : KelvraColors::textPrimary();
+        const QRect nameArea(tile.name()->mapTo(&tile, QPoint()), tile.name()->size());
+        int strongest = 0;
+        for (int y = nameArea.top(); y <= nameArea.bottom(); ++y) {
+            for (int x = nameArea.left(); x <= nameArea.right(); ++x) {
+                strongest = std::max(strongest, qGray(image.pixel(x, y)));
+            }
+        }
+        EXPECT_NEAR(strongest, qGray(seen(name).rgb()), 6);
         QTest::mouseClick(&tile, Qt::LeftButton);
         EXPECT_EQ(presses, c.enabled ? 1 : 0);
     }

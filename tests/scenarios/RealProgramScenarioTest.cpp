@@ -34,6 +34,8 @@ QString onDisplay(const QString& display, const QString& program, const QStringL
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // Titles are UTF-8 (the engine window's has a dash): in the C locale xwininfo drops them.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     tool.setProcessEnvironment(environment);
     tool.start(program, arguments);
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
@@ -42,10 +44,11 @@ QString onDisplay(const QString& display, const QString& program, const QStringL
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The program's viewable top-level windows titled "Kelvra" (only real windows carry a class).
+// The program's viewable top-level windows, whose titles end in "Kelvra" (only real windows
+// carry a class).
 QList<ShownWindow> programWindows(const QString& display)
 {
-    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"Kelvra\": \\(\"[^\"]+\" \"[^\"]+\"\\)\\s+(\\d+)x(\\d+)"));
+    const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"(?:[^\"]+ \u2014 )?Kelvra\": \\(\"[^\"]+\" \"[^\"]+\"\\)\\s+(\\d+)x(\\d+)"));
     QList<ShownWindow> windows;
     for (auto it = line.globalMatch(onDisplay(display, QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }));
          it.hasNext();) {

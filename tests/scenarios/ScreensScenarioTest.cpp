@@ -1,7 +1,8 @@
-// Every sheet the home's menu drawer opens and every page the engine window's sidebar opens,
-// in the assembled program at their real size inside their window: each is kept as a PNG in
-// test-output/scenarios/ for a person to look at, each product sheet fills its sheet, and
-// every text on each reaches the contrast it needs against what it is drawn on.
+// Every sheet the home's menu drawer opens, every page the engine window's sidebar opens, the
+// engine window's sheets and the Tailscale pages of its Tools, in the assembled program at their real
+// size inside their window: each is kept as a PNG in test-output/scenarios/ for a person to
+// look at, each product sheet fills its sheet, and every text on each reaches the contrast
+// it needs against what it is drawn on.
 
 #include "ApplicationLibrary/engine/LogDataModel.h"
 #include "ApplicationLibrary/engine/LogView.h"
@@ -11,14 +12,22 @@
 #include "ApplicationLibrary/home/KelvraHomeView.h"
 #include "ApplicationLibrary/home/KelvraMenuDrawerOverlay.h"
 #include "ApplicationLibrary/foundation/KelvraMenuActionRow.h"
+#include "ApplicationLibrary/foundation/PlatformSheet.h"
+#include "ApplicationLibrary/foundation/FormSwitch.h"
+#include "ApplicationLibrary/foundation/ToggleSection.h"
 #include "MacLibrary/MainView.h"
 #include "MacLibrary/MainViewModel.h"
 #include "MacLibrary/SidebarView.h"
+#include "Library/storage/SharedPreferences.h"
+#include "standins/ThrowawaySshd.h"
+#include "tests/demo/DemoTailnetProcess.h"
 #include "tests/scenarios/ScenarioProgram.h"
 #include "tests/scenarios/ScenarioSteps.h"
 #include "tests/scenarios/TextContrast.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMetaEnum>
 #include <QTest>
@@ -168,6 +177,150 @@ TEST(ScreensScenario, EveryPageOfTheEngineSidebarCanBeRead)
     pickPage(engine, NavigationPage::tools);
     keepNetworkTest(engine, QStringLiteral("networkQuality"), QStringLiteral("kelvra.networkQuality"));
     keepNetworkTest(engine, QStringLiteral("stunTest"), QStringLiteral("kelvra.stunTest"));
+
+    pickPage(engine, NavigationPage::settings);
+    // With the tunnel connected, the packet tunnel's options say that a change reconnects it,
+    // and say so again while it does.
+    click(waitForShown(QStringLiteral("kelvra.settings.link.packetTunnel")));
+    auto* notice = waitForShown<QLabel>(QStringLiteral("kelvra.settings.packetTunnel.notice"));
+    ASSERT_NE(notice, nullptr) << "nothing says that a change reconnects the tunnel";
+    const QString reconnects = notice->text();
+    auto* option = waitForShown<ToggleSection>(QStringLiteral("kelvra.settings.packetTunnel.excludeLocalNetworks"));
+    ASSERT_NE(option, nullptr);
+    click(option->toggle());
+    EXPECT_TRUE(waitUntil([&] { return notice->text() != reconnects; }, 15s)) << "the restart went without a word";
+    EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
+    click(option->toggle());
+    EXPECT_TRUE(waitUntil([&] { return notice->text() == reconnects; }, 60s)) << notice->text().toStdString();
+    click(waitForShown(QStringLiteral("kelvra.navigation.back")));
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// The row of `device` on the Tailscale endpoint's page.
+QWidget* peerRow(const QString& device)
+{
+    for (QWidget* row : QApplication::allWidgets()) {
+        if (row->objectName() == QLatin1String("kelvra.tailscale.endpoint.peer") && row->isVisible()) {
+            auto* name = row->findChild<QLabel*>(QStringLiteral("kelvra.tailscale.deviceName"));
+            if (name && name->text() == device) {
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A peer's page from the endpoint's, pinged until a result shows, kept and read.
+void keepPingedPeer(MainView& engine, const QString& device, const QString& path, const QString& name)
+{
+    click(peerRow(device));
+    click(waitForShown(QStringLiteral("kelvra.tailscale.ping.start")));
+    auto* line = waitForShown<QLabel>(QStringLiteral("kelvra.tailscale.ping.path"), 30s);
+    ASSERT_NE(line, nullptr) << device.toStdString() << " gave no ping result";
+    EXPECT_EQ(line->text(), path);
+    keepAndRead(&engine, name);
+}
+
+TEST(ScreensScenario, EveryTailscalePageAndItsSheetCanBeRead)
+{
+    if (const auto missing = ThrowawaySshd::missingTools()) {
+        GTEST_SKIP() << missing->toStdString();
+    }
+    DemoTailnetProcess tailnet;
+    ASSERT_TRUE(tailnet.isRunning());
+    tailnet.useForThisProcess();
+    ScenarioProgram program({ QStringLiteral("--engine-window") });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return program.engineWindow() && program.engineWindow()->isVisible(); }));
+    MainView& engine = *program.engineWindow();
+    // The user installs the tunnel's configuration, picks "Demo Tailnet" in the dashboard's
+    // profile picker, starts it from the toolbar and opens its Tailscale endpoint in Tools.
+    click(waitForShown(QStringLiteral("dashboard.installProfile")));
+    click(waitForShown(QStringLiteral("dashboard.profileSelector.field"), 30s));
+    auto* picker = waitForShown(QStringLiteral("dashboard.profile.pickerSheet"));
+    ASSERT_NE(picker, nullptr);
+    keepAndRead(picker, QStringLiteral("sheet-profile-picker"));
+    click(waitForShown(QStringLiteral("dashboard.pickerRow.") + tailnet.value(QStringLiteral("profile"))));
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("dashboard.profile.pickerSheet")); }));
+    click(waitForShown(QStringLiteral("dashboard.startStop.button")));
+    pickPage(engine, NavigationPage::tools);
+    click(waitForShown(QStringLiteral("kelvra.tools.endpoint"), 30s));
+    ASSERT_TRUE(waitUntil([] { return peerRow(QStringLiteral("demo-shell")) && peerRow(QStringLiteral("exit-amsterdam")); }, 30s));
+    keepAndRead(&engine, QStringLiteral("page-tailscale-endpoint"));
+
+    click(shown(QStringLiteral("kelvra.tailscale.endpoint.exitNode")));
+    ASSERT_NE(waitForShown(QStringLiteral("kelvra.tailscale.exitNodePicker")), nullptr);
+    keepAndRead(&engine, QStringLiteral("page-tailscale-exit-node"));
+    click(shown(QStringLiteral("kelvra.navigation.back")));
+    click(waitForShown(QStringLiteral("kelvra.tailscale.endpoint.thisDevice")));
+    ASSERT_NE(waitForShown(QStringLiteral("kelvra.tailscale.peer.logout")), nullptr);
+    keepAndRead(&engine, QStringLiteral("page-tailscale-this-device"));
+    click(shown(QStringLiteral("kelvra.navigation.back")));
+
+    // A peer reached directly, with its SSH sheet, and one through a relay.
+    keepPingedPeer(engine, QStringLiteral("demo-shell"), QStringLiteral("Direct connection"), QStringLiteral("page-tailscale-peer-direct"));
+    click(shown(QStringLiteral("kelvra.tailscale.peer.connectSSH")));
+    auto* prompt = waitForShown(QStringLiteral("kelvra.sshPrompt"));
+    ASSERT_NE(prompt, nullptr);
+    keepAndRead(prompt, QStringLiteral("sheet-tailscale-ssh"));
+    QTest::keyClick(prompt->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return !shown(QStringLiteral("kelvra.sshPrompt")); }));
+    click(shown(QStringLiteral("kelvra.navigation.back")));
+    keepPingedPeer(engine, QStringLiteral("home-nas"), QStringLiteral("DERP-relayed connection"), QStringLiteral("page-tailscale-peer-relayed"));
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// The engine sheet that shows now, once one does.
+PlatformSheet* waitForSheet()
+{
+    PlatformSheet* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* sheet = qobject_cast<PlatformSheet*>(window); sheet && sheet->isVisible()) {
+                found = sheet;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Opens the sheet `control` presents, keeps and reads it, and closes it with Escape.
+void keepSheet(QWidget* control, const QString& name)
+{
+    ASSERT_NE(control, nullptr) << name.toStdString();
+    click(control);
+    PlatformSheet* sheet = waitForSheet();
+    ASSERT_NE(sheet, nullptr) << name.toStdString();
+    keepAndRead(sheet, name);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); })) << "Escape closes " << name.toStdString();
+}
+
+TEST(ScreensScenario, EveryEngineSheetCanBeRead)
+{
+    ScenarioProgram program({ QStringLiteral("--engine-window") });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return program.engineWindow() && program.engineWindow()->isVisible(); }));
+    MainView& engine = *program.engineWindow();
+    keepSheet(waitForShown(QStringLiteral("engine.toolbar.dashboardItems")), QStringLiteral("sheet-engine-dashboard-items"));
+    click(waitForShown(QStringLiteral("dashboard.installProfile")));
+    keepSheet(waitForShown(QStringLiteral("dashboard.profile.new"), 30s), QStringLiteral("sheet-engine-new-profile"));
+    keepSheet(waitForShown(QStringLiteral("dashboard.profile.edit"), 30s), QStringLiteral("sheet-engine-edit-profile"));
+
+    pickPage(engine, NavigationPage::settings);
+    click(waitForShown(QStringLiteral("kelvra.settings.link.remoteControl")));
+    keepSheet(waitForShown(QStringLiteral("kelvra.remote.add")), QStringLiteral("sheet-engine-remote-server"));
 }
 
 } // namespace

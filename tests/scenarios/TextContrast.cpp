@@ -83,6 +83,16 @@ std::optional<Drawn> drawnText(const QWidget* widget)
     return std::nullopt;
 }
 
+// How far inside its edge a widget's text background is read. A button draws its frame (a
+// focus outline among them) and a capsule its rounded, softened edge there; the face its
+// text sits on begins inside. Other widgets are read on their edge, outside their text.
+int faceInset(const QWidget* widget)
+{
+    const QString type = QLatin1String(widget->metaObject()->className());
+    const bool drawsFace = type == QLatin1String("QPushButton") || type == QLatin1String("QToolButton");
+    return drawsFace || widget->testAttribute(Qt::WA_StyledBackground) ? 3 : 0;
+}
+
 bool isLarge(const QFont& font)
 {
     const int pixels = QFontInfo(font).pixelSize();
@@ -108,7 +118,8 @@ QList<ShownText> shownTexts(QWidget* root, const QImage& rendered)
         if (widget->visibleRegion().boundingRect() != widget->rect() || !rendered.rect().contains(area)) {
             continue;
         }
-        const QColor background = backgroundAround(rendered, area);
+        const int inset = faceInset(widget);
+        const QColor background = backgroundAround(rendered, area.adjusted(inset, inset, -inset, -inset));
         if (!background.isValid()) {
             continue;
         }

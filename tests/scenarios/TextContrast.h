@@ -2,7 +2,8 @@
 // The contrast of every text a window shows, measured as the web accessibility guidelines do
 // it: the text's colour from the widget that draws it, against the colour it is drawn on,
 // read from the window as rendered (the middle value of the pixels around the text, which a
-// texture or gradient may vary).
+// texture or gradient may vary; on a button or a capsule, inside the frame or rounded edge it
+// draws).
 
 #include <QColor>
 #include <QImage>

@@ -14,6 +14,7 @@
 #include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/settings/PacketTunnelView.h"
 #include "ApplicationLibrary/settings/PreferenceSwitchesModel.h"
+#include "ApplicationLibrary/settings/PreferenceSwitchesView.h"
 #include "ApplicationLibrary/settings/ProfileOverrideView.h"
 #include "ApplicationLibrary/settings/SettingView.h"
 #include "ApplicationLibrary/settings/SettingViewModel.h"
@@ -251,6 +252,36 @@ TEST(PacketTunnelView, ChangesAreWrittenAndAppliedByTunnelState)
             openBox(page)->close();
         }
     }
+}
+
+// A change restarts a running tunnel: the page says so before the change, and while the
+// restart runs; with the tunnel down it says nothing.
+TEST(PacketTunnelView, ARunningTunnelIsToldThatAChangeReconnectsIt)
+{
+    SharedPreferences::resetPacketTunnel();
+    ScriptedTunnelControl door;
+    door.setHasProfileNow(true);
+    door.setStatusNow(TunnelStatus::connected);
+    auto* page = new PacketTunnelView(door);
+    auto stack = showInStack(page);
+    ASSERT_TRUE(loaded(page));
+    const auto shown = [page] { return page->notice() && page->notice()->isVisible() ? page->notice()->text() : QString(); };
+    const QString reconnects = PreferenceSwitchesView::noticeText(PreferenceSwitchesModel::Notice::changeReconnects);
+    const QString reconnecting = PreferenceSwitchesView::noticeText(PreferenceSwitchesModel::Notice::reconnecting);
+    EXPECT_EQ(shown(), reconnects);
+    savePicture(page, QStringLiteral("packet-tunnel-connected-en"));
+
+    door.hold(QStringLiteral("restart"));
+    section(page, SharedPreferences::enforceRoutes)->toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return callsNamed(door, QStringLiteral("restart")) == 1; }));
+    EXPECT_EQ(shown(), reconnecting);
+    savePicture(page, QStringLiteral("packet-tunnel-reconnecting-en"));
+    door.release(QStringLiteral("restart"));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->pendingWrites() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return shown() == reconnects; }));
+
+    door.setStatusNow(TunnelStatus::disconnected);
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST(PacketTunnelView, QuickFlipsLeaveTheKeyLikeTheSwitch)

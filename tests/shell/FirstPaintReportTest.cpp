@@ -97,6 +97,43 @@ TEST(FirstPaintReportTest, AScreenNamedAfterTheFirstFrameIsStillReported)
     ::close(report[0]);
 }
 
+// The program may find its home complete before the useful line went out: the completion
+// still follows that line, after a frame of its own; a later completion (after a sign-in)
+// is reported again, once its frame is drawn.
+TEST(FirstPaintReportTest, CompletionsFollowTheUsefulScreenEachAfterAFrame)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    qputenv("KELVRA_FIRST_PAINT_FD", QByteArray::number(report[1]));
+    FirstPaintReport::installFromEnvironment(FirstPaintReport::Lines::firstFrameScreenAndCompletion);
+    qunsetenv("KELVRA_FIRST_PAINT_FD");
+    EXPECT_TRUE(FirstPaintReport::waitsForCompletion());
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
+    QByteArray lines;
+    const auto read = [&] {
+        char piece[64];
+        for (ssize_t count; (count = ::read(report[0], piece, sizeof(piece))) > 0;) {
+            lines.append(piece, count);
+        }
+        return lines;
+    };
+
+    QWidget window;
+    window.resize(300, 200);
+    auto* screen = new QWidget(&window);
+    screen->resize(300, 200);
+    FirstPaintReport::reportCompleteScreen(screen, "home");
+    FirstPaintReport::reportUsefulScreen(screen, "home");
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return read().endsWith("complete home\n"); }));
+    EXPECT_EQ(lines, QByteArray("painted 300x200\nuseful home\ncomplete home\n"));
+
+    FirstPaintReport::reportCompleteScreen(screen, "home");
+    ASSERT_TRUE(waitUntil([&] { return read().count("complete home") == 2; }));
+    EXPECT_EQ(lines, QByteArray("painted 300x200\nuseful home\ncomplete home\ncomplete home\n"));
+    ::close(report[0]);
+}
+
 TEST(FirstPaintReportTest, NothingIsInstalledWithoutADescriptorOrWithAStandardStream)
 {
     for (const char* value : { "", "2", "not-a-number" }) {

@@ -12,14 +12,14 @@ bool VirtualDisplay::available()
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(QSize screen)
 {
     // The server picks a free display itself and writes its number to us: tests that pick one
     // at random and check its lock file race each other when they start at the same moment.
     // Without -noreset the server starts over whenever its last client leaves, and a program
     // connecting in that moment is refused (seen under AddressSanitizer on a busy machine).
     m_server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x960x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset") });
+                                             QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset") });
     if (!m_server.waitForStarted(5000)) {
         return;
     }

@@ -3,13 +3,14 @@
 // platform where the offscreen one has none (a window manager's view, the D-Bus tray).
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 namespace kelvra::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(QSize screen = QSize(1280, 960));
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

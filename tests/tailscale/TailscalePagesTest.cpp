@@ -451,6 +451,37 @@ TEST(TailscalePeerPage, NetworkAddressesDetailsAndCopyMarksOnATestClock)
     }
 }
 
+// A page that goes while its ping runs (the page left, the program ending with its window)
+// stops the ping, and its window takes it down whole.
+TEST(TailscalePeerPage, APingRunningWhenItsWindowGoesStopsAndLeavesNothingHalfDone)
+{
+    ClockScope clock;
+    FedModel fed;
+    const TailscaleEndpointData running = fixtureEndpoint();
+    const TailscalePeerData peer = running.userGroups[0].peers[0];
+    ASSERT_TRUE(peer.online);
+    auto* page = new TailscalePeerView(peer, QStringLiteral("ts-ep"), false, QString(), false, {}, &fed.store);
+    std::unique_ptr<QWidget> stack(showInStack(page));
+    stack->activateWindow();
+    PendingPing pending;
+    QPointer<TailscalePingViewModel> ping = page->pingModel();
+    ping->setStartPing(pending.start());
+    named<QAbstractButton>(page, "kelvra.tailscale.ping.start").first()->click();
+    ASSERT_TRUE(waitUntil([&] { return pending.handler != nullptr; }));
+    pending.handler->onPingResult({ 12.0, true, QString(), QStringLiteral("192.0.2.7:41641"), QString() });
+    // The keyboard in the section, as a user who copied the endpoint leaves it.
+    named(page, "kelvra.tailscale.ping.endpoint").first()->setFocus();
+    ASSERT_TRUE(ping->isRunning());
+
+    page->hide();
+    EXPECT_TRUE(waitUntil([&] { return !ping->isRunning(); })) << "the ping outlived its page";
+    page->show();
+    named<QAbstractButton>(page, "kelvra.tailscale.ping.start").first()->click();
+    ASSERT_TRUE(waitUntil([&] { return ping->isRunning(); }));
+    stack.reset();
+    EXPECT_TRUE(ping.isNull());
+}
+
 TEST(TailscalePingSection, ScaleLabelsLatencyTextAndTheStatusLine)
 {
     const double infinity = std::numeric_limits<double>::infinity();

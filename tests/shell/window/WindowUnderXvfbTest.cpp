@@ -59,6 +59,8 @@ QString xwininfo(const QString& display, const QStringList& arguments)
     QProcess query;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // Titles are UTF-8 (the engine window's has a dash): in the C locale xwininfo drops them.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     query.setProcessEnvironment(environment);
     query.start(QStringLiteral("xwininfo"), arguments);
     if (!query.waitForFinished(5000) || query.exitCode() != 0) {
@@ -131,16 +133,19 @@ TEST(WindowUnderXvfbTest, TheEngineWindowOpensAndALaterLaunchHandsItAProfileFile
     environment.insert(QStringLiteral("KELVRA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     Program first(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), { QStringLiteral("--engine-window") }, environment);
-    // The product window and the engine window, both "Kelvra".
-    ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")) == 2; }, std::chrono::seconds(30)))
-        << first.output().toStdString();
+    // The product window "Kelvra" and the engine window, named after its page.
+    const QString engineTitle = QStringLiteral("Dashboard \u2014 Kelvra");
+    ASSERT_TRUE(waitUntil([&] {
+        return viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")) == 1 && viewableWindowsNamed(screen.display(), engineTitle) == 1;
+    }, std::chrono::seconds(30))) << first.output().toStdString();
 
     Program second(kelvra::test::buildTreePath(QStringLiteral("app/kelvra")), { QStringLiteral("--engine-window"), home.filePath(QStringLiteral("x.bpf")) }, environment);
     ASSERT_TRUE(second.process().waitForFinished(15000)) << second.output().toStdString();
     EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
     ASSERT_TRUE(waitUntil([&] { return viewableWindowsNamed(screen.display(), QStringLiteral("Import Profile")) == 1; }, std::chrono::seconds(15)))
         << first.output().toStdString();
-    EXPECT_EQ(viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")), 2);
+    EXPECT_EQ(viewableWindowsNamed(screen.display(), QStringLiteral("Kelvra")), 1);
+    EXPECT_EQ(viewableWindowsNamed(screen.display(), engineTitle), 1);
     waitUntil([] { return false; }, std::chrono::seconds(1));
     keepScreen(screen.display(), QStringLiteral("engine-window-under-xvfb.png"));
 }
