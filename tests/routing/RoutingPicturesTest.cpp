@@ -6,6 +6,7 @@
 #include "tests/routing/RoutingScreenTestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 
 
 #include <gtest/gtest.h>
