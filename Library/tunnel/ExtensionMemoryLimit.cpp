@@ -40,6 +40,7 @@ ExtensionMemoryLimit::ExtensionMemoryLimit(const QString& reportRoot, std::funct
     , m_reportRoot(reportRoot)
     , m_configuration(std::move(configuration))
     , m_killConnections(std::move(killConnections))
+    , m_timer(this)
 {
     m_timer.setInterval(kCheckIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, &ExtensionMemoryLimit::check);

@@ -65,6 +65,7 @@ private:
     std::function<QString()> m_configuration;
     std::function<void()> m_killConnections;
     Settings m_settings;
+    // A child of this object, so whoever holds the limit can watch its checks.
     QTimer m_timer;
     bool m_above = false;
 };

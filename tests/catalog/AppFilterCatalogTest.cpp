@@ -37,7 +37,7 @@ protected:
         QFile::link(bin + QStringLiteral("/editor"), bin + QStringLiteral("/editor-link"));
         QImage icon(8, 8, QImage::Format_ARGB32);
         icon.fill(Qt::red);
-        icon.save(root + QStringLiteral("/icon.png"));
+        ASSERT_TRUE(icon.save(root + QStringLiteral("/icon.png")));
 
         entry(QStringLiteral("data-home/applications/zeta.desktop"),
             QStringLiteral("Name=zeta Editor\nExec=editor %F\nIcon=") + root + QStringLiteral("/icon.png"));

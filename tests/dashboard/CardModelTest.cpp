@@ -149,7 +149,7 @@ TEST_F(CardModelTest, aResetAfterQuickTogglesIsTheLastWordStored)
     configuration.toggleCard(C::connections);
     configuration.toggleCard(C::httpProxy);
     await(configuration.resetToDefaults());
-    drain(200);
+    drain();
     EXPECT_EQ(configuration.enabledCards(), DashboardCards::allCases());
     EXPECT_EQ(written(SharedPreferences::enabledDashboardCards), std::nullopt);
     EXPECT_EQ(written(SharedPreferences::dashboardCardOrder), std::nullopt);

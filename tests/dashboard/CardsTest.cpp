@@ -179,7 +179,7 @@ TEST_F(CardsTest, aFailedModeChoiceKeepsTheChoiceAndQuickChoicesSendTheLast)
     fixture.peer.succeed(QStringLiteral("command.setClashMode"));
     // The hung request ends with the client's time-out; then only "Direct" is sent.
     ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.setClashMode"), before + 2, std::chrono::seconds(30)));
-    drain(200);
+    drain();
     const QList<ScriptedCommandPeer::Received> sent = fixture.peer.received(QStringLiteral("command.setClashMode"));
     ASSERT_EQ(sent.size(), before + 2);
     EXPECT_EQ(sent[before].params.value(QLatin1String("mode")).toString(), QStringLiteral("Global"));

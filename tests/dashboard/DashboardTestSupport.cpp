@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -72,32 +71,18 @@ void DashboardFixture::host(QWidget* widget, QSize size)
     layout->addWidget(widget);
     m_window->resize(size);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_window));
 }
 
-bool settle(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+bool settle(const std::function<bool()>& done, int timeoutMs) { return waitUntil(done, std::chrono::milliseconds(timeoutMs)); }
 
-void drain(int ms) { QTest::qWait(ms); }
+void drain() { EXPECT_TRUE(waitUntilIdle()); }
 
 QImage savePicture(QWidget& window, const QString& name, const QString& language)
 {
     QApplication::processEvents();
     const QImage picture = window.grab().toImage();
-    const QString folder = outputDirectory(QStringLiteral("dashboard"));
-    QDir().mkpath(folder);
-    picture.save(folder + QStringLiteral("/%1-%2.png").arg(name, language));
+    keepPicture(picture, QStringLiteral("dashboard"), QStringLiteral("%1-%2").arg(name, language));
     return picture;
 }
 

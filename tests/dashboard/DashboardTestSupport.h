@@ -45,8 +45,9 @@ private:
 
 // Runs queued work until `done` holds or time is up.
 bool settle(const std::function<bool()>& done, int timeoutMs = 3000);
-// Lets queued work run for a moment.
-void drain(int ms = 50);
+// Runs the event loop until it is idle with the blocking pool drained: queued work and
+// replies already delivered have been handled.
+void drain();
 
 template <typename T = QWidget>
 T* child(QWidget& root, const QString& objectName)

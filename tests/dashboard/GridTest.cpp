@@ -189,7 +189,7 @@ TEST_F(GridTest, proxySwitchOnAsksTheEngineAndReadBackNeverWrites)
     fixture.peer.answer(QStringLiteral("command.getSystemProxyStatus"), { { "available", true }, { "enabled", false } });
     await(model->reloadSystemProxy());
     EXPECT_FALSE(card->systemProxyEnabled());
-    drain(100);
+    drain();
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(fixture.peer.received(QStringLiteral("command.setSystemProxyEnabled")).size(), 1);
     EXPECT_FALSE(view->overview()->coordinator()->reasserting());

@@ -85,7 +85,7 @@ TEST_F(InstallButtonsTest, theButtonIsDisabledWhileItsInstallationRuns)
     EXPECT_FALSE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(settle([&] { return callbacks == 1; }));
-    drain(100);
+    drain();
     EXPECT_EQ(installs, 1);
     EXPECT_EQ(callbacks, 1);
     EXPECT_TRUE(button->isEnabled());

@@ -72,14 +72,14 @@ TEST_P(PicturesTest, pageStates)
 
     fixture.loadProfile(TunnelStatus::disconnected);
     ASSERT_TRUE(settle([&] { return page->content() == DashboardView::Content::active; }));
-    drain(200);
+    drain();
     save("disconnected");
 
     fixture.setStatus(TunnelStatus::connected, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(settle([&] { return page->coordinator()->systemProxyAvailable(); }));
     ASSERT_TRUE(settle([&] { return fixture.environments.commandClient()->status().has_value(); }));
     fixture.window().resize(720, 900);
-    drain(400);
+    drain();
     save("connected");
 }
 
@@ -96,7 +96,7 @@ TEST_P(PicturesTest, loadingAndRemote)
     fixture.environments.connectCommandClient();
     ASSERT_TRUE(settle([&] { return !remote->showsProgress(); }, 8000));
     ASSERT_TRUE(settle([&] { return fixture.environments.commandClient()->status().has_value(); }));
-    drain(300);
+    drain();
     save("remote-grid");
 }
 
@@ -106,11 +106,11 @@ TEST_P(PicturesTest, modeTabsAndMenu)
     fixture.host(card, QSize(520, 130));
     fixture.environments.connectCommandClient();
     ASSERT_TRUE(settle([&] { return card->isVisible() && card->showsTabs(); }));
-    drain(300);
+    drain();
     save("mode-tabs");
     fixture.window().resize(180, 130);
     ASSERT_TRUE(settle([&] { return !card->showsTabs(); }));
-    drain(100);
+    drain();
     save("mode-menu");
 }
 
@@ -120,7 +120,7 @@ TEST_P(PicturesTest, cardSheetAndRuntime)
     auto* sheet = new CardManagementSheet;
     fixture.host(sheet, QSize(420, 460));
     ASSERT_TRUE(settle([&] { return !sheet->showsProgress(); }));
-    drain(100);
+    drain();
     save("card-sheet");
 
     fixture.loadProfile(TunnelStatus::connected);

@@ -187,7 +187,7 @@ TEST_F(ProfilePickerTest, deletingAsksFirstAndTheLastProfileLeavesAnEmptyList)
     ASSERT_TRUE(settle([] { return openAlert() != nullptr; }));
     EXPECT_EQ(openAlert()->text(), DashboardWords::standard(DashboardWords::deleteProfileTitle));
     press(openAlert(), DashboardWords::standard(DashboardWords::cancel));
-    drain(100);
+    drain();
     EXPECT_TRUE(removeCalls.isEmpty());
     EXPECT_EQ(storedNames(), QStringList { "Only" });
 
@@ -241,7 +241,7 @@ TEST_F(ProfilePickerTest, aFailedDeleteShowsItsAlertAndTheProfileReturns)
     storeFour();
     auto model = picker(recordingStore(true));
     // Reloads the stored profiles' notices still cause must end before the list is looked at.
-    drain(300);
+    drain();
     owner->reload();
     const qint64 b = owner->idOf(QStringLiteral("B"));
     model->requestDelete(b);

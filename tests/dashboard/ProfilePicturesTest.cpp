@@ -72,7 +72,7 @@ TEST_P(ProfilePicturesTest, card)
     save("profile-card-remote");
 
     card->viewModel()->setUpdating(true);
-    drain(300);
+    drain();
     save("profile-card-updating");
     card->viewModel()->setUpdating(false);
 
@@ -98,7 +98,7 @@ TEST_P(ProfilePicturesTest, picker)
     auto* sheet = new ProfilePickerSheet(fixture.environments, owner->dashboard->profileListBinding(), owner->dashboard->selectedProfileIDBinding({}));
     fixture.host(sheet, QSize(520, 520));
     ASSERT_TRUE(settle([&] { return sheet->rows().size() == 4; }));
-    drain(100);
+    drain();
     save("profile-picker");
 
     ProfilePickerRow* travel = sheet->row(owner->idOf(QStringLiteral("Travel")));
@@ -116,7 +116,7 @@ TEST_P(ProfilePicturesTest, picker)
 
     sheet->viewModel()->setEditing(true);
     ASSERT_TRUE(settle([&] { return !sheet->rows().isEmpty() && sheet->rows().first()->findChild<QWidget*>(QStringLiteral("dashboard.pickerRow.delete")); }));
-    drain(100);
+    drain();
     save("profile-picker-edit");
 }
 

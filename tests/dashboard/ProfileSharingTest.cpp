@@ -125,7 +125,7 @@ TEST_F(ProfileSharingTest, savingOffersTheNamedFilesAndWritesThem)
     ProfileExporter::setChooser([](QWidget*, const ProfileAnyExportDocument&) { return std::optional<QString>(); });
     action(card->shareMenu(), QStringLiteral("saveFile"))->trigger();
     ASSERT_TRUE(settle([&] { return !card->viewModel()->sharing()->showExporter() && !card->viewModel()->sharing()->exportDocument(); }, kSlowMs));
-    drain(100);
+    drain();
     EXPECT_FALSE(card->viewModel()->alert().has_value());
 }
 

@@ -132,9 +132,7 @@ QImage withPopup(QWidget& window, QWidget* popup)
 
 void savePictureImage(const QImage& picture, const QString& name, const QString& language)
 {
-    const QString folder = outputDirectory(QStringLiteral("dashboard"));
-    QDir().mkpath(folder);
-    picture.save(folder + QStringLiteral("/%1-%2.png").arg(name, language));
+    keepPicture(picture, QStringLiteral("dashboard"), QStringLiteral("%1-%2").arg(name, language));
 }
 
 } // namespace kelvra::test

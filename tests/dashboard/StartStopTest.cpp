@@ -99,7 +99,7 @@ TEST_F(StartStopTest, aFailedStartAlertsAndAReachedConnectionEndsTheStart)
     EXPECT_TRUE(settle([&] { return fixture.environments.commandClient()->isConnected(); }));
     const int starts = fixture.peer.received(QStringLiteral("tunnel.start")).size();
     fixture.setStatus(TunnelStatus::disconnected);
-    drain(300);
+    drain();
     EXPECT_EQ(fixture.peer.received(QStringLiteral("tunnel.start")).size(), starts);
 }
 
@@ -115,7 +115,7 @@ TEST_F(StartStopTest, aStopWhileConnectingStartsNothingAgain)
     EXPECT_FALSE(button->model()->isStarting());
     fixture.peer.succeed(QStringLiteral("tunnel.start"));
     ASSERT_TRUE(settle([&] { return fixture.environments.extensionProfile()->status() == TunnelStatus::disconnected; }, 45000));
-    drain(500);
+    drain();
     EXPECT_EQ(fixture.peer.received(QStringLiteral("tunnel.start")).size(), 1);
 }
 

@@ -111,7 +111,7 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
     for (const char* peer : { "demo-shell", "exit-amsterdam", "home-nas", "pixel", "old-laptop" }) {
         EXPECT_TRUE(devices.contains(QLatin1String(peer))) << peer << " in " << devices.join(QStringLiteral(", ")).toStdString();
     }
-    stack.grab().save(outputDirectory(QStringLiteral("demo")) + QStringLiteral("/demo-tailnet-peers.png"));
+    keepPicture(stack.grab().toImage(), QStringLiteral("demo"), QStringLiteral("demo-tailnet-peers"));
 
     // demo-shell's menu: the options sheet, the user's name, and a window with a shell.
     QWidget* shellRow = rowOf(endpoint, QStringLiteral("demo-shell"));
@@ -133,7 +133,7 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
     modelOf(window)->terminalSession()->sendInput("echo demo''-shell-$((6*7))\r");
     EXPECT_TRUE(waitUntil([&] { return screenOf(window).split(QLatin1Char('\n')).contains(QStringLiteral("demo-shell-42")); }, kWait))
         << screenOf(window).toStdString();
-    window->grab().save(outputDirectory(QStringLiteral("demo")) + QStringLiteral("/demo-tailnet-ssh-window.png"));
+    keepPicture(window->grab().toImage(), QStringLiteral("demo"), QStringLiteral("demo-tailnet-ssh-window"));
     modelOf(window)->terminalSession()->sendInput("exit\r");
     ASSERT_TRUE(waitUntil([&] { return windows.windows().isEmpty(); }, kWait));
 
@@ -144,7 +144,7 @@ TEST(DemoTailnetScenario, ToolsListsThePeersAShellOpensOnDemoShellAndARelayedPee
     peer->findChild<QAbstractButton*>(QStringLiteral("kelvra.tailscale.ping.start"))->click();
     ASSERT_TRUE(waitUntil([&] { return !named(peer, "kelvra.tailscale.ping.latency").isEmpty(); }, kWait));
     EXPECT_EQ(peer->findChild<QLabel*>(QStringLiteral("kelvra.tailscale.ping.path"))->text(), QStringLiteral("DERP-relayed connection"));
-    stack.grab().save(outputDirectory(QStringLiteral("demo")) + QStringLiteral("/demo-tailnet-ping.png"));
+    keepPicture(stack.grab().toImage(), QStringLiteral("demo"), QStringLiteral("demo-tailnet-ping"));
 
     await(ExtensionProfile::stopAll());
 }

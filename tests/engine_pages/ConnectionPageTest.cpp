@@ -175,7 +175,7 @@ TEST(ConnectionPage, CloseAllAndCloseSendTheirCommandsAndARefusalIsOneAlertPerPr
 
     action(*page, QStringLiteral("kelvra.connections.closeAll"))->trigger();
     ASSERT_TRUE(fixture.peer.waitForRequest(QStringLiteral("command.closeConnections")));
-    waitUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(messageBoxes(*page), 0);
 
     fixture.peer.fail(QStringLiteral("command.closeConnections"), DomainError(QStringLiteral("Engine"), 1, QStringLiteral("refused")));

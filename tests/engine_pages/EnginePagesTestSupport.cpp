@@ -75,7 +75,7 @@ void PageFixture::host(QWidget* page, QSize size)
     layout->addWidget(m_stack);
     m_window->resize(size);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_window));
 }
 
 void click(QWidget* widget)
@@ -88,8 +88,7 @@ QImage savePicture(QWidget& window, const QString& name, const QString& language
 {
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
-    image.save(outputDirectory(QStringLiteral("engine")) + QLatin1Char('/') + name + QLatin1Char('-') + language
-        + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("engine"), name + QLatin1Char('-') + language);
     return image;
 }
 

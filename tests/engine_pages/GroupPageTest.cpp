@@ -101,7 +101,7 @@ TEST(GroupPage, ASelectionStaysUntilTheEngineReportsItAndARefusalShowsTheReporte
     EXPECT_EQ(sent.value(QStringLiteral("outbound")).toString(), QStringLiteral("B"));
 
     fixture.peer.sendGroups({ proxy(QStringLiteral("A")) });
-    waitUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(selectedIn(*page, QStringLiteral("proxy")), QStringLiteral("B"));
     fixture.peer.sendGroups({ proxy(QStringLiteral("B")) });
     ASSERT_TRUE(waitUntil([&] { return page->model().pendingSelections().isEmpty(); }));
@@ -125,7 +125,7 @@ TEST(GroupPage, ASelectionStaysUntilTheEngineReportsItAndARefusalShowsTheReporte
     fixture.peer.sendGroups({ engineGroup(QStringLiteral("proxy"), QStringLiteral("A"), { member(QStringLiteral("A"), 1), member(QStringLiteral("B"), 1) }, true, false) });
     ASSERT_TRUE(waitUntil([&] { return selectedIn(*page, QStringLiteral("proxy")) == QLatin1String("A"); }));
     section->tapCard(QStringLiteral("B"));
-    waitUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fixture.peer.received(kSelect).size(), before);
 }
 

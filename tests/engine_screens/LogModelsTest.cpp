@@ -79,7 +79,7 @@ TEST(LogModelsTest, SearchIsCaseSensitiveCanonicalAndWaitsForTheLastKey)
     ASSERT_EQ(page.data.filteredLogs().size(), 3);
 
     page.model.setSearchText(QStringLiteral("err"));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntilIdle());
     page.model.setSearchText(QStringLiteral("error"));
     EXPECT_TRUE(page.data.searchTimer().isActive());
     EXPECT_EQ(page.data.filteredLogs().size(), 3) << "nothing re-filtered while keys come";
@@ -110,9 +110,11 @@ TEST(LogModelsTest, NewLinesAreAddedWithoutRebuildingAndAnUnchangedCountPublishe
     filtered.clear();
     log.peer.sendDefaultLogLevel(ZovavuLogLevel::info); // same level, no new line
     ASSERT_TRUE(log.peer.waitForSubscribers(1));
-    QTest::qWait(50);
+    // A line sent after it arrives after it: only the line changes the list.
+    log.send({ engineLine(4, QStringLiteral("after")) });
+    ASSERT_TRUE(test::waitUntil([&] { return page.data.filteredLogs().size() == 8; }));
     settle(page.data);
-    EXPECT_EQ(filtered.size(), 0);
+    EXPECT_EQ(filtered.size(), 1);
 }
 
 TEST(LogModelsTest, MoreLinesThanTheBufferKeepsRebuildTheList)
@@ -218,7 +220,9 @@ TEST(LogModelsTest, TheExportTextAndFile)
     EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(Profile::shareDirectory()).absolutePath());
     EXPECT_EQ(test::ownerPermissions(first), test::ownerOnly);
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("logs-")));
-    QTest::qWait(1100);
+    // The file's name holds the second it was made in: the next one is made in a later one.
+    const qint64 madeIn = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(test::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > madeIn; }));
     page.data.prepareLogFile();
     EXPECT_FALSE(QFile::exists(first)) << "preparing again removes the first file";
     EXPECT_TRUE(QFile::exists(page.data.logFileURL().toLocalFile()));

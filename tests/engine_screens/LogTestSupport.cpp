@@ -72,9 +72,7 @@ QImage savePicture(QWidget& widget, const QString& name, QSize size)
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(widget.palette().color(QPalette::Window));
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QString folder = qEnvironmentVariable("KELVRA_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/engine");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    test::keepPicture(image, QStringLiteral("engine"), name);
     return image;
 }
 

@@ -271,7 +271,7 @@ TEST(LogViewTest, ShareOpensTheShareMenuAndOnlyAChoiceKeepsTheFile)
     menu->close();
     copy->trigger();
     Q_EMIT menu->triggered(copy);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntilIdle());
     EXPECT_TRUE(QFile::exists(copied));
     EXPECT_EQ(QFileInfo(copied).absolutePath(), QDir(Profile::shareDirectory()).absolutePath());
     EXPECT_EQ(test::ownerPermissions(copied), test::ownerOnly);

@@ -56,7 +56,7 @@ TEST_P(EngineWindowPictures, SidebarStatesPagesAndAlerts)
     for (NavigationPage page : NavigationPages::allCases()) {
         view.model().setSelection(page);
         ASSERT_TRUE(settle([&] { return view.sidebar().localSelection() == page; }));
-        settle([] { return false; }, 150);
+        ASSERT_TRUE(waitUntilIdle());
         savePicture(fixture.window(), QStringLiteral("window-connected-") + NavigationPages::englishTitle(page).toLower(), language);
     }
 

@@ -109,7 +109,7 @@ TEST(GlobalChecksTest, AProfileFileHandedOverIsConfirmedAndImported)
     ASSERT_EQ(profiles.size(), 1);
     EXPECT_EQ(profiles.first().name, QStringLiteral("Office & Home"));
     EXPECT_TRUE(QFile::exists(profiles.first().contentPath()));
-    settle([] { return false; }, 100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(updates.count(), 1);
 }
 
@@ -122,7 +122,7 @@ TEST(GlobalChecksTest, BothImportsAreConfirmedInTurn)
     ASSERT_TRUE(settle([&] { return fixture.checks->alert().has_value(); }));
     EXPECT_EQ(alertTitle(), QStringLiteral("Import Profile"));
     // The link waits for its turn instead of replacing the question being asked.
-    settle([] { return false; }, 50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(alertTitle(), QStringLiteral("Import Profile"));
     EXPECT_TRUE(fixture.model.importRemoteProfile());
 
@@ -155,7 +155,7 @@ TEST(GlobalChecksTest, AStartThatEndsDisconnectedIsReportedOnce)
     ASSERT_TRUE(settle([&] { return fixture.checks->alert().has_value(); }));
     EXPECT_EQ(fixture.checks->alert()->message, QStringLiteral("The tunnel could not start."));
     EXPECT_FALSE(fixture.checks->notStarted());
-    settle([] { return false; }, 100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(reports, 1);
 }
 
@@ -168,7 +168,7 @@ TEST(GlobalChecksTest, DeprecatedNotesAfterEachConnectionOneAtATime)
                                      QJsonObject { { "message", "Legacy inbound fields are deprecated." },
                                          { "migrationLink", "https://docs.example.com/migration#inbound" } } } } });
     // Already connected when the window opened: nothing is fetched.
-    settle([] { return false; }, 100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(fixture.peer.received(QStringLiteral("command.getDeprecatedNotes")).isEmpty());
 
     fixture.peer.setTunnelStatus(TunnelStatus::connecting);
@@ -201,7 +201,7 @@ TEST(GlobalChecksTest, DeprecatedNotesAfterEachConnectionOneAtATime)
     SharedPreferences::disableDeprecatedWarnings.set(true);
     fixture.peer.setTunnelStatus(TunnelStatus::disconnected);
     fixture.peer.setTunnelStatus(TunnelStatus::connected);
-    settle([] { return false; }, 300);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fixture.peer.received(QStringLiteral("command.getDeprecatedNotes")).size(), 2);
     EXPECT_FALSE(fixture.checks->alert());
 }
@@ -213,7 +213,7 @@ TEST(GlobalChecksTest, HelperNoticeOnlyWithoutAnEnabledHelper)
     QSignalSpy settings(&fixture.notifications, &EngineNotifications::navigateToSettingsPage);
     fixture.helperStatus = HelperServiceManager::Status::enabled;
     Q_EMIT fixture.notifications.extensionRequiresHelperService();
-    settle([] { return false; }, 50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(fixture.checks->alert());
 
     fixture.helperStatus = HelperServiceManager::Status::notFound;
@@ -226,7 +226,7 @@ TEST(GlobalChecksTest, HelperNoticeOnlyWithoutAnEnabledHelper)
 
     // The Wi-Fi state needs no permission here: asking shows nothing.
     Q_EMIT fixture.notifications.extensionRequiresWIFIState();
-    settle([] { return false; }, 50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(fixture.checks->alert());
 }
 

@@ -1,6 +1,7 @@
 #include "tests/foundation/RenderSupport.h"
 
 #include "ApplicationLibrary/foundation/KelvraTextLabel.h"
+#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractScrollArea>
@@ -37,11 +38,7 @@ QImage render(QWidget& widget, QSize size, const QColor& background)
     return image;
 }
 
-void savePng(const QImage& image, const QString& name)
-{
-    const QString path = outputDirectory(QStringLiteral("foundation")) + QLatin1Char('/') + name + QStringLiteral(".png");
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-}
+void savePng(const QImage& image, const QString& name) { keepPicture(image, QStringLiteral("foundation"), name); }
 
 QColor strongestColor(const QImage& image, const QColor& background, QRect area)
 {
@@ -165,6 +162,44 @@ void expectTextsDrawn(const QImage& picture, const QWidget& screen, const QWidge
         ++checked;
     }
     EXPECT_GT(checked, 0) << "the picture shows no text";
+}
+
+void expectTextsShown(const QWidget& screen, const QStringList& texts)
+{
+    QStringList shown;
+    for (const QWidget* widget : screen.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&screen)) {
+            continue;
+        }
+        for (const char* property : { "text", "plainText" }) {
+            const QVariant text = widget->property(property);
+            if (text.isValid() && text.canConvert<QString>()) {
+                shown.append(text.toString());
+            }
+        }
+    }
+    for (const QString& text : texts) {
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&text](const QString& s) { return s.contains(text); }))
+            << "no visible text holds \"" << text.toStdString() << "\"";
+    }
+}
+
+QWidget* showInStack(QWidget* page, QSize size)
+{
+    auto* stack = new NavigationStackCompat(page);
+    stack->resize(size);
+    stack->show();
+    return stack;
+}
+
+QImage grabWindow(QWidget* widget, const QString& area, const QString& name)
+{
+    QWidget* window = widget->window();
+    window->show();
+    QApplication::processEvents();
+    const QImage picture = window->grab().toImage();
+    keepPicture(picture, area, name);
+    return picture;
 }
 
 void tap(QWidget* widget, QPoint position)

@@ -45,6 +45,18 @@ void expectShown(const QImage& picture, const QWidget& screen, const QStringList
 // scrolled view lies wholly inside the picture.
 void expectTextsDrawn(const QImage& picture, const QWidget& screen, const QWidget* within = nullptr);
 
+// Checks that each of `texts` is shown by a visible widget of `screen` (a label, a button, a
+// field: whatever holds a "text" or a "plainText"), within that widget's text.
+void expectTextsShown(const QWidget& screen, const QStringList& texts);
+
+// Shows `page` as the root of a navigation stack of `size`, as the program's windows hold
+// their pages; the caller owns the stack returned.
+QWidget* showInStack(QWidget* page, QSize size);
+
+// Grabs the window of `widget`, shown and laid out, and keeps it as <area>/<name>.png of the
+// test output (a picture that cannot be written fails the test); answers the picture.
+QImage grabWindow(QWidget* widget, const QString& area, const QString& name);
+
 // A left-button press and release at `position` of `widget`, delivered like a real click
 // to the child widget under that point.
 void tap(QWidget* widget, QPoint position);

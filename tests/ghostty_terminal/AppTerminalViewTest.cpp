@@ -38,7 +38,7 @@ struct Window {
         , shown(*state, QSize(640, 400), session)
     {
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
         QCoreApplication::processEvents();
     }
 

@@ -44,7 +44,7 @@ TEST(TerminalExecWindow, Child)
     test::TerminalViewWindow shown(state, QSize(640, 360));
     QWidget& window = shown.window;
     AppTerminalView* view = shown.view;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntilExposed(window));
 
     ASSERT_TRUE(test::waitUntil([&] { return screenOf(view).contains(QLatin1String("kelvra$")); }, std::chrono::seconds(10)))
         << screenOf(view).toStdString();

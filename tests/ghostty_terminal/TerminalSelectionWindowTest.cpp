@@ -46,7 +46,7 @@ TEST(TerminalSelectionWindow, Child)
     test::TerminalViewWindow shown(state, QSize(640, 360), session);
     QWidget& window = shown.window;
     AppTerminalView* view = shown.view;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntilExposed(window));
     ASSERT_TRUE(test::waitUntil([&] { return state.surfaceSize().has_value(); }));
 
     // A shell that asked for bracketed pastes, with a line to select.
@@ -69,7 +69,7 @@ TEST(TerminalSelectionWindow, Child)
         picture = window.grab().toImage();
         return picture.pixel(3, 3 + int(grid.cellHeightPixels)) != picture.pixel(cell(40, 10));
     }));
-    picture.save(test::outputDirectory(QStringLiteral("terminal")) + QStringLiteral("/primary-selection.png"));
+    test::keepPicture(picture, QStringLiteral("terminal"), QStringLiteral("primary-selection"));
 
     QTest::mouseClick(view, Qt::MiddleButton, {}, cell(2, 2));
     EXPECT_TRUE(test::waitUntil([&] { return sentNow() == "\x1b[200~hello\x1b[201~"; })) << sentNow().toStdString();

@@ -164,7 +164,7 @@ public:
     }
     void save(const QString& name) const
     {
-        picture().save(test::outputDirectory(QStringLiteral("terminal")) + QStringLiteral("/vttest-") + name + QStringLiteral(".png"));
+        test::keepPicture(picture(), QStringLiteral("terminal"), QStringLiteral("vttest-") + name);
     }
 
 private:

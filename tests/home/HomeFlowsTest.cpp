@@ -57,14 +57,19 @@ public:
     std::unique_ptr<KelvraHomeViewModel> model;
 };
 
-// Whether the server list is asked for again within `window` (and how often).
-int refreshesWithin(ScriptedHome& home, std::chrono::milliseconds window)
+// Whether the server list is asked for `count` more times: the loop runs.
+bool refreshesAgain(ScriptedHome& home, int count)
 {
     const int before = home.serverRequests();
-    QEventLoop loop;
-    QTimer::singleShot(window, &loop, &QEventLoop::quit);
-    loop.exec();
-    return home.serverRequests() - before;
+    return waitUntil([&] { return home.serverRequests() >= before + count; });
+}
+
+// Whether the server list is asked for again within `window`, in which a running loop would
+// ask at least once.
+bool refreshesWithin(ScriptedHome& home, std::chrono::milliseconds window)
+{
+    const int before = home.serverRequests();
+    return waitUntil([&] { return home.serverRequests() > before; }, window);
 }
 
 TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotTheDisclosure)
@@ -77,12 +82,13 @@ TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotT
     model.hostWindow().setWindow(&window);
     model.appear();
     ASSERT_TRUE(model.visibleRefreshAllowed());
-    EXPECT_GE(refreshesWithin(home, 700ms), 2);
+    EXPECT_TRUE(refreshesAgain(home, 2));
 
     model.navigation().setShowMenu(true);
     EXPECT_FALSE(model.visibleRefreshAllowed());
-    QTest::qWait(100); // a refresh already under way may still ask once
-    EXPECT_EQ(refreshesWithin(home, 700ms), 0);
+    // A refresh already under way may still ask once.
+    ASSERT_TRUE(waitUntil([&] { return isSettled(home.fixture.manager()); }));
+    EXPECT_FALSE(refreshesWithin(home, 700ms));
 
     // Closing the drawer starts a new loop, which refreshes at once.
     const int before = home.serverRequests();
@@ -91,7 +97,7 @@ TEST(HomeRefreshLoop, RefreshesWhileVisibleAndPausesForTheDrawerAndSheetsButNotT
 
     model.navigation().setPresented(KelvraHomeSheet::vpnDisclosure, true);
     EXPECT_TRUE(model.visibleRefreshAllowed());
-    EXPECT_GE(refreshesWithin(home, 700ms), 2);
+    EXPECT_TRUE(refreshesAgain(home, 2));
 
     for (KelvraHomeSheet sheet : allHomeSheets) {
         if (sheet == KelvraHomeSheet::vpnDisclosure) {
@@ -113,14 +119,14 @@ TEST(HomeRefreshLoop, AHiddenWindowIsOnlyWatchedUntilItShowsAgain)
     KelvraHomeViewModel& model = *home.model;
     model.hostWindow().setWindow(&window);
     model.appear();
-    EXPECT_EQ(refreshesWithin(home, 600ms), 0);
+    EXPECT_FALSE(refreshesWithin(home, 600ms));
 
     const int before = home.serverRequests();
     window.show();
     EXPECT_TRUE(waitUntil([&] { return home.serverRequests() > before; }, 300ms));
     window.hide();
-    QTest::qWait(100);
-    EXPECT_EQ(refreshesWithin(home, 600ms), 0);
+    ASSERT_TRUE(waitUntil([&] { return isSettled(home.fixture.manager()); }));
+    EXPECT_FALSE(refreshesWithin(home, 600ms));
 }
 
 TEST(HomeRefreshLoop, LeavingTheScreenEndsTheLoopAndTheBootstrapWaitAtOnce)
@@ -131,8 +137,8 @@ TEST(HomeRefreshLoop, LeavingTheScreenEndsTheLoopAndTheBootstrapWaitAtOnce)
     model.disappear();
     EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[app] Bootstrap timeout")) > 0; }, 200ms));
     EXPECT_EQ(countOf(QStringLiteral("[app] Bootstrap timeout")), 1);
-    QTest::qWait(100);
-    EXPECT_EQ(refreshesWithin(home, 500ms), 0);
+    ASSERT_TRUE(waitUntil([&] { return isSettled(home.fixture.manager()); }));
+    EXPECT_FALSE(refreshesWithin(home, 500ms));
 }
 
 TEST(HomeConnect, TheFirstPressShowsTheDisclosureAndAcceptingStartsTheTunnel)
@@ -380,8 +386,9 @@ TEST(HomeProfileList, AChangedListRestartsARunningTunnelButNotOneBeingStarted)
     // A start under way: its own preparation brought the new list, so nothing restarts it.
     home.door().beginForeignOperation(true);
     model.handleProfileListRevisionChange(2);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilIdle());
     home.door().endForeignOperation();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(countOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=subscription_profile_update")), 1);
 
     // Disconnected: only the reload.
@@ -389,7 +396,7 @@ TEST(HomeProfileList, AChangedListRestartsARunningTunnelButNotOneBeingStarted)
     const qsizetype reloads = home.door().calls().count(QStringLiteral("reload"));
     model.handleProfileListRevisionChange(3);
     ASSERT_TRUE(waitUntil([&] { return home.door().calls().count(QStringLiteral("reload")) > reloads; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(countOf(QStringLiteral("[reconnect] kelvra_reconnect_start reason=subscription_profile_update")), 1);
 }
 
@@ -445,7 +452,7 @@ TEST(HomeActivation, RefreshesTheAccountOnlyWithAValidSession)
         ScriptedHome signedOut;
         const int before = signedOut.fixture.server.count(kAccountPath);
         signedOut.model->handleBecameActive();
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(signedOut.fixture.server.count(kAccountPath), before);
         EXPECT_FALSE(signedOut.door().calls().contains(QStringLiteral("refreshStatus")));
     }

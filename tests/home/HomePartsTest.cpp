@@ -223,13 +223,13 @@ TEST(HomeStatusRefreshPart, ReloadsOnlyWhileStartedAllowedAndShown)
         SCOPED_TRACE(step.name);
         step.change();
         // A reload already under way may still ask once.
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return isSettled(regions); }));
         const int before = loads();
         if (step.reloads) {
             EXPECT_TRUE(waitUntil([&] { return loads() >= before + 2; }));
         } else {
-            QTest::qWait(3 * int(fixture.limits.visibleRefreshInterval.count()));
-            EXPECT_EQ(loads(), before);
+            // A loop that went on would reload within three of its intervals.
+            EXPECT_FALSE(waitUntil([&] { return loads() > before; }, 3 * fixture.limits.visibleRefreshInterval));
         }
     }
 }

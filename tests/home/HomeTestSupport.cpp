@@ -170,7 +170,7 @@ QImage renderHome(KelvraHomeView& view, QSize size)
 
 void saveHomePng(const QImage& image, const QString& name)
 {
-    image.save(outputDirectory(QStringLiteral("home")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("home"), name);
 }
 
 void connectScripted(ScriptedTunnelControl& door, KelvraHomeViewModel& model)

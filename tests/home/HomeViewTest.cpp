@@ -90,7 +90,8 @@ TEST(HomeView, TheBannerShowsOnlyWhileTheTunnelRunsAndIsBusyDuringARecovery)
     // Without the tick, which would clear the issue as soon as the tunnel is not connected,
     // and without the refresh loop, whose answered requests would clear it too.
     home.model().disappear();
-    QTest::qWait(300);
+    ASSERT_TRUE(home.settled());
+    ASSERT_TRUE(waitUntilIdle());
     home.connect();
     home.raiseIssue(KelvraConnectionQuality::good);
     KelvraDataPlaneIssueBanner* banner = home.view->issueBanner();
@@ -224,7 +225,8 @@ TEST_P(HomePictures, EveryState)
     // From here without the tick and the refresh loop, whose successful requests and
     // measured region would clear or turn the issue drawn.
     home.model().disappear();
-    QTest::qWait(300);
+    ASSERT_TRUE(home.settled());
+    ASSERT_TRUE(waitUntilIdle());
     home.raiseIssue(KelvraConnectionQuality::good);
     save("banner-noTraffic");
     home.raiseIssue(KelvraConnectionQuality::unavailable);

@@ -275,7 +275,7 @@ TEST_F(TunnelHostLoad, OutlivesBadAndManyPeersWithBoundedMemoryAndDescriptors)
     EXPECT_TRUE(silentDropped) << "a peer that never reads was kept";
     EXPECT_LT(memoryPeak - memoryBefore, 64 * 1024) << "the host's memory grew from " << memoryBefore << " KiB to " << memoryPeak << " KiB";
     silent.close();
-    waitUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_TRUE(hostAnswers());
     EXPECT_TRUE(waitUntil([&] { return descriptorCount(m_host) <= descriptorsBefore; }))

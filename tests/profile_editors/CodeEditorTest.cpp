@@ -135,14 +135,16 @@ TEST(ProfileEditorWrapperTest, OneCheckAfterTheTypingStopsAndTheMessageUntilTheN
     wrapper.view->validation()->setDelay(std::chrono::hours(1));
     for (int i = 0; i < 10; ++i) {
         QTest::keyClicks(wrapper.view->textView(), QStringLiteral("{"));
-        QTest::qWait(20);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_TRUE(wrapper.view->validation()->isPending());
     }
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 0);
     QSignalSpy checked(wrapper.view->validation(), &ConfigurationValidation::checked);
     wrapper.view->validation()->setDelay(1ms);
     ASSERT_TRUE(checked.wait(5000));
-    QTest::qWait(150);
+    // Nothing waits to check again.
+    EXPECT_FALSE(wrapper.view->validation()->isPending());
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 1);
     EXPECT_NE(wrapper.checkThread, QThread::currentThread());
     ASSERT_TRUE(wrapper.banner().has_value());
@@ -154,7 +156,9 @@ TEST(ProfileEditorWrapperTest, OneCheckAfterTheTypingStopsAndTheMessageUntilTheN
     // Cleared whole: no check, however long one waits.
     wrapper.view->textView()->selectAll();
     QTest::keyClick(wrapper.view->textView(), Qt::Key_Delete);
-    QTest::qWait(250);
+    // The pause ends without a check.
+    ASSERT_TRUE(waitUntil([&] { return !wrapper.view->validation()->isPending(); }));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(wrapper.checks.loadRelaxed(), 1);
     EXPECT_FALSE(wrapper.banner().has_value());
 }
@@ -164,7 +168,7 @@ TEST(ProfileEditorWrapperTest, FormatCases)
     {
         Wrapper empty;
         empty.view->toolbar()->formatButton()->click();
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_TRUE(empty.owner.text.isEmpty());
         EXPECT_FALSE(empty.banner().has_value());
     }
@@ -184,7 +188,7 @@ TEST(ProfileEditorWrapperTest, FormatCases)
         Wrapper formatted(true, QStringLiteral("{\n  \"outbounds\": []\n}"));
         formatted.view->validation()->setConfigurationError(QStringLiteral("shown"));
         formatted.view->toolbar()->formatButton()->click();
-        QTest::qWait(150);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(formatted.banner(), QStringLiteral("shown"));
     }
     {
@@ -201,7 +205,8 @@ TEST(ProfileEditorWrapperTest, ReadOnlyHasNoToolbarAndTheTerminalEditorIsAlwaysE
     EXPECT_EQ(readOnly.view->toolbar(), nullptr);
     EXPECT_TRUE(readOnly.view->textView()->isReadOnly());
     QTest::keyClicks(readOnly.view->textView(), QStringLiteral("x"));
-    QTest::qWait(150);
+    EXPECT_FALSE(readOnly.view->validation() && readOnly.view->validation()->isPending());
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(readOnly.owner.text, QStringLiteral("{}"));
     EXPECT_EQ(readOnly.checks.loadRelaxed(), 0);
 

@@ -89,7 +89,7 @@ TEST(ContentWindowTest, ClosingWithChangesAsksAndEachAnswerDoesItsPart)
         w.type(QStringLiteral("x"));
         EXPECT_FALSE(w.window->close()) << "the close is refused";
         w.answer("unsavedChanges.cancel");
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(w.window);
         EXPECT_TRUE(w.window->isVisible());
         EXPECT_TRUE(w.window->viewModel()->isChanged());

@@ -72,7 +72,7 @@ TEST(ConfigurationValidationTest, TypingOnChecksOnceAfterTheLastChangeOffTheMain
     for (QChar c : QStringLiteral("{\"a\":1234")) {
         typed.append(c);
         fixture.type(typed);
-        QTest::qWait(20);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 0);
         EXPECT_TRUE(fixture.validation.isPending());
     }
@@ -80,7 +80,9 @@ TEST(ConfigurationValidationTest, TypingOnChecksOnceAfterTheLastChangeOffTheMain
     QSignalSpy checked(&fixture.validation, &ConfigurationValidation::checked);
     fixture.validation.setDelay(1ms);
     ASSERT_TRUE(checked.wait(5000));
-    QTest::qWait(150);
+    // Nothing waits to check again.
+    EXPECT_FALSE(fixture.validation.isPending());
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 1);
     EXPECT_EQ(fixture.engine.texts, QStringList { typed });
     EXPECT_NE(fixture.engine.lastThread, QThread::currentThread());
@@ -99,7 +101,9 @@ TEST(ConfigurationValidationTest, EmptyTextIsNeverCheckedAndDismissStaysUntilThe
     ASSERT_TRUE(checked.wait(5000));
     ASSERT_TRUE(fixture.validation.hasConfigurationError());
     fixture.type(QString());
-    QTest::qWait(250);
+    // The pause ends without a check.
+    ASSERT_TRUE(waitUntil([&] { return !fixture.validation.isPending(); }));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fixture.engine.calls.loadRelaxed(), 1);
     EXPECT_FALSE(fixture.validation.hasConfigurationError());
 
@@ -116,12 +120,14 @@ TEST(ConfigurationValidationTest, AResultForAnOlderTextIsDropped)
 {
     Fixture fixture;
     QSemaphore release;
+    QSemaphore entered;
     fixture.validation.setChecker([&](const QString&) -> std::optional<QString> {
+        entered.release();
         release.acquire();
         return QStringLiteral("old text is bad");
     });
     fixture.type(QStringLiteral("{"));
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
     // The check is running; a new change makes its result stale.
     fixture.validation.setChecker(fixture.engine.checker());
     fixture.type(validConfiguration);

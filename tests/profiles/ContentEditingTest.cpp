@@ -101,7 +101,8 @@ TEST(EditProfileContentViewModelTest, ResetDropsAWaitingCheckAndStartsLoadingAga
     model.setProfileContent(QStringLiteral("{"));
     model.markAsChanged();
     model.reset();
-    QTest::qWait(200);
+    EXPECT_FALSE(model.validation()->isPending());
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(checks, 0);
     EXPECT_TRUE(model.isLoading());
     EXPECT_FALSE(model.isChanged());

@@ -80,7 +80,7 @@ TEST(NewProfileMenuTest, AProfileFileAsksByTheNameInsideAndCancelImportsNothing)
     EXPECT_EQ(menu.box()->text(), QStringLiteral("Import Profile"));
     EXPECT_EQ(menu.box()->informativeText(), QStringLiteral("Are you sure to import profile Inside & #1?"));
     menu.press("alert.secondary");
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(await(ProfileManager::list()).isEmpty());
     EXPECT_EQ(menu.dismissed.count(), 0);
     EXPECT_EQ(menu.updates.count(), 0);

@@ -36,8 +36,7 @@ QImage savePicture(QWidget& widget, const QString& name, const QString& language
 {
     QApplication::processEvents();
     const QImage image = widget.grab().toImage();
-    image.save(outputDirectory(QStringLiteral("profiles")) + QLatin1Char('/') + name + QLatin1Char('-') + language
-        + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("profiles"), name + QLatin1Char('-') + language);
     return image;
 }
 

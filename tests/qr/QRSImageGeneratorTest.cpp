@@ -16,6 +16,7 @@ namespace kelvra {
 namespace {
 
 using test::waitUntil;
+using test::waitUntilIdle;
 
 // Blocks numbered by the order they were drawn: block n names slice n mod k.
 class CountingSource {
@@ -70,7 +71,7 @@ TEST(QRSImageGenerator, RendersLevelLQrCodesThatReadBack)
     EXPECT_EQ(image.size(), QSize(512, 512));
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::white).rgba()) << "quiet zone";
     EXPECT_EQ(test::readQRText(image), text);
-    image.save(test::outputDirectory(QStringLiteral("qr")) + QStringLiteral("/frame.png"));
+    test::keepPicture(image, QStringLiteral("qr"), QStringLiteral("frame"));
 
     const QImage colours = QRSImageGenerator::renderQRImage(QStringLiteral("hello"), QColor(20, 40, 90), QColor(250, 240, 200), 300);
     EXPECT_EQ(colours.size(), QSize(300, 300));
@@ -105,7 +106,7 @@ TEST(QRSImageGenerator, KeepsThirtyFramesAheadAndShowsTheFirstAtOnce)
     EXPECT_EQ(test::readQRText(generator.currentImage()), source->drawn(0));
 
     ASSERT_TRUE(waitUntil([&] { return generator.generatedUpTo() == QRSImageGenerator::bufferSize - 1; }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(generator.generatedUpTo(), QRSImageGenerator::bufferSize - 1) << "the look-ahead is full";
     EXPECT_EQ(generator.currentFrameIndex(), 0);
 }
@@ -148,7 +149,7 @@ TEST(QRSImageGenerator, WaitsOnAFrameThatIsNotReady)
     generator.start(sourceOf(source));
     ASSERT_TRUE(waitUntil([&] { return generator.generatedUpTo() >= 0; }));
     generator.stop();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilIdle());
     const qint64 last = generator.generatedUpTo();
     for (int tick = 0; tick < last + 5; ++tick) {
         generator.advanceFrame();
@@ -202,7 +203,7 @@ TEST(QRSImageGenerator, MayBeDroppedWhileRendering)
     auto generator = std::make_unique<QRSImageGenerator>();
     generator->start(sourceOf(source));
     generator.reset();
-    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_LE(source->count(), 1);
 }
 

@@ -100,10 +100,14 @@ TEST(QRSSheet, ClosingStopsDrawing)
     sheet->hide();
     QRSImageGenerator* generator = view->generator();
     QCoreApplication::processEvents();
+    // The display's ticks stop, and a frame still rendering when the sheet went is dropped.
+    for (const QTimer* timer : view->findChildren<QTimer*>()) {
+        EXPECT_FALSE(timer->isActive());
+    }
+    ASSERT_TRUE(waitUntilIdle());
     const qint64 drawn = generator->generatedUpTo();
-    QTest::qWait(300);
     generator->advanceFrame();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(generator->generatedUpTo(), drawn) << "no frame is drawn once the sheet is gone";
     delete sheet;
 }

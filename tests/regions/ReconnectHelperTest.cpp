@@ -124,7 +124,8 @@ TEST(ReconnectHelper, TheOldTunnelStillReportedRunningDoesNotCount)
         done = true;
     };
     auto reconnecting = body();
-    QTest::qWait(150);
+    // Several looks at the tunnel, each still finding the old one.
+    ASSERT_TRUE(waitUntil([&] { return door.calls().count(QStringLiteral("refreshStatus")) >= 3; }));
     EXPECT_FALSE(done);
     door.newTunnelRuns();
     ASSERT_TRUE(waitUntil([&] { return done; }));

@@ -36,7 +36,7 @@ using namespace kelvra::test;
 
 void save(const QImage& image, const QString& name)
 {
-    image.save(outputDirectory(QStringLiteral("regions")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("regions"), name);
 }
 
 bool close(const QColor& a, const QColor& b)

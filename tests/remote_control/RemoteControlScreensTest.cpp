@@ -45,18 +45,14 @@ using namespace kelvra::test;
 
 namespace {
 
-void settle(int milliseconds = 50)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 void savePicture(QWidget* widget, const QString& name)
 {
     QWidget* window = widget->window();
     window->show();
-    settle(30);
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    settle();
+    keepPicture(window->grab().toImage(), QStringLiteral("settings"), name);
 }
 
 RemoteServer stored(RemoteServerManager& store, std::optional<QString> name, const QString& url, const QString& secret = {})
@@ -342,7 +338,7 @@ TEST_F(RemoteControlScreensTest, TwoQuickPressesOfSaveMakeOneServer)
     save->click();
     editor->save();
     ASSERT_TRUE(waitUntil([&] { return await(store.list()).size() >= 1; }));
-    settle(300);
+    settle();
     EXPECT_EQ(await(store.list()).size(), 1);
 }
 
@@ -567,8 +563,8 @@ TEST_F(RemoteControlScreensTest, TheMenuMarksTheControlledEngineAndSwitches)
         LanguageScope scope(language);
         auto shown = build({ office, lab });
         shown->popup(QPoint(0, 0));
-        settle(100);
-        shown->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QStringLiteral("/remote-menu-") + language + QStringLiteral(".png"));
+        settle();
+        keepPicture(shown->grab().toImage(), QStringLiteral("settings"), QStringLiteral("remote-menu-") + language);
         shown->close();
     }
     environments.selectLocalDevice();
@@ -614,7 +610,7 @@ TEST(RemoteUptimeTextTest, TheStartTimeIsFetchedPerConnectionAndAStaleOneIsDropp
         label.show();
         client.connect();
         ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
-        settle(300);
+        settle();
         EXPECT_TRUE(label.text().isEmpty());
         client.disconnect();
     }
@@ -646,7 +642,7 @@ TEST(RemoteUptimeTextTest, AFetchForAnEarlierConnectionThatEndsAfterAReconnectIs
     client.connect();
     ASSERT_TRUE(waitUntil([&] { return label.startedAt().has_value(); }));
     releaseFirst = true;
-    settle(200);
+    settle();
     EXPECT_EQ(label.startedAt()->toMSecsSinceEpoch(), fresh);
     EXPECT_TRUE(label.text() == QLatin1String("0:10") || label.text() == QLatin1String("0:11")) << label.text().toStdString();
 

@@ -2,15 +2,14 @@
 // manager prepared for a region of the fixture service: the files on disk and the host
 // afterwards.
 
+#include "tests/routing/RoutingHostTestSupport.h"
 #include "tests/routing/RoutingScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/storage/KelvraTunnelStateStore.h"
-#include "Library/storage/ProfileManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class RoutingApplyEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8()); }
-    void TearDown() override
-    {
-        try {
-            await(ExtensionProfile::stopAll());
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "stopAll failed: " << error.what();
-        }
-    }
-};
-
-nlohmann::json engineProfileOnDisk()
-{
-    const QList<Profile> profiles = await(ProfileManager::list());
-    return profiles.size() == 1 ? readJson(sharedFile(profiles.first().path)) : nlohmann::json();
-}
+class RoutingApplyEndToEnd : public RoutingHostTest {};
 
 bool routesDirect(const nlohmann::json& configuration, const std::string& suffix)
 {
@@ -54,16 +36,12 @@ bool routesDirect(const nlohmann::json& configuration, const std::string& suffix
 TEST_F(RoutingApplyEndToEnd, ADirectRuleRewritesTheEngineProfileAndTheHostRunsItAgain)
 {
     RoutingScreenFixture fixture;
-    fixture.server.on("GET", kServersPath,
-        FixtureResponse::json(200, serverList({ { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"),
-                                       vlessLink(QStringLiteral("nl1.example.net")) } })));
-    ASSERT_TRUE(settledManager(fixture).profileReady());
+    ASSERT_NO_FATAL_FAILURE(prepareOneRegion(fixture));
     ASSERT_FALSE(routesDirect(engineProfileOnDisk(), "direct.example"));
 
     ExtensionEnvironments environments;
     ExtensionTunnelControl door(environments);
-    await(door.connect({}));
-    ASSERT_EQ(door.status(), TunnelStatus::connected);
+    ASSERT_NO_FATAL_FAILURE(connectTunnel(door));
     const QDateTime firstConnected = door.connectedDate().value_or(QDateTime());
 
     KelvraAppFilterView& view = fixture.open(&door);

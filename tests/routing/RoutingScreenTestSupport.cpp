@@ -1,11 +1,9 @@
 #include "tests/routing/RoutingScreenTestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
-#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
-#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
+#include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "ApplicationLibrary/routing/KelvraRoutingChoiceRow.h"
-#include "tests/foundation/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -15,17 +13,6 @@
 #include <QTest>
 
 namespace kelvra::test {
-
-namespace {
-
-Qt::LayoutDirection direction(KelvraLanguage language)
-{
-    const bool rightToLeft = language == KelvraLanguage::ar || language == KelvraLanguage::fa || language == KelvraLanguage::he
-        || language == KelvraLanguage::ur;
-    return rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-}
-
-} // namespace
 
 QString geositePath(KelvraDirectCountry country)
 {
@@ -70,7 +57,7 @@ KelvraAppFilterView& RoutingScreenFixture::open(TunnelControl* door)
     m_view->setLayoutDirection(direction(KelvraLanguage::current()));
     m_view->resize(kScreenSize);
     m_view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    EXPECT_TRUE(waitUntilExposed(*m_view));
     return *m_view;
 }
 
@@ -82,32 +69,6 @@ void RoutingScreenFixture::reopen()
 }
 
 void RoutingScreenFixture::close() { m_view.reset(); }
-
-void press(QWidget& root, const QString& objectName)
-{
-    QWidget* control = child(root, objectName);
-    ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(control->isVisible()) << objectName.toStdString() << " is hidden";
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-}
-
-QString shownText(QWidget& root, const QString& objectName)
-{
-    auto* label = child<KelvraTextLabel>(root, objectName);
-    return label && label->isVisible() ? label->text() : QString();
-}
-
-bool shown(QWidget& root, const QString& objectName)
-{
-    QWidget* control = child(root, objectName);
-    return control && control->isVisible();
-}
-
-bool enabled(QWidget& root, const QString& objectName)
-{
-    QWidget* control = child(root, objectName);
-    return control && control->isEnabled();
-}
 
 bool selected(QWidget& root, const QString& objectName)
 {
@@ -126,17 +87,6 @@ void addRule(QWidget& view, KelvraRoutingRule::Kind kind, const QString& value, 
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, value);
     press(view, kRuleSave);
-}
-
-void useLanguage(KelvraLanguage language) { KelvraLocaleStorage::save(language); }
-
-QImage saveScreen(QWidget& screen, const QString& name, KelvraLanguage language)
-{
-    QApplication::processEvents();
-    const QImage image = render(screen, screen.size());
-    image.save(outputDirectory(QStringLiteral("routing")) + QLatin1Char('/') + name + QLatin1Char('-') + language.rawValue()
-        + QStringLiteral(".png"));
-    return image;
 }
 
 } // namespace kelvra::test

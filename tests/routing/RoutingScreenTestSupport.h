@@ -6,10 +6,10 @@
 
 #include "ApplicationLibrary/catalog/KelvraDirectCountry.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingRule.h"
-#include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterView.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterViewModel.h"
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/routing/RoutingControls.h"
 #include "tests/support/AppFilterTestRules.h"
 
 #include <QImage>
@@ -72,31 +72,11 @@ private:
     std::unique_ptr<KelvraAppFilterView> m_view;
 };
 
-// The child of `root` with this objectName; fails the test when there is none.
-template <typename T = QWidget>
-T* child(QWidget& root, const QString& objectName)
-{
-    T* found = root.findChild<T*>(objectName);
-    EXPECT_NE(found, nullptr) << "no " << objectName.toStdString();
-    return found;
-}
-
-// A click on the control (its centre), as the user would give it.
-void press(QWidget& root, const QString& objectName);
-// The text of a KelvraTextLabel child; empty when it is hidden.
-QString shownText(QWidget& root, const QString& objectName);
-bool shown(QWidget& root, const QString& objectName);
-bool enabled(QWidget& root, const QString& objectName);
 // Whether the mode row is selected.
 bool selected(QWidget& root, const QString& objectName);
 
 // Fills the rule form (kind and action pickers, the destination typed afresh) and presses
 // its save button.
 void addRule(QWidget& view, KelvraRoutingRule::Kind kind, const QString& value, KelvraRoutingAction action);
-
-// Sets the saved interface language for the next lookups (and the screen's direction).
-void useLanguage(KelvraLanguage language);
-// Renders the whole screen and writes it as routing/<name>-<language>.png.
-QImage saveScreen(QWidget& screen, const QString& name, KelvraLanguage language);
 
 } // namespace kelvra::test

@@ -380,7 +380,7 @@ QImage DesktopSession::keepScreen(const QString& name) const
 {
     const QImage screen = grab();
     if (!screen.isNull()) {
-        screen.save(outputDirectory(QStringLiteral("scenarios")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        keepPicture(screen, QStringLiteral("scenarios"), name);
     }
     return screen;
 }

@@ -124,7 +124,7 @@ QImage saveWindowPng(QWidget* widget, const QString& name)
     QWidget* window = widget->window();
     QApplication::processEvents();
     const QImage image = window->grab().toImage();
-    image.save(outputDirectory(QStringLiteral("scenarios")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("scenarios"), name);
     return image;
 }
 

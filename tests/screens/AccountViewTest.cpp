@@ -200,7 +200,7 @@ TEST(KelvraAccountViewTest, CancellingTheDeletionWritesOnlyTheRequest)
         }
         EXPECT_FALSE(screen.view->deleteDialog());
     }
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntilIdle());
     EXPECT_EQ(Account::deletionEntries(),
               (QStringList {QStringLiteral("[auth] account_delete_requested"), QStringLiteral("[auth] account_delete_requested")}));
     EXPECT_EQ(screen.fixture.server.count(test::kDeleteAccountPath), 0);
@@ -242,7 +242,7 @@ TEST(KelvraAccountViewTest, Pictures)
         test::tap(screen.view->deleteDialog()->confirmButton()->button());
         test::renderScreen(*screen.view, language, QStringLiteral("account-deleting"));
         ASSERT_TRUE(test::waitUntil([&] { return !screen.view->model()->deletingAccount(); }, 10s));
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForAnimations(*screen.view));
         test::renderScreen(*screen.view, language, QStringLiteral("account-delete-failed"));
 
         test::press(*screen.view, QStringLiteral("kelvra.account.signOut"));

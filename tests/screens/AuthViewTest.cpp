@@ -265,7 +265,8 @@ TEST(KelvraAuthViewTest, Pictures)
         test::renderScreen(*screen.view, language, QStringLiteral("auth-code-error"));
         screen.fixture.server.on("POST", test::kRequestCodePath, test::FixtureResponse::json(200, "{}"));
         screen.requestCode();
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitUntil([&] { return !screen.model().sendingCode(); }, 10s));
+        ASSERT_TRUE(test::waitForAnimations(*screen.view));
         test::renderScreen(*screen.view, language, QStringLiteral("auth-code-sent"));
     }
 }

@@ -304,7 +304,8 @@ TEST(KelvraDevicesViewTest, CancellingLeavesNoTraceAndConfirmingClosesBeforeTheA
 
     test::tap(screen.view->confirmDialog()->cancelButton());
     EXPECT_FALSE(screen.view->confirmDialog());
-    QTest::qWait(100);
+    EXPECT_FALSE(screen.view->model()->deviceToDisconnect().has_value());
+    ASSERT_TRUE(test::waitUntilIdle());
     EXPECT_EQ(server.count(devicesPath + QStringLiteral("PHONE")), 0);
 
     // The service answers late; the dialog is gone the moment the user confirms.
@@ -438,7 +439,7 @@ TEST(KelvraDevicesViewTest, Pictures)
         test::await(screen.view->model()->loadDevices());
         expectPicture(screen, language, QStringLiteral("devices-empty"), {QStringLiteral("kelvra.devices.empty")});
         screen.view->model()->toast()->setValue(KelvraDeviceLabels(language).disconnectFailed);
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForAnimations(*screen.view));
         expectPicture(screen, language, QStringLiteral("devices-toast"), {QStringLiteral("kelvra.toast"), QStringLiteral("kelvra.toast.message")});
     }
     test::await(screen.fixture.account().signOut());

@@ -283,7 +283,7 @@ TEST(KelvraLegalScreensTest, Pictures)
         QApplication::processEvents();
         auto* scroll = licences.view->findChild<QScrollArea*>();
         scroll->verticalScrollBar()->setValue(list->mapTo(scroll->widget(), QPoint()).y() - 120);
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitUntilIdle());
         test::renderScreen(*licences.view, language, QStringLiteral("licenses-expanded"), test::sheetSize);
     }
 }

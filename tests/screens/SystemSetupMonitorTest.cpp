@@ -71,8 +71,8 @@ TEST(KelvraSystemSetupMonitorTest, ThePollLoopEndsAtTheFirstActiveEvenWhileTheHe
     EXPECT_EQ(harness.monitor().state().helperState, KelvraHelperSetupState::requiresApproval);
     EXPECT_TRUE(harness.monitor().state().helperReminderNeeded());
     const int checks = harness.calls().isInstalled;
-    QTest::qWait(int(3 * SetupHarness::pollInterval.count()));
-    EXPECT_EQ(harness.calls().isInstalled, checks);
+    // A loop that went on would check again within three of its intervals.
+    EXPECT_FALSE(waitUntil([&] { return harness.calls().isInstalled != checks; }, 3 * SetupHarness::pollInterval));
     // A later refresh that finds it gone again starts a new loop.
     SystemExtension::shared().setInstalled(false);
     await(harness.monitor().refresh());
@@ -214,8 +214,8 @@ TEST(KelvraSystemSetupMonitorTest, AMonitorThatGoesEndsItsLoop)
     ASSERT_TRUE(harness.monitor().isPolling());
     harness.destroyMonitor();
     const int checks = harness.calls().isInstalled;
-    QTest::qWait(int(3 * SetupHarness::pollInterval.count()));
-    EXPECT_EQ(harness.calls().isInstalled, checks);
+    // A loop that went on would check again within three of its intervals.
+    EXPECT_FALSE(waitUntil([&] { return harness.calls().isInstalled != checks; }, 3 * SetupHarness::pollInterval));
 }
 
 // A new user whose tunnel service is not where KELVRA_SYSTEM_BIN says: the real activation

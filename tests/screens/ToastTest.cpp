@@ -179,8 +179,8 @@ TEST(KelvraToastTest, Pictures)
             screen.host->setLayoutDirection(test::direction(c.value));
             screen.render();
             screen.message->setValue(text);
-            // Let the slide and fade finish before the picture.
-            QTest::qWait(int(KelvraToastTiming::animation.count()) + 100);
+            // The slide and fade finish before the picture.
+            ASSERT_TRUE(test::waitForAnimations(*screen.host));
             const QImage image = screen.render();
             test::saveScreenPng(image, QStringLiteral("toast-%1-%2").arg(QLatin1String(name), QLatin1String(c.language)));
             EXPECT_EQ(screen.banner()->mapTo(screen.host.get(), QPoint()), QPoint(24, 8));

@@ -74,9 +74,9 @@ QMessageBox* openBox()
 // Grabs the page's window with its open alert drawn over it.
 void saveAlertPicture(QWidget* page, const QString& name)
 {
-    settle(60);
+    settle();
     page->window()->resize(620, 760);
-    settle(30);
+    settle();
     QMessageBox* box = openBox();
     if (!box) {
         ADD_FAILURE() << "no alert to draw for " << name.toStdString();
@@ -87,7 +87,7 @@ void saveAlertPicture(QWidget* page, const QString& name)
     const QPixmap alert = box->grab();
     painter.drawPixmap((image.width() - alert.width()) / 2, (image.height() - alert.height()) / 3, alert);
     painter.end();
-    image.save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(image, QStringLiteral("settings"), name);
 }
 
 bool clickAlertButton(const QString& label)
@@ -99,7 +99,7 @@ bool clickAlertButton(const QString& label)
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == label) {
             button->click();
-            settle(30);
+            settle();
             return true;
         }
     }
@@ -197,7 +197,7 @@ TEST(CoreView, ShowsTheVersionAndASizeOfHiddenFilesButNoLinkedTarget)
     ASSERT_NE(warnings, nullptr);
     EXPECT_TRUE(warnings->isOn());
     SharedPreferences::disableDeprecatedWarnings.set(false);
-    settle(200);
+    settle();
     EXPECT_FALSE(SharedPreferences::disableDeprecatedWarnings.get());
     warnings->toggle()->click();
     ASSERT_TRUE(waitUntil([] { return !SharedPreferences::disableDeprecatedWarnings.get(); }));
@@ -352,7 +352,7 @@ TEST(CoreWithTheHost, DestroyStopsARunningServiceWaitsAndClears)
     EXPECT_EQ(page->model()->alert()->title, QStringLiteral("Service is Running"));
     saveAlertPicture(page, QStringLiteral("core-service-running-en"));
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Cancel")));
-    settle(300);
+    settle();
     EXPECT_EQ(tunnel.status(), TunnelStatus::connected);
     EXPECT_TRUE(QFile::exists(files.directory + QStringLiteral("/a/visible")));
 

@@ -391,7 +391,7 @@ TEST(OnDemandRules, QuickEditsEndStoredAsShownWithoutAlarm)
     [[maybe_unused]] auto first = model->addRule(ruleWith([](OnDemandRule& r) { r.ssidMatch = { "one" }; }));
     [[maybe_unused]] auto second = model->addRule(ruleWith([](OnDemandRule& r) { r.ssidMatch = { "two" }; }));
     [[maybe_unused]] auto third = model->moveRule(1, 0);
-    settle(200);
+    settle();
     door.release(QStringLiteral("updateOnDemandRules"));
     ASSERT_TRUE(waitUntil([&] { return model->pendingWrites() == 0; }));
     EXPECT_EQ(SharedPreferences::onDemandRules.get(), model->rules());

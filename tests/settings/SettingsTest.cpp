@@ -565,7 +565,7 @@ TEST(SettingsWithTheHost, PacketTunnelRestartsOnceAndProfileOverrideReloads)
         ASSERT_TRUE(loaded(page));
         section(page, SharedPreferences::enforceRoutes)->toggle()->click();
         ASSERT_TRUE(waitUntil([&] { return page->model()->pendingWrites() == 0 && SharedPreferences::enforceRoutes.get(); }));
-        settle(300);
+        settle();
         EXPECT_EQ(journalCount(QStringLiteral("extension_start_requested")), 0);
     }
 

@@ -8,11 +8,7 @@
 
 namespace kelvra::test {
 
-void settle(int milliseconds)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size)
 {
@@ -21,8 +17,8 @@ void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size
         window->resize(*size);
     }
     window->show();
-    settle(60);
-    window->grab().toImage().save(outputDirectory(QStringLiteral("settings")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    settle();
+    keepPicture(window->grab().toImage(), QStringLiteral("settings"), name);
 }
 
 } // namespace kelvra::test

@@ -13,8 +13,9 @@ class QWidget;
 
 namespace kelvra::test {
 
-// Runs the event loop for a while, so that a page lays out and paints before it is grabbed.
-void settle(int milliseconds = 100);
+// Runs the event loop until it is idle with the blocking pool drained: the page's loads have
+// ended and it has laid out and painted.
+void settle();
 
 // Saves the window of `widget` (resized to `size` first, when given) as settings/<name>.png.
 void savePicture(QWidget* widget, const QString& name, std::optional<QSize> size = std::nullopt);

@@ -12,7 +12,7 @@ namespace kelvra::test {
 
 void savePng(QWidget* widget, const QString& name)
 {
-    widget->grab().save(outputDirectory(QStringLiteral("shell")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(widget->grab().toImage(), QStringLiteral("shell"), name);
 }
 
 SceneFixture::SceneFixture(bool withTray)

@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "Library/core/BlockingIO.h"
+
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -8,6 +11,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +74,70 @@ QString sourceTreePath(const QString& relative) { return sourceRoot() + QLatin1C
 
 QString kelvraSystemProgram() { return buildTreePath(QStringLiteral("extension/kelvra-system")); }
 
+namespace {
+
+// Counts the events delivered to the objects of the main thread.
+class EventCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+bool poolsIdle()
+{
+    return BlockingIO::pool()->activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+} // namespace
+
+bool waitUntilIdle(std::chrono::milliseconds timeout)
+{
+    EventCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QElapsedTimer timer;
+    timer.start();
+    bool idle = false;
+    while (!idle && timer.elapsed() <= timeout.count()) {
+        // A worker posts its result before it counts as idle, so a round that finds the
+        // pools idle and delivers nothing has seen every result.
+        const bool workersIdle = poolsIdle();
+        counter.count = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        idle = workersIdle && counter.count == 0;
+        if (!workersIdle) {
+            QThread::msleep(1);
+        }
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    return idle;
+}
+
+bool waitUntilExposed(const QWidget& widget)
+{
+    return waitUntil([&widget] {
+        const QWindow* window = widget.window()->windowHandle();
+        return window && window->isExposed();
+    });
+}
+
+bool waitForAnimations(const QObject& root, std::chrono::milliseconds timeout)
+{
+    return waitUntil(
+        [&root] {
+            const QList<QAbstractAnimation*> animations = root.findChildren<QAbstractAnimation*>();
+            return std::none_of(animations.begin(), animations.end(),
+                [](const QAbstractAnimation* animation) { return animation->state() == QAbstractAnimation::Running; });
+        },
+        timeout);
+}
+
 QString outputDirectory(const QString& area)
 {
     QString root = qEnvironmentVariable("KELVRA_TEST_OUTPUT");
@@ -73,6 +147,13 @@ QString outputDirectory(const QString& area)
     const QString path = root + QLatin1Char('/') + area;
     QDir().mkpath(path);
     return path;
+}
+
+void keepPicture(const QImage& image, const QString& area, const QString& name)
+{
+    const QString path = outputDirectory(area) + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_FALSE(image.isNull()) << path.toStdString();
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
 }
 
 int distinctColours(const QImage& image, int step)

@@ -19,6 +19,7 @@
 #include <functional>
 
 class QFont;
+class QWidget;
 class QImage;
 
 namespace kelvra::test {
@@ -70,8 +71,25 @@ std::unique_ptr<std::array<char, sizeof(Owner)>> scribbleOver()
     return scribble;
 }
 
+// Runs the event loop until nothing is left to do now: every posted event handled (objects
+// deleted later included) and no work running on the blocking pool or Qt's global pool, whose
+// results come back as events. What a timer brings later is not waited for: a case that
+// expects it waits for its signal. False when the loop never came to rest within `timeout`.
+bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
 // Folder for artefacts a person may look at (rendered PNGs): $KELVRA_TEST_OUTPUT/<area>.
 QString outputDirectory(const QString& area);
+
+// Waits until the window system shows the window of `widget` (its window is exposed).
+bool waitUntilExposed(const QWidget& widget);
+
+// Waits until no animation among the descendants of `root` runs (a slide or fade has come
+// to rest).
+bool waitForAnimations(const QObject& root, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Writes `image` as <name>.png into outputDirectory(area); an empty picture, or one that
+// cannot be written, fails the test.
+void keepPicture(const QImage& image, const QString& area, const QString& name);
 
 // The number of different colours among every `step`-th pixel of every `step`-th row: an
 // empty or one-colour picture has one or two.

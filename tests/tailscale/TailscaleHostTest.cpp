@@ -205,12 +205,13 @@ TEST(TailscaleWithTheHost, PingRepliesDirectRelayedAndFailedThenStopWhileStartin
     EXPECT_EQ(sent.first().query, QStringLiteral("ip=100.64.0.3&type=disco"));
 
     // Stopped before the host answered the start: the late ping is closed at once, so the
-    // daemon sees no ping after the one its start may have sent.
+    // daemon sees no ping after the one its start may have sent. A ping left running would
+    // send its next within three of its one-second rounds.
     const int before = daemon->count(pingPath);
     ping.start(QStringLiteral("ts-ep"), QStringLiteral("100.64.0.3"));
     ping.stop();
     EXPECT_FALSE(ping.isRunning());
-    QTest::qWait(3500);
+    EXPECT_FALSE(waitUntil([&] { return daemon->count(pingPath) > before + 1; }, std::chrono::milliseconds(3500)));
     EXPECT_LE(daemon->count(pingPath), before + 1);
 }
 

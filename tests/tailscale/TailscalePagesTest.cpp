@@ -20,6 +20,7 @@
 #include "Library/engine/ZovavuTailscaleDaemonJson.h"
 #include "Library/storage/TailscaleSSHPreferences.h"
 #include "tests/foundation/LanguageScope.h"
+#include "tests/foundation/RenderSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tailscale/TailscaleTestSupport.h"
 
@@ -664,6 +665,20 @@ TEST(TailscalePresentedSession, JsonRoundTripHashAndEqualityCoverEveryField)
     EXPECT_NE(qHash(other), qHash(session));
 }
 
+namespace {
+
+// Keeps the picture of the window of `widget` as <name>.png and checks that the parts named
+// are shown whole and drawn there, and that the texts are shown.
+void expectPicture(QWidget* widget, const QString& name, const QStringList& shows, const QStringList& texts = {})
+{
+    SCOPED_TRACE(name.toStdString());
+    const QImage picture = savePicture(widget, name);
+    expectShown(picture, *widget->window(), shows);
+    expectTextsShown(*widget->window(), texts);
+}
+
+} // namespace
+
 TEST(TailscalePictures, EveryPageStateInThreeLanguages)
 {
     ClockScope clock;
@@ -675,22 +690,29 @@ TEST(TailscalePictures, EveryPageStateInThreeLanguages)
         fed.feed({ running });
         {
             std::unique_ptr<QWidget> stack(showInStack(new TailscaleEndpointView(&fed.model, QStringLiteral("ts-ep"))));
-            savePicture(stack.get(), name("endpoint-running"));
-            fed.feed({ fixtureEndpoint(QStringLiteral("status-needs-login.json")) });
-            savePicture(stack.get(), name("endpoint-needs-login"));
+            expectPicture(stack.get(), name("endpoint-running"),
+                { QStringLiteral("kelvra.tailscale.endpoint.status"), QStringLiteral("kelvra.tailscale.endpoint.thisDevice") },
+                { running.backendState.text(), QStringLiteral("workstation"), QStringLiteral("exit-box") });
+            const TailscaleEndpointData needsLogin = fixtureEndpoint(QStringLiteral("status-needs-login.json"));
+            fed.feed({ needsLogin });
+            expectPicture(stack.get(), name("endpoint-needs-login"),
+                { QStringLiteral("kelvra.tailscale.endpoint.openAuthURL"), QStringLiteral("kelvra.tailscale.endpoint.authURLQRCode") },
+                { needsLogin.backendState.text() });
             TailscaleEndpointData noState = ZovavuTailscaleDaemonJson::noState(QStringLiteral("ts-ep"));
             fed.feed({ noState });
-            savePicture(stack.get(), name("endpoint-no-state"));
+            expectPicture(stack.get(), name("endpoint-no-state"), { QStringLiteral("kelvra.tailscale.endpoint.status") },
+                { noState.backendState.text() });
             fed.feed({ running });
         }
         {
             std::unique_ptr<QWidget> stack(showInStack(new TailscaleExitNodePickerView(&fed.model, QStringLiteral("ts-ep"))));
-            savePicture(stack.get(), name("exit-node-picker"));
+            expectPicture(stack.get(), name("exit-node-picker"), {}, { QStringLiteral("exit-box"), QStringLiteral("old-laptop") });
         }
         {
             std::unique_ptr<QWidget> stack(showInStack(new TailscalePeerView(*running.self_, QStringLiteral("ts-ep"), true, running.networkName,
                 true, [] {}, &fed.store)));
-            savePicture(stack.get(), name("peer-self"));
+            expectPicture(stack.get(), name("peer-self"), { QStringLiteral("kelvra.tailscale.peer.addresses") },
+                { running.self_->tailscaleIPs.first() });
         }
         for (const auto& group : running.userGroups) {
             for (const auto& member : group.peers) {
@@ -699,25 +721,32 @@ TEST(TailscalePictures, EveryPageStateInThreeLanguages)
                 }
                 auto* page = new TailscalePeerView(member, QStringLiteral("ts-ep"), false, QString(), false, {}, &fed.store);
                 std::unique_ptr<QWidget> stack(showInStack(page));
+                const QStringList peer { member.tailscaleIPs.first() };
                 if (member.online) {
-                    savePicture(stack.get(), name("peer-online-no-data"));
+                    expectPicture(stack.get(), name("peer-online-no-data"), { QStringLiteral("kelvra.tailscale.ping.start") }, peer);
                     PendingPing pending;
                     page->pingModel()->setStartPing(pending.start());
                     page->pingModel()->start(QStringLiteral("ts-ep"), member.tailscaleIPs.first());
-                    savePicture(stack.get(), name("peer-ping-connecting"));
-                    waitUntil([&] { return pending.handler != nullptr; });
+                    expectPicture(stack.get(), name("peer-ping-connecting"), { QStringLiteral("kelvra.tailscale.ping.connecting") }, peer);
+                    ASSERT_TRUE(waitUntil([&] { return pending.handler != nullptr; }));
                     for (double ms : { 12.0, 14.5, 11.2, 30.1, 13.3, 12.8 }) {
                         pending.handler->onPingResult({ ms, true, QString(), QStringLiteral("192.0.2.7:41641"), QString() });
                     }
-                    savePicture(stack.get(), name("peer-ping-direct"));
+                    expectPicture(stack.get(), name("peer-ping-direct"),
+                        { QStringLiteral("kelvra.tailscale.ping.latencyLine"), QStringLiteral("kelvra.tailscale.ping.chart"),
+                            QStringLiteral("kelvra.tailscale.ping.endpoint") },
+                        { QStringLiteral("192.0.2.7:41641") });
                     pending.handler->onPingResult({ 45.6, false, QStringLiteral("fra"), QString(), QString() });
-                    savePicture(stack.get(), name("peer-ping-relayed"));
+                    expectPicture(stack.get(), name("peer-ping-relayed"),
+                        { QStringLiteral("kelvra.tailscale.ping.chart"), QStringLiteral("kelvra.tailscale.ping.derpRegion") },
+                        { QStringLiteral("fra") });
                     pending.handler->onPingResult({ 0, false, QString(), QString(), QStringLiteral("ping timed out") });
-                    savePicture(stack.get(), name("peer-ping-error"));
+                    expectPicture(stack.get(), name("peer-ping-error"), { QStringLiteral("kelvra.tailscale.ping.stop") },
+                        { QStringLiteral("ping timed out") });
                     page->pingModel()->stop();
-                    savePicture(stack.get(), name("peer-ping-stopped"));
+                    expectPicture(stack.get(), name("peer-ping-stopped"), { QStringLiteral("kelvra.tailscale.ping.start") });
                 } else {
-                    savePicture(stack.get(), name("peer-offline"));
+                    expectPicture(stack.get(), name("peer-offline"), { QStringLiteral("kelvra.tailscale.peer.details") }, peer);
                 }
             }
         }
@@ -730,7 +759,9 @@ TEST(TailscalePictures, EveryPageStateInThreeLanguages)
             PlatformSheet* sheet = launcher.showPrompt(target, QStringLiteral("ts-ep"));
             sheet->resize(480, 520);
             QApplication::processEvents();
-            sheet->grab().toImage().save(outputDirectory(QStringLiteral("tailscale")) + QLatin1Char('/') + name("ssh-prompt") + QStringLiteral(".png"));
+            const QImage picture = sheet->grab().toImage();
+            keepPicture(picture, QStringLiteral("tailscale"), name("ssh-prompt"));
+            expectShown(picture, *sheet, { QStringLiteral("kelvra.sshPrompt.connect"), QStringLiteral("kelvra.sshPrompt.cancel") });
             sheet->reject();
         }
     }

@@ -1,15 +1,12 @@
 #include "tests/tailscale/TailscaleTestSupport.h"
 
-#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "Library/storage/Profile.h"
 #include "Library/storage/ProfileManager.h"
 #include "Library/storage/SharedPreferences.h"
 #include "Library/tunnel/ExtensionProfile.h"
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QImage>
 #include <QDir>
 #include <QFile>
 
@@ -62,22 +59,6 @@ TailscalePeerData peer(const QString& stableID, const QString& hostName, const Q
     peer.hostName = hostName;
     peer.dnsName = dnsName;
     return peer;
-}
-
-QWidget* showInStack(QWidget* page, QSize size)
-{
-    auto* stack = new NavigationStackCompat(page);
-    stack->resize(size);
-    stack->show();
-    return stack;
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    QApplication::processEvents();
-    window->grab().toImage().save(outputDirectory(QStringLiteral("tailscale")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace kelvra::test

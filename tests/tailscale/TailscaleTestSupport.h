@@ -9,8 +9,10 @@
 #include "Library/tunnel/ZovavuTestSession.h"
 #include "tests/support/CountingSession.h"
 #include "standins/TailscaledStandIn.h"
+#include "tests/foundation/RenderSupport.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -48,10 +50,9 @@ public:
 
 TailscalePeerData peer(const QString& stableID, const QString& hostName, const QString& dnsName = QString());
 
-// Shows `page` as the root of a navigation stack of the given size; returns the stack,
-// which the caller owns.
-QWidget* showInStack(QWidget* page, QSize size = QSize(520, 720));
-// Renders the window of `widget` into test-output/tailscale/<name>.png.
-void savePicture(QWidget* widget, const QString& name);
+// Shows `page` in a navigation stack of the pages' size; the caller owns the stack.
+inline QWidget* showInStack(QWidget* page) { return showInStack(page, QSize(520, 720)); }
+// Keeps the window of `widget` as test-output/tailscale/<name>.png; answers the picture.
+inline QImage savePicture(QWidget* widget, const QString& name) { return grabWindow(widget, QStringLiteral("tailscale"), name); }
 
 } // namespace kelvra::test

@@ -94,16 +94,16 @@ TEST(EditGhosttyConfigViewModel, TypingIsStoredOncePausedAfterTheLastChange)
         model->setContent(typed.left(i));
         clock.advance(100ms);
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(writes.names.isEmpty());
     clock.advance(199ms);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(writes.names.isEmpty());
     clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return writes.count(QStringLiteral("tailscaleSSHGhosttyLightConfig")) == 1; }));
     EXPECT_EQ(SharedPreferences::tailscaleSSHGhosttyLightConfig.get(), typed);
     clock.advance(1000ms);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(writes.names, QStringList { QStringLiteral("tailscaleSSHGhosttyLightConfig") });
 }
 
@@ -158,7 +158,7 @@ TEST(EditGhosttyConfigViewModel, ImportsReplaceTheTextOrChangeNothing)
             ASSERT_TRUE(waitUntil([&] { return writes.count(QStringLiteral("tailscaleSSHGhosttyLightConfig")) == 1; }));
             EXPECT_EQ(SharedPreferences::tailscaleSSHGhosttyLightConfig.get(), c.content);
         } else {
-            QTest::qWait(50);
+            ASSERT_TRUE(waitUntilIdle());
             EXPECT_TRUE(writes.names.isEmpty());
         }
     }

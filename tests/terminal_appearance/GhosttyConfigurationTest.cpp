@@ -72,7 +72,7 @@ TEST(GhosttyConfigurationViewModel, LoadShowsTheStoredValuesAndWritesNothing)
     EXPECT_FALSE(model.customEnabled(Scheme::dark));
     EXPECT_EQ(model.pickerTheme(Scheme::dark), QStringLiteral("Not In The Catalog"));
     EXPECT_EQ(model.shownFontSize(), 12);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(writes.names.isEmpty()) << writes.names.join(QLatin1Char(',')).toStdString();
 }
 
@@ -150,7 +150,7 @@ TEST(GhosttyConfigurationView, ShowsSectionsAfterLoadAndWritesNothing)
     shown.stack.push(new QWidget);
     shown.stack.pop();
     QApplication::processEvents();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(writes.names.isEmpty()) << writes.names.join(QLatin1Char(',')).toStdString();
 }
 

@@ -26,6 +26,7 @@
 #include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
+#include <QSignalSpy>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -137,7 +138,7 @@ TEST(NetworkQualityEngine, CancelStopsAtOnceAndReportsNothingMore)
         QMutexLocker lock(&recorder->mutex);
         reports = recorder->progress.size();
     }
-    QTest::qWait(600);
+    ASSERT_TRUE(waitUntilIdle());
     QMutexLocker lock(&recorder->mutex);
     EXPECT_EQ(recorder->progress.size(), reports);
     EXPECT_FALSE(recorder->result.has_value());
@@ -183,12 +184,13 @@ TEST(NetworkQualityModel, FreshValuesAndStoredSettings)
         SharedPreferences::nqMaxRuntime.set(c.storedRuntime);
         SharedPreferences::nqSerial.set(true);
         NetworkQualityViewModel model;
+        QSignalSpy writes(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed);
         await(model.loadPreferences());
         EXPECT_EQ(model.configURL(), c.url);
         EXPECT_EQ(model.maxRuntime(), c.runtime);
         EXPECT_TRUE(model.serial());
-        QTest::qWait(400);
-        // Loading wrote nothing back.
+        // Loading wrote nothing back, not even after the pause that ends typing in the field.
+        EXPECT_FALSE(waitUntil([&] { return !writes.isEmpty(); }, std::chrono::milliseconds(400)));
         EXPECT_EQ(SharedPreferences::nqConfigURL.get(), c.storedURL);
         EXPECT_EQ(SharedPreferences::nqMaxRuntime.get(), c.storedRuntime);
     }
@@ -202,15 +204,12 @@ TEST(NetworkQualityModel, TypingWritesTheURLOnceAfterThePauseAndTogglesEndAsShow
     QElapsedTimer clock;
     clock.start();
     model.setConfigURL(QStringLiteral("h"));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     const qint64 second = clock.elapsed();
     model.setConfigURL(QStringLiteral("ht"));
-    // Not yet written 200 ms after the second keystroke...
-    QTest::qWait(200);
-    if (clock.elapsed() - second < 290) {
-        EXPECT_EQ(SharedPreferences::nqConfigURL.get(), QString());
-    }
-    // ...and written once, with the last text, after 300 ms.
+    // Not written while the keys come...
+    EXPECT_EQ(SharedPreferences::nqConfigURL.get(), QString());
+    // ...and written once, with the last text, 300 ms after the last one.
     ASSERT_TRUE(waitUntil([] { return SharedPreferences::nqConfigURL.get() == QStringLiteral("ht"); }));
     EXPECT_GE(clock.elapsed() - second, 300);
 
@@ -218,7 +217,6 @@ TEST(NetworkQualityModel, TypingWritesTheURLOnceAfterThePauseAndTogglesEndAsShow
     model.setSerial(false);
     model.setHttp3(true);
     model.setMaxRuntime(MaxRuntimeOption::sixty);
-    QTest::qWait(300);
     ASSERT_TRUE(waitUntil([] { return SharedPreferences::nqMaxRuntime.get() == 60; }));
     EXPECT_FALSE(SharedPreferences::nqSerial.get());
     EXPECT_TRUE(SharedPreferences::nqHttp3.get());
@@ -289,7 +287,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     ASSERT_TRUE(waitUntil([&] { return calls.handlers.size() == 1; }));
     model.beginTest(true); // stops the first run (its session closes)
     ASSERT_TRUE(waitUntil([&] { return calls.handlers.size() == 2; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(*closed, 1);
 
     ZovavuNetworkQualityProgress old;
@@ -301,7 +299,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     current.idleLatencyMs = 12;
     calls.handlers[1]->onProgress(current);
     ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuNetworkQualityPhaseDownload; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(model.results().idleLatencyMs, 12);
 
     // A result ends the run with phase Done whatever the last progress said.
@@ -323,7 +321,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     late.phase = ZovavuNetworkQualityPhaseUpload;
     calls.handlers[2]->onProgress(late);
     calls.handlers[2]->onError(QStringLiteral("late"));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseDownload);
     EXPECT_FALSE(model.alert().has_value());
 
@@ -340,7 +338,7 @@ TEST(NetworkQualityModel, RunsCarryGenerationsAndLateSessionsAreClosed)
     calls.failWith.reset();
     model.beginTest(true);
     ASSERT_TRUE(waitUntil([&] { return calls.handlers.size() == 5; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     calls.handlers[4]->onError(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }));
     EXPECT_FALSE(model.alert().has_value());
@@ -604,7 +602,7 @@ TEST(NetworkQualityWithTheHost, DefaultAndDirectRunOnTheHostOthersEndInTheAlert)
         ASSERT_TRUE(waitUntil([&] { return model.phase() == ZovavuNetworkQualityPhaseDownload; }, std::chrono::seconds(20)));
         model.cancelTest();
         EXPECT_FALSE(model.isRunning());
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(model.phase(), ZovavuNetworkQualityPhaseDownload);
     }
 

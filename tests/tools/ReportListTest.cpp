@@ -57,7 +57,7 @@ void saveMenu(QToolButton* others, const QString& name)
     QMenu* menu = others->menu();
     menu->popup(others->mapToGlobal(QPoint(0, others->height())));
     QApplication::processEvents();
-    menu->grab().save(outputDirectory(QStringLiteral("tools")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(menu->grab().toImage(), QStringLiteral("tools"), name);
     menu->close();
 }
 
@@ -76,7 +76,7 @@ TEST(CrashReportListView, EmptyFilledAndDeleteAll)
         // shown, since showing it starts the reload, which may end at once.
         EXPECT_TRUE(page->model()->isLoading());
         page->resize(560, 640);
-        page->grab().save(outputDirectory(QStringLiteral("tools")) + QStringLiteral("/crash-list-loading-") + language + QStringLiteral(".png"));
+        keepPicture(page->grab().toImage(), QStringLiteral("tools"), QStringLiteral("crash-list-loading-") + language);
         std::unique_ptr<QWidget> stack(showInStack(page));
         ASSERT_TRUE(waitUntil([&] { return !page->model()->isLoading(); }));
         settle();

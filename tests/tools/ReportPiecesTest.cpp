@@ -244,7 +244,7 @@ TEST(ReportDetailView, ShareOffersTheArchiveAndDeleteReturnsToTheList)
     const QString archive = FilePath::cacheDirectory() + QStringLiteral("/crash_reports/c2.zip");
     EXPECT_EQ(shown->file(), QUrl::fromLocalFile(archive));
     savePicture(page, QStringLiteral("detail-share-menu-en"));
-    shown->grab().save(outputDirectory(QStringLiteral("tools")) + QStringLiteral("/share-menu-en.png"));
+    keepPicture(shown->grab().toImage(), QStringLiteral("tools"), QStringLiteral("share-menu-en"));
     shown->close();
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), { QStringLiteral("-Z1"), archive });

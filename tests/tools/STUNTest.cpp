@@ -22,6 +22,7 @@
 #include "tests/tools/ToolTestBase.h"
 #include "tests/tools/ToolsTestSupport.h"
 
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +124,7 @@ TEST(STUNEngine, CancelEndsAtOnceWithoutReports)
         return recorder->progress.size();
     }();
     test.reset();
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     QMutexLocker lock(&recorder->mutex);
     EXPECT_EQ(recorder->progress.size(), reports);
     EXPECT_FALSE(recorder->error.has_value());
@@ -246,7 +247,7 @@ TEST(STUNModel, CancelWhileStartingClosesTheLateSessionAndDropsReports)
     calls.released = true;
     ASSERT_TRUE(waitUntil([&] { return *calls.closed == 1; }));
     calls.handlers[0]->onProgress({ ZovavuSTUNPhaseBinding, QStringLiteral("198.51.100.7:4000"), 5, 0, 0 });
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(model.phase(), -1);
     EXPECT_EQ(calls.tags, QList<QString> { QStringLiteral("direct") });
 }
@@ -261,14 +262,18 @@ TEST(STUNModel, ServerIsStoredOnceAfterThePauseAndAnEmptyStoredOneKeepsTheDefaul
         EXPECT_EQ(model.server(), QStringLiteral("stun.test:3478"));
         QElapsedTimer clock;
         clock.start();
+        QSignalSpy writes(SharedPreferences::notifier(), &SharedPreferencesNotifier::changed);
         model.setServer(QStringLiteral("a"));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntilIdle());
         model.setServer(QStringLiteral("ab"));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntilIdle());
         const qint64 third = clock.elapsed();
         model.setServer(QStringLiteral("abc"));
         ASSERT_TRUE(waitUntil([] { return SharedPreferences::stunServer.get() == QStringLiteral("abc"); }));
         EXPECT_GE(clock.elapsed() - third, 300);
+        // Written once, with the last text.
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(writes.count(), 1);
     }
     STUNTestViewModel reloaded;
     await(reloaded.loadPreferences());

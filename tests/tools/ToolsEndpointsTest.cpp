@@ -138,7 +138,7 @@ void saveMenuPicture(QWidget* window, QWidget* row, QMenu* menu, const QString& 
     QPainter painter(&picture);
     painter.drawPixmap(row->mapTo(window, QPoint(row->width() / 3, row->height() / 2)), menu->grab());
     painter.end();
-    picture.save(outputDirectory(QStringLiteral("tools")) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    keepPicture(picture, QStringLiteral("tools"), name);
     menu->hide();
 }
 

@@ -1,7 +1,6 @@
 #include "tests/tools/ToolsTestSupport.h"
 
 #include "ApplicationLibrary/foundation/AlertPresenter.h"
-#include "ApplicationLibrary/foundation/NavigationStackCompat.h"
 #include "Library/storage/ReportArchive.h"
 #include "Library/storage/ReportWriter.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace kelvra::test {
 
@@ -35,33 +36,12 @@ QString makeReport(ReportType type, const QString& id, const QDateTime& date, co
     return folder;
 }
 
-QWidget* showInStack(QWidget* page, QSize size)
-{
-    auto* stack = new NavigationStackCompat(page);
-    stack->resize(size);
-    stack->show();
-    return stack;
-}
-
-void savePicture(QWidget* widget, const QString& name)
-{
-    QWidget* window = widget->window();
-    window->show();
-    QApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    image.save(outputDirectory(QStringLiteral("tools")) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 QMessageBox* alertBox(QWidget* page)
 {
     auto* presenter = page->findChild<AlertPresenter*>();
     return presenter ? presenter->box() : nullptr;
 }
 
-void settle(int milliseconds)
-{
-    QTest::qWait(milliseconds);
-    QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(waitUntilIdle()); }
 
 } // namespace kelvra::test

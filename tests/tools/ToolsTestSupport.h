@@ -3,6 +3,7 @@
 // page in, and pictures of pages for a person to look at.
 
 #include "Library/storage/EngineReport.h"
+#include "tests/foundation/RenderSupport.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -17,17 +18,17 @@ namespace kelvra::test {
 // (each holding its name), plus the read marker when `read`; returns the folder.
 QString makeReport(ReportType type, const QString& id, const QDateTime& date, const QStringList& files, bool read = false);
 
-// Shows `page` as the root of a navigation stack of the given size; returns the stack,
-// which the caller owns.
-QWidget* showInStack(QWidget* page, QSize size = QSize(560, 640));
+// Shows `page` in a navigation stack of the pages' size; the caller owns the stack.
+inline QWidget* showInStack(QWidget* page) { return showInStack(page, QSize(560, 640)); }
 
-// Renders `widget` (shown, laid out) into test-output/tools/<name>.png.
-void savePicture(QWidget* widget, const QString& name);
+// Keeps the window of `widget` as test-output/tools/<name>.png; answers the picture.
+inline QImage savePicture(QWidget* widget, const QString& name) { return grabWindow(widget, QStringLiteral("tools"), name); }
 
 // The alert box a report page shows now, or null.
 QMessageBox* alertBox(QWidget* page);
 
-// Lets queued work, background file work and the page's refreshes settle.
-void settle(int milliseconds = 150);
+// Runs the event loop until it is idle with the blocking pool drained: queued work,
+// background file work and the page's refreshes have ended.
+void settle();
 
 } // namespace kelvra::test

@@ -240,7 +240,7 @@ TEST_F(TrayFixture, ProfilesSubmenuRepairsTheSelectionAndStoresAChoice)
     controller->reloadProfilesMenu();
     await(controller->reloadProfilesMenu());
     ASSERT_TRUE(waitUntil([&] { return profiles->actions().size() == 2; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilIdle());
     ASSERT_EQ(profiles->actions().size(), 2);
     EXPECT_EQ(profiles->actions().at(0)->text(), QStringLiteral("Home && Work"));
     EXPECT_TRUE(profiles->actions().at(0)->isChecked());

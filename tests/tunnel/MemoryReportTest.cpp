@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -74,9 +77,22 @@ TEST_F(MemoryReportTest, ALimitBelowTheResidentSizeWritesOneReportPerCrossing)
     SharedPreferences::oomMemoryLimitMB.set(1);
     connectHost();
     ASSERT_TRUE(waitUntil([&] { return !reports().isEmpty(); }));
-    // Still above the limit a few checks later: no second report.
-    QTest::qWait(2500);
     EXPECT_EQ(reports().size(), 1);
+
+    // Still above the limit three checks later: no second report. The limit's checks are
+    // watched in this process, which is above 1 MB as well.
+    QTemporaryDir root;
+    ExtensionMemoryLimit limit(root.path(), {}, {});
+    QSignalSpy written(&limit, &ExtensionMemoryLimit::limitReportWritten);
+    auto* timer = limit.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy checks(timer, &QTimer::timeout);
+    limit.apply({ .enabled = true, .limitMB = 1, .killConnections = false });
+    EXPECT_EQ(written.size(), 1);
+    while (checks.size() < 3) {
+        ASSERT_TRUE(checks.wait(10000));
+    }
+    EXPECT_EQ(written.size(), 1);
 }
 
 // A host killed while writing a report leaves its staging folder (a full copy of the

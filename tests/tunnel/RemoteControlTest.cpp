@@ -87,7 +87,7 @@ TEST_F(RemoteControlTest, AWrongSecretAnUnknownCAAndAHostWithoutSecretLeaveTheCl
         target.setRemoteServer(server(QStringLiteral("guess")));
         CommandClient client({ CommandClient::ConnectionType::status }, 300, &target);
         client.connect();
-        QTest::qWait(2500);
+        ASSERT_TRUE(waitUntil([&] { return client.failure().has_value(); }));
         EXPECT_FALSE(client.isConnected());
         EXPECT_FALSE(client.status().has_value());
     }

@@ -62,7 +62,7 @@ TEST_F(TunnelSocketTest, AnOwnerMayDeleteTheConnectionFromItsEventSignal)
     m_host->flush();
 
     ASSERT_TRUE(waitUntil([&] { return !socket; }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(received, QStringList { QStringLiteral("disconnected") });
 }
 

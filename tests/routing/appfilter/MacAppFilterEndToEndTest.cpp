@@ -4,14 +4,13 @@
 
 #include "tests/routing/appfilter/MacAppFilterTestSupport.h"
 #include "tests/regions/RegionTestSupport.h"
+#include "tests/routing/RoutingHostTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "ApplicationLibrary/regions/KelvraRegionManager.h"
 #include "Library/storage/KelvraAppFilterConfig.h"
-#include "Library/storage/ProfileManager.h"
 #include "Library/tunnel/ExtensionEnvironments.h"
-#include "Library/tunnel/ExtensionProfile.h"
 #include "Library/tunnel/ExtensionTunnelControl.h"
 #include "Library/tunnel/VPNOperationCoordinator.h"
 
@@ -23,24 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MacAppFilterEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override { qputenv("KELVRA_SYSTEM_BIN", kelvra::test::kelvraSystemProgram().toUtf8()); }
-    void TearDown() override
-    {
-        try {
-            await(ExtensionProfile::stopAll());
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "stopAll failed: " << error.what();
-        }
-    }
-};
-
-nlohmann::json engineProfileOnDisk()
-{
-    const QList<Profile> profiles = await(ProfileManager::list());
-    return profiles.size() == 1 ? readJson(sharedFile(profiles.first().path)) : nlohmann::json();
-}
+class MacAppFilterEndToEnd : public RoutingHostTest {};
 
 // The route rule that sends the program's connections direct.
 bool routesProgramDirect(const nlohmann::json& configuration, const QStringList& paths)
@@ -60,16 +42,12 @@ bool routesProgramDirect(const nlohmann::json& configuration, const QStringList&
 TEST_F(MacAppFilterEndToEnd, ADirectProgramRuleIsAppliedToTheRunningHost)
 {
     RegionFixture regions;
-    regions.server.on("GET", kServersPath,
-        FixtureResponse::json(200, serverList({ { QStringLiteral("nl-1"), QStringLiteral("Netherlands"), QStringLiteral("nl"),
-                                       vlessLink(QStringLiteral("nl1.example.net")) } })));
-    KelvraRegionManager& manager = settledManager(regions);
-    ASSERT_TRUE(manager.profileReady());
+    ASSERT_NO_FATAL_FAILURE(prepareOneRegion(regions));
+    KelvraRegionManager& manager = regions.manager();
 
     ExtensionEnvironments environments;
     ExtensionTunnelControl door(environments);
-    await(door.connect({}));
-    ASSERT_EQ(door.status(), TunnelStatus::connected);
+    ASSERT_NO_FATAL_FAILURE(connectTunnel(door));
 
     QTemporaryDir folder;
     const QString program = makeProgram(folder.path(), QStringLiteral("sync-client"));

@@ -205,7 +205,7 @@ TEST(MacAppFilterPictures, EveryStateInThreeLanguages)
                 picture.after(fixture);
             }
             fixture.settle();
-            const QImage image = saveEditor(view, picture.name, language);
+            const QImage image = saveScreen(view, QStringLiteral("appfilter-") + picture.name, language);
             // The summary line is drawn in its state's colour somewhere on the picture.
             const auto* summary = child<KelvraTextLabel>(view, QStringLiteral("kelvra.macAppFilter.status"));
             ASSERT_NE(summary, nullptr);

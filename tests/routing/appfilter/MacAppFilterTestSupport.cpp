@@ -1,14 +1,11 @@
 #include "tests/routing/appfilter/MacAppFilterTestSupport.h"
 
 #include "ApplicationLibrary/catalog/KelvraAppFilterCatalog.h"
-#include "ApplicationLibrary/foundation/KelvraTextLabel.h"
-#include "ApplicationLibrary/localization/KelvraLocaleStorage.h"
 #include "ApplicationLibrary/localization/KelvraStringCatalog.h"
 #include "Library/core/FilePath.h"
 #include "Library/core/KelvraProtectedFile.h"
 #include "Library/core/Variant.h"
 #include "Library/tunnel/SystemExtension.h"
-#include "tests/foundation/RenderSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -165,54 +162,6 @@ bool MacAppFilterFixture::settle()
     return settled;
 }
 
-// ---- Controls ----
-
-void press(QWidget& root, const QString& objectName)
-{
-    QWidget* control = child(root, objectName);
-    ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(control->isVisible()) << objectName.toStdString() << " is hidden";
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-    QApplication::processEvents();
-}
-
-QString shownText(QWidget& root, const QString& objectName)
-{
-    auto* label = child<KelvraTextLabel>(root, objectName);
-    return label && label->isVisible() ? label->text() : QString();
-}
-
-bool shown(QWidget& root, const QString& objectName)
-{
-    QWidget* widget = root.findChild<QWidget*>(objectName);
-    return widget && widget->isVisible();
-}
-
-bool enabled(QWidget& root, const QString& objectName)
-{
-    QWidget* widget = child(root, objectName);
-    return widget && widget->isEnabled();
-}
-
 int callCount(const ScriptedTunnelControl& tunnel, const QString& call) { return int(tunnel.calls().count(call)); }
-
-// ---- Languages and pictures ----
-
-void useLanguage(KelvraLanguage language)
-{
-    KelvraLocaleStorage::setLanguage(language);
-    const bool rightToLeft = language == KelvraLanguage::ar || language == KelvraLanguage::fa || language == KelvraLanguage::he
-        || language == KelvraLanguage::ur;
-    QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-}
-
-QImage saveEditor(QWidget& editor, const QString& name, KelvraLanguage language)
-{
-    QApplication::processEvents();
-    const QImage image = render(editor, editor.size());
-    image.save(outputDirectory(QStringLiteral("routing")) + QStringLiteral("/appfilter-") + name + QLatin1Char('-')
-        + language.rawValue() + QStringLiteral(".png"));
-    return image;
-}
 
 } // namespace kelvra::test

@@ -8,10 +8,10 @@
 #include "ApplicationLibrary/catalog/KelvraAppFilterCandidate.h"
 #include "ApplicationLibrary/catalog/KelvraAppFilterStore.h"
 #include "ApplicationLibrary/catalog/KelvraRoutingStore.h"
-#include "ApplicationLibrary/localization/KelvraLanguage.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEditorEnvironment.h"
 #include "ApplicationLibrary/routing/KelvraMacAppFilterView.h"
 #include "ApplicationLibrary/routing/KelvraAppFilterEditorViewModel.h"
+#include "tests/routing/RoutingControls.h"
 #include "tests/support/QStringPrinting.h"
 #include "tests/support/ScriptedTunnelControl.h"
 #include "tests/support/TestSupport.h"
@@ -93,27 +93,7 @@ private:
     std::unique_ptr<KelvraMacAppFilterView> m_view;
 };
 
-// The child of `root` with this objectName; fails the test when there is none.
-template <typename T = QWidget>
-T* child(QWidget& root, const QString& objectName)
-{
-    T* found = root.findChild<T*>(objectName);
-    EXPECT_NE(found, nullptr) << "no " << objectName.toStdString();
-    return found;
-}
-
-// A click on the control's centre, as the user would give it.
-void press(QWidget& root, const QString& objectName);
-// The text of a shown KelvraTextLabel child; empty when it is hidden.
-QString shownText(QWidget& root, const QString& objectName);
-bool shown(QWidget& root, const QString& objectName);
-bool enabled(QWidget& root, const QString& objectName);
 // The number of calls of the door named `call`.
 int callCount(const ScriptedTunnelControl& tunnel, const QString& call);
-
-// Sets the saved interface language (and the layout direction of new widgets).
-void useLanguage(KelvraLanguage language);
-// Renders the whole editor and writes it as routing/appfilter-<name>-<language>.png.
-QImage saveEditor(QWidget& editor, const QString& name, KelvraLanguage language);
 
 } // namespace kelvra::test
