@@ -131,12 +131,11 @@ TEST(HomeRefreshLoop, AHiddenWindowIsOnlyWatchedUntilItShowsAgain)
 
 TEST(HomeRefreshLoop, LeavingTheScreenEndsTheLoopAndTheBootstrapWaitAtOnce)
 {
-    // A wait that would end only after an hour: the line can come only from leaving.
-    ScriptedHome home([](KelvraHomeEnvironment& environment) { environment.limits.bootstrapTimeout = 1h; });
+    ScriptedHome home;
     KelvraHomeViewModel& model = *home.model;
     model.appear();
     model.disappear();
-    EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[app] Bootstrap timeout")) > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("[app] Bootstrap timeout")) > 0; }, 200ms));
     EXPECT_EQ(countOf(QStringLiteral("[app] Bootstrap timeout")), 1);
     ASSERT_TRUE(waitUntil([&] { return isSettled(home.fixture.manager()); }));
     EXPECT_FALSE(refreshesWithin(home, 500ms));
